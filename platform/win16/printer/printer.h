@@ -1,0 +1,3 @@
+#pragma once
+// The printer part of the Windows-like interface; code includes "win16/win16.h".
+#include "win16/types.h"
