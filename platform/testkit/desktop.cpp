@@ -1,15 +1,82 @@
 #include "testkit/desktop.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "win16/kernel/files.h"
+#include "win16/kernel/modules.h"
 #include "win16/layer.h"
+#include "win16/user/window.h"
 
 namespace kw::test {
 
-void Desktop::SetUp() { win16::ext::ResetLayer(); }
+const char* const kTestWinIni = "[windows]\r\n"
+                                "device=Test Printer,KWPRN,LPT1:\r\n"
+                                "\r\n"
+                                "[intl]\r\n"
+                                "iMeasure=1\r\n"
+                                "sDecimal=,\r\n"
+                                "iDate=1\r\n"
+                                "sDate=.\r\n"
+                                "sTime=:\r\n";
+
+namespace {
+
+std::string MakeSandbox() {
+    std::string pattern = "/tmp/kw-sandbox-XXXXXX";
+    if (!mkdtemp(pattern.data())) return {};
+    namespace fs = std::filesystem;
+    for (const char* sub : {"C/WINDOWS/SYSTEM", "C/TEMP", "C/SPOOL"})
+        fs::create_directories(pattern + "/" + sub);
+    std::ofstream(pattern + "/C/WINDOWS/WIN.INI", std::ios::binary) << kTestWinIni;
+    return pattern;
+}
+
+} // namespace
+
+void Desktop::SetUp() {
+    win16::ext::ResetLayer();
+    sandbox_ = MakeSandbox();
+    ASSERT_FALSE(sandbox_.empty()) << "cannot make a sandbox folder";
+    win16::ext::MapDrive('C', sandbox_ + "/C");
+}
 
 void Desktop::TearDown() {
+    win16::ext::CloseDesktop();
+    win16::ext::ExitAllModules();
     for (const auto& what : win16::ext::TakeMisuseReports()) ADD_FAILURE() << "platform misuse: " << what;
     for (const auto& what : win16::ext::CollectLeaks()) ADD_FAILURE() << "leaked: " << what;
     win16::ext::ResetLayer();
+    if (sandbox_.empty()) return;
+    if (HasFailure()) {
+        std::cerr << "sandbox kept: " << sandbox_ << "\n";
+    } else {
+        std::error_code ec;
+        std::filesystem::remove_all(sandbox_, ec);
+    }
+}
+
+std::string Desktop::hostPath(const std::string& dosName) const {
+    return win16::ext::HostPath(dosName);
+}
+
+void Desktop::writeFile(const std::string& dosName, const std::string& bytes) const {
+    std::ofstream(hostPath(dosName), std::ios::binary) << bytes;
+}
+
+std::string Desktop::readFile(const std::string& dosName) const {
+    std::ifstream in(hostPath(dosName), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Desktop::fileExists(const std::string& dosName) const {
+    std::string p = hostPath(dosName);
+    return !p.empty() && std::filesystem::exists(p);
 }
 
 } // namespace kw::test

@@ -35,7 +35,7 @@ struct FaultSpec {
     bool andAfter = false;     // keep failing from the n-th on
     std::function<bool(const FaultContext&)> predicate; // only matching calls count
     int16_t dosError = 0;      // files: the DOS error to report (2, 3, 4, 5, 0x20)
-    uint32_t shortAfter = 0;   // writes: bytes written before the short write
+    uint32_t shortAfter = 0;   // reads, writes: bytes the first failing call passes; later ones pass none
 };
 
 void ArmFault(FaultPoint point, FaultSpec spec);

@@ -95,7 +95,7 @@ bool FreeHandle(uint16_t handle) {
 HandleStats handleStats() {
     HandleStats st;
     const Table& t = table();
-    for (uint32_t h = 1; h <= kLastHandle; ++h) {
+    for (uint32_t h = 1; h < t.nextFresh; ++h) {
         auto k = t.slots[h].kind;
         if (k == HandleKind::Free) continue;
         ++st.live[static_cast<size_t>(k)];
@@ -106,7 +106,8 @@ HandleStats handleStats() {
 
 uint16_t NextLiveHandle(HandleKind kind, uint16_t after) {
     const Table& t = table();
-    for (uint32_t h = static_cast<uint32_t>(after) + 1; h <= kLastHandle; ++h)
+    // Slots at and above nextFresh have never been handed out.
+    for (uint32_t h = static_cast<uint32_t>(after) + 1; h < t.nextFresh; ++h)
         if (t.slots[h].kind == kind) return static_cast<uint16_t>(h);
     return 0;
 }

@@ -1,0 +1,85 @@
+// Raster core and text output throughput: what the engine's painting and highlighting cost.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "win16/layer.h"
+#include "win16/win16.h"
+
+using namespace win16;
+
+namespace {
+
+struct Canvas {
+    HDC dc;
+    HBITMAP bm;
+    HGDIOBJ old;
+    Canvas(int w, int h) : dc(CreateCompatibleDC(0)), bm(CreateBitmap(w, h, 1, 24, nullptr)) {
+        old = SelectObject(dc, bm);
+    }
+    ~Canvas() {
+        SelectObject(dc, old);
+        DeleteObject(bm);
+        DeleteDC(dc);
+    }
+};
+
+void Fresh() {
+    ext::ResetLayer();
+    gdi::SetJournalDefault(false);
+}
+
+void BM_InvertLineHighlight(benchmark::State& state) {
+    Fresh();
+    Canvas c(640, 480);
+    const RECT r{0, 0, 640, 16};
+    for (auto _ : state) InvertRect(c.dc, &r);
+    state.SetItemsProcessed(state.iterations() * 640 * 16);
+}
+BENCHMARK(BM_InvertLineHighlight);
+
+void BM_BitBltSrcCopy(benchmark::State& state) {
+    Fresh();
+    const int n = static_cast<int>(state.range(0));
+    Canvas src(n, n), dst(n, n);
+    for (auto _ : state) BitBlt(dst.dc, 0, 0, n, n, src.dc, 0, 0, SRCCOPY);
+    state.SetItemsProcessed(state.iterations() * n * n);
+}
+BENCHMARK(BM_BitBltSrcCopy)->Arg(64)->Arg(256);
+
+void BM_ExtTextOutLine(benchmark::State& state) {
+    Fresh();
+    ext::UseTestFonts(state.range(0) != 0);
+    Canvas c(800, 40);
+    HFONT f = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = SelectObject(c.dc, f);
+    const std::string line(80, 'x');
+    const RECT r{0, 0, 800, 20};
+    for (auto _ : state)
+        ExtTextOut(c.dc, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &r, line.data(), static_cast<UINT>(line.size()),
+                   nullptr);
+    SelectObject(c.dc, old);
+    DeleteObject(f);
+    state.SetItemsProcessed(state.iterations() * 80);
+}
+BENCHMARK(BM_ExtTextOutLine)->Arg(0)->Arg(1);
+
+void BM_CombineBandedRegions(benchmark::State& state) {
+    Fresh();
+    HRGN acc = CreateRectRgn(0, 0, 0, 0);
+    HRGN piece = CreateRectRgn(0, 0, 0, 0);
+    for (auto _ : state) {
+        SetRectRgn(acc, 0, 0, 0, 0);
+        for (int i = 0; i < 50; ++i) {
+            SetRectRgn(piece, i * 7, i * 5, i * 7 + 30, i * 5 + 12);
+            CombineRgn(acc, acc, piece, RGN_OR);
+        }
+    }
+    DeleteObject(piece);
+    DeleteObject(acc);
+}
+BENCHMARK(BM_CombineBandedRegions);
+
+} // namespace
+
+BENCHMARK_MAIN();

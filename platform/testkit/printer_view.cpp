@@ -1,0 +1,24 @@
+#include "testkit/printer_view.h"
+
+namespace kw::test {
+
+const std::vector<std::shared_ptr<win16::ext::PrintJob>>& PrinterView::jobs() const {
+    return win16::ext::PrintJobs();
+}
+
+const win16::ext::PrintJob* PrinterView::lastJob() const {
+    const auto& all = jobs();
+    return all.empty() ? nullptr : all.back().get();
+}
+
+int PrinterView::pagesSoFar() const {
+    const win16::ext::PrintJob* job = lastJob();
+    return job ? static_cast<int>(job->pages.size()) : 0;
+}
+
+PrinterView& printer() {
+    static PrinterView view;
+    return view;
+}
+
+} // namespace kw::test

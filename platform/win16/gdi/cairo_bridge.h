@@ -1,0 +1,18 @@
+#pragma once
+// What both targets do with cairo: paths of shapes, clips of regions, colours of pixels.
+#include <cairo.h>
+
+#include "win16/gdi/dc_internal.h"
+
+namespace win16::gdi {
+
+// A fresh context for our drawing: no antialiasing, no hinting, pixel units.
+cairo_t* NewContext(cairo_surface_t* surface);
+void ClipTo(cairo_t* cr, const RegionData& clip, double dx = 0, double dy = 0);
+void SetSourcePixel(cairo_t* cr, uint32_t pixel);
+// Adds the shape's fill path; `dx`/`dy` shift it (mask surfaces start at the shape's box).
+void AddFillPath(cairo_t* cr, const ShapePath& path, double dx, double dy);
+// Adds the outline path of an ellipse or round rectangle for a pen `width` wide, inside the box.
+void AddOutlinePath(cairo_t* cr, const ShapePath& path, int width, double dx, double dy);
+
+} // namespace win16::gdi

@@ -1,0 +1,42 @@
+#pragma once
+// Drawing and text output.
+#include "win16/types.h"
+
+namespace win16 {
+
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop);
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int wSrc,
+                int hSrc, DWORD rop);
+void InvertRect(HDC hdc, const RECT* rect);
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
+BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush);
+BOOL PaintRgn(HDC hdc, HRGN rgn);
+BOOL InvertRgn(HDC hdc, HRGN rgn);
+BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height);
+
+BOOL LineTo(HDC hdc, int x, int y);
+BOOL Polyline(HDC hdc, const POINT* points, int count);
+BOOL Polygon(HDC hdc, const POINT* points, int count);
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
+COLORREF GetPixel(HDC hdc, int x, int y);
+
+// Moves pixels of `scroll` (all of the DC when null) by (dx, dy) inside `clip`; reports
+// the area left uncovered in `update` and/or `updateRect` (device units).
+BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect);
+
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
+                const int16_t* dx);
+BOOL TextOut(HDC hdc, int x, int y, const char* text, int count);
+// count -1: NUL-terminated. Answers the height of the text drawn (or measured with DT_CALCRECT).
+int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format);
+using GRAYSTRINGPROC = BOOL (*)(HDC hdc, LPARAM data, int count);
+// proc null: `data` is the text. width/height 0: measured from the text.
+BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC proc, LPARAM data, int count, int x, int y, int width,
+                int height);
+
+} // namespace win16

@@ -1,0 +1,315 @@
+// The raster core: every bitwise operation on pixels, exact to the truth tables.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "win16/gdi/cairo_bridge.h"
+#include "win16/gdi/dc_internal.h"
+
+namespace win16::gdi {
+
+uint32_t Rop2(int rop2, uint32_t pen, uint32_t d) {
+    const uint32_t index = static_cast<uint32_t>(rop2 - 1) & 15; // bit n: result where n = 2P + D
+    uint32_t out = 0;
+    for (uint32_t sel = 0; sel < 4; ++sel)
+        if ((index >> sel) & 1) out |= ((sel & 2) ? pen : ~pen) & ((sel & 1) ? d : ~d);
+    return out & 0x00FFFFFF;
+}
+
+uint32_t BrushPixel(const BrushSpec& b, int32_t x, int32_t y) {
+    const int xx = static_cast<int>(static_cast<uint32_t>(x - b.origin.x) & 7);
+    const int yy = static_cast<int>(static_cast<uint32_t>(y - b.origin.y) & 7);
+    switch (b.style) {
+    case BS_HATCHED: {
+        bool on = false;
+        switch (b.hatch) {
+        case HS_HORIZONTAL: on = yy == 0; break;
+        case HS_VERTICAL: on = xx == 0; break;
+        case HS_FDIAGONAL: on = xx == yy; break;
+        case HS_BDIAGONAL: on = xx + yy == 7; break;
+        case HS_CROSS: on = xx == 0 || yy == 0; break;
+        default: on = xx == yy || xx + yy == 7; break;
+        }
+        return on ? b.pixel : b.background;
+    }
+    case BS_PATTERN:
+    case BS_DIBPATTERN: {
+        const BrushObj* p = b.pattern;
+        if (!p || p->patternWidth == 0) return b.pixel;
+        const uint32_t px = p->pattern[(yy % p->patternHeight) * p->patternWidth + xx % p->patternWidth];
+        if (p->patternMono) return px == kWhitePixel ? b.background : b.foreground;
+        return px;
+    }
+    default: return b.pixel;
+    }
+}
+
+namespace {
+
+// The operations the engine uses most, without the general evaluation.
+inline uint32_t FastRop(uint32_t index, uint32_t rop, uint32_t p, uint32_t s, uint32_t d) {
+    switch (index) {
+    case 0xCC: return s;
+    case 0xF0: return p;
+    case 0x55: return ~d & 0x00FFFFFF;
+    case 0x5A: return p ^ d;
+    case 0x66: return s ^ d;
+    case 0x88: return s & d;
+    case 0xEE: return s | d;
+    case 0x00: return 0;
+    case 0xFF: return 0x00FFFFFF;
+    default: return Rop3(rop, p, s, d);
+    }
+}
+
+class ImageTarget final : public DrawTarget {
+public:
+    ImageTarget(Image* image, Point32 origin, bool mono) : image_(image), origin_(origin), mono_(mono) {}
+
+    Rect32 Bounds() const override {
+        return {-origin_.x, -origin_.y, image_->Width() - origin_.x, image_->Height() - origin_.y};
+    }
+    bool Mono() const override { return mono_; }
+
+    void Blt(const Rect32& dst, const RegionData& clip, uint32_t rop, const uint32_t* src,
+             const BrushSpec& brush) override {
+        if (!image_->Surface()) return;
+        image_->Flush();
+        const bool usesSrc = RopUsesSource(rop) && src;
+        const bool usesPat = RopUsesPattern(rop);
+        const bool solid = !usesPat || brush.style == BS_SOLID;
+        const uint32_t solidP = usesPat ? brush.pixel : 0;
+        const uint32_t index = (rop >> 16) & 0xFF;
+        for (const Rect32& part : clip.rects) {
+            const Rect32 r = Intersect(Intersect(part, dst), Bounds());
+            if (r.Empty()) continue;
+            for (int32_t y = r.top; y < r.bottom; ++y) {
+                uint32_t* row = image_->Row(y + origin_.y) + origin_.x;
+                const uint32_t* srow =
+                    usesSrc ? src + static_cast<size_t>(y - dst.top) * dst.Width() - dst.left : nullptr;
+                for (int32_t x = r.left; x < r.right; ++x) {
+                    const uint32_t p = solid ? solidP : BrushPixel(brush, x, y);
+                    const uint32_t s = usesSrc ? srow[x] : 0;
+                    row[x] = FastRop(index, rop, p, s, row[x] & 0x00FFFFFF);
+                }
+            }
+        }
+        image_->MarkDirty();
+    }
+
+    void Polyline(const Point32* pts, int count, const PenSpec& pen, int rop2,
+                  const RegionData& clip) override {
+        if (!image_->Surface() || count < 2 || pen.Null()) return;
+        Mask mask(PointsBox(pts, count, pen.width));
+        for (int i = 0; i + 1 < count; ++i) LinePixels(pts[i], pts[i + 1], pen, mask);
+        Apply(mask, pen.pixel, rop2, clip);
+    }
+
+    void Shape(const ShapePath& path, const BrushSpec* fill, const PenSpec* pen, int rop2, int fillMode,
+               const RegionData& clip) override {
+        if (!image_->Surface() || path.box.Empty()) return;
+        const Rect32 box = path.box;
+        if (fill && !fill->Null()) {
+            Mask mask(box);
+            mask.FromCairo([&](cairo_t* cr) {
+                AddFillPath(cr, path, -box.left, -box.top);
+                cairo_set_fill_rule(cr,
+                                    fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+                cairo_fill(cr);
+            });
+            ApplyBrush(mask, *fill, rop2, clip);
+        }
+        if (pen && !pen->Null()) {
+            if (!path.ellipse && path.cornerW == 0 && path.cornerH == 0) {
+                for (const auto& fig : path.figures) {
+                    if (fig.empty()) continue;
+                    std::vector<Point32> closed = fig;
+                    closed.push_back(closed.front());
+                    Mask mask(PointsBox(closed.data(), static_cast<int>(closed.size()), pen->width));
+                    for (size_t i = 0; i + 1 < closed.size(); ++i)
+                        LinePixels(closed[i], closed[i + 1], *pen, mask);
+                    Apply(mask, pen->pixel, rop2, clip);
+                }
+            } else {
+                Mask mask(box);
+                mask.FromCairo([&](cairo_t* cr) {
+                    AddOutlinePath(cr, path, pen->width, -box.left, -box.top);
+                    cairo_set_line_width(cr, pen->width);
+                    cairo_stroke(cr);
+                });
+                Apply(mask, pen->pixel, rop2, clip);
+            }
+        }
+    }
+
+    void Text(const TextRun& run, const RegionData& clip) override {
+        if (!image_->Surface() || !run.font || run.count <= 0) return;
+        image_->Flush();
+        cairo_t* cr = NewContext(image_->Surface());
+        cairo_translate(cr, origin_.x, origin_.y);
+        ClipTo(cr, clip);
+        SetSourcePixel(cr, run.pixel);
+        run.font->DrawRun(cr, run.bytes, run.count, run.x, run.baseline);
+        auto bar = [&](int offset, int thickness) {
+            cairo_rectangle(cr, run.lineLeft, run.baseline + offset, run.lineRight - run.lineLeft,
+                            std::max(1, thickness));
+            cairo_fill(cr);
+        };
+        if (run.underline) bar(run.font->underlineOffset, run.font->underlineThickness);
+        if (run.strikeOut) bar(run.font->strikeoutOffset, run.font->strikeoutThickness);
+        cairo_destroy(cr);
+        image_->MarkDirty();
+    }
+
+    void SetPixel(int32_t x, int32_t y, uint32_t pixel, const RegionData& clip) override {
+        const Rect32 b = Bounds();
+        if (!image_->Surface() || x < b.left || y < b.top || x >= b.right || y >= b.bottom ||
+            !clip.Contains(x, y))
+            return;
+        image_->Flush();
+        image_->Row(y + origin_.y)[x + origin_.x] = pixel;
+        image_->MarkDirty();
+    }
+
+    bool ReadPixels(const Rect32& r, uint32_t* out) const override {
+        const Rect32 b = Bounds();
+        image_->Flush();
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            const uint32_t* row =
+                (y >= b.top && y < b.bottom) ? image_->Row(y + origin_.y) + origin_.x : nullptr;
+            for (int32_t x = r.left; x < r.right; ++x)
+                *out++ = (row && x >= b.left && x < b.right) ? row[x] & 0x00FFFFFF : 0;
+        }
+        return true;
+    }
+
+    bool Scroll(const Rect32& area, int32_t dx, int32_t dy, const RegionData& clip) override {
+        const Rect32 a = Intersect(area, Bounds());
+        if (a.Empty() || !image_->Surface()) return true;
+        std::vector<uint32_t> copy(static_cast<size_t>(a.Width()) * a.Height());
+        ReadPixels(a, copy.data());
+        for (const Rect32& part : clip.rects) {
+            const Rect32 r = Intersect(part, a);
+            for (int32_t y = r.top; y < r.bottom; ++y) {
+                const int32_t sy = y - dy;
+                if (sy < a.top || sy >= a.bottom) continue;
+                uint32_t* row = image_->Row(y + origin_.y) + origin_.x;
+                for (int32_t x = r.left; x < r.right; ++x) {
+                    const int32_t sx = x - dx;
+                    if (sx < a.left || sx >= a.right) continue;
+                    row[x] = copy[static_cast<size_t>(sy - a.top) * a.Width() + (sx - a.left)];
+                }
+            }
+        }
+        image_->MarkDirty();
+        return true;
+    }
+
+private:
+    // Pixels to touch, once each, over a box in device units.
+    struct Mask {
+        Rect32 box;
+        std::vector<uint8_t> on;
+        explicit Mask(const Rect32& b)
+            : box(b), on(static_cast<size_t>(std::max(0, b.Width())) * std::max(0, b.Height())) {}
+        void Set(int32_t x, int32_t y) {
+            if (x >= box.left && y >= box.top && x < box.right && y < box.bottom)
+                on[static_cast<size_t>(y - box.top) * box.Width() + (x - box.left)] = 1;
+        }
+        template <class F> void FromCairo(F&& draw) {
+            if (box.Empty()) return;
+            cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, box.Width(), box.Height());
+            cairo_t* cr = NewContext(s);
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            draw(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(s);
+            const unsigned char* data = cairo_image_surface_get_data(s);
+            const int stride = cairo_image_surface_get_stride(s);
+            for (int y = 0; y < box.Height(); ++y)
+                for (int x = 0; x < box.Width(); ++x)
+                    if (data[y * stride + x] >= 128) on[static_cast<size_t>(y) * box.Width() + x] = 1;
+            cairo_surface_destroy(s);
+        }
+    };
+
+    static Rect32 PointsBox(const Point32* pts, int count, int width) {
+        Rect32 r{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+        for (int i = 1; i < count; ++i) {
+            r.left = std::min(r.left, pts[i].x);
+            r.top = std::min(r.top, pts[i].y);
+            r.right = std::max(r.right, pts[i].x);
+            r.bottom = std::max(r.bottom, pts[i].y);
+        }
+        const int w = std::max(1, width);
+        return {r.left - w, r.top - w, r.right + w + 1, r.bottom + w + 1};
+    }
+
+    // Bresenham from a to b, b itself left out; wide pens put a square on each pixel.
+    static void LinePixels(Point32 a, Point32 b, const PenSpec& pen, Mask& mask) {
+        const int32_t dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+        const int32_t sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+        int32_t err = dx + dy;
+        int32_t x = a.x, y = a.y;
+        const int w = std::max(1, pen.width);
+        const int lo = -(w - 1) / 2;
+        long step = 0;
+        while (!(x == b.x && y == b.y)) {
+            if (DashOn(pen.style, step++)) {
+                for (int oy = lo; oy < lo + w; ++oy)
+                    for (int ox = lo; ox < lo + w; ++ox) mask.Set(x + ox, y + oy);
+            }
+            const int32_t e2 = 2 * err;
+            if (e2 >= dy) err += dy, x += sx;
+            if (e2 <= dx) err += dx, y += sy;
+        }
+    }
+
+    static bool DashOn(UINT style, long step) {
+        switch (style) {
+        case PS_DASH: return step % 24 < 18;
+        case PS_DOT: return step % 6 < 3;
+        case PS_DASHDOT: return (step % 30) < 18 || ((step % 30) >= 24 && (step % 30) < 27);
+        case PS_DASHDOTDOT: {
+            const long s = step % 36;
+            return s < 18 || (s >= 24 && s < 27) || (s >= 30 && s < 33);
+        }
+        default: return true;
+        }
+    }
+
+    template <class PixelAt>
+    void ApplyWith(const Mask& mask, int rop2, const RegionData& clip, PixelAt&& pen) {
+        if (mask.box.Empty()) return;
+        image_->Flush();
+        const Rect32 b = Bounds();
+        for (const Rect32& part : clip.rects) {
+            const Rect32 r = Intersect(Intersect(part, mask.box), b);
+            for (int32_t y = r.top; y < r.bottom; ++y) {
+                uint32_t* row = image_->Row(y + origin_.y) + origin_.x;
+                const uint8_t* m = mask.on.data() + static_cast<size_t>(y - mask.box.top) * mask.box.Width();
+                for (int32_t x = r.left; x < r.right; ++x)
+                    if (m[x - mask.box.left]) row[x] = Rop2(rop2, pen(x, y), row[x] & 0x00FFFFFF);
+            }
+        }
+        image_->MarkDirty();
+    }
+    void Apply(const Mask& mask, uint32_t pixel, int rop2, const RegionData& clip) {
+        ApplyWith(mask, rop2, clip, [pixel](int32_t, int32_t) { return pixel; });
+    }
+    void ApplyBrush(const Mask& mask, const BrushSpec& brush, int rop2, const RegionData& clip) {
+        ApplyWith(mask, rop2, clip, [&brush](int32_t x, int32_t y) { return BrushPixel(brush, x, y); });
+    }
+
+    Image* image_;
+    Point32 origin_;
+    bool mono_;
+};
+
+} // namespace
+
+std::unique_ptr<DrawTarget> NewImageTarget(Image* image, Point32 origin, bool mono) {
+    return std::make_unique<ImageTarget>(image, origin, mono);
+}
+
+} // namespace win16::gdi

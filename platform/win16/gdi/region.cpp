@@ -1,0 +1,155 @@
+// Rectangle-list regions in banded form: equal areas give equal lists.
+#include <algorithm>
+
+#include "win16/gdi/gdi_constants.h"
+#include "win16/gdi/objects_internal.h"
+
+namespace win16::gdi {
+
+Rect32 Intersect(const Rect32& a, const Rect32& b) {
+    Rect32 r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+             std::min(a.bottom, b.bottom)};
+    return r.Empty() ? Rect32{} : r;
+}
+
+Rect32 Offset(const Rect32& r, int32_t dx, int32_t dy) {
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+Rect32 ToRect32(const RECT& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+RECT ToRECT(const Rect32& r) {
+    return {clamp16(r.left), clamp16(r.top), clamp16(r.right), clamp16(r.bottom)};
+}
+
+namespace {
+
+struct Span {
+    int32_t left, right;
+    bool operator==(const Span&) const = default;
+};
+
+// Spans of `rects` covering the whole band [y0, y1), sorted and merged.
+std::vector<Span> SpansOf(const std::vector<Rect32>& rects, int32_t y0, int32_t y1) {
+    std::vector<Span> spans;
+    for (const Rect32& r : rects)
+        if (r.top <= y0 && r.bottom >= y1) spans.push_back({r.left, r.right});
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
+    std::vector<Span> merged;
+    for (const Span& s : spans) {
+        if (!merged.empty() && s.left <= merged.back().right)
+            merged.back().right = std::max(merged.back().right, s.right);
+        else
+            merged.push_back(s);
+    }
+    return merged;
+}
+
+bool Keep(int mode, bool inA, bool inB) {
+    switch (mode) {
+    case RGN_AND: return inA && inB;
+    case RGN_OR: return inA || inB;
+    case RGN_XOR: return inA != inB;
+    case RGN_DIFF: return inA && !inB;
+    default: return inA;
+    }
+}
+
+std::vector<Span> CombineSpans(const std::vector<Span>& a, const std::vector<Span>& b, int mode) {
+    std::vector<int32_t> xs;
+    for (const Span& s : a) xs.insert(xs.end(), {s.left, s.right});
+    for (const Span& s : b) xs.insert(xs.end(), {s.left, s.right});
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    auto inside = [](const std::vector<Span>& spans, int32_t x) {
+        for (const Span& s : spans)
+            if (x >= s.left && x < s.right) return true;
+        return false;
+    };
+    std::vector<Span> out;
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+        if (!Keep(mode, inside(a, xs[i]), inside(b, xs[i]))) continue;
+        if (!out.empty() && out.back().right == xs[i])
+            out.back().right = xs[i + 1];
+        else
+            out.push_back({xs[i], xs[i + 1]});
+    }
+    return out;
+}
+
+} // namespace
+
+void CombineRegionData(RegionData& out, const RegionData& a, const RegionData& b, int mode) {
+    if (mode == RGN_COPY) {
+        out = a;
+        return;
+    }
+    std::vector<int32_t> ys;
+    for (const Rect32& r : a.rects) ys.insert(ys.end(), {r.top, r.bottom});
+    for (const Rect32& r : b.rects) ys.insert(ys.end(), {r.top, r.bottom});
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+
+    std::vector<Rect32> result;
+    std::vector<Span> prevSpans;
+    size_t prevStart = 0; // first rect of the previous band in `result`
+    int32_t prevBottom = INT32_MIN;
+    for (size_t i = 0; i + 1 < ys.size(); ++i) {
+        const int32_t y0 = ys[i], y1 = ys[i + 1];
+        std::vector<Span> spans = CombineSpans(SpansOf(a.rects, y0, y1), SpansOf(b.rects, y0, y1), mode);
+        if (spans.empty()) {
+            prevSpans.clear();
+            continue;
+        }
+        if (prevBottom == y0 && spans == prevSpans) {
+            for (size_t k = prevStart; k < result.size(); ++k) result[k].bottom = y1;
+        } else {
+            prevStart = result.size();
+            for (const Span& s : spans) result.push_back({s.left, y0, s.right, y1});
+            prevSpans = std::move(spans);
+        }
+        prevBottom = y1;
+    }
+    out.rects = std::move(result);
+}
+
+Rect32 RegionData::Box() const {
+    if (rects.empty()) return {};
+    Rect32 box = rects.front();
+    for (const Rect32& r : rects) {
+        box.left = std::min(box.left, r.left);
+        box.top = std::min(box.top, r.top);
+        box.right = std::max(box.right, r.right);
+        box.bottom = std::max(box.bottom, r.bottom);
+    }
+    return box;
+}
+
+int RegionData::Complexity() const {
+    return rects.empty() ? NULLREGION : (rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION);
+}
+
+bool RegionData::Contains(int32_t x, int32_t y) const {
+    for (const Rect32& r : rects)
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    return false;
+}
+
+void RegionData::SetRect(const Rect32& r) {
+    rects.clear();
+    if (!r.Empty()) rects.push_back(r);
+}
+
+void RegionData::Offset(int32_t dx, int32_t dy) {
+    for (Rect32& r : rects) r = gdi::Offset(r, dx, dy);
+}
+
+void RegionData::IntersectRect(const Rect32& r) {
+    RegionData other;
+    other.SetRect(r);
+    CombineRegionData(*this, *this, other, RGN_AND);
+}
+
+} // namespace win16::gdi

@@ -1,0 +1,13 @@
+#pragma once
+// Window surfaces and the screen overlay, inside GDI only.
+#include "win16/gdi/dc_internal.h"
+
+namespace win16::gdi {
+
+// Makes `dc` draw on the screen overlay (GetDC(0), "DISPLAY"): screen coordinates, composed
+// over every window by exclusive or, so an inversion drawn twice leaves no trace.
+void AttachScreen(DC& dc);
+// Frees every surface; runs before the DCs go.
+void ResetSurfaces();
+
+} // namespace win16::gdi

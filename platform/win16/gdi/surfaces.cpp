@@ -1,0 +1,364 @@
+// Window surfaces: one image per window, the DCs that draw on it, and snapshots.
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "win16/gdi/dc_internal.h"
+#include "win16/gdi/gdi_dc.h"
+#include "win16/gdi/gdi_draw.h"
+#include "win16/gdi/gdi_ext.h"
+#include "win16/gdi/gdi_objects.h"
+#include "win16/gdi/surface_internal.h"
+#include "win16/layer.h"
+#include "win16/user/gdi_bridge.h"
+#include "win16/user/window.h"
+
+namespace win16::gdi {
+namespace {
+
+struct WindowSurface {
+    HWND hwnd = 0;
+    Image image; // the whole window, non-client area included
+    Journal journal;
+    DC* ownDC = nullptr;
+};
+
+struct Screen {
+    Image overlay;
+    Journal journal;
+    std::set<WindowSurface*> surfaces;
+};
+
+Screen& screen() {
+    static Screen s;
+    return s;
+}
+
+Image& Overlay() {
+    Image& o = screen().overlay;
+    if (!o.Surface()) o.Create(DisplayDevice().horzRes, DisplayDevice().vertRes);
+    return o;
+}
+
+SIZE WindowSize(HWND hwnd) {
+    const RECT r = ext::WindowScreenRect(hwnd);
+    return {static_cast<int16_t>(std::max(0, r.right - r.left)),
+            static_cast<int16_t>(std::max(0, r.bottom - r.top))};
+}
+
+// Client (0, 0) inside the window's image.
+Point32 ClientOffset(HWND hwnd) {
+    const RECT r = ext::WindowScreenRect(hwnd);
+    const POINT c = ext::WindowClientScreenOrigin(hwnd);
+    return {c.x - r.left, c.y - r.top};
+}
+
+WindowSurface* SurfaceOf(HWND hwnd) {
+    if (!ext::IsLiveWindow(hwnd)) return nullptr;
+    auto* s = static_cast<WindowSurface*>(ext::WindowGdiData(hwnd));
+    if (s) return s;
+    auto made = std::make_unique<WindowSurface>();
+    made->hwnd = hwnd;
+    made->journal.enabled = JournalDefault();
+    const SIZE size = WindowSize(hwnd);
+    if (!made->image.Create(size.cx, size.cy)) return nullptr;
+    // New surfaces start white, as an erased window would be.
+    made->image.Flush();
+    for (int y = 0; y < made->image.Height(); ++y)
+        std::fill_n(made->image.Row(y), made->image.Width(), kWhitePixel);
+    made->image.MarkDirty();
+    s = made.release();
+    screen().surfaces.insert(s);
+    ext::SetWindowGdiData(hwnd, s);
+    return s;
+}
+
+void ClientVis(DC& dc) {
+    const SIZE c = ext::WindowClientSize(dc.hwnd);
+    dc.vis.SetRect({0, 0, c.cx, c.cy});
+}
+
+DC* NewWindowDC(HWND hwnd, DcKind kind, bool whole) {
+    WindowSurface* surface = SurfaceOf(hwnd);
+    if (!surface) return nullptr;
+    DC* dc = NewDC(kind);
+    if (!dc) return nullptr;
+    dc->hwnd = hwnd;
+    dc->target = NewImageTarget(&surface->image, whole ? Point32{} : ClientOffset(hwnd));
+    dc->journal = &surface->journal;
+    if (whole) {
+        const SIZE w = WindowSize(hwnd);
+        dc->vis.SetRect({0, 0, w.cx, w.cy});
+    } else {
+        ClientVis(*dc);
+    }
+    return dc;
+}
+
+// DCs still out for a window that goes draw nowhere from now on; the leak check names them.
+void OrphanDCs(HWND hwnd) {
+    for (DC* dc : AllDCs()) {
+        if (dc->hwnd != hwnd || dc->ownDC) continue;
+        dc->target.reset();
+        dc->vis = {};
+        dc->journal = dc->ownJournal.get();
+    }
+}
+
+void FreeSurface(WindowSurface* s) {
+    screen().surfaces.erase(s);
+    delete s;
+}
+
+void WindowDestroyed(HWND hwnd) {
+    auto* s = static_cast<WindowSurface*>(ext::WindowGdiData(hwnd));
+    OrphanDCs(hwnd);
+    if (!s) return;
+    if (s->ownDC) DestroyDC(s->ownDC);
+    ext::SetWindowGdiData(hwnd, nullptr);
+    FreeSurface(s);
+}
+
+void WindowResized(HWND hwnd) {
+    auto* s = static_cast<WindowSurface*>(ext::WindowGdiData(hwnd));
+    if (!s) return;
+    const SIZE size = WindowSize(hwnd);
+    const int oldW = s->image.Width(), oldH = s->image.Height();
+    s->image.Resize(size.cx, size.cy);
+    s->image.Flush();
+    for (int y = 0; y < s->image.Height(); ++y)
+        for (int x = 0; x < s->image.Width(); ++x)
+            if (x >= oldW || y >= oldH) s->image.Row(y)[x] = kWhitePixel;
+    s->image.MarkDirty();
+    if (s->ownDC) {
+        s->ownDC->target = NewImageTarget(&s->image, ClientOffset(hwnd));
+        ClientVis(*s->ownDC);
+    }
+}
+
+HDC BeginPaintDC(HWND hwnd, const RECT& paint) {
+    WindowSurface* surface = SurfaceOf(hwnd);
+    if (!surface) return 0;
+    DC* dc = nullptr;
+    if (ext::WindowHasOwnDC(hwnd)) {
+        dc = LookupDC(GetDC(hwnd));
+    } else {
+        dc = NewWindowDC(hwnd, DcKind::Paint, false);
+    }
+    if (!dc) return 0;
+    ClientVis(*dc);
+    RegionData update;
+    for (const RECT& r : ext::WindowUpdateRegion(hwnd)) {
+        RegionData part;
+        part.SetRect(ToRect32(r));
+        CombineRegionData(update, update, part, RGN_OR);
+    }
+    if (update.Empty()) update.SetRect(ToRect32(paint));
+    CombineRegionData(dc->vis, dc->vis, update, RGN_AND);
+    return dc->handle;
+}
+
+void EndPaintDC(HWND hwnd, HDC hdc) {
+    DC* dc = LookupDC(hdc);
+    if (!dc || dc->hwnd != hwnd) return;
+    if (dc->ownDC) {
+        if (ext::IsLiveWindow(hwnd)) ClientVis(*dc);
+        return;
+    }
+    DestroyDC(dc);
+}
+
+BOOL EraseBackground(HWND hwnd, HDC hdc, HBRUSH brush) {
+    DC* dc = LookupDC(hdc);
+    if (!dc || !brush) return FALSE;
+    // The client area in device units, whatever mapping the DC has.
+    const SIZE c = ext::WindowClientSize(hwnd);
+    PatDevice(*dc, {0, 0, c.cx, c.cy}, brush, PATCOPY);
+    return TRUE;
+}
+
+BOOL SlotDeleteObject(HGDIOBJ h) {
+    return win16::DeleteObject(h);
+}
+
+const bool kSlotsFilled = [] {
+    ext::GdiSlots& g = ext::Gdi();
+    g.beginPaintDC = BeginPaintDC;
+    g.endPaintDC = EndPaintDC;
+    g.eraseBackground = EraseBackground;
+    g.windowDestroyed = WindowDestroyed;
+    g.windowResized = WindowResized;
+    g.deleteObject = SlotDeleteObject;
+    return true;
+}();
+
+// Paints `hwnd` and its visible children into `out` with the window's top left at (x, y).
+void Compose(HWND hwnd, Image& out, int x0, int y0) {
+    WindowSurface* s = SurfaceOf(hwnd);
+    if (s && s->image.Surface()) {
+        s->image.Flush();
+        out.Flush();
+        for (int y = 0; y < s->image.Height(); ++y) {
+            const int oy = y + y0;
+            if (oy < 0 || oy >= out.Height()) continue;
+            for (int x = 0; x < s->image.Width(); ++x) {
+                const int ox = x + x0;
+                if (ox >= 0 && ox < out.Width()) out.Row(oy)[ox] = s->image.Pixel(x, y);
+            }
+        }
+        out.MarkDirty();
+    }
+    const RECT me = ext::WindowScreenRect(hwnd);
+    std::vector<HWND> children = ext::WindowChildrenTopFirst(hwnd);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (!ext::WindowShownOnScreen(*it)) continue;
+        const RECT r = ext::WindowScreenRect(*it);
+        Compose(*it, out, x0 + r.left - me.left, y0 + r.top - me.top);
+    }
+}
+
+bool ComposeWithOverlay(HWND hwnd, Image& out) {
+    if (!ext::IsLiveWindow(hwnd)) return false;
+    const SIZE size = WindowSize(hwnd);
+    if (!out.Create(size.cx, size.cy)) return false;
+    Compose(hwnd, out, 0, 0);
+    const RECT me = ext::WindowScreenRect(hwnd);
+    Image& ov = Overlay();
+    ov.Flush();
+    out.Flush();
+    for (int y = 0; y < out.Height(); ++y)
+        for (int x = 0; x < out.Width(); ++x) {
+            const int sx = x + me.left, sy = y + me.top;
+            if (sx >= 0 && sy >= 0 && sx < ov.Width() && sy < ov.Height()) out.Row(y)[x] ^= ov.Pixel(sx, sy);
+        }
+    out.MarkDirty();
+    return true;
+}
+
+} // namespace
+
+void AttachScreen(DC& dc) {
+    dc.target = NewImageTarget(&Overlay());
+    dc.journal = &screen().journal;
+    dc.vis.SetRect({0, 0, DisplayDevice().horzRes, DisplayDevice().vertRes});
+}
+
+void ResetSurfaces() {
+    Screen& s = screen();
+    for (WindowSurface* w : s.surfaces) {
+        if (ext::IsLiveWindow(w->hwnd)) ext::SetWindowGdiData(w->hwnd, nullptr);
+        delete w;
+    }
+    s.surfaces.clear();
+    s.overlay.Create(0, 0);
+    s.journal = Journal{};
+}
+
+} // namespace win16::gdi
+
+namespace win16 {
+using namespace gdi;
+
+HDC GetDC(HWND hwnd) {
+    if (hwnd == 0) {
+        DC* dc = NewDC(DcKind::Window);
+        if (!dc) return 0;
+        AttachScreen(*dc);
+        return dc->handle;
+    }
+    if (!ext::IsLiveWindow(hwnd)) {
+        ext::ReportMisuse("GetDC of 0x" + std::to_string(hwnd) + ", not a window");
+        return 0;
+    }
+    if (ext::WindowHasOwnDC(hwnd)) {
+        WindowSurface* s = SurfaceOf(hwnd);
+        if (!s) return 0;
+        if (!s->ownDC) {
+            s->ownDC = NewWindowDC(hwnd, DcKind::Window, false);
+            if (!s->ownDC) return 0;
+            s->ownDC->ownDC = true;
+        }
+        return s->ownDC->handle;
+    }
+    DC* dc = NewWindowDC(hwnd, DcKind::Window, false);
+    return dc ? dc->handle : 0;
+}
+
+HDC GetWindowDC(HWND hwnd) {
+    if (hwnd == 0) return GetDC(0);
+    if (!ext::IsLiveWindow(hwnd)) return 0;
+    DC* dc = NewWindowDC(hwnd, DcKind::Window, true);
+    return dc ? dc->handle : 0;
+}
+
+int ReleaseDC(HWND hwnd, HDC hdc) {
+    DC* dc = LookupDC(hdc);
+    if (!dc || dc->kind != DcKind::Window || dc->hwnd != hwnd) {
+        ext::ReportMisuse("ReleaseDC of 0x" + std::to_string(hdc) + ", not a DC from GetDC of that window");
+        return 0;
+    }
+    if (dc->ownDC) return 1;
+    DestroyDC(dc);
+    return 1;
+}
+
+DWORD GetDCOrg(HDC hdc) {
+    DC* dc = LookupDC(hdc);
+    if (!dc || !dc->hwnd || !ext::IsLiveWindow(dc->hwnd)) return 0;
+    const POINT c = ext::WindowClientScreenOrigin(dc->hwnd);
+    return MAKELONG(static_cast<WORD>(c.x), static_cast<WORD>(c.y));
+}
+
+} // namespace win16
+
+namespace win16::ext {
+
+gdi::Journal* WindowJournal(HWND hwnd) {
+    if (hwnd == 0) return &screen().journal;
+    auto* s = static_cast<WindowSurface*>(WindowGdiData(hwnd));
+    if (!s) s = SurfaceOf(hwnd);
+    return s ? &s->journal : nullptr;
+}
+
+gdi::Journal* DCJournal(HDC hdc) {
+    DC* dc = LookupDC(hdc);
+    return dc ? dc->journal : nullptr;
+}
+
+bool SnapshotWindow(HWND hwnd, const char* path) {
+    if (!path) return false;
+    Image out;
+    if (!ComposeWithOverlay(hwnd, out) || !out.Surface()) return false;
+    return cairo_surface_write_to_png(out.Surface(), path) == CAIRO_STATUS_SUCCESS;
+}
+
+int SnapshotAllWindows(const char* folder, const char* prefix) {
+    if (!folder || !prefix) return 0;
+    struct Ctx {
+        std::string folder, prefix;
+        int written = 0;
+    } ctx{folder, prefix};
+    EnumWindows(
+        [](HWND hwnd, LPARAM data) -> BOOL {
+            auto* c = reinterpret_cast<Ctx*>(data);
+            if (!WindowShownOnScreen(hwnd)) return TRUE;
+            char name[16];
+            std::snprintf(name, sizeof name, "-%04X.png", hwnd);
+            if (SnapshotWindow(hwnd, (c->folder + "/" + c->prefix + name).c_str())) ++c->written;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&ctx));
+    return ctx.written;
+}
+
+COLORREF WindowPixel(HWND hwnd, int x, int y) {
+    Image out;
+    if (!ComposeWithOverlay(hwnd, out) || !out.Surface()) return CLR_INVALID;
+    const Point32 c = ClientOffset(hwnd);
+    const int px = x + c.x, py = y + c.y;
+    if (px < 0 || py < 0 || px >= out.Width() || py >= out.Height()) return CLR_INVALID;
+    return ColorOf(out.Pixel(px, py));
+}
+
+} // namespace win16::ext

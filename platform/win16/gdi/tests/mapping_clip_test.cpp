@@ -1,0 +1,238 @@
+// Mapping modes, clipping, regions and SaveDC/RestoreDC.
+#include <gtest/gtest.h>
+
+#include "testkit/desktop.h"
+#include "win16/win16.h"
+
+using namespace win16;
+
+namespace {
+
+using MappingTest = kw::test::Desktop;
+
+struct MemDC {
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP bm;
+    HGDIOBJ old;
+    MemDC(int w = 32, int h = 32) : bm(CreateBitmap(w, h, 1, 24, nullptr)) {
+        old = SelectObject(dc, bm);
+        PatBlt(dc, 0, 0, w, h, WHITENESS);
+    }
+    ~MemDC() {
+        SelectObject(dc, old);
+        DeleteObject(bm);
+        DeleteDC(dc);
+    }
+};
+
+TEST_F(MappingTest, LogicalToDeviceRoundsHalvesAwayFromZero) {
+    MemDC m;
+    SetMapMode(m.dc, MM_ANISOTROPIC);
+    SetWindowExt(m.dc, 2, 3);
+    SetViewportExt(m.dc, 1, 2);
+    struct Case {
+        int16_t x, y, dx, dy;
+    } cases[] = {
+        {1, 1, 1, 1},     // 0.5 -> 1, 0.667 -> 1
+        {-1, -1, -1, -1}, // -0.5 -> -1
+        {3, 3, 2, 2},     // 1.5 -> 2, 2
+        {-3, -2, -2, -1}, // -1.5 -> -2, -1.333 -> -1
+        {4, 6, 2, 4},
+    };
+    for (const Case& c : cases) {
+        POINT p{c.x, c.y};
+        LPtoDP(m.dc, &p, 1);
+        EXPECT_EQ(p.x, c.dx) << c.x;
+        EXPECT_EQ(p.y, c.dy) << c.y;
+    }
+    POINT back{2, 4};
+    DPtoLP(m.dc, &back, 1);
+    EXPECT_EQ(back.x, 4);
+    EXPECT_EQ(back.y, 6);
+}
+
+TEST_F(MappingTest, FixedModesUseTheDeviceResolution) {
+    MemDC m;
+    struct Case {
+        int mode;
+        int16_t lx, ly;
+        int16_t dx, dy;
+    } cases[] = {
+        {MM_TEXT, 10, 10, 10, 10},
+        {MM_LOENGLISH, 100, 100, 96, -96}, // an inch at 96 pixels per
+                                           // inch, y up
+        {MM_TWIPS, 1440, -720, 96, 48},
+        {MM_LOMETRIC, 254, 254, 96, -96},
+        {MM_HIMETRIC, 2540, 0, 96, 0},
+        {MM_HIENGLISH, 500, 500, 48, -48},
+    };
+    for (const Case& c : cases) {
+        SetMapMode(m.dc, c.mode);
+        POINT p{c.lx, c.ly};
+        LPtoDP(m.dc, &p, 1);
+        EXPECT_EQ(p.x, c.dx) << "mode " << c.mode;
+        EXPECT_EQ(p.y, c.dy) << "mode " << c.mode;
+    }
+    // Extents cannot be changed in a fixed mode.
+    SetMapMode(m.dc, MM_TWIPS);
+    SetWindowExt(m.dc, 1, 1);
+    EXPECT_EQ(GetWindowExt(m.dc), MAKELONG(1440, 1440));
+}
+
+TEST_F(MappingTest, SettersAnswerTheOldValuePacked) {
+    MemDC m;
+    SetMapMode(m.dc, MM_ANISOTROPIC);
+    EXPECT_EQ(SetWindowOrg(m.dc, 5, -7), MAKELONG(0, 0));
+    EXPECT_EQ(SetWindowOrg(m.dc, 1, 2), MAKELONG(5, static_cast<WORD>(-7)));
+    EXPECT_EQ(SetViewportOrg(m.dc, 10, 20), 0u);
+    EXPECT_EQ(OffsetViewportOrg(m.dc, 1, 1), MAKELONG(10, 20));
+    EXPECT_EQ(GetViewportOrg(m.dc), MAKELONG(11, 21));
+    EXPECT_EQ(SetWindowExt(m.dc, 100, 200), MAKELONG(1, 1));
+    EXPECT_EQ(SetViewportExt(m.dc, 0, 5), 0u); // a zero extent is refused
+    EXPECT_EQ(GetViewportExt(m.dc), MAKELONG(1, 1));
+    EXPECT_EQ(MoveTo(m.dc, 3, 4), 0u);
+    EXPECT_EQ(GetCurrentPosition(m.dc), MAKELONG(3, 4));
+}
+
+TEST_F(MappingTest, IsotropicKeepsUnitsSquare) {
+    MemDC m;
+    SetMapMode(m.dc, MM_ISOTROPIC);
+    SetWindowExt(m.dc, 100, 100);
+    SetViewportExt(m.dc, 50, -200);
+    EXPECT_EQ(GetViewportExt(m.dc), MAKELONG(50, static_cast<WORD>(-50)));
+    POINT p{100, 100};
+    LPtoDP(m.dc, &p, 1);
+    EXPECT_EQ(p.x, 50);
+    EXPECT_EQ(p.y, -50);
+}
+
+TEST_F(MappingTest, ClipRectanglesCutDrawing) {
+    MemDC m(10, 10);
+    EXPECT_EQ(IntersectClipRect(m.dc, 2, 2, 8, 8), SIMPLEREGION);
+    EXPECT_EQ(ExcludeClipRect(m.dc, 4, 4, 6, 6), COMPLEXREGION);
+    PatBlt(m.dc, 0, 0, 10, 10, BLACKNESS);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const bool in = x >= 2 && x < 8 && y >= 2 && y < 8 && !(x >= 4 && x < 6 && y >= 4 && y < 6);
+            EXPECT_EQ(GetPixel(m.dc, x, y) == RGB(0, 0, 0), in) << x << "," << y;
+        }
+    RECT box;
+    EXPECT_EQ(GetClipBox(m.dc, &box), COMPLEXREGION);
+    EXPECT_EQ(box.left, 2);
+    EXPECT_EQ(box.bottom, 8);
+    EXPECT_TRUE(PtVisible(m.dc, 3, 3));
+    EXPECT_FALSE(PtVisible(m.dc, 5, 5));
+}
+
+TEST_F(MappingTest, ClipRectanglesAreLogicalAndTheBoxReadsBackLogical) {
+    MemDC m(40, 40);
+    SetMapMode(m.dc, MM_ANISOTROPIC);
+    SetWindowExt(m.dc, 2, 2);
+    SetViewportExt(m.dc, 1, 1);
+    SetWindowOrg(m.dc, 10, 0);
+    IntersectClipRect(m.dc, 10, 0, 30, 20); // device 0,0 .. 10,10
+    RECT box;
+    GetClipBox(m.dc, &box);
+    EXPECT_EQ(box.left, 10);
+    EXPECT_EQ(box.top, 0);
+    EXPECT_EQ(box.right, 30);
+    EXPECT_EQ(box.bottom, 20);
+    SetMapMode(m.dc, MM_TEXT);
+    SetWindowOrg(m.dc, 0, 0);
+    EXPECT_EQ(GetPixel(m.dc, 9, 9), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(m.dc, 10, 10), CLR_INVALID); // outside the clip
+}
+
+TEST_F(MappingTest, SelectClipRgnTakesACopy) {
+    MemDC m(10, 10);
+    HRGN rgn = CreateRectRgn(0, 0, 3, 3);
+    EXPECT_EQ(SelectClipRgn(m.dc, rgn), SIMPLEREGION);
+    SetRectRgn(rgn, 0, 0, 10, 10);
+    DeleteObject(rgn);
+    PatBlt(m.dc, 0, 0, 10, 10, BLACKNESS);
+    EXPECT_EQ(GetPixel(m.dc, 2, 2), RGB(0, 0, 0));
+    SelectClipRgn(m.dc, 0);
+    EXPECT_EQ(GetPixel(m.dc, 5, 5), RGB(255, 255, 255));
+}
+
+TEST_F(MappingTest, RestoreDCBringsBackStateAndRelativeLevels) {
+    MemDC m(10, 10);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+    const int level1 = SaveDC(m.dc);
+    SetTextColor(m.dc, RGB(9, 9, 9));
+    SetMapMode(m.dc, MM_TWIPS);
+    HGDIOBJ before = SelectObject(m.dc, pen);
+    IntersectClipRect(m.dc, 0, 0, 1, -1);
+    const int level2 = SaveDC(m.dc);
+    EXPECT_EQ(level1, 1);
+    EXPECT_EQ(level2, 2);
+    SetBkMode(m.dc, TRANSPARENT);
+    EXPECT_TRUE(RestoreDC(m.dc, -1));
+    EXPECT_EQ(GetBkMode(m.dc), OPAQUE);
+    EXPECT_EQ(GetMapMode(m.dc), MM_TWIPS);
+    EXPECT_TRUE(RestoreDC(m.dc, level1));
+    EXPECT_EQ(GetTextColor(m.dc), RGB(0, 0, 0));
+    EXPECT_EQ(GetMapMode(m.dc), MM_TEXT);
+    RECT box;
+    EXPECT_EQ(GetClipBox(m.dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, 10);
+    EXPECT_FALSE(RestoreDC(m.dc, 1)); // nothing saved any more
+    // The pen is no longer selected anywhere, so it can go.
+    EXPECT_EQ(SelectObject(m.dc, before), before);
+    EXPECT_TRUE(DeleteObject(pen));
+}
+
+using RegionTest = kw::test::Desktop;
+
+TEST_F(RegionTest, CombineRgnModes) {
+    HRGN a = CreateRectRgn(0, 0, 10, 10);
+    HRGN b = CreateRectRgn(5, 5, 15, 15);
+    HRGN d = CreateRectRgn(0, 0, 0, 0);
+    struct Case {
+        int mode, result;
+        RECT box;
+        POINT in, out;
+    } cases[] = {
+        {RGN_AND, SIMPLEREGION, {5, 5, 10, 10}, {7, 7}, {2, 2}},
+        {RGN_OR, COMPLEXREGION, {0, 0, 15, 15}, {12, 12}, {12, 2}},
+        {RGN_XOR, COMPLEXREGION, {0, 0, 15, 15}, {2, 2}, {7, 7}},
+        {RGN_DIFF, COMPLEXREGION, {0, 0, 10, 10}, {2, 7}, {7, 7}},
+        {RGN_COPY, SIMPLEREGION, {0, 0, 10, 10}, {9, 9}, {10, 10}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CombineRgn(d, a, b, c.mode), c.result) << c.mode;
+        RECT box;
+        GetRgnBox(d, &box);
+        EXPECT_EQ(box.left, c.box.left) << c.mode;
+        EXPECT_EQ(box.top, c.box.top) << c.mode;
+        EXPECT_EQ(box.right, c.box.right) << c.mode;
+        EXPECT_EQ(box.bottom, c.box.bottom) << c.mode;
+        EXPECT_TRUE(PtInRegion(d, c.in.x, c.in.y)) << c.mode;
+        EXPECT_FALSE(PtInRegion(d, c.out.x, c.out.y)) << c.mode;
+    }
+    // Disjoint AND is empty; the same area built two ways compares equal.
+    HRGN far = CreateRectRgn(20, 20, 30, 30);
+    EXPECT_EQ(CombineRgn(d, a, far, RGN_AND), NULLREGION);
+    HRGN left = CreateRectRgn(0, 0, 5, 10), right = CreateRectRgn(5, 0, 10, 10);
+    EXPECT_EQ(CombineRgn(d, left, right, RGN_OR), SIMPLEREGION);
+    EXPECT_TRUE(EqualRgn(d, a));
+    EXPECT_EQ(OffsetRgn(d, 1, 1), SIMPLEREGION);
+    EXPECT_FALSE(EqualRgn(d, a));
+    for (HRGN r : {a, b, d, far, left, right}) DeleteObject(r);
+}
+
+TEST_F(RegionTest, CombiningIntoAnInputAndBadHandles) {
+    HRGN a = CreateRectRgn(0, 0, 10, 10);
+    HRGN b = CreateRectRgn(0, 0, 5, 5);
+    EXPECT_EQ(CombineRgn(a, a, b, RGN_DIFF), COMPLEXREGION);
+    EXPECT_FALSE(PtInRegion(a, 1, 1));
+    EXPECT_TRUE(PtInRegion(a, 7, 1));
+    HPEN pen = CreatePen(PS_SOLID, 1, 0);
+    EXPECT_EQ(kw::test::MisuseIn([&] { EXPECT_EQ(CombineRgn(a, pen, b, RGN_OR), ERROR); }), 1u);
+    EXPECT_EQ(CombineRgn(a, b, b, 99), ERROR);
+    DeleteObject(pen);
+    DeleteObject(a);
+    DeleteObject(b);
+}
+
+} // namespace

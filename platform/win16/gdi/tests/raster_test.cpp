@@ -1,0 +1,230 @@
+// The raster core: ternary and binary raster operations, inversion, mono/colour conversion.
+#include <gtest/gtest.h>
+
+#include "testkit/desktop.h"
+#include "win16/win16.h"
+
+using namespace win16;
+
+namespace {
+
+// A memory DC on a colour bitmap, every pixel of which starts as `fill`.
+class Canvas {
+public:
+    Canvas(int w, int h, COLORREF fill, int bits = 24) {
+        dc_ = CreateCompatibleDC(0);
+        bm_ = CreateBitmap(w, h, 1, bits, nullptr);
+        old_ = SelectObject(dc_, bm_);
+        HBRUSH b = CreateSolidBrush(fill);
+        RECT r{0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h)};
+        FillRect(dc_, &r, b);
+        DeleteObject(b);
+    }
+    ~Canvas() {
+        SelectObject(dc_, old_);
+        DeleteObject(bm_);
+        DeleteDC(dc_);
+    }
+    HDC dc() const { return dc_; }
+    HBITMAP bitmap() const { return bm_; }
+
+private:
+    HDC dc_;
+    HBITMAP bm_;
+    HGDIOBJ old_;
+};
+
+using RasterTest = kw::test::Desktop;
+
+// With P = F0, S = CC and D = AA in every channel, the result of a ternary operation is its
+// own index byte: one loop checks all 256.
+TEST_F(RasterTest, EveryTernaryOperationGivesItsTruthTable) {
+    Canvas src(1, 1, RGB(0xCC, 0xCC, 0xCC));
+    Canvas dst(1, 1, RGB(0xAA, 0xAA, 0xAA));
+    HBRUSH pat = CreateSolidBrush(RGB(0xF0, 0xF0, 0xF0));
+    HGDIOBJ old = SelectObject(dst.dc(), pat);
+    for (DWORD index = 0; index < 256; ++index) {
+        SetPixel(dst.dc(), 0, 0, RGB(0xAA, 0xAA, 0xAA));
+        ASSERT_TRUE(BitBlt(dst.dc(), 0, 0, 1, 1, src.dc(), 0, 0, index << 16));
+        const BYTE b = static_cast<BYTE>(index);
+        EXPECT_EQ(GetPixel(dst.dc(), 0, 0), RGB(b, b, b)) << "rop index " << index;
+    }
+    SelectObject(dst.dc(), old);
+    DeleteObject(pat);
+}
+
+// The named codes against their boolean formulas.
+TEST_F(RasterTest, NamedRasterOperationsMatchTheirFormulas) {
+    const uint32_t P = 0x3C, S = 0x5A, D = 0x96;
+    struct Case {
+        const char* name;
+        DWORD rop;
+        uint32_t expect;
+    } cases[] = {
+        {"SRCCOPY", SRCCOPY, S},
+        {"SRCPAINT", SRCPAINT, S | D},
+        {"SRCAND", SRCAND, S & D},
+        {"SRCINVERT", SRCINVERT, S ^ D},
+        {"SRCERASE", SRCERASE, S & ~D},
+        {"NOTSRCCOPY", NOTSRCCOPY, ~S},
+        {"NOTSRCERASE", NOTSRCERASE, ~(S | D)},
+        {"MERGECOPY", MERGECOPY, P & S},
+        {"MERGEPAINT", MERGEPAINT, ~S | D},
+        {"PATCOPY", PATCOPY, P},
+        {"PATPAINT", PATPAINT, P | ~S | D},
+        {"PATINVERT", PATINVERT, P ^ D},
+        {"DSTINVERT", DSTINVERT, ~D},
+        {"BLACKNESS", BLACKNESS, 0},
+        {"WHITENESS", WHITENESS, 0xFF},
+    };
+    Canvas src(1, 1, RGB(S, S, S));
+    Canvas dst(1, 1, 0);
+    HBRUSH pat = CreateSolidBrush(RGB(P, P, P));
+    HGDIOBJ old = SelectObject(dst.dc(), pat);
+    for (const Case& c : cases) {
+        SetPixel(dst.dc(), 0, 0, RGB(D, D, D));
+        BitBlt(dst.dc(), 0, 0, 1, 1, src.dc(), 0, 0, c.rop);
+        const BYTE v = static_cast<BYTE>(c.expect & 0xFF);
+        EXPECT_EQ(GetPixel(dst.dc(), 0, 0), RGB(v, v, v)) << c.name;
+    }
+    SelectObject(dst.dc(), old);
+    DeleteObject(pat);
+}
+
+// With pen CC and destination AA, a binary operation's result is (code - 1) * 0x11.
+TEST_F(RasterTest, EveryBinaryOperationGivesItsTruthTable) {
+    Canvas c(4, 1, 0);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0xCC, 0xCC, 0xCC));
+    HGDIOBJ old = SelectObject(c.dc(), pen);
+    for (int rop2 = R2_BLACK; rop2 <= R2_WHITE; ++rop2) {
+        SetPixel(c.dc(), 0, 0, RGB(0xAA, 0xAA, 0xAA));
+        SetROP2(c.dc(), rop2);
+        MoveTo(c.dc(), 0, 0);
+        LineTo(c.dc(), 1, 0);
+        const BYTE v = static_cast<BYTE>((rop2 - 1) * 0x11);
+        EXPECT_EQ(GetPixel(c.dc(), 0, 0), RGB(v, v, v)) << "rop2 " << rop2;
+    }
+    SelectObject(c.dc(), old);
+    DeleteObject(pen);
+}
+
+// A scene with some variety, to invert over.
+void PaintScene(HDC dc) {
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) SetPixel(dc, x, y, RGB(x * 16, y * 16, (x ^ y) * 16));
+}
+
+std::vector<COLORREF> Pixels(HDC dc) {
+    std::vector<COLORREF> v;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) v.push_back(GetPixel(dc, x, y));
+    return v;
+}
+
+TEST_F(RasterTest, InversionsDrawnTwiceRestoreThePixels) {
+    Canvas c(16, 16, 0);
+    PaintScene(c.dc());
+    const std::vector<COLORREF> before = Pixels(c.dc());
+    const RECT r{2, 3, 11, 9};
+    HPEN pen = CreatePen(PS_SOLID, 3, RGB(0x12, 0x34, 0x56));
+    HGDIOBJ oldPen = SelectObject(c.dc(), pen);
+    HGDIOBJ oldBrush = SelectObject(c.dc(), GetStockObject(GRAY_BRUSH));
+    struct Step {
+        const char* name;
+        void (*draw)(HDC, const RECT&);
+    } steps[] = {
+        {"InvertRect", [](HDC dc, const RECT& r) { InvertRect(dc, &r); }},
+        {"PatBlt PATINVERT", [](HDC dc, const RECT& r) { PatBlt(dc, r.left, r.top, 9, 6, PATINVERT); }},
+        {"PatBlt DSTINVERT", [](HDC dc, const RECT& r) { PatBlt(dc, r.left, r.top, 9, 6, DSTINVERT); }},
+        {"XOR line",
+         [](HDC dc, const RECT& r) {
+             SetROP2(dc, R2_XORPEN);
+             MoveTo(dc, r.left, r.top);
+             LineTo(dc, r.right, r.bottom);
+         }},
+        {"R2_NOT rectangle",
+         [](HDC dc, const RECT& r) {
+             SetROP2(dc, R2_NOT);
+             Rectangle(dc, r.left, r.top, r.right, r.bottom);
+         }},
+    };
+    for (const Step& s : steps) {
+        s.draw(c.dc(), r);
+        EXPECT_NE(Pixels(c.dc()), before) << s.name << " changed nothing";
+        s.draw(c.dc(), r);
+        EXPECT_EQ(Pixels(c.dc()), before) << s.name;
+        SetROP2(c.dc(), R2_COPYPEN);
+    }
+    SelectObject(c.dc(), oldBrush);
+    SelectObject(c.dc(), oldPen);
+    DeleteObject(pen);
+}
+
+TEST_F(RasterTest, MonoAndColourConvertThroughTheColours) {
+    // Mono source: left pixel black (0), right pixel white (1).
+    const uint8_t bits[2] = {0x40, 0}; // one word-aligned scan line: 0 1
+    HBITMAP mono = CreateBitmap(2, 1, 1, 1, bits);
+    HDC mdc = CreateCompatibleDC(0);
+    HGDIOBJ oldMono = SelectObject(mdc, mono);
+
+    Canvas colour(2, 1, 0);
+    SetTextColor(colour.dc(), RGB(200, 0, 0));
+    SetBkColor(colour.dc(), RGB(0, 0, 150));
+    BitBlt(colour.dc(), 0, 0, 2, 1, mdc, 0, 0, SRCCOPY);
+    EXPECT_EQ(GetPixel(colour.dc(), 0, 0), RGB(200, 0, 0)); // 0 takes the text colour
+    EXPECT_EQ(GetPixel(colour.dc(), 1, 0), RGB(0, 0, 150)); // 1 the background colour
+
+    // Colour to mono: the source's background colour becomes white, all else black.
+    SetPixel(colour.dc(), 0, 0, RGB(10, 20, 30));
+    SetPixel(colour.dc(), 1, 0, RGB(1, 2, 3));
+    SetBkColor(colour.dc(), RGB(10, 20, 30));
+    BitBlt(mdc, 0, 0, 2, 1, colour.dc(), 0, 0, SRCCOPY);
+    EXPECT_EQ(GetPixel(mdc, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(mdc, 1, 0), RGB(0, 0, 0));
+
+    SelectObject(mdc, oldMono);
+    DeleteObject(mono);
+    DeleteDC(mdc);
+}
+
+TEST_F(RasterTest, StretchBltScalesAndKeepsBlackWhenShrinking) {
+    Canvas src(4, 1, RGB(255, 255, 255));
+    SetPixel(src.dc(), 1, 0, 0);
+    Canvas dst(8, 2, RGB(9, 9, 9));
+    StretchBlt(dst.dc(), 0, 0, 8, 2, src.dc(), 0, 0, 4, 1, SRCCOPY);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(GetPixel(dst.dc(), x, 1), (x == 2 || x == 3) ? RGB(0, 0, 0) : RGB(255, 255, 255)) << x;
+
+    // Shrinking 4 to 2: BLACKONWHITE keeps the lone black pixel, COLORONCOLOR may drop it.
+    Canvas small(2, 1, RGB(9, 9, 9));
+    SetStretchBltMode(small.dc(), BLACKONWHITE);
+    StretchBlt(small.dc(), 0, 0, 2, 1, src.dc(), 0, 0, 4, 1, SRCCOPY);
+    EXPECT_EQ(GetPixel(small.dc(), 0, 0), RGB(0, 0, 0));
+    SetStretchBltMode(small.dc(), COLORONCOLOR);
+    StretchBlt(small.dc(), 0, 0, 2, 1, src.dc(), 0, 0, 4, 1, SRCCOPY);
+    EXPECT_EQ(GetPixel(small.dc(), 0, 0), RGB(255, 255, 255));
+}
+
+TEST_F(RasterTest, FillAndFrameCoverTheirPixelsOnly) {
+    Canvas c(8, 8, RGB(255, 255, 255));
+    const RECT r{1, 1, 6, 5};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FrameRect(c.dc(), &r, red);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool inside = x >= 1 && x < 6 && y >= 1 && y < 5;
+            const bool edge = inside && (x == 1 || x == 5 || y == 1 || y == 4);
+            EXPECT_EQ(GetPixel(c.dc(), x, y), edge ? RGB(255, 0, 0) : RGB(255, 255, 255)) << x << "," << y;
+        }
+    // A rectangle with the null pen fills one pixel less to the right and bottom.
+    HGDIOBJ oldPen = SelectObject(c.dc(), GetStockObject(NULL_PEN));
+    HGDIOBJ oldBrush = SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+    Rectangle(c.dc(), 0, 0, 4, 4);
+    EXPECT_EQ(GetPixel(c.dc(), 2, 2), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(c.dc(), 3, 2), RGB(255, 255, 255));
+    SelectObject(c.dc(), oldPen);
+    SelectObject(c.dc(), oldBrush);
+    DeleteObject(red);
+}
+
+} // namespace

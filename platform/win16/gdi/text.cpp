@@ -1,0 +1,375 @@
+// Text output: glyphs at integer advances (ours or the caller's), backgrounds and
+// decorations from the realised font, all through the DC's target.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "win16/gdi/dc_internal.h"
+#include "win16/gdi/gdi_dc.h"
+#include "win16/gdi/gdi_draw.h"
+#include "win16/gdi/gdi_objects.h"
+#include "win16/layer.h"
+
+namespace win16::gdi {
+
+const fonts::RealizedFont& CurrentFont(DC& dc) {
+    const FontObj* f = Obj<FontObj>(dc.s.font);
+    if (!f) f = Obj<FontObj>(StockHandle(SYSTEM_FONT));
+    LOGFONT lf = f->log;
+    lf.lfHeight = clamp16(ScaleLengthY(dc, lf.lfHeight));
+    lf.lfWidth = clamp16(ScaleLengthX(dc, lf.lfWidth));
+    if (!dc.realized || std::memcmp(&dc.realizedFor, &lf, sizeof lf) != 0) {
+        dc.realized = fonts::RealizeFont(lf, dc.device.fontDevice);
+        dc.realizedFor = lf;
+    }
+    return *dc.realized;
+}
+
+} // namespace win16::gdi
+
+namespace win16 {
+using namespace gdi;
+
+namespace {
+
+DC* Dc(HDC hdc, const char* call) {
+    DC* dc = LookupDC(hdc);
+    if (!dc) ext::ReportMisuse(std::string(call) + " on 0x" + std::to_string(hdc) + ", not a DC");
+    return dc;
+}
+
+void FillSolid(DC& dc, const Rect32& r, COLORREF color, const RegionData& clip) {
+    if (r.Empty()) return;
+    BrushSpec b;
+    b.pixel = DevicePixel(dc, color);
+    dc.target->Blt(r, clip, PATCOPY, nullptr, b);
+}
+
+JournalFont Describe(const fonts::RealizedFont& f) {
+    return {f.face,
+            f.tm.tmHeight,
+            f.ppem,
+            f.tm.tmWeight,
+            f.tm.tmItalic != 0,
+            f.tm.tmUnderlined != 0,
+            f.tm.tmStruckOut != 0};
+}
+
+// Device advances of each byte: the caller's widths or the font's, plus the extra spacing.
+std::vector<int> Advances(DC& dc, const fonts::RealizedFont& font, const uint8_t* bytes, int count,
+                          const int16_t* dx) {
+    std::vector<int> adv(static_cast<size_t>(count));
+    const int extra = ScaleLengthX(dc, dc.s.textCharExtra);
+    for (int i = 0; i < count; ++i) adv[i] = dx ? ScaleLengthX(dc, dx[i]) : font.advance[bytes[i]] + extra;
+    return adv;
+}
+
+int32_t LogicalWidth(const DC& dc, int32_t devW) {
+    const int32_t m =
+        std::abs(MulDiv32(std::abs(devW), std::abs(dc.s.windowExt.x), std::abs(dc.s.viewportExt.x)));
+    return devW < 0 ? -m : m;
+}
+
+int32_t LogicalHeight(const DC& dc, int32_t devH) {
+    const int32_t m =
+        std::abs(MulDiv32(std::abs(devH), std::abs(dc.s.windowExt.y), std::abs(dc.s.viewportExt.y)));
+    return devH < 0 ? -m : m;
+}
+
+// Draws a line of text at device positions; shared by ExtTextOut and DrawText.
+struct Placed {
+    Rect32 box;
+    int32_t left = 0;
+    int32_t baseline = 0;
+    int32_t width = 0;
+};
+
+Placed PlaceText(DC& dc, const fonts::RealizedFont& font, Point32 ref, int32_t width) {
+    Placed p;
+    p.width = width;
+    const UINT h = dc.s.textAlign & (TA_CENTER | TA_RIGHT);
+    p.left = h == TA_CENTER ? ref.x - width / 2 : (h == TA_RIGHT ? ref.x - width : ref.x);
+    const UINT v = dc.s.textAlign & TA_BASELINE;
+    p.baseline =
+        v == TA_BASELINE ? ref.y : (v == TA_BOTTOM ? ref.y - font.tm.tmDescent : ref.y + font.tm.tmAscent);
+    p.box = {p.left, p.baseline - font.tm.tmAscent, p.left + width + font.tm.tmOverhang,
+             p.baseline + font.tm.tmDescent};
+    return p;
+}
+
+} // namespace
+
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
+                const int16_t* dx) {
+    DC* dc = Dc(hdc, "ExtTextOut");
+    if (!dc || (count > 0 && !text)) return FALSE;
+    if (dc->meta) {
+        dc->meta->ExtTextOut(x, y, options, rect, text, count, dx);
+        return TRUE;
+    }
+    if (!dc->target) return FALSE;
+    const fonts::RealizedFont& font = CurrentFont(*dc);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+    const int n = static_cast<int>(count);
+    std::vector<int> adv = Advances(*dc, font, bytes, n, dx);
+    int32_t width = 0;
+    for (int a : adv) width += a;
+    const bool updateCp = (dc->s.textAlign & TA_UPDATECP) != 0;
+    const Point32 ref = updateCp ? LpToDp(*dc, dc->s.pos.x, dc->s.pos.y) : LpToDp(*dc, x, y);
+    const Placed at = PlaceText(*dc, font, ref, width);
+
+    RegionData clip = EffectiveClip(*dc);
+    Rect32 optRect;
+    if (rect && (options & (ETO_OPAQUE | ETO_CLIPPED)))
+        optRect = LpToDpRect(*dc, rect->left, rect->top, rect->right, rect->bottom);
+    if (rect && (options & ETO_OPAQUE)) FillSolid(*dc, optRect, dc->s.bkColor, clip);
+    if (rect && (options & ETO_CLIPPED)) clip.IntersectRect(optRect);
+    if (dc->s.bkMode == OPAQUE && n > 0) FillSolid(*dc, at.box, dc->s.bkColor, clip);
+
+    std::vector<int> xs(static_cast<size_t>(n));
+    int32_t pos = at.left;
+    for (int i = 0; i < n; ++i) xs[i] = pos, pos += adv[i];
+    TextRun run;
+    run.font = &font;
+    run.bytes = bytes;
+    run.count = n;
+    run.x = xs.data();
+    run.baseline = at.baseline;
+    run.pixel = DevicePixel(*dc, dc->s.textColor);
+    run.underline = font.asked.lfUnderline != 0;
+    run.strikeOut = font.asked.lfStrikeOut != 0;
+    run.lineLeft = at.left;
+    run.lineRight = at.left + width;
+    if (n > 0) dc->target->Text(run, clip);
+
+    JournalEntry e = NewEntry(*dc, JournalOp::Text);
+    e.clip = clip.Box();
+    e.rect = (rect && (options & ETO_OPAQUE)) ? optRect : at.box;
+    e.origin = {at.left, at.baseline};
+    e.text.assign(text ? text : "", n);
+    e.dx = adv;
+    e.font = Describe(font);
+    e.flags = options;
+    dc->journal->Add(std::move(e));
+
+    if (updateCp && (dc->s.textAlign & (TA_CENTER | TA_RIGHT)) != TA_CENTER) {
+        const int32_t end = (dc->s.textAlign & TA_RIGHT) ? ref.x - width : ref.x + width;
+        dc->s.pos.x = clamp16(DpToLp(*dc, end, ref.y).x);
+    }
+    return TRUE;
+}
+
+BOOL TextOut(HDC hdc, int x, int y, const char* text, int count) {
+    DC* dc = Dc(hdc, "TextOut");
+    if (!dc || count < 0 || (count > 0 && !text)) return FALSE;
+    if (dc->meta) {
+        dc->meta->TextOut(x, y, text, count);
+        return TRUE;
+    }
+    return ExtTextOut(hdc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+}
+
+namespace {
+
+// One line of DrawText: its bytes with prefixes taken out, and the byte to underline.
+struct TextLine {
+    std::string bytes;
+    int underlineAt = -1;
+};
+
+TextLine StripPrefix(const std::string& s, bool prefix) {
+    TextLine line;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (prefix && s[i] == '&' && i + 1 < s.size()) {
+            ++i;
+            if (s[i] != '&') line.underlineAt = static_cast<int>(line.bytes.size());
+        }
+        line.bytes.push_back(s[i]);
+    }
+    return line;
+}
+
+std::string ExpandTabs(const std::string& s, bool expand) {
+    if (!expand) return s;
+    std::string out;
+    for (char c : s) {
+        if (c == '\t') {
+            do out.push_back(' ');
+            while (out.size() % 8);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+int32_t Extent(const fonts::RealizedFont& f, const std::string& s) {
+    return static_cast<int32_t>(
+        f.Extent(reinterpret_cast<const uint8_t*>(s.data()), static_cast<int>(s.size())));
+}
+
+std::vector<std::string> BreakLines(const fonts::RealizedFont& f, const std::string& text, UINT format,
+                                    int32_t width) {
+    std::vector<std::string> lines;
+    if (format & DT_SINGLELINE) {
+        std::string one;
+        for (char c : text)
+            if (c != '\r' && c != '\n') one.push_back(c);
+        lines.push_back(one);
+        return lines;
+    }
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string para = text.substr(start, end - start);
+        if (!para.empty() && para.back() == '\r') para.pop_back();
+        if (!(format & DT_WORDBREAK)) {
+            lines.push_back(para);
+        } else {
+            // Break before the word that would cross the right edge.
+            std::string current;
+            size_t i = 0;
+            while (i < para.size()) {
+                size_t wordEnd = para.find(' ', i);
+                if (wordEnd == std::string::npos) wordEnd = para.size();
+                std::string word = para.substr(i, wordEnd - i);
+                std::string candidate = current.empty() ? word : current + " " + word;
+                if (!current.empty() && Extent(f, candidate) > width) {
+                    lines.push_back(current);
+                    current = word;
+                } else {
+                    current = candidate;
+                }
+                i = wordEnd + 1;
+            }
+            lines.push_back(current);
+        }
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
+    DC* dc = Dc(hdc, "DrawText");
+    if (!dc || !rect || !text) return 0;
+    if (count < 0) count = static_cast<int>(std::strlen(text));
+    const fonts::RealizedFont& font = CurrentFont(*dc);
+    const Rect32 box = LpToDpRect(*dc, rect->left, rect->top, rect->right, rect->bottom);
+    const int32_t lineH = font.tm.tmHeight + ((format & DT_EXTERNALLEADING) ? font.tm.tmExternalLeading : 0);
+    const std::string all = ExpandTabs(std::string(text, static_cast<size_t>(count)), format & DT_EXPANDTABS);
+    const bool prefix = !(format & DT_NOPREFIX);
+    std::vector<TextLine> lines;
+    for (const std::string& l : BreakLines(font, all, format, box.Width()))
+        lines.push_back(StripPrefix(l, prefix));
+    const int32_t height = lineH * static_cast<int32_t>(lines.size());
+
+    if (format & DT_CALCRECT) {
+        int32_t widest = 0;
+        for (const TextLine& l : lines) widest = std::max(widest, Extent(font, l.bytes));
+        rect->right = clamp16(rect->left + LogicalWidth(*dc, widest));
+        rect->bottom = clamp16(rect->top + LogicalHeight(*dc, height));
+        return LogicalHeight(*dc, height);
+    }
+    if (!dc->meta && !dc->target) return 0;
+
+    int32_t top = box.top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            top = box.top + (box.Height() - lineH) / 2;
+        else if (format & DT_BOTTOM)
+            top = box.bottom - lineH;
+    }
+    const UINT savedAlign = dc->s.textAlign;
+    dc->s.textAlign = TA_LEFT | TA_TOP;
+    RECT clipRect = *rect;
+    for (const TextLine& l : lines) {
+        const int32_t w = Extent(font, l.bytes);
+        int32_t left = box.left;
+        if (format & DT_CENTER)
+            left = box.left + (box.Width() - w) / 2;
+        else if (format & DT_RIGHT)
+            left = box.right - w;
+        const Point32 at = DpToLp(*dc, left, top);
+        ExtTextOut(hdc, at.x, at.y, (format & DT_NOCLIP) ? 0 : ETO_CLIPPED, &clipRect, l.bytes.data(),
+                   static_cast<UINT>(l.bytes.size()), nullptr);
+        if (l.underlineAt >= 0 && dc->target) {
+            const int32_t ux = left + Extent(font, l.bytes.substr(0, static_cast<size_t>(l.underlineAt)));
+            const int32_t uw =
+                font.advance[static_cast<uint8_t>(l.bytes[static_cast<size_t>(l.underlineAt)])];
+            RegionData clip = EffectiveClip(*dc);
+            if (!(format & DT_NOCLIP)) clip.IntersectRect(box);
+            const int32_t uy = top + font.tm.tmAscent + std::max(1, font.underlineOffset);
+            FillSolid(*dc, {ux, uy, ux + uw, uy + 1}, dc->s.textColor, clip);
+        }
+        top += lineH;
+    }
+    dc->s.textAlign = savedAlign;
+    return LogicalHeight(*dc, height);
+}
+
+BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC proc, LPARAM data, int count, int x, int y, int width,
+                int height) {
+    DC* dc = Dc(hdc, "GrayString");
+    if (!dc || !dc->target) return FALSE;
+    const char* text = proc ? nullptr : reinterpret_cast<const char*>(data);
+    if (!proc && !text) return FALSE;
+    if (!proc && count == 0) count = static_cast<int>(std::strlen(text));
+    const fonts::RealizedFont& font = CurrentFont(*dc);
+    if (width == 0 || height == 0) {
+        if (!text) return FALSE;
+        width = LogicalWidth(
+            *dc, static_cast<int32_t>(font.Extent(reinterpret_cast<const uint8_t*>(text), count)));
+        height = LogicalHeight(*dc, font.tm.tmHeight);
+    }
+    const Rect32 dst = LpToDpRect(*dc, x, y, x + width, y + height);
+    if (dst.Empty()) return TRUE;
+
+    // Draw black on white into a monochrome bitmap, then let through every other pixel.
+    HDC mem = CreateCompatibleDC(hdc);
+    HBITMAP bm = CreateBitmap(dst.Width(), dst.Height(), 1, 1, nullptr);
+    if (!mem || !bm) {
+        if (mem) DeleteDC(mem);
+        if (bm) DeleteObject(bm);
+        return FALSE;
+    }
+    const HGDIOBJ oldBm = SelectObject(mem, bm);
+    const HGDIOBJ oldFont = SelectObject(mem, dc->s.font);
+    PatBlt(mem, 0, 0, dst.Width(), dst.Height(), WHITENESS);
+    SetTextColor(mem, RGB(0, 0, 0));
+    SetBkMode(mem, TRANSPARENT);
+    BOOL ok = TRUE;
+    if (proc)
+        ok = proc(mem, data, count);
+    else
+        TextOut(mem, 0, 0, text, count);
+    if (ok) {
+        DC* m = LookupDC(mem);
+        std::vector<uint32_t> mask(static_cast<size_t>(dst.Width()) * dst.Height());
+        m->target->ReadPixels({0, 0, dst.Width(), dst.Height()}, mask.data());
+        for (int yy = 0; yy < dst.Height(); ++yy)
+            for (int xx = 0; xx < dst.Width(); ++xx)
+                if ((xx + yy) & 1) mask[static_cast<size_t>(yy) * dst.Width() + xx] = kWhitePixel;
+        // Pattern where the mask is black, destination where it is white.
+        constexpr uint32_t kPatWhereSourceBlack = 0x00B8074A;
+        BrushSpec b = brush ? ResolveBrush(*dc, brush) : BrushSpec{};
+        if (!brush) b.pixel = DevicePixel(*dc, dc->s.textColor);
+        dc->target->Blt(dst, EffectiveClip(*dc), kPatWhereSourceBlack, mask.data(), b);
+        JournalEntry e = NewEntry(*dc, JournalOp::GrayString);
+        e.rect = dst;
+        if (text) e.text.assign(text, static_cast<size_t>(count));
+        e.font = Describe(font);
+        e.brushColor = ColorOf(b.pixel);
+        dc->journal->Add(std::move(e));
+    }
+    SelectObject(mem, oldFont);
+    SelectObject(mem, oldBm);
+    DeleteObject(bm);
+    DeleteDC(mem);
+    return ok;
+}
+
+} // namespace win16

@@ -1,0 +1,115 @@
+// What a window does with the messages its procedure leaves alone.
+#include <algorithm>
+#include <cstring>
+
+#include "win16/layer.h"
+#include "win16/user/focus.h"
+#include "win16/user/gdi_bridge.h"
+#include "win16/user/metrics.h"
+#include "win16/user/queue.h"
+#include "win16/user/wnd_internal.h"
+
+namespace win16::ext {
+namespace {
+
+LRESULT HitTest(Window* w, POINT pt) {
+    RECT wr;
+    GetWindowRect(w->hwnd, &wr);
+    if (!PtInRect(&wr, pt)) return HTNOWHERE;
+    POINT o = ClientOrigin(w);
+    int cw = w->client.right - w->client.left, ch = w->client.bottom - w->client.top;
+    RECT client{o.x, o.y, clamp16(o.x + cw), clamp16(o.y + ch)};
+    if (PtInRect(&client, pt)) return HTCLIENT;
+    if ((w->style & WS_VSCROLL) && pt.x >= client.right &&
+        pt.x < client.right + GetSystemMetrics(SM_CXVSCROLL) && pt.y >= client.top && pt.y < client.bottom)
+        return HTVSCROLL;
+    if ((w->style & WS_HSCROLL) && pt.y >= client.bottom &&
+        pt.y < client.bottom + GetSystemMetrics(SM_CYHSCROLL) && pt.x >= client.left && pt.x < client.right)
+        return HTHSCROLL;
+    if ((w->style & WS_CAPTION) == WS_CAPTION && pt.y < client.top) return HTCAPTION;
+    return HTBORDER;
+}
+
+} // namespace
+} // namespace win16::ext
+
+namespace win16 {
+using namespace win16::ext;
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Window* w = FindWnd(hwnd);
+    if (!w) return 0;
+    switch (msg) {
+    case WM_NCCREATE: {
+        auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+        if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
+        return TRUE;
+    }
+    case WM_NCCALCSIZE:
+        if (lParam) {
+            RECT* rc = reinterpret_cast<RECT*>(lParam);
+            *rc = ClientFromWindowRect(*rc, w->style);
+        }
+        return 0;
+    case WM_NCHITTEST:
+        return HitTest(w, POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
+    case WM_SETTEXT: w->text = lParam ? reinterpret_cast<const char*>(lParam) : ""; return TRUE;
+    case WM_GETTEXT: {
+        char* out = reinterpret_cast<char*>(lParam);
+        if (!out || wParam == 0) return 0;
+        size_t n = std::min<size_t>(w->text.size(), wParam - 1u);
+        std::memcpy(out, w->text.data(), n);
+        out[n] = '\0';
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_ERASEBKGND: {
+        HBRUSH brush = w->cls->background;
+        if (!brush) return 0;
+        if (Gdi().eraseBackground && wParam) return Gdi().eraseBackground(hwnd, wParam, brush);
+        return 1;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ACTIVATE:
+        if (wParam != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
+        return 0;
+    case WM_NCACTIVATE: return TRUE;
+    case WM_MOUSEACTIVATE:
+        if (w->parent) {
+            LRESULT r = SendMessage(w->parent->hwnd, WM_MOUSEACTIVATE, wParam, lParam);
+            if (r) return r;
+        }
+        return MA_ACTIVATE;
+    case WM_SETCURSOR: {
+        if (w->parent && SendMessage(w->parent->hwnd, WM_SETCURSOR, wParam, lParam)) return TRUE;
+        int16_t hit = static_cast<int16_t>(LOWORD(lParam));
+        if (hit == HTERROR) {
+            UINT mouse = HIWORD(lParam);
+            if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) MessageBeep(0);
+            return FALSE;
+        }
+        if (hit == HTCLIENT && w->cls->cursor) {
+            SetCursor(w->cls->cursor);
+            return TRUE;
+        }
+        SetCursor(LoadCursor(0, IDC_ARROW));
+        return FALSE;
+    }
+    case WM_CANCELMODE:
+        if (GetCapture() == hwnd) ReleaseCapture();
+        return 0;
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR: return 0;
+    default: return 0;
+    }
+}
+
+} // namespace win16

@@ -1,0 +1,31 @@
+#pragma once
+// System metrics and colours from fixed tables, the beep counter and message boxes.
+#include <functional>
+
+#include "win16/types.h"
+#include "win16/user/messages.h"
+
+namespace win16 {
+
+int GetSystemMetrics(int index);
+COLORREF GetSysColor(int index);
+void SetSysColors(int count, const int* indexes, const COLORREF* colors);
+UINT GetDoubleClickTime();
+void MessageBeep(UINT type);
+int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+
+} // namespace win16
+
+namespace win16::ext {
+
+// Per test; the reset restores the tables.
+void SetSystemMetric(int index, int value);
+int BeepCount();
+
+// Answers MessageBox; without one a box answers IDOK (IDYES for MB_YESNO kinds) and is
+// counted, so tests can see it.
+using MessageBoxHook = std::function<int(HWND owner, const char* text, const char* caption, UINT type)>;
+void SetMessageBoxHook(MessageBoxHook hook);
+int MessageBoxCount();
+
+} // namespace win16::ext

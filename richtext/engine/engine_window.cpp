@@ -1,0 +1,122 @@
+#include "richtext/engine/engine_window.h"
+
+#include "richtext/engine/lifecycle.h"
+#include "richtext/engine/window_messages.h"
+
+namespace kw::rtc {
+
+using namespace win16;
+
+namespace {
+
+// The standard messages that go to the active header or footer engine; no standard message
+// is broadcast.
+bool IsActivePartStandard(uint16_t msg) {
+    return (msg >= WM_SETREDRAW && msg <= WM_GETTEXTLENGTH) || msg == WM_ENDSESSION || msg == WM_SETFONT ||
+           msg == WM_GETFONT || msg == WM_CHAR || msg == WM_HSCROLL || msg == WM_VSCROLL ||
+           (msg >= WM_CUT && msg <= WM_CLEAR);
+}
+
+struct LockedBlock {
+    HGLOBAL handle = 0;
+    EngineBlock* block = nullptr;
+};
+
+LockedBlock LockWindowBlock(HWND hwnd) {
+    LockedBlock b;
+    b.handle = GetWindowWord(hwnd, 0);
+    if (b.handle) b.block = static_cast<EngineBlock*>(GlobalLock(b.handle));
+    return b;
+}
+
+// A handler may have destroyed the window (and freed its block) or freed the block itself.
+void UnlockIfStillOurs(HWND hwnd, HGLOBAL handle, bool locked) {
+    if (locked && handle && GetWindowWord(hwnd, 0) == handle) GlobalUnlock(handle);
+}
+
+LRESULT DispatchLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, HGLOBAL* phBlock, EngineBlock* b) {
+    if (msg >= WM_USER)
+        return b ? DispatchEngineMessage(hwnd, msg, wParam, lParam, &b->doc, &b->edit, &b->selection,
+                                         &b->format, &b->result)
+                 : DispatchEngineMessage(hwnd, msg, wParam, lParam, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr);
+    return b ? DispatchWindowMessage(phBlock, hwnd, msg, wParam, lParam, &b->doc, &b->edit, &b->selection)
+             : DispatchWindowMessage(phBlock, hwnd, msg, wParam, lParam, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+Routing RoutingOf(uint16_t msg) {
+    if (msg >= WM_USER) {
+        const MessageRow* row = FindMessageRow(msg);
+        return row ? row->routing : Routing::Local;
+    }
+    return IsActivePartStandard(msg) ? Routing::ActivePart : Routing::Local;
+}
+
+bool StillHasBlock(HWND hwnd) {
+    return IsWindow(hwnd) && GetWindowWord(hwnd, 0) != 0;
+}
+
+LRESULT VELLUMIXWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    LockedBlock lb = LockWindowBlock(hwnd);
+    EngineBlock* b = lb.block;
+    HGLOBAL handle = lb.handle;
+    const bool locked = b != nullptr;
+    const uint16_t part = b ? ActivePart(&b->edit) : kPartBody;
+
+    Routing routing = RoutingOf(msg);
+    if (routing == Routing::Broadcast) {
+        if (b && (b->edit.wPaneFlags & PF_HEADERFOOTER)) {
+            const uint16_t saved = b->edit.wPaneFlags & PF_ACTIVEPART;
+            SetActivePart(&b->edit, kPartBody);
+            HGLOBAL h = handle;
+            const LRESULT result = DispatchLocal(hwnd, msg, wParam, lParam, &h, b);
+            if (h && GetWindowWord(hwnd, 0) == h) {
+                b->edit.wPaneFlags = static_cast<uint16_t>((b->edit.wPaneFlags & ~PF_ACTIVEPART) | saved);
+                const HWND header = b->edit.hwndHeader;
+                const HWND footer = b->edit.hwndFooter;
+                if (header) SendMessage(header, msg, wParam, lParam);
+                if (footer && StillHasBlock(hwnd)) SendMessage(footer, msg, wParam, lParam);
+            }
+            UnlockIfStillOurs(hwnd, h, locked);
+            return result;
+        }
+        routing = Routing::ActivePart;
+    }
+    if (routing == Routing::ActivePart && part != kPartBody) {
+        const HWND child = part == kPartHeader ? b->edit.hwndHeader : b->edit.hwndFooter;
+        const LRESULT result = child ? SendMessage(child, msg, wParam, lParam) : 0;
+        UnlockIfStillOurs(hwnd, handle, locked);
+        return result;
+    }
+    HGLOBAL h = handle;
+    const LRESULT result = DispatchLocal(hwnd, msg, wParam, lParam, &h, b);
+    // WM_CREATE hands back the new block locked.
+    UnlockIfStillOurs(hwnd, h, locked || h != handle);
+    return result;
+}
+
+LRESULT DispatchEngineMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DocContext* doc,
+                              EditState* es, Selection* sel, FormatState* fs, ResultPos* rp) {
+    const MessageRow* row = FindMessageRow(msg);
+    if (!row || !row->handler || !es) return DefWindowProc(hwnd, msg, wParam, lParam);
+    // The records are the members of one EngineBlock, the EditState first.
+    auto* block = reinterpret_cast<EngineBlock*>(es);
+    if (!MessageGuardPasses(*row, *block)) return row->refusal;
+    return ExtendResult(*row, row->handler(hwnd, block, wParam, lParam));
+}
+
+LRESULT DispatchWindowMessage(HGLOBAL* phBlock, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                              DocContext* doc, EditState* es, Selection* sel) {
+    switch (msg) {
+    case WM_CREATE: return OnEngineCreate(phBlock, hwnd, wParam, lParam);
+    case WM_NCDESTROY: return OnEngineNcDestroy(phBlock, hwnd, doc, es);
+    case WM_GETDLGCODE: return 0x84;
+    default: break;
+    }
+    if (!es) return DefWindowProc(hwnd, msg, wParam, lParam);
+    return HandleWindowMessage(hwnd, msg, wParam, lParam, doc, es, sel);
+}
+
+} // namespace kw::rtc

@@ -1,0 +1,29 @@
+#pragma once
+// Library-wide state, one copy for all engine windows of every module that uses the library.
+#include <cstdint>
+
+#include "richtext/store/page_setup.h"
+#include "richtext/store/rtc_api.h"
+#include "richtext/store/utilities.h"
+#include "win16/win16.h"
+
+namespace kw::rtc {
+
+struct EngineModuleData {
+    win16::HINSTANCE hInstance;
+    GArray* lpEngineWindows; // 2-byte window handles; null when it could not be made
+    PageSetupTable* lpPageSetupTable;
+    uint16_t wEngineWindowCount;
+    win16::HBITMAP hbmTabMark;
+    win16::HBITMAP hbmBreakMark;
+    win16::HPALETTE hpalHalftone;
+    uint16_t wPrintJobs;
+    win16::HGLOBAL ahglbDelayedClip[3];
+    char szPrintPageOf[64];
+    char szPrintQuoted[64];
+    char szPrintTo[64];
+};
+
+KW_RTC_API EngineModuleData& EngineModule();
+
+} // namespace kw::rtc

@@ -1,0 +1,142 @@
+#include "richtext/engine/message_table.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "richtext/engine/engine_messages.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using Ranges = std::vector<std::pair<uint16_t, uint16_t>>;
+
+// The engine numbers of the two routed classes, written down apart from the table.
+const Ranges kActivePart = {
+    {0x0414, 0x0416}, {0x0428, 0x0428}, {0x042B, 0x042B}, {0x042D, 0x042F}, {0x0432, 0x0433},
+    {0x043C, 0x043E}, {0x0446, 0x044A}, {0x044D, 0x0452}, {0x0455, 0x0455}, {0x0458, 0x0462},
+    {0x0465, 0x046B}, {0x046E, 0x0470}, {0x0472, 0x0472}, {0x0474, 0x0475}, {0x0477, 0x0478},
+    {0x0482, 0x0482}, {0x0487, 0x0488}, {0x048D, 0x048E}, {0x0497, 0x0497}, {0x04A2, 0x04A2},
+    {0x04AA, 0x04AA}, {0x04B8, 0x04B8}, {0x04C2, 0x04C3}, {0x04C5, 0x04C9}, {0x04CE, 0x04CE},
+    {0x04D2, 0x04D2}, {0x04D4, 0x04D4}, {0x04D8, 0x04DA}, {0x04DC, 0x04DD}, {0x04E3, 0x04E5},
+    {0x04F0, 0x04F1}, {0x04FD, 0x0501}, {0x0508, 0x0508}, {0x050C, 0x050C}, {0x050E, 0x050E},
+    {0x0510, 0x0513}, {0x0515, 0x0515}, {0x0521, 0x0523}, {0x0528, 0x052B}, {0x0533, 0x0533},
+    {0x0535, 0x0537}, {0x0539, 0x053B}, {0x053D, 0x0541}, {0x0543, 0x054A}, {0x054D, 0x054E},
+    {0x0551, 0x0553}, {0x0556, 0x055C}, {0x055F, 0x055F}, {0x0562, 0x0562}, {0x0569, 0x0569},
+    {0x056C, 0x056C}, {0x056F, 0x0578}, {0x057B, 0x057B}, {0x0584, 0x0586}, {0x059A, 0x05A0},
+    {0x05A4, 0x05A4}, {0x05AD, 0x05AE}, {0x063A, 0x063C}, {0x0645, 0x064B}};
+const Ranges kBroadcast = {{0x0429, 0x0429}, {0x04CA, 0x04CA}, {0x04CC, 0x04CD}, {0x04CF, 0x04CF},
+                           {0x04D1, 0x04D1}, {0x04D5, 0x04D7}, {0x04DB, 0x04DB}, {0x04DE, 0x04E2},
+                           {0x04F7, 0x04F7}, {0x04FA, 0x04FA}, {0x050D, 0x050D}, {0x050F, 0x050F},
+                           {0x052C, 0x052E}, {0x0531, 0x0531}, {0x054B, 0x054B}, {0x0550, 0x0550},
+                           {0x0554, 0x0554}, {0x055D, 0x055D}, {0x0560, 0x0560}, {0x0564, 0x0564},
+                           {0x0567, 0x0568}, {0x056A, 0x056A}, {0x0579, 0x0579}, {0x057C, 0x057C},
+                           {0x057F, 0x057F}, {0x0582, 0x0582}, {0x058B, 0x058B}, {0x0644, 0x0644}};
+
+bool In(const Ranges& ranges, uint16_t n) {
+    for (const auto& [lo, hi] : ranges)
+        if (n >= lo && n <= hi) return true;
+    return false;
+}
+
+const char* RoutingName(Routing r) {
+    switch (r) {
+    case Routing::Local: return "local";
+    case Routing::ActivePart: return "active-part";
+    case Routing::Broadcast: return "broadcast";
+    }
+    return "?";
+}
+
+bool RefusedByFieldEditor(Guard g) {
+    return g == Guard::Edit || g == Guard::Editing || g == Guard::NoFieldEditor || g == Guard::HostStyle;
+}
+
+std::string Label(const MessageRow& row) {
+    char number[8];
+    win16::wsprintf(number, sizeof number, "0x%04X", row.number);
+    return std::string(number) + " " + (row.name ? row.name : "(routed only)");
+}
+
+TEST(MessageTable, EveryRowHasTheRoutingClassOfItsNumber) {
+    std::set<uint16_t> numbers;
+    std::set<std::string> names;
+    size_t routedOnly = 0;
+    for (const MessageRow& row : MessageRows()) {
+        EXPECT_TRUE(numbers.insert(row.number).second) << Label(row);
+        const Routing expected = In(kActivePart, row.number)  ? Routing::ActivePart
+                                 : In(kBroadcast, row.number) ? Routing::Broadcast
+                                                              : Routing::Local;
+        EXPECT_STREQ(RoutingName(row.routing), RoutingName(expected)) << Label(row);
+        EXPECT_EQ(FindMessageRow(row.number), &row) << Label(row);
+        if (row.flags & kRowRoutedOnly) {
+            ++routedOnly;
+            EXPECT_EQ(row.name, nullptr) << Label(row);
+            EXPECT_EQ(row.handler, nullptr) << Label(row);
+            EXPECT_NE(row.routing, Routing::Local) << Label(row);
+        } else {
+            ASSERT_NE(row.name, nullptr) << Label(row);
+            EXPECT_TRUE(names.insert(row.name).second) << Label(row);
+        }
+        const int32_t refusal = row.number == 0x044F || row.number == 0x0465 || row.number == 0x054A ? -1 : 0;
+        EXPECT_EQ(row.refusal, refusal) << Label(row);
+    }
+    EXPECT_EQ(routedOnly, 27u);
+    EXPECT_EQ(MessageRows().size() - routedOnly, 287u);
+    // Every routed engine number has a row; numbers without one are no engine messages.
+    for (uint32_t n = 0x0400; n <= 0x07FF; ++n) {
+        const auto number = static_cast<uint16_t>(n);
+        if (In(kActivePart, number) || In(kBroadcast, number)) {
+            EXPECT_NE(FindMessageRow(number), nullptr) << n;
+        }
+    }
+    EXPECT_EQ(FindMessageRow(0x0417), nullptr);
+    EXPECT_STREQ(FindMessageRow(0x057E)->name, "VXM_GETNATIVESIZE");
+}
+
+TEST(MessageTable, ResultsAreWidenedAsTheRowSays) {
+    const MessageRow& signedWord = *FindMessageRow(VXM_GETSTYLEINDEX);
+    const MessageRow& word = *FindMessageRow(VXM_GETALIGNMENT);
+    const MessageRow& full = *FindMessageRow(VXM_GETLINECOUNT);
+    EXPECT_EQ(ExtendResult(signedWord, 0xFFFF), -1);
+    EXPECT_EQ(ExtendResult(word, 0xFFFF), 0xFFFF);
+    EXPECT_EQ(ExtendResult(word, 0x12345), 0x2345);
+    EXPECT_EQ(ExtendResult(full, 0x123456), 0x123456);
+}
+
+using Guards = EngineTest;
+
+TEST_F(Guards, WithTheFieldEditorOpenEveryGuardedRowAnswersItsRefusal) {
+    Block()->edit.wStateFlags |= SF_FIELDEDITOR;
+    size_t guarded = 0;
+    for (const MessageRow& row : MessageRows()) {
+        if (!RefusedByFieldEditor(row.guard)) continue;
+        ++guarded;
+        EXPECT_EQ(Send(row.number, 1, 0), row.refusal) << Label(row);
+    }
+    EXPECT_GT(guarded, 60u);
+    // What the guarded setters would have changed stays as it was.
+    EXPECT_EQ(Send(VXM_GETRETURNSVISIBLE), 0);
+    EXPECT_EQ(Send(VXM_GETSPACESVISIBLE), 0);
+    Block()->edit.wStateFlags &= static_cast<uint16_t>(~SF_FIELDEDITOR);
+    Send(VXM_SETRETURNSVISIBLE, 1);
+    EXPECT_EQ(Send(VXM_GETRETURNSVISIBLE), 1);
+}
+
+TEST_F(Guards, LineStoreMessagesAreRefusedOnceWindowsShutsDown) {
+    ASSERT_EQ(Send(VXM_GETPARAEDITABLE), 1);
+    Send(VXM_PUSHSTATE);
+    Send(win16::WM_ENDSESSION, 1, 0);
+    parent().clear();
+    EXPECT_EQ(Send(VXM_GETPARAEDITABLE), 0);
+    EXPECT_EQ(Send(VXM_SETFILLCHAR, 'x'), 0);
+    EXPECT_EQ(Send(VXM_GETFILLCHAR), 0xA4);
+    EXPECT_EQ(Send(VXM_POPSTATE), 0);
+    EXPECT_EQ(Send(VXM_REPORTRULER), 0);
+    EXPECT_EQ(parent().notifications(44).size(), 0u);
+}
+
+} // namespace
+} // namespace kw::rtc::test

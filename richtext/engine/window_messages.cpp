@@ -1,0 +1,312 @@
+#include "richtext/engine/window_messages.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "richtext/engine/engine_messages.h"
+#include "richtext/engine/engine_window.h"
+#include "richtext/engine/lifecycle.h"
+#include "richtext/engine/notify.h"
+#include "richtext/engine/services_files.h"
+#include "richtext/engine/services_print.h"
+#include "richtext/store/notify_helpers.h"
+
+namespace kw::rtc {
+
+using namespace win16;
+
+namespace {
+
+constexpr const char kClipFormatName[] = "RichTextEdit";
+
+bool DisplayOnlyWithoutCaret(const EditState* es) {
+    return (es->wOptionFlags & OF_DISPLAYONLY) && !(es->wOptionFlags & OF_CARETINDISPLAYONLY);
+}
+
+LRESULT OnSetFocus(HWND hwnd, EditState* es, WPARAM wParam, LPARAM lParam) {
+    if (DisplayOnlyWithoutCaret(es)) return 0;
+    es->wMiscFlags |= MF_FOCUS;
+    es->wMiscFlags &= ~MF_USERBUSY;
+    if (es->wStateFlags & SF_CLOSINGCHILDREN) return 0;
+    NotifyParent(hwnd, VXN_SETFOCUS, es, wParam, static_cast<uint32_t>(lParam));
+    if (!StillHasBlock(hwnd)) return 0;
+    NotifyParent(hwnd, VXN_ALIGNMENTCHANGED, es);
+    if (!StillHasBlock(hwnd)) return 0;
+    if (es->wPaneFlags & PF_PANESSHOWN) {
+        const HWND pane = (es->wPaneFlags & PF_FOOTERFOCUS) ? es->hwndFooter : es->hwndHeader;
+        if (pane) SetFocus(pane);
+    } else if (es->wStateFlags & SF_FIELDEDITOR) {
+        if (es->hwndFieldEditor) SetFocus(es->hwndFieldEditor);
+    } else if (es->hwndPreview) {
+        SetFocus(es->hwndPreview);
+    } else {
+        es->wStateFlags |= SF_CARET | SF_HEIGHTCHANGED;
+    }
+    return 0;
+}
+
+LRESULT OnKillFocus(HWND hwnd, EditState* es, WPARAM wParam, LPARAM lParam) {
+    if (DisplayOnlyWithoutCaret(es)) return 0;
+    es->wMiscFlags &= ~MF_FOCUS;
+    if (es->wStateFlags & SF_CARET) {
+        es->wStateFlags &= ~SF_CARET;
+        if (!(es->wMiscFlags & MF_OBJECTFRAME)) HideCaret(hwnd);
+        DestroyCaret();
+    }
+    NotifyParent(hwnd, VXN_KILLFOCUS, es, wParam, static_cast<uint32_t>(lParam));
+    return 0;
+}
+
+LRESULT OnCtlColor(HWND hwnd, EditState* es, WPARAM wParam, LPARAM lParam) {
+    const HWND child = LOWORD(lParam);
+    const int id = GetDlgCtrlID(child);
+    if (id == IDC_HEADERENGINE || id == IDC_FOOTERENGINE)
+        return SendMessage(GetParent(hwnd), WM_CTLCOLOR, wParam, lParam);
+    if (id == IDC_FIELDEDITOR && (es->wStateFlags & SF_FIELDEDITOR))
+        return es->hbrErase ? es->hbrErase : GetStockObject(WHITE_BRUSH);
+    return 0;
+}
+
+LRESULT OnMouseActivate(HWND hwnd, EditState* es, WPARAM wParam, LPARAM lParam) {
+    if (wParam == GetActiveWindow() || (es->wPaneFlags & PF_ACTIVATING))
+        return DefWindowProc(hwnd, WM_MOUSEACTIVATE, wParam, lParam);
+    if (LOWORD(lParam) == HTCLIENT) {
+        es->wPaneFlags |= PF_ACTIVATING;
+        POINT pt{};
+        GetCursorPos(&pt);
+        ScreenToClient(hwnd, &pt);
+        WPARAM buttons = MK_LBUTTON;
+        if (GetKeyState(VK_MBUTTON) < 0)
+            buttons = MK_MBUTTON;
+        else if (GetKeyState(VK_RBUTTON) < 0)
+            buttons = MK_RBUTTON;
+        MSG m{};
+        PeekMessage(&m, hwnd, WM_LBUTTONDBLCLK, WM_LBUTTONDBLCLK, PM_REMOVE);
+        PeekMessage(&m, hwnd, WM_RBUTTONDBLCLK, WM_RBUTTONDBLCLK, PM_REMOVE);
+        PostMessage(hwnd, HIWORD(lParam), buttons,
+                    MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
+        es->wPaneFlags &= ~PF_ACTIVATING;
+    }
+    return MA_ACTIVATEANDEAT;
+}
+
+// WM_WININICHANGE: a change of the [windows] section may change the default printer.
+LRESULT OnWinIniChange(HWND hwnd, DocContext* doc, EditState* es, LPARAM lParam) {
+    const auto* section = reinterpret_cast<const char*>(lParam);
+    if (!section || lstrcmpi(section, "windows") != 0 || !UsesDefaultPrinter(es->wPageSetupIndex)) return 0;
+    uint16_t changed = 0;
+    GetDefaultPrinter(hwnd, doc, es, es->lpHeap, es->wPageSetupIndex, &changed);
+    if (!StillHasBlock(hwnd) || !changed) return 0;
+    const uint16_t saved = es->wPaneFlags & PF_ACTIVEPART;
+    SetActivePart(es, kPartBody);
+    auto* sel = &reinterpret_cast<EngineBlock*>(es)->selection;
+    ApplyPrinterChange(hwnd, doc, es, es->lpHeap, sel, nullptr);
+    if (!StillHasBlock(hwnd)) return 0;
+    if (es->wPaneFlags & PF_HEADERFOOTER) {
+        const HWND header = es->hwndHeader;
+        const HWND footer = es->hwndFooter;
+        if (header) {
+            SetActivePart(es, kPartHeader);
+            SendMessage(header, VXM_PRINTERCHANGED, 0, 0);
+            if (!StillHasBlock(hwnd)) return 0;
+        }
+        if (footer) {
+            SetActivePart(es, kPartFooter);
+            SendMessage(footer, VXM_PRINTERCHANGED, 0, 0);
+            if (!StillHasBlock(hwnd)) return 0;
+        }
+    }
+    es->wPaneFlags = static_cast<uint16_t>((es->wPaneFlags & ~PF_ACTIVEPART) | saved);
+    return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, EditState* es, WPARAM wParam, LPARAM lParam) {
+    es->wMiscFlags |= MF_USERBUSY;
+    if (NotifyParent(hwnd, VXN_KEYDOWN, es, wParam, static_cast<uint32_t>(lParam)) != 0) return 0;
+    if (!StillHasBlock(hwnd)) return 0;
+    if (!(es->wPaneFlags & PF_GOALX)) {
+        es->wPaneFlags |= PF_GOALX;
+        es->dwGoalX = es->dwCaretX;
+    }
+    return 0;
+}
+
+LRESULT OnKeyUp(HWND hwnd, DocContext* doc, EditState* es, WPARAM wParam, LPARAM lParam) {
+    es->wPaneFlags &= ~PF_GOALX;
+    es->bCaretStep = 1;
+    es->dwGoalX = es->dwCaretX;
+    SendDeferredNotifications(hwnd, doc, es, es->lpHeap);
+    if (!StillHasBlock(hwnd)) return 0;
+    es->wMiscFlags &= ~MF_USERBUSY;
+    NotifyParent(hwnd, VXN_KEYUP, es, wParam, static_cast<uint32_t>(lParam));
+    return 0;
+}
+
+uint16_t EchoOfMouse(UINT msg) {
+    switch (msg) {
+    case WM_MOUSEMOVE: return VXN_MOUSEMOVE;
+    case WM_LBUTTONDOWN: return VXN_LBUTTONDOWN;
+    case WM_LBUTTONUP: return VXN_LBUTTONUP;
+    case WM_LBUTTONDBLCLK: return VXN_LBUTTONDBLCLK;
+    case WM_RBUTTONDOWN: return VXN_RBUTTONDOWN;
+    case WM_RBUTTONUP: return VXN_RBUTTONUP;
+    case WM_RBUTTONDBLCLK: return VXN_RBUTTONDBLCLK;
+    case WM_MBUTTONDOWN: return VXN_MBUTTONDOWN;
+    case WM_MBUTTONUP: return VXN_MBUTTONUP;
+    case WM_MBUTTONDBLCLK: return VXN_MBUTTONDBLCLK;
+    default: return 0;
+    }
+}
+
+LRESULT OnMouse(HWND hwnd, EditState* es, UINT msg, WPARAM wParam, LPARAM lParam) {
+    NotifyParent(hwnd, EchoOfMouse(msg), es, wParam, static_cast<uint32_t>(lParam));
+    if (msg != WM_LBUTTONUP || !StillHasBlock(hwnd)) return 0;
+    if (es->wOptionFlags & OF_NOTIFY) {
+        const POINT pt{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+        const RECT view{es->rcView.left, es->rcView.top,
+                        static_cast<int16_t>(es->rcView.left + es->rcView.right),
+                        static_cast<int16_t>(es->rcView.top + es->rcView.bottom)};
+        if (PtInRect(&view, pt))
+            NotifyParent(hwnd, VXN_LBUTTONRELEASE, es, wParam, static_cast<uint32_t>(lParam));
+    }
+    return 0;
+}
+
+LRESULT OnCutCopyClear(HWND hwnd, EditState* es, UINT msg) {
+    if (!EditGuardPasses(es)) return 0;
+    if (msg == WM_CLEAR && (es->wOptionFlags & OF_DISPLAYONLY)) return 0;
+    const bool selection = (es->wStateFlags & SF_SELECTION) != 0;
+    const bool picture = es->wCaretObject == 6;
+    if (!selection && !picture) NotifyParent(hwnd, VXN_NOSELECTION, es);
+    return 0;
+}
+
+LRESULT OnScrollClipboard(HWND hwnd, EditState* es, UINT msg, WPARAM wParam, LPARAM lParam) {
+    es->hwndCbViewer = wParam;
+    const HWND clip = es->hwndClipViewer;
+    if (!clip) return 0;
+    HDC hdc = GetDC(wParam);
+    SendMessage(clip, VXM_SETPAINTDC, hdc, 0);
+    SendMessage(clip, msg == WM_HSCROLLCLIPBOARD ? WM_HSCROLL : WM_VSCROLL, LOWORD(lParam),
+                MAKELPARAM(HIWORD(lParam), 0));
+    const auto back = static_cast<HDC>(SendMessage(clip, VXM_GETPAINTDC, 0, 0));
+    if (back) ReleaseDC(wParam, back);
+    SendMessage(clip, VXM_SETPAINTDC, 0, 0);
+    return 0;
+}
+
+} // namespace
+
+void CopyFormatName(char* buffer, uint16_t size) {
+    if (!buffer || size == 0) return;
+    const size_t n = std::min<size_t>(sizeof kClipFormatName - 1, static_cast<size_t>(size) - 1);
+    std::memcpy(buffer, kClipFormatName, n);
+    buffer[n] = 0;
+}
+
+LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DocContext* doc, EditState* es,
+                            Selection* sel) {
+    MemoryManager* heap = es->lpHeap;
+    switch (msg) {
+    case WM_DESTROY:
+        if (es->hwndClipViewer) {
+            const HWND clip = es->hwndClipViewer;
+            es->hwndClipViewer = 0;
+            DestroyWindow(clip);
+        }
+        return 0;
+    case WM_SIZE:
+        ResizeView(hwnd, doc, es, heap, nullptr, wParam, static_cast<int16_t>(LOWORD(lParam)),
+                   static_cast<int16_t>(HIWORD(lParam)));
+        if (!StillHasBlock(hwnd)) return 0;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        UpdateWindow(hwnd);
+        return 0;
+    case WM_SETFOCUS: return OnSetFocus(hwnd, es, wParam, lParam);
+    case WM_KILLFOCUS: return OnKillFocus(hwnd, es, wParam, lParam);
+    case WM_PAINT:
+        if (wParam)
+            PaintViewIntoDC(hwnd, doc, es, heap, sel, nullptr, wParam);
+        else if (es->hdcForeign)
+            PaintViewForeign(hwnd, doc, es, heap, sel, nullptr);
+        else
+            PaintView(hwnd, doc, es, heap, sel, nullptr);
+        return 0;
+    case WM_ERASEBKGND: {
+        RECT rc{};
+        GetClientRect(hwnd, &rc);
+        DPtoLP(wParam, reinterpret_cast<POINT*>(&rc), 2);
+        FillRect(wParam, &rc, es->hbrErase ? es->hbrErase : GetStockObject(WHITE_BRUSH));
+        return 1;
+    }
+    case WM_ENDSESSION: return OnEndSession(hwnd, es, wParam);
+    case WM_CTLCOLOR: return OnCtlColor(hwnd, es, wParam, lParam);
+    case WM_WININICHANGE: return OnWinIniChange(hwnd, doc, es, lParam);
+    case WM_DEVMODECHANGE: return 0;
+    case WM_CANCELMODE:
+    case WM_ENTERIDLE: es->wMiscFlags |= MF_USERBUSY; return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_MENUSELECT:
+        if (LOWORD(lParam) == 0xFFFF && HIWORD(lParam) == 0)
+            es->wMiscFlags &= ~MF_USERBUSY;
+        else
+            es->wMiscFlags |= MF_USERBUSY;
+        return 0;
+    case WM_MOUSEACTIVATE: return OnMouseActivate(hwnd, es, wParam, lParam);
+    case WM_SETCURSOR: return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_KEYDOWN: return OnKeyDown(hwnd, es, wParam, lParam);
+    case WM_KEYUP: return OnKeyUp(hwnd, doc, es, wParam, lParam);
+    case WM_CHAR: NotifyParent(hwnd, VXN_CHAR, es, wParam, static_cast<uint32_t>(lParam)); return 0;
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR: {
+        const uint16_t echo =
+            msg == WM_SYSKEYDOWN ? VXN_SYSKEYDOWN : (msg == WM_SYSKEYUP ? VXN_SYSKEYUP : VXN_SYSCHAR);
+        if (NotifyParent(hwnd, echo, es, wParam, static_cast<uint32_t>(lParam)) != 0 || !StillHasBlock(hwnd))
+            return 0;
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK: return OnMouse(hwnd, es, msg, wParam, lParam);
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        if (!(es->wMiscFlags & MF_FOCUS) && !es->hdcForeign) SetFocus(hwnd);
+        return 0;
+    case WM_CUT:
+    case WM_COPY:
+    case WM_CLEAR: return OnCutCopyClear(hwnd, es, msg);
+    case WM_PASTE: return 0;
+    case WM_SETTEXT: return 0;
+    case WM_COMMAND: {
+        const uint16_t code = HIWORD(lParam);
+        if (wParam == IDC_RTFFILTER) return RtfImportSink(hwnd, doc, es, heap, sel, nullptr, code);
+        return 0;
+    }
+    case WM_TIMER: NotifyParent(hwnd, VXN_TIMER, es); return 0;
+    case WM_CLOSE:
+        if (es->hwndPreview) {
+            uint16_t result = 0;
+            ShowPreview(hwnd, doc, es, heap, sel, nullptr, &result, 0);
+            if (!StillHasBlock(hwnd)) return 0;
+        }
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_ASKCBFORMATNAME: CopyFormatName(reinterpret_cast<char*>(lParam), wParam); return 0;
+    case WM_PAINTCLIPBOARD:
+    case WM_SIZECLIPBOARD: es->hwndCbViewer = wParam; return 0;
+    case WM_HSCROLLCLIPBOARD:
+    case WM_VSCROLLCLIPBOARD: return OnScrollClipboard(hwnd, es, msg, wParam, lParam);
+    case WM_RENDERFORMAT:
+    case WM_RENDERALLFORMATS:
+    case WM_DESTROYCLIPBOARD: return 0;
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace kw::rtc

@@ -1,0 +1,415 @@
+#include "richtext/store/line_store.h"
+
+#include "richtext/engine/engine_block.h"
+#include "richtext/store/store_cursor.h"
+
+namespace kw::rtc {
+
+using namespace win16;
+
+BlockTable::BlockTable(HGLOBAL table) : table_(table) {
+    if (!table_) return;
+    entries_ = static_cast<BlockTableEntry*>(GlobalLock(table_));
+    if (entries_) count_ = static_cast<uint16_t>(GlobalSize(table_) / sizeof(BlockTableEntry));
+}
+
+BlockTable::~BlockTable() {
+    if (entries_) GlobalUnlock(table_);
+}
+
+namespace {
+
+struct SlotKind {
+    uint16_t size;
+    uint16_t slots;
+    uint32_t blockBytes;
+    uint16_t firstSlot; // slot 0 of a run block is never handed out
+};
+constexpr SlotKind kLineKind{sizeof(LineRecord), kLineSlots, kLineBlockBytes, 0};
+constexpr SlotKind kRunKind{sizeof(TextRun), kRunSlots, kRunBlockBytes, 1};
+
+// Both records keep wNextOffset as their second word.
+uint16_t& SlotNextOffset(uint8_t* base, uint16_t offset) {
+    return reinterpret_cast<uint16_t*>(base + offset)[1];
+}
+
+// Finds a free slot in block d of the table; the slot after the hint first when d is the hint's block.
+bool TakeFromBlock(MemoryManager* heap, BlockTableEntry& entry, const SlotKind& kind, bool hintBlock,
+                   uint16_t hintOffset, uint16_t* outOffset) {
+    auto* base = static_cast<uint8_t*>(LockBlock(heap, entry.mhBlock));
+    if (!base) return false;
+    const uint32_t end = static_cast<uint32_t>(entry.wSlots) * kind.size;
+    bool found = false;
+    uint32_t next = static_cast<uint32_t>(hintOffset) + kind.size;
+    if (hintBlock && hintOffset % kind.size == 0 && next + kind.size <= end &&
+        SlotNextOffset(base, static_cast<uint16_t>(next)) == kFreeSlot) {
+        *outOffset = static_cast<uint16_t>(next);
+        found = true;
+    }
+    for (uint32_t off = static_cast<uint32_t>(kind.firstSlot) * kind.size; !found && off < end;
+         off += kind.size) {
+        if (SlotNextOffset(base, static_cast<uint16_t>(off)) == kFreeSlot) {
+            *outOffset = static_cast<uint16_t>(off);
+            found = true;
+        }
+    }
+    UnlockBlock(heap, entry.mhBlock);
+    if (found) {
+        --entry.wFreeSlots;
+    } else {
+        entry.wFreeSlots = 0; // the count was wrong: no slot of the block is free
+    }
+    return found;
+}
+
+MemHandle NewStoreBlock(MemoryManager* heap, const SlotKind& kind) {
+    MemHandle h = AllocBlock(heap, kind.blockBytes);
+    if (!h) return 0;
+    auto* base = static_cast<uint8_t*>(LockBlock(heap, h));
+    if (!base) {
+        FreeBlock(heap, h);
+        return 0;
+    }
+    for (uint16_t i = 0; i < kind.slots; ++i) {
+        auto off = static_cast<uint16_t>(i * kind.size);
+        SlotNextOffset(base, off) = i < kind.firstSlot ? 0 : kFreeSlot;
+    }
+    UnlockBlock(heap, h);
+    return h;
+}
+
+// Adds a block to the table: the block first, then the longer table, each retried once after the
+// emergency reserve is given up; on failure nothing is changed.
+bool GrowTable(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* table, uint16_t* count,
+               const SlotKind& kind) {
+    MemHandle h = NewStoreBlock(heap, kind);
+    if (!h) {
+        ReleaseMemoryReserve(hwnd, doc);
+        h = NewStoreBlock(heap, kind);
+        if (!h) return false;
+    }
+    const DWORD bytes = static_cast<DWORD>(*count + 1) * sizeof(BlockTableEntry);
+    HGLOBAL grown = *table ? GlobalReAlloc(*table, bytes, GMEM_MOVEABLE) : GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!grown) {
+        ReleaseMemoryReserve(hwnd, doc);
+        grown = *table ? GlobalReAlloc(*table, bytes, GMEM_MOVEABLE) : GlobalAlloc(GMEM_MOVEABLE, bytes);
+        if (!grown) {
+            FreeBlock(heap, h);
+            return false;
+        }
+    }
+    *table = grown;
+    auto* entries = static_cast<BlockTableEntry*>(GlobalLock(grown));
+    if (!entries) return false;
+    entries[*count] = BlockTableEntry{h, kind.slots, static_cast<uint16_t>(kind.slots - kind.firstSlot)};
+    GlobalUnlock(grown);
+    ++*count;
+    return true;
+}
+
+int16_t TakeSlot(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* table, uint16_t* count,
+                 const SlotKind& kind, uint16_t hintBlock, uint16_t hintOffset, uint16_t* outBlock,
+                 uint16_t* outOffset) {
+    {
+        BlockTable entries(*table);
+        const uint16_t n = entries.Count();
+        if (n) {
+            if (hintBlock >= n) hintBlock = 0;
+            uint16_t d = hintBlock;
+            do {
+                BlockTableEntry* e = entries.Entry(d);
+                if (e->wFreeSlots > 0 &&
+                    TakeFromBlock(heap, *e, kind, d == hintBlock, hintOffset, outOffset)) {
+                    *outBlock = d;
+                    return 1;
+                }
+                d = static_cast<uint16_t>((d + 1) % n);
+            } while (d != hintBlock);
+        }
+    }
+    uint16_t tableCount = 0;
+    {
+        BlockTable entries(*table);
+        tableCount = entries.Count();
+    }
+    if (!GrowTable(hwnd, doc, heap, table, &tableCount, kind)) return 0;
+    *count = tableCount;
+    BlockTable entries(*table);
+    BlockTableEntry* e = entries.Entry(static_cast<uint16_t>(tableCount - 1));
+    if (!e || !TakeFromBlock(heap, *e, kind, false, 0, outOffset)) return 0;
+    *outBlock = static_cast<uint16_t>(tableCount - 1);
+    return 1;
+}
+
+void MarkSlotFree(BlockTable& table, uint16_t block, uint16_t* nextOffsetField) {
+    *nextOffsetField = kFreeSlot;
+    if (BlockTableEntry* e = table.Entry(block)) ++e->wFreeSlots;
+}
+
+} // namespace
+
+int16_t TakeLineSlot(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, uint16_t hintBlock,
+                     uint16_t hintOffset, uint16_t* outBlock, uint16_t* outOffset) {
+    return TakeSlot(hwnd, doc, heap, &doc->hglbLineTable, &es->wLineBlockCount, kLineKind, hintBlock,
+                    hintOffset, outBlock, outOffset);
+}
+
+int16_t TakeRunSlot(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, uint32_t hint,
+                    uint16_t* outBlock, uint16_t* outOffset) {
+    return TakeSlot(hwnd, doc, heap, &doc->hglbRunTable, &es->wRunBlockCount, kRunKind, PosBlock(hint),
+                    PosOffset(hint), outBlock, outOffset);
+}
+
+int16_t InsertLineRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, uint32_t hint,
+                         uint16_t block, uint16_t offset, uint16_t* outBlock, uint16_t* outOffset) {
+    {
+        LineCursor check(heap, doc->hglbLineTable);
+        if (!check.At(block, offset)) return 0;
+    }
+    uint16_t nb = 0, no = 0;
+    if (!TakeLineSlot(hwnd, doc, es, heap, PosBlock(hint), PosOffset(hint), &nb, &no)) return 0;
+    LineCursor gc(heap, doc->hglbLineTable), pc(heap, doc->hglbLineTable), nc(heap, doc->hglbLineTable);
+    LineRecord* g = gc.At(block, offset);
+    LineRecord* fresh = nc.At(nb, no);
+    if (!g || !fresh) return 0;
+    const uint16_t pb = g->wPrevBlock, po = g->wPrevOffset;
+    *fresh = LineRecord{};
+    fresh->wNextBlock = block;
+    fresh->wNextOffset = offset;
+    fresh->wPrevBlock = pb;
+    fresh->wPrevOffset = po;
+    g->wPrevBlock = nb;
+    g->wPrevOffset = no;
+    if (LineRecord* p = pc.At(pb, po)) {
+        p->wNextBlock = nb;
+        p->wNextOffset = no;
+    }
+    *outBlock = nb;
+    *outOffset = no;
+    return 1;
+}
+
+uint16_t RemoveLineRecordBefore(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset,
+                                int16_t* outPageEnd) {
+    if (outPageEnd) *outPageEnd = 0;
+    LineCursor lc(heap, doc->hglbLineTable), rc(heap, doc->hglbLineTable), qc(heap, doc->hglbLineTable);
+    LineRecord* l = lc.At(block, offset);
+    if (!l) return 0;
+    const uint16_t rb = l->wPrevBlock, ro = l->wPrevOffset;
+    // The document's last line is never removed, nor a line from a chain of one.
+    if ((rb == 0 && ro == 0) || (rb == block && ro == offset)) return 0;
+    LineRecord* r = rc.At(rb, ro);
+    if (!r) return 0;
+    const uint16_t height = LineHeight(*r);
+    if (outPageEnd) *outPageEnd = IsPageEnd(*r) ? 1 : 0;
+    if (r->mhText) FreeBlock(heap, r->mhText);
+    if (r->mhParaData && (r->fLineFlags & LF_PARADATA)) FreeBlock(heap, r->mhParaData);
+    if (r->wFirstRunOffset != 0) {
+        RunCursor runs(heap, doc->hglbRunTable);
+        BlockTable runTable(doc->hglbRunTable);
+        uint16_t b = r->wFirstRunBlock, o = r->wFirstRunOffset;
+        while (o != 0) {
+            TextRun* run = runs.At(b, o);
+            if (!run || run->wNextOffset == kFreeSlot) break;
+            const uint16_t nb = run->wNextBlock, no = run->wNextOffset;
+            MarkSlotFree(runTable, b, &run->wNextOffset);
+            b = nb;
+            o = no;
+        }
+    }
+    const uint16_t qb = r->wPrevBlock, qo = r->wPrevOffset;
+    {
+        BlockTable lineTable(doc->hglbLineTable);
+        MarkSlotFree(lineTable, rb, &r->wNextOffset);
+    }
+    l->wPrevBlock = qb;
+    l->wPrevOffset = qo;
+    if (LineRecord* q = qc.At(qb, qo)) {
+        q->wNextBlock = block;
+        q->wNextOffset = offset;
+    }
+    return height;
+}
+
+int16_t InsertRunRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
+                        uint32_t hint, uint16_t block, uint16_t offset, uint16_t* outBlock,
+                        uint16_t* outOffset, int16_t fFirst) {
+    if (!line) return 0;
+    uint16_t nb = 0, no = 0;
+    if (!TakeRunSlot(hwnd, doc, es, heap, hint, &nb, &no)) return 0;
+    RunCursor nc(heap, doc->hglbRunTable), rc(heap, doc->hglbRunTable);
+    TextRun* fresh = nc.At(nb, no);
+    if (!fresh) return 0;
+    *fresh = TextRun{};
+    if (fFirst) {
+        fresh->wNextBlock = line->wFirstRunBlock;
+        fresh->wNextOffset = line->wFirstRunOffset;
+        line->wFirstRunBlock = nb;
+        line->wFirstRunOffset = no;
+    } else {
+        TextRun* r = rc.At(block, offset);
+        if (!r) {
+            BlockTable runTable(doc->hglbRunTable);
+            MarkSlotFree(runTable, nb, &fresh->wNextOffset);
+            return 0;
+        }
+        fresh->wNextBlock = r->wNextBlock;
+        fresh->wNextOffset = r->wNextOffset;
+        r->wNextBlock = nb;
+        r->wNextOffset = no;
+    }
+    *outBlock = nb;
+    *outOffset = no;
+    return 1;
+}
+
+int16_t SplitRunAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection*, PageSetup*,
+                   uint16_t* block, uint16_t* offset, uint32_t, uint32_t, MemHandle ruler, uint16_t flags,
+                   int16_t fAfter) {
+    uint16_t gb = *block, go = *offset;
+    uint16_t lineHeight = 0;
+    {
+        LineCursor lines(heap, doc->hglbLineTable);
+        const LineRecord* l = lines.At(gb, go);
+        if (!l) return 0;
+        lineHeight = LineHeight(*l);
+        if (fAfter) {
+            gb = l->wNextBlock;
+            go = l->wNextOffset;
+        }
+    }
+    uint16_t nb = 0, no = 0;
+    if (!InsertLineRecord(hwnd, doc, es, heap, PackPos(*block, *offset), gb, go, &nb, &no)) return 0;
+    ++es->dwLineCount;
+    LineRecord* fresh = LockLineRecord(doc, heap, nb, no);
+    if (!fresh) return 0;
+    fresh->UsedLen = 0;
+    fresh->mhText = 0;
+    fresh->wFirstRunBlock = fresh->wFirstRunOffset = 0;
+    fresh->wAscent = fresh->wDescent = 0;
+    fresh->bLineMark = fresh->bLineState = 0;
+    fresh->mhParaData = 0;
+    fresh->dwLineReserved = 0;
+    fresh->fLineFlags = flags;
+    fresh->mhRuler = ruler;
+    es->wCaretObject = 0;
+    uint16_t rb = 0, ro = 0;
+    const bool run = InsertRunRecord(hwnd, doc, es, heap, fresh, PackPos(nb, no), 0, 0, &rb, &ro, 1);
+    const uint16_t height = LineHeight(*fresh);
+    UnlockLineRecord(doc, heap, nb);
+    if (!run) return 0;
+    if (TextRun* r = LockRunRecord(doc, heap, rb, ro)) {
+        r->wKind = RK_TEXT;
+        r->wStyleLen = 0;
+        r->bAttr = es->bCaretAttr;
+        r->bColor = es->bCaretColor;
+        r->wFont = es->wCaretFont;
+        UnlockRunRecord(doc, heap, rb);
+    }
+    *block = nb;
+    *offset = no;
+    if (fAfter) {
+        ++es->dwCaretLine;
+        if (es->wCaretLineTop + height + lineHeight <= es->rcView.bottom) {
+            es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + height);
+            es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - height);
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+// Locks the block of one record; run offsets start at slot 1.
+void* LockRecord(DocContext* doc, MemoryManager* heap, HGLOBAL table, size_t size, uint16_t firstSlot,
+                 uint16_t block, uint16_t offset) {
+    if (!doc || !LineStoreExists(doc, heap)) return nullptr;
+    BlockTable entries(table);
+    BlockTableEntry* e = entries.Entry(block);
+    if (!e || offset % size != 0 || offset / size < firstSlot || offset / size >= e->wSlots) return nullptr;
+    auto* base = static_cast<uint8_t*>(LockBlock(heap, e->mhBlock));
+    return base ? base + offset : nullptr;
+}
+
+void UnlockRecord(MemoryManager* heap, HGLOBAL table, uint16_t block) {
+    BlockTable entries(table);
+    if (BlockTableEntry* e = entries.Entry(block)) UnlockBlock(heap, e->mhBlock);
+}
+
+} // namespace
+
+LineRecord* LockLineRecord(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset) {
+    void* p = LockRecord(doc, heap, doc ? doc->hglbLineTable : 0, sizeof(LineRecord), 0, block, offset);
+    if (p) doc->wLineBlock = block;
+    return static_cast<LineRecord*>(p);
+}
+
+void UnlockLineRecord(DocContext* doc, MemoryManager* heap, uint16_t block) {
+    UnlockRecord(heap, doc->hglbLineTable, block);
+}
+
+TextRun* LockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset) {
+    void* p = LockRecord(doc, heap, doc ? doc->hglbRunTable : 0, sizeof(TextRun), 1, block, offset);
+    if (p) doc->wRunBlock = block;
+    return static_cast<TextRun*>(p);
+}
+
+void UnlockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t block) {
+    UnlockRecord(heap, doc->hglbRunTable, block);
+}
+
+bool LineStoreExists(const DocContext* doc, const MemoryManager* heap) {
+    return doc && heap && doc->hglbLineTable && doc->hglbRunTable && heap->wSegCount > 0;
+}
+
+int16_t CreateLineStore(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) {
+    es->wLineBlockCount = 0;
+    es->wRunBlockCount = 0;
+    doc->hglbLineTable = 0;
+    doc->hglbRunTable = 0;
+    if (!GrowTable(hwnd, doc, heap, &doc->hglbLineTable, &es->wLineBlockCount, kLineKind)) return 0;
+    if (!GrowTable(hwnd, doc, heap, &doc->hglbRunTable, &es->wRunBlockCount, kRunKind)) return 0;
+    // Slot 0 of line block 0 is the last line, linked to itself.
+    uint16_t lb = 0, lo = 0;
+    {
+        BlockTable table(doc->hglbLineTable);
+        BlockTableEntry* e = table.Entry(0);
+        auto* base = static_cast<uint8_t*>(LockBlock(heap, e->mhBlock));
+        if (!base) return 0;
+        --e->wFreeSlots;
+        *reinterpret_cast<LineRecord*>(base) = LineRecord{};
+        UnlockBlock(heap, e->mhBlock);
+    }
+    MemHandle text = GrowBlock16(hwnd, doc, heap, 0, 1);
+    if (!text) return 0;
+    if (auto* bytes = static_cast<uint8_t*>(LockBlock(heap, text))) {
+        bytes[0] = es->wFillChar;
+        UnlockBlock(heap, text);
+    }
+    LineCursor lines(heap, doc->hglbLineTable);
+    LineRecord* last = lines.At(lb, lo);
+    if (!last) return 0;
+    last->mhText = text;
+    last->UsedLen = 1;
+    last->fLineFlags = LF_VISIBLE | LF_HARDEND;
+    uint16_t rb = 0, ro = 0;
+    if (!InsertRunRecord(hwnd, doc, es, heap, last, 0, 0, 0, &rb, &ro, 1)) return 0;
+    RunCursor runs(heap, doc->hglbRunTable);
+    if (TextRun* run = runs.At(rb, ro)) {
+        run->wKind = RK_TEXT;
+        run->wStyleLen = 1;
+    }
+    es->dwLineCount = 1;
+    return 1;
+}
+
+void FreeLineStore(DocContext* doc, EditState* es) {
+    // The blocks themselves go with the memory manager.
+    if (doc->hglbRunTable) GlobalFree(doc->hglbRunTable);
+    if (doc->hglbLineTable) GlobalFree(doc->hglbLineTable);
+    doc->hglbRunTable = doc->hglbLineTable = 0;
+    doc->lpLineTable = doc->lpLineBlock = doc->lpRunTable = doc->lpRunBlock = nullptr;
+    es->wLineBlockCount = es->wRunBlockCount = 0;
+}
+
+} // namespace kw::rtc

@@ -1,0 +1,187 @@
+#pragma once
+// The document as a circular chain of display lines (LineRecord) with a chain of style runs
+// (TextRun) per line, kept in 16 KB blocks of the memory manager and addressed by (block
+// index, byte offset) pairs, so blocks may move or be swapped out without fixing links.
+// The record at offset 0 of line block 0 is always the document's last line.
+#include <cstdint>
+
+#include "richtext/store/memory_manager.h"
+#include "richtext/store/rtc_api.h"
+#include "richtext/store/utilities.h"
+#include "win16/win16.h"
+
+namespace kw::rtc {
+
+struct DocContext;
+struct EditState;
+struct Selection;
+struct PageSetup;
+
+#pragma pack(push, 1)
+struct LineRecord {
+    uint16_t wNextBlock;
+    uint16_t wNextOffset; // 1 marks a free slot
+    uint16_t wPrevBlock;
+    uint16_t wPrevOffset;
+    uint16_t UsedLen;
+    uint16_t wAscent;
+    uint16_t wDescent;
+    uint16_t fLineFlags;
+    uint8_t bLineMark;
+    uint8_t bLineState;
+    uint16_t wFirstRunOffset; // 0: the line has no run
+    uint16_t wFirstRunBlock;
+    MemHandle mhRuler; // valid with LF_RULER
+    MemHandle mhText;
+    uint32_t dwLineReserved;
+    MemHandle mhParaData; // valid with LF_PARADATA
+};
+
+struct TextRun {
+    uint16_t wNextBlock;
+    uint16_t wNextOffset; // 0 for the last run of the line, 1 marks a free slot
+    uint16_t wKind;
+    uint16_t wStyleLen;
+    union {
+        struct {
+            uint8_t bAttr;
+            uint8_t bColor;
+            uint16_t wFont;
+        };
+        MemHandle mhObject; // kinds 5 and above
+    };
+};
+
+struct BlockTableEntry {
+    MemHandle mhBlock;
+    uint16_t wSlots;
+    uint16_t wFreeSlots;
+};
+#pragma pack(pop)
+static_assert(sizeof(LineRecord) == 38);
+static_assert(sizeof(TextRun) == 12);
+static_assert(sizeof(BlockTableEntry) == 8);
+
+constexpr uint16_t kLineSlots = 431;
+constexpr uint16_t kRunSlots = 1365;
+constexpr uint32_t kLineBlockBytes = kLineSlots * sizeof(LineRecord); // 16378
+constexpr uint32_t kRunBlockBytes = kRunSlots * sizeof(TextRun);      // 16380
+constexpr uint16_t kFreeSlot = 1; // in wNextOffset; no record in use can hold it
+
+// fLineFlags
+constexpr uint16_t LF_ALIGNMASK = 0x0003; // 0 left, 1 right, 2 centre, 3 justify
+constexpr uint16_t LF_VISIBLE = 0x0004;   // the caret can stand on the line
+constexpr uint16_t LF_SOFTEND = 0x0008;
+constexpr uint16_t LF_HARDEND = 0x0010;
+constexpr uint16_t LF_PAGEEND = 0x0020;
+constexpr uint16_t LF_RULER = 0x0080;
+constexpr uint16_t LF_SPACINGMASK = 0x0300; // 1 = 1.5 lines, 2 = double
+constexpr uint16_t LF_SPACINGSHIFT = 8;
+constexpr uint16_t LF_HIDDEN = 0x0400;
+constexpr uint16_t LF_FORCEDPAGEEND = 0x0800;
+constexpr uint16_t LF_PROTECTED = 0x1000;
+constexpr uint16_t LF_NOHEIGHT = 0x2000;
+constexpr uint16_t LF_PARADATA = 0x4000;
+
+// Run kinds (wKind); kinds from RK_FIELD up are input fields, the kind being the field's id.
+constexpr uint16_t RK_TEXT = 0;
+constexpr uint16_t RK_TAB = 1;
+constexpr uint16_t RK_TEXT2 = 2;
+constexpr uint16_t RK_MARK3 = 3;
+constexpr uint16_t RK_MARK4 = 4;
+constexpr uint16_t RK_LINE = 5;
+constexpr uint16_t RK_PICTURE = 6;
+constexpr uint16_t RK_OBJECT = 7;
+constexpr uint16_t RK_FIELD = 8;
+
+// Codes that stand in a line's text for runs that are not text.
+constexpr uint8_t TC_FIELD = 1;
+constexpr uint8_t TC_FIELDBEGIN = 2;
+constexpr uint8_t TC_FIELDEND = 3;
+constexpr uint8_t TC_PICTURE = 4;
+constexpr uint8_t TC_LINE = 5;
+constexpr uint8_t TC_OBJECT = 6;
+constexpr uint8_t TC_TAB = 9;
+
+inline bool IsTextKind(uint16_t kind) {
+    return kind == RK_TEXT || kind == RK_TEXT2;
+}
+inline bool IsObjectKind(uint16_t kind) {
+    return kind >= RK_LINE;
+}
+inline uint16_t LineHeight(const LineRecord& line) {
+    return static_cast<uint16_t>(line.wAscent + line.wDescent);
+}
+inline bool IsPageEnd(const LineRecord& line) {
+    return line.fLineFlags & (LF_PAGEEND | LF_FORCEDPAGEEND);
+}
+
+// A run or line position passed as one u32: block index in the low word, offset in the high word.
+inline uint32_t PackPos(uint16_t block, uint16_t offset) {
+    return block | (static_cast<uint32_t>(offset) << 16);
+}
+inline uint16_t PosBlock(uint32_t pos) {
+    return static_cast<uint16_t>(pos & 0xFFFF);
+}
+inline uint16_t PosOffset(uint32_t pos) {
+    return static_cast<uint16_t>(pos >> 16);
+}
+
+// Slots and links.
+KW_RTC_API int16_t TakeLineSlot(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                uint16_t hintBlock, uint16_t hintOffset, uint16_t* outBlock,
+                                uint16_t* outOffset);
+KW_RTC_API int16_t InsertLineRecord(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                    uint32_t hint, uint16_t block, uint16_t offset, uint16_t* outBlock,
+                                    uint16_t* outOffset);
+KW_RTC_API uint16_t RemoveLineRecordBefore(DocContext* doc, MemoryManager* heap, uint16_t block,
+                                           uint16_t offset, int16_t* outPageEnd);
+KW_RTC_API int16_t TakeRunSlot(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                               uint32_t hint, uint16_t* outBlock, uint16_t* outOffset);
+KW_RTC_API int16_t InsertRunRecord(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                   LineRecord* line, uint32_t hint, uint16_t block, uint16_t offset,
+                                   uint16_t* outBlock, uint16_t* outOffset, int16_t fFirst);
+KW_RTC_API void RemoveRunRecord(DocContext* doc, MemoryManager* heap, LineRecord* line, uint16_t block,
+                                uint16_t offset, int16_t fFirst);
+
+// Runs of a line.
+KW_RTC_API void LocateTextPos(DocContext* doc, MemoryManager* heap, const LineRecord* line, uint16_t n,
+                              uint16_t* outStart, uint16_t* outBlock, uint16_t* outOffset);
+KW_RTC_API int16_t SplitRun(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                            LineRecord* line, uint32_t runPos, uint16_t n);
+KW_RTC_API int16_t MergeEqualRuns(DocContext* doc, MemoryManager* heap, LineRecord* line, uint32_t runPos);
+KW_RTC_API int16_t AdjustRunsAfterEdit(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                       LineRecord* line, uint16_t column, int16_t delta, int16_t fRemeasure);
+
+// A new empty line in front of the line at (block, offset), or after it with fAfter, with the
+// flags and ruler given and one empty run in the caret style; (block, offset) then name it.
+KW_RTC_API int16_t SplitRunAt(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                              Selection* sel, PageSetup* ps, uint16_t* block, uint16_t* offset, uint32_t,
+                              uint32_t, MemHandle ruler, uint16_t flags, int16_t fAfter);
+
+// The store of a view: both tables with one block each and the document's last line holding the
+// end mark with one run; and its release.
+KW_RTC_API int16_t CreateLineStore(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
+KW_RTC_API void FreeLineStore(DocContext* doc, EditState* es);
+// False after the store or its memory manager was released (WM_ENDSESSION, a failed view build).
+KW_RTC_API bool LineStoreExists(const DocContext* doc, const MemoryManager* heap);
+
+// Access to one record. The block stays locked until the matching release; null when the
+// store or the block cannot be had.
+KW_RTC_API LineRecord* LockLineRecord(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset);
+KW_RTC_API void UnlockLineRecord(DocContext* doc, MemoryManager* heap, uint16_t block);
+KW_RTC_API TextRun* LockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset);
+KW_RTC_API void UnlockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t block);
+
+// Steppers from the caret line.
+KW_RTC_API int16_t StepLinesByHeight(DocContext* doc, EditState* es, MemoryManager* heap, int16_t pixels,
+                                     uint16_t* outBlock, uint16_t* outOffset, int16_t* outOvershoot,
+                                     int32_t* outLines, int16_t* outPageEnds, int16_t fFieldStops);
+KW_RTC_API int32_t StepLinesByCount(DocContext* doc, EditState* es, MemoryManager* heap, int32_t lines,
+                                    uint16_t* outBlock, uint16_t* outOffset, int16_t* outPageEnds,
+                                    Int64* pixelDelta, int16_t fAllLines);
+KW_RTC_API int16_t StepToVisibleLine(DocContext* doc, EditState* es, MemoryManager* heap, uint16_t* outBlock,
+                                     uint16_t* outOffset, uint32_t* lineNumber, int16_t* pageEnds,
+                                     int16_t fForward);
+
+} // namespace kw::rtc

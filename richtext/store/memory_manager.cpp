@@ -1,0 +1,644 @@
+#include "richtext/store/memory_manager.h"
+
+#include <cstring>
+
+#include "richtext/engine/engine_block.h"
+#include "richtext/engine/notify.h"
+#include "richtext/store/utilities.h"
+#include "win16/win16.h"
+
+namespace kw::rtc {
+
+using namespace win16;
+
+namespace {
+
+// Segment images are byte arrays: block headers may lie at any offset.
+BlockHeader ReadHeader(const uint8_t* base, uint16_t off) {
+    BlockHeader h;
+    std::memcpy(&h, base + off, sizeof h);
+    return h;
+}
+void WriteHeader(uint8_t* base, uint16_t off, BlockHeader h) {
+    std::memcpy(base + off, &h, sizeof h);
+}
+void SetLink(uint8_t* base, uint16_t off, uint16_t link) {
+    BlockHeader h = ReadHeader(base, off);
+    h.wLink = link;
+    WriteHeader(base, off, h);
+}
+
+// The window that owns the manager may be destroyed by its parent inside a notification;
+// the manager lives in its block, so nothing may touch it afterwards.
+bool OwnerGone(HWND hwnd) {
+    return hwnd != 0 && !IsWindow(hwnd);
+}
+
+void UpdateLargestFree(MemSegment* seg, const uint8_t* base) {
+    uint16_t largest = 0;
+    for (uint16_t off = seg->wFreeHead; off != kNoFreeBlock;) {
+        BlockHeader h = ReadHeader(base, off);
+        if (h.wBlockSize > largest) largest = h.wBlockSize;
+        off = h.wLink;
+    }
+    seg->wLargestFree = largest;
+}
+
+void CoalesceFreeList(MemSegment* seg, uint8_t* base) {
+    uint16_t off = seg->wFreeHead;
+    while (off != kNoFreeBlock) {
+        BlockHeader h = ReadHeader(base, off);
+        if (h.wLink != kNoFreeBlock && static_cast<uint32_t>(off) + h.wBlockSize == h.wLink) {
+            BlockHeader next = ReadHeader(base, h.wLink);
+            h.wBlockSize = static_cast<uint16_t>(h.wBlockSize + next.wBlockSize);
+            h.wLink = next.wLink;
+            WriteHeader(base, off, h);
+            continue;
+        }
+        off = h.wLink;
+    }
+}
+
+void WriteFreshSegment(MemoryManager* mm, MemSegment* seg, uint8_t* base) {
+    WriteHeader(base, 0, BlockHeader{kNoFreeBlock, mm->wSegSize});
+    seg->wFreeHead = 0;
+    seg->wFreeBytes = mm->wSegSize;
+    seg->wLargestFree = mm->wSegSize;
+}
+
+MemSegment* ChooseSwapVictim(MemoryManager* mm) {
+    MemSegment* victim = nullptr;
+    for (MemSegment* s = mm->lpFirstSegment; s; s = s->lpNext)
+        if (s->wSegState == SEG_INMEMORY) victim = s;
+    return victim;
+}
+
+void AssignFilePlace(MemoryManager* mm, MemSegment* seg) {
+    if (seg->dwFileOffset != kNoFilePlace) return;
+    seg->dwFileOffset = mm->dwSwapEnd;
+    mm->dwSwapEnd += static_cast<uint32_t>(mm->wSegSize) + 2;
+}
+
+// Writes the victim to its place in the swap file and hands over its memory; 0 on failure
+// (the victim then stays in memory).
+HGLOBAL SwapOutSegment(MemoryManager* mm, MemSegment* seg) {
+    AssignFilePlace(mm, seg);
+    if (mm->hSwapFile < 0) return 0;
+    if (_llseek(mm->hSwapFile, static_cast<LONG>(seg->dwFileOffset), 0) !=
+        static_cast<LONG>(seg->dwFileOffset))
+        return 0;
+    const HWND notify = mm->hwndNotify;
+    const uint16_t sizeWord = mm->wSegSize;
+    bool complete = _lwrite(mm->hSwapFile, &sizeWord, 2) == 2;
+    if (complete) {
+        void* p = GlobalLock(seg->hglbSegment);
+        if (!p) return 0;
+        complete = _hwrite(mm->hSwapFile, p, mm->wSegSize) == static_cast<LONG>(mm->wSegSize);
+        GlobalUnlock(seg->hglbSegment);
+    }
+    if (!complete) {
+        NotifyParent(notify, VXN_SWAPPING, nullptr);
+        return 0;
+    }
+    HGLOBAL mem = seg->hglbSegment;
+    seg->hglbSegment = 0;
+    seg->wSegState = SEG_SWAPPED;
+    mm->wSegsInMemory -= 1;
+    return mem;
+}
+
+// One block of wSegSize bytes for a segment, from Windows or from a swapped-out victim.
+HGLOBAL GetSegmentMemory(MemoryManager* mm) {
+    const HWND notify = mm->hwndNotify;
+    const DWORD avail = mm->wLowMemory ? GlobalCompact(0) : mm->dwMinFree + 1;
+    if (mm->wSegsInMemory < mm->wMaxSegsInMemory && avail > mm->dwMinFree) {
+        if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, mm->wSegSize)) return mem;
+        mm->wLowMemory = 1;
+        if (mm->wSegsInMemory <= 2) {
+            NotifyParent(notify, VXN_OUTOFMEMORY, nullptr);
+            return 0;
+        }
+        MemSegment* victim = ChooseSwapVictim(mm);
+        return victim ? SwapOutSegment(mm, victim) : 0;
+    }
+    if (mm->wLowMemory && avail >= 2 * static_cast<uint64_t>(mm->dwMinFree)) mm->wLowMemory = 0;
+    if (MemSegment* victim = ChooseSwapVictim(mm)) {
+        if (HGLOBAL mem = SwapOutSegment(mm, victim)) return mem;
+        if (OwnerGone(notify)) return 0;
+    }
+    return GlobalAlloc(GMEM_MOVEABLE, mm->wSegSize);
+}
+
+bool ReadSegmentBack(MemoryManager* mm, MemSegment* seg, HGLOBAL mem) {
+    const HFILE file = seg->wSegState == SEG_BACKED ? mm->hBackingFile : mm->hSwapFile;
+    if (file < 0 || seg->dwFileOffset == kNoFilePlace) return false;
+    if (_llseek(file, static_cast<LONG>(seg->dwFileOffset), 0) != static_cast<LONG>(seg->dwFileOffset))
+        return false;
+    uint16_t sizeWord = 0;
+    if (_lread(file, &sizeWord, 2) != 2) return false;
+    void* p = GlobalLock(mem);
+    if (!p) return false;
+    const bool complete = _hread(file, p, mm->wSegSize) == static_cast<LONG>(mm->wSegSize);
+    GlobalUnlock(mem);
+    if (!complete) return false;
+    seg->hglbSegment = mem;
+    seg->wSegState = SEG_INMEMORY;
+    mm->wSegsInMemory += 1;
+    return true;
+}
+
+// Brings a swapped-out or backed segment into memory; false leaves it where it was.
+bool BringSegmentBack(MemoryManager* mm, MemSegment* seg) {
+    HGLOBAL mem = GetSegmentMemory(mm);
+    if (!mem) return false;
+    if (!ReadSegmentBack(mm, seg, mem)) {
+        GlobalFree(mem);
+        return false;
+    }
+    return true;
+}
+
+void MoveSegmentToFront(MemoryManager* mm, MemSegment* seg) {
+    if (mm->lpFirstSegment == seg) return;
+    for (MemSegment* s = mm->lpFirstSegment; s; s = s->lpNext) {
+        if (s->lpNext == seg) {
+            s->lpNext = seg->lpNext;
+            seg->lpNext = mm->lpFirstSegment;
+            mm->lpFirstSegment = seg;
+            return;
+        }
+    }
+}
+
+void ReleaseSegment(MemoryManager* mm, MemSegment* seg) {
+    if (GlobalFree(seg->hglbSegment) != 0) return;
+    seg->wFreeBytes = seg->wLargestFree = mm->wSegSize;
+    seg->wLockCount = 0;
+    seg->wFreeHead = 0;
+    seg->wSegState = SEG_RELEASED;
+    seg->hglbSegment = 0;
+    mm->wSegsInMemory -= 1;
+}
+
+// Takes one segment lock; the pointer is the base of the segment's memory.
+uint8_t* LockSegment(MemoryManager* mm, MemSegment* seg, bool toFront) {
+    if (seg->wSegState == SEG_SWAPPED || seg->wSegState == SEG_BACKED) {
+        if (!BringSegmentBack(mm, seg)) return nullptr;
+        if (toFront) MoveSegmentToFront(mm, seg);
+    }
+    if (seg->wSegState != SEG_INMEMORY && seg->wSegState != SEG_LOCKED) return nullptr;
+    auto* base = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
+    if (!base) return nullptr;
+    seg->wLockCount += 1;
+    seg->wSegState = SEG_LOCKED;
+    return base;
+}
+
+// A segment emptied while it was locked is released when its last lock drops.
+void DropSegmentLock(MemoryManager* mm, MemSegment* seg) {
+    if (seg->wSegState != SEG_LOCKED) return;
+    seg->wLockCount -= 1;
+    if (seg->wLockCount == 0) seg->wSegState = SEG_INMEMORY;
+    GlobalUnlock(seg->hglbSegment);
+    if (seg->wLockCount == 0 && seg->wFreeBytes == mm->wSegSize) ReleaseSegment(mm, seg);
+}
+
+MemSegment* NewSegment(MemoryManager* mm) {
+    if (mm->wSegCount == 0xFFFF) return nullptr;
+    auto* seg = static_cast<MemSegment*>(_fcalloc(1, sizeof(MemSegment)));
+    if (!seg) return nullptr;
+    HGLOBAL mem = GetSegmentMemory(mm);
+    if (!mem) {
+        _ffree(seg);
+        return nullptr;
+    }
+    const size_t count = static_cast<size_t>(mm->wSegCount) + 1;
+    auto* table = static_cast<MemSegment**>(_fmalloc(count * sizeof(MemSegment*)));
+    auto* base = table ? static_cast<uint8_t*>(GlobalLock(mem)) : nullptr;
+    if (!base) {
+        if (table) _ffree(table);
+        GlobalFree(mem);
+        _ffree(seg);
+        return nullptr;
+    }
+    if (mm->lpSegmentTable) {
+        std::memcpy(table, mm->lpSegmentTable, mm->wSegCount * sizeof(MemSegment*));
+        _ffree(mm->lpSegmentTable);
+    }
+    mm->lpSegmentTable = table;
+    mm->wSegCount += 1;
+    mm->wSegsInMemory += 1;
+    seg->hglbSegment = mem;
+    seg->dwFileOffset = kNoFilePlace;
+    seg->wLockCount = 0;
+    seg->wSegNumber = mm->wSegCount;
+    seg->wSegState = SEG_INMEMORY;
+    WriteFreshSegment(mm, seg, base);
+    GlobalUnlock(mem);
+    seg->lpNext = mm->lpFirstSegment;
+    mm->lpFirstSegment = seg;
+    table[mm->wSegCount - 1] = seg;
+    return seg;
+}
+
+MemSegment* FindSegmentFor(MemoryManager* mm, uint16_t need) {
+    for (MemSegment* seg = mm->lpFirstSegment; seg; seg = seg->lpNext) {
+        if (seg->wLargestFree < need) continue;
+        switch (seg->wSegState) {
+        case SEG_INMEMORY:
+        case SEG_LOCKED: return seg;
+        case SEG_SWAPPED:
+        case SEG_BACKED: return BringSegmentBack(mm, seg) ? seg : nullptr;
+        case SEG_RELEASED: {
+            HGLOBAL mem = GetSegmentMemory(mm);
+            if (!mem) return nullptr;
+            auto* base = static_cast<uint8_t*>(GlobalLock(mem));
+            if (!base) {
+                GlobalFree(mem);
+                return nullptr;
+            }
+            seg->hglbSegment = mem;
+            seg->wSegState = SEG_INMEMORY;
+            mm->wSegsInMemory += 1;
+            WriteFreshSegment(mm, seg, base);
+            GlobalUnlock(mem);
+            return seg;
+        }
+        default: continue;
+        }
+    }
+    return NewSegment(mm);
+}
+
+// The block's header offset when the handle names a plausible block of its segment.
+bool BlockOffset(const MemoryManager* mm, MemHandle h, uint16_t* off) {
+    const uint16_t data = LOWORD(h);
+    if (data < sizeof(BlockHeader) || data >= mm->wSegSize) return false;
+    *off = static_cast<uint16_t>(data - sizeof(BlockHeader));
+    return true;
+}
+
+bool HeaderFits(const MemoryManager* mm, uint16_t off, const BlockHeader& h) {
+    return h.wBlockSize >= sizeof(BlockHeader) && static_cast<uint32_t>(off) + h.wBlockSize <= mm->wSegSize;
+}
+
+} // namespace
+
+MemSegment* SegmentOfHandle(const MemoryManager* mm, MemHandle h) {
+    if (h == 0 || !mm || !mm->lpSegmentTable) return nullptr;
+    const uint16_t n = HIWORD(h);
+    if (n == 0 || n > mm->wSegCount) return nullptr;
+    return mm->lpSegmentTable[n - 1];
+}
+
+int16_t OpenSwapFile(HWND hwnd, MemoryManager* mm, uint32_t size) {
+    SetErrorMode(SEM_FAILCRITICALERRORS);
+    mm->lpFirstSegment = nullptr;
+    mm->lpSegmentTable = nullptr;
+    mm->szSwapPath[0] = 0;
+    mm->szBackingPath[0] = 0;
+    mm->hSwapFile = HFILE_ERROR;
+    mm->hBackingFile = HFILE_ERROR;
+    mm->dwSwapEnd = kSwapFileHeader;
+    mm->dwMinFree = kMinFreeReserve;
+    mm->wSegsInMemory = 0;
+    mm->wSegCount = 0;
+    mm->wSegSize = 0;
+    mm->wLowMemory = 0;
+    mm->hwndNotify = hwnd;
+    mm->wMaxSegsInMemory = kMaxSegsInMemory;
+    if (size == 0 || size > 0xFFFFu - sizeof(BlockHeader)) return 0;
+    mm->wSegSize = static_cast<uint16_t>(size + sizeof(BlockHeader));
+
+    char path[260] = {};
+    if (GetTempFileName(0, "VX", 0, path) == 0) return 0;
+    const size_t length = std::strlen(path);
+    OFSTRUCT of{};
+    if (length >= sizeof mm->szSwapPath) {
+        OpenFile(path, &of, OF_DELETE);
+        return 0;
+    }
+    std::memcpy(mm->szSwapPath, path, length + 1);
+    mm->hSwapFile = OpenFile(mm->szSwapPath, &of, OF_CREATE | OF_READWRITE | OF_SHARE_EXCLUSIVE);
+    if (mm->hSwapFile < 0) {
+        OpenFile(mm->szSwapPath, &of, OF_DELETE);
+        mm->szSwapPath[0] = 0;
+        return 0;
+    }
+    _llseek(mm->hSwapFile, static_cast<LONG>(kSwapFileHeader), 0);
+    return 1;
+}
+
+MemHandle AllocBlock(MemoryManager* mm, uint32_t size) {
+    if (size == 0 || static_cast<uint64_t>(size) + sizeof(BlockHeader) > mm->wSegSize) return 0;
+    const auto need = static_cast<uint16_t>(size + sizeof(BlockHeader));
+    MemSegment* seg = FindSegmentFor(mm, need);
+    if (!seg) return 0;
+    auto* base = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
+    if (!base) return 0;
+
+    uint16_t prev = kNoFreeBlock;
+    uint16_t off = seg->wFreeHead;
+    while (off != kNoFreeBlock) {
+        BlockHeader h = ReadHeader(base, off);
+        if (h.wBlockSize >= need) {
+            uint16_t replacement = h.wLink;
+            if (h.wBlockSize > need + sizeof(BlockHeader)) {
+                replacement = static_cast<uint16_t>(off + need);
+                WriteHeader(base, replacement,
+                            BlockHeader{h.wLink, static_cast<uint16_t>(h.wBlockSize - need)});
+                WriteHeader(base, off, BlockHeader{h.wLink, need});
+                seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes - need);
+            } else {
+                seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes - h.wBlockSize);
+            }
+            if (prev == kNoFreeBlock)
+                seg->wFreeHead = replacement;
+            else
+                SetLink(base, prev, replacement);
+            UpdateLargestFree(seg, base);
+            GlobalUnlock(seg->hglbSegment);
+            return (static_cast<MemHandle>(seg->wSegNumber) << 16) |
+                   static_cast<uint16_t>(off + sizeof(BlockHeader));
+        }
+        prev = off;
+        off = h.wLink;
+    }
+    GlobalUnlock(seg->hglbSegment);
+    return 0;
+}
+
+void* LockBlock(MemoryManager* mm, MemHandle h) {
+    MemSegment* seg = SegmentOfHandle(mm, h);
+    uint16_t off = 0;
+    if (!seg || !BlockOffset(mm, h, &off)) return nullptr;
+    uint8_t* base = LockSegment(mm, seg, true);
+    return base ? base + LOWORD(h) : nullptr;
+}
+
+void UnlockBlock(MemoryManager* mm, MemHandle h) {
+    if (MemSegment* seg = SegmentOfHandle(mm, h)) DropSegmentLock(mm, seg);
+}
+
+MemHandle FreeBlock(MemoryManager* mm, MemHandle h) {
+    MemSegment* seg = SegmentOfHandle(mm, h);
+    uint16_t off = 0;
+    if (!seg || !BlockOffset(mm, h, &off)) return h;
+    if (seg->wSegState != SEG_INMEMORY && seg->wSegState != SEG_LOCKED) return h;
+    auto* base = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
+    if (!base) return h;
+    BlockHeader block = ReadHeader(base, off);
+    if (!HeaderFits(mm, off, block)) {
+        GlobalUnlock(seg->hglbSegment);
+        return h;
+    }
+    const uint16_t freed = block.wBlockSize;
+
+    uint16_t prev = kNoFreeBlock;
+    uint16_t next = seg->wFreeHead;
+    while (next != kNoFreeBlock && next < off) {
+        BlockHeader f = ReadHeader(base, next);
+        prev = next;
+        next = f.wLink;
+    }
+    // A block that is already free (freed twice) overlaps its neighbours in the list.
+    const bool overlapsPrev =
+        prev != kNoFreeBlock && static_cast<uint32_t>(prev) + ReadHeader(base, prev).wBlockSize > off;
+    const bool overlapsNext = next != kNoFreeBlock && static_cast<uint32_t>(off) + freed > next;
+    if (overlapsPrev || overlapsNext) {
+        GlobalUnlock(seg->hglbSegment);
+        return h;
+    }
+    block.wLink = next;
+    if (next != kNoFreeBlock && static_cast<uint32_t>(off) + block.wBlockSize == next) {
+        BlockHeader f = ReadHeader(base, next);
+        block.wBlockSize = static_cast<uint16_t>(block.wBlockSize + f.wBlockSize);
+        block.wLink = f.wLink;
+    }
+    WriteHeader(base, off, block);
+    if (prev == kNoFreeBlock)
+        seg->wFreeHead = off;
+    else
+        SetLink(base, prev, off);
+    seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes + freed);
+    CoalesceFreeList(seg, base);
+    UpdateLargestFree(seg, base);
+    GlobalUnlock(seg->hglbSegment);
+    if (seg->wFreeBytes == mm->wSegSize && seg->wLockCount == 0) ReleaseSegment(mm, seg);
+    return 0;
+}
+
+MemHandle ReAllocBlock(MemoryManager* mm, MemHandle h, uint32_t size) {
+    if (HIWORD(h) == 0 || size == 0 || static_cast<uint64_t>(size) + sizeof(BlockHeader) > mm->wSegSize)
+        return 0;
+    MemSegment* seg = SegmentOfHandle(mm, h);
+    uint16_t off = 0;
+    if (!seg || !BlockOffset(mm, h, &off)) return 0;
+    const HWND notify = mm->hwndNotify;
+    const auto need = static_cast<uint16_t>(size + sizeof(BlockHeader));
+    uint8_t* base = LockSegment(mm, seg, false);
+    if (!base) return 0;
+    BlockHeader block = ReadHeader(base, off);
+    if (!HeaderFits(mm, off, block)) {
+        DropSegmentLock(mm, seg);
+        return 0;
+    }
+
+    uint16_t prev = kNoFreeBlock;
+    uint16_t next = seg->wFreeHead;
+    while (next != kNoFreeBlock && next < off) {
+        prev = next;
+        next = ReadHeader(base, next).wLink;
+    }
+
+    MemHandle result = 0;
+    bool inPlace = true;
+    if (block.wBlockSize >= need) {
+        if (block.wBlockSize > need + sizeof(BlockHeader)) {
+            const auto tail = static_cast<uint16_t>(off + need);
+            const auto tailSize = static_cast<uint16_t>(block.wBlockSize - need);
+            WriteHeader(base, tail, BlockHeader{next, tailSize});
+            if (prev == kNoFreeBlock)
+                seg->wFreeHead = tail;
+            else
+                SetLink(base, prev, tail);
+            seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes + tailSize);
+            block.wBlockSize = need;
+            WriteHeader(base, off, block);
+        }
+        result = h;
+    } else if (next != kNoFreeBlock && static_cast<uint32_t>(off) + block.wBlockSize == next &&
+               static_cast<uint32_t>(need) - block.wBlockSize <= ReadHeader(base, next).wBlockSize) {
+        BlockHeader f = ReadHeader(base, next);
+        auto extra = static_cast<uint16_t>(need - block.wBlockSize);
+        uint16_t replacement = f.wLink;
+        if (extra<f.wBlockSize&& static_cast<uint32_t>(f.wBlockSize - extra)> sizeof(BlockHeader)) {
+            replacement = static_cast<uint16_t>(next + extra);
+            WriteHeader(base, replacement, BlockHeader{f.wLink, static_cast<uint16_t>(f.wBlockSize - extra)});
+        } else {
+            extra = f.wBlockSize;
+        }
+        if (prev == kNoFreeBlock)
+            seg->wFreeHead = replacement;
+        else
+            SetLink(base, prev, replacement);
+        block.wBlockSize = static_cast<uint16_t>(block.wBlockSize + extra);
+        WriteHeader(base, off, block);
+        seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes - extra);
+        result = h;
+    } else {
+        inPlace = false;
+        const MemHandle moved = AllocBlock(mm, size);
+        if (!moved) {
+            if (OwnerGone(notify)) return 0;
+        } else {
+            void* dst = LockBlock(mm, moved);
+            if (dst) {
+                std::memcpy(dst, base + LOWORD(h), block.wBlockSize - sizeof(BlockHeader));
+                UnlockBlock(mm, moved);
+                FreeBlock(mm, h);
+                result = moved;
+            } else {
+                if (OwnerGone(notify)) return 0;
+                FreeBlock(mm, moved);
+            }
+        }
+    }
+    if (inPlace) {
+        CoalesceFreeList(seg, base);
+        UpdateLargestFree(seg, base);
+    }
+    DropSegmentLock(mm, seg);
+    return result;
+}
+
+int16_t ReleaseMemoryReserve(HWND hwnd, DocContext* doc) {
+    if (!doc || doc->hglbReserve == 0) return 0;
+    GlobalFree(doc->hglbReserve);
+    doc->hglbReserve = 0;
+    NotifyParent(hwnd, VXN_LINEBLOCKFREED, nullptr);
+    return 1;
+}
+
+MemHandle GrowBlock16(HWND hwnd, DocContext* doc, MemoryManager* mm, MemHandle h, uint32_t size) {
+    uint64_t rounded = size == 0 ? 16 : (static_cast<uint64_t>(size) + 15) & ~static_cast<uint64_t>(15);
+    // Too large for any segment: let the call below refuse it rather than wrap to a small size.
+    const auto ask = static_cast<uint32_t>(rounded > 0xFFFFFFFFu ? 0xFFFFFFFFu : rounded);
+    auto attempt = [&]() { return h ? ReAllocBlock(mm, h, ask) : AllocBlock(mm, ask); };
+    if (MemHandle r = attempt()) return r;
+    if (OwnerGone(hwnd)) return 0;
+    ReleaseMemoryReserve(hwnd, doc);
+    if (OwnerGone(hwnd)) return 0;
+    return attempt();
+}
+
+int16_t ReleaseAllBlocks(MemoryManager* mm) {
+    for (MemSegment* seg = mm->lpFirstSegment; seg;) {
+        MemSegment* next = seg->lpNext;
+        if (seg->hglbSegment && (seg->wSegState == SEG_INMEMORY || seg->wSegState == SEG_LOCKED)) {
+            for (uint16_t i = 0; i < seg->wLockCount; ++i) GlobalUnlock(seg->hglbSegment);
+            GlobalFree(seg->hglbSegment);
+        }
+        _ffree(seg);
+        seg = next;
+    }
+    mm->lpFirstSegment = nullptr;
+    if (mm->lpSegmentTable) _ffree(mm->lpSegmentTable);
+    mm->lpSegmentTable = nullptr;
+    mm->wSegCount = 0;
+    mm->wSegsInMemory = 0;
+
+    int16_t result = 1;
+    if (mm->hBackingFile >= 0) _lclose(mm->hBackingFile);
+    mm->hBackingFile = HFILE_ERROR;
+    if (mm->hSwapFile >= 0) {
+        _lclose(mm->hSwapFile);
+        OFSTRUCT of{};
+        if (OpenFile(mm->szSwapPath, &of, OF_DELETE) == HFILE_ERROR) result = 0;
+    }
+    mm->hSwapFile = HFILE_ERROR;
+    return result;
+}
+
+void SetBackingFile(MemoryManager* mm, HFILE hFile, const char* path) {
+    if (hFile == HFILE_ERROR && mm->hBackingFile >= 0) {
+        _lclose(mm->hBackingFile);
+        mm->szBackingPath[0] = 0;
+    }
+    mm->hBackingFile = hFile;
+    if (hFile != HFILE_ERROR) {
+        const size_t length = path ? std::strlen(path) : 0;
+        const size_t kept = length < sizeof mm->szBackingPath ? length : sizeof mm->szBackingPath - 1;
+        if (kept) std::memcpy(mm->szBackingPath, path, kept);
+        mm->szBackingPath[kept] = 0;
+    }
+}
+
+namespace {
+
+struct SegmentTableEntry {
+    uint32_t dwFileOffset;
+    uint16_t wSegState;
+    HGLOBAL hglbSegment;
+    MemSegment* lpSegment;
+};
+
+int CompareFileOffsets(const void* a, const void* b) {
+    const auto* x = static_cast<const SegmentTableEntry*>(a);
+    const auto* y = static_cast<const SegmentTableEntry*>(b);
+    return x->dwFileOffset < y->dwFileOffset ? -1 : (x->dwFileOffset > y->dwFileOffset ? 1 : 0);
+}
+
+} // namespace
+
+int16_t LoadBackedSegments(MemoryManager* mm) {
+    if (mm->wSegCount == 0) return 1;
+    HGLOBAL hTable =
+        GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(mm->wSegCount) * sizeof(SegmentTableEntry));
+    if (!hTable) return 0;
+    auto* table = static_cast<SegmentTableEntry*>(GlobalLock(hTable));
+    // Without the table the backed segments cannot be read in, and a save over the backing
+    // file would lose them.
+    if (!table) {
+        GlobalFree(hTable);
+        return 0;
+    }
+    uint16_t count = 0;
+    for (MemSegment* seg = mm->lpFirstSegment; seg && count < mm->wSegCount; seg = seg->lpNext) {
+        AssignFilePlace(mm, seg);
+        table[count++] = SegmentTableEntry{seg->dwFileOffset, seg->wSegState, seg->hglbSegment, seg};
+    }
+    SortWithCompare(table, count, sizeof(SegmentTableEntry), CompareFileOffsets);
+    int16_t result = 1;
+    for (uint16_t i = 0; i < count; ++i) {
+        MemSegment* seg = table[i].lpSegment;
+        if (seg->wSegState != SEG_BACKED) continue;
+        if (!LockSegment(mm, seg, true)) {
+            result = 0;
+            break;
+        }
+        DropSegmentLock(mm, seg);
+    }
+    GlobalUnlock(hTable);
+    GlobalFree(hTable);
+    return result;
+}
+
+void* AllocCHeap(uint16_t, uint16_t, uint16_t size) {
+    return _fmalloc(size);
+}
+void* ReAllocCHeap(uint16_t, void* p, uint16_t size, uint16_t) {
+    return _frealloc(p, size);
+}
+int16_t FreeCHeap(uint16_t, void* p) {
+    if (p) _ffree(p);
+    return 0;
+}
+void* HeapLockPtr(uint16_t, void* p) {
+    return p;
+}
+int16_t HeapUnlockPtr(uint16_t, uint16_t, uint16_t) {
+    return 1;
+}
+
+} // namespace kw::rtc

@@ -1,0 +1,92 @@
+#pragma once
+// The engine's paged memory manager: sub-blocks carved out of fixed-size segments of
+// global memory, swapped to a temporary file when memory runs short. A sub-block is named
+// by a MemHandle (segment number in the high word, data offset in the low word) and is
+// reached only between LockBlock and UnlockBlock.
+#include <cstdint>
+
+#include "richtext/store/rtc_api.h"
+#include "win16/win16.h"
+
+namespace kw::rtc {
+
+struct DocContext;
+
+using MemHandle = uint32_t;
+
+// In the segment's memory in front of every block, free or used.
+struct BlockHeader {
+    uint16_t wLink;      // free block: offset of the next free block, 0xFFFF for the last
+    uint16_t wBlockSize; // bytes of the block including this header
+};
+static_assert(sizeof(BlockHeader) == 4);
+
+constexpr uint16_t kNoFreeBlock = 0xFFFF;
+constexpr uint32_t kNoFilePlace = 0xFFFFFFFF;
+constexpr uint32_t kSwapFileHeader = 128;
+constexpr uint32_t kSegmentData = 16384; // what the view build passes to OpenSwapFile
+constexpr uint16_t kMaxSegsInMemory = 300;
+constexpr uint32_t kMinFreeReserve = 65536;
+constexpr uint32_t kEmergencyReserveBytes = 8192;
+
+// wSegState
+constexpr uint16_t SEG_INMEMORY = 1;
+constexpr uint16_t SEG_SWAPPED = 2;
+constexpr uint16_t SEG_RELEASED = 3;
+constexpr uint16_t SEG_LOCKED = 4;
+constexpr uint16_t SEG_BACKED = 5;
+
+struct MemSegment {
+    MemSegment* lpNext;
+    win16::HGLOBAL hglbSegment;
+    uint32_t dwFileOffset;
+    uint16_t wLockCount;
+    uint16_t wSegNumber;
+    uint16_t wFreeHead;
+    uint16_t wFreeBytes;
+    uint16_t wLargestFree;
+    uint16_t wSegState;
+};
+
+struct MemoryManager {
+    MemSegment* lpFirstSegment;
+    MemSegment** lpSegmentTable;
+    char szSwapPath[256];
+    char szBackingPath[256];
+    int16_t hSwapFile;
+    int16_t hBackingFile;
+    uint32_t dwSwapEnd;
+    uint32_t dwMinFree;
+    uint16_t wSegsInMemory;
+    uint16_t wSegCount;
+    uint16_t wSegSize;
+    uint16_t wLowMemory;
+    win16::HWND hwndNotify;
+    // The in-memory segment limit; OpenSwapFile sets it to kMaxSegsInMemory, tests lower it.
+    uint16_t wMaxSegsInMemory;
+};
+
+KW_RTC_API int16_t OpenSwapFile(win16::HWND hwnd, MemoryManager* mm, uint32_t size);
+KW_RTC_API MemHandle AllocBlock(MemoryManager* mm, uint32_t size);
+KW_RTC_API MemHandle ReAllocBlock(MemoryManager* mm, MemHandle h, uint32_t size);
+KW_RTC_API MemHandle FreeBlock(MemoryManager* mm, MemHandle h);
+KW_RTC_API void* LockBlock(MemoryManager* mm, MemHandle h);
+KW_RTC_API void UnlockBlock(MemoryManager* mm, MemHandle h);
+KW_RTC_API MemHandle GrowBlock16(win16::HWND hwnd, DocContext* doc, MemoryManager* mm, MemHandle h,
+                                 uint32_t size);
+KW_RTC_API int16_t ReleaseMemoryReserve(win16::HWND hwnd, DocContext* doc);
+KW_RTC_API int16_t ReleaseAllBlocks(MemoryManager* mm);
+KW_RTC_API void SetBackingFile(MemoryManager* mm, win16::HFILE hFile, const char* path);
+KW_RTC_API int16_t LoadBackedSegments(MemoryManager* mm);
+
+// The segment a handle names; null for 0, a number out of range or a missing record.
+KW_RTC_API MemSegment* SegmentOfHandle(const MemoryManager* mm, MemHandle h);
+
+// Far-heap wrappers used by object records; the word arguments carry nothing.
+KW_RTC_API void* AllocCHeap(uint16_t, uint16_t, uint16_t size);
+KW_RTC_API void* ReAllocCHeap(uint16_t, void* p, uint16_t size, uint16_t);
+KW_RTC_API int16_t FreeCHeap(uint16_t, void* p);
+KW_RTC_API void* HeapLockPtr(uint16_t, void* p);
+KW_RTC_API int16_t HeapUnlockPtr(uint16_t, uint16_t, uint16_t);
+
+} // namespace kw::rtc

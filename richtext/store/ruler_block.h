@@ -1,0 +1,28 @@
+#pragma once
+// The block in which a paragraph's ruler is handed to the parent: count byte, spare byte, then
+// packed 10-byte entries {i32 layout position, i32 document position, kind, spare}.
+#include <cstdint>
+
+#include "richtext/engine/engine_block.h"
+#include "richtext/store/line_store.h"
+#include "richtext/store/rtc_api.h"
+#include "win16/win16.h"
+
+namespace kw::rtc {
+
+// Ruler entry kinds.
+constexpr uint8_t RULER_LEFTTAB = 0;
+constexpr uint8_t RULER_BEGINMARKER = 4;
+constexpr uint8_t RULER_ENDMARKER = 5;
+constexpr uint8_t RULER_LEFTINDENT = 6;
+constexpr uint8_t RULER_RIGHTINDENT = 7;
+constexpr uint8_t RULER_FIRSTINDENT = 9;
+
+constexpr uint16_t kRulerEntryBytes = 10;
+
+// A moveable global block with the line's ruler for the parent; the three indents are added
+// when the ruler has none. 1 with the handle, 0 (handle 0) on failure.
+KW_RTC_API int16_t BuildRulerBlock(DocContext* doc, EditState* es, MemoryManager* heap,
+                                   const LineRecord* line, win16::HGLOBAL* outBlock);
+
+} // namespace kw::rtc

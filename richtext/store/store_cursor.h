@@ -1,0 +1,83 @@
+#pragma once
+// Reaching LineRecords and TextRuns: a cursor locks a block table when it is first used and keeps
+// at most one block of it locked, switching when a link names another block. Record pointers are
+// valid until the cursor moves to another block or is released. A locked table cannot grow, so a
+// cursor is released before a slot is taken.
+#include <cstdint>
+#include <memory>
+
+#include "richtext/store/line_store.h"
+#include "richtext/store/memory_manager.h"
+#include "richtext/store/rtc_api.h"
+#include "win16/win16.h"
+
+namespace kw::rtc {
+
+class KW_RTC_API BlockTable {
+public:
+    explicit BlockTable(win16::HGLOBAL table);
+    ~BlockTable();
+    BlockTable(const BlockTable&) = delete;
+    BlockTable& operator=(const BlockTable&) = delete;
+
+    BlockTableEntry* Entry(uint16_t index) const { return index < count_ ? &entries_[index] : nullptr; }
+    uint16_t Count() const { return count_; }
+
+private:
+    win16::HGLOBAL table_;
+    BlockTableEntry* entries_ = nullptr;
+    uint16_t count_ = 0;
+};
+
+template <class Record> class StoreCursor {
+public:
+    StoreCursor(MemoryManager* heap, win16::HGLOBAL table) : heap_(heap), tableHandle_(table) {}
+    ~StoreCursor() { Release(); }
+    StoreCursor(const StoreCursor&) = delete;
+    StoreCursor& operator=(const StoreCursor&) = delete;
+
+    // The record at (block, offset), or null when the block cannot be had or the offset is no slot.
+    Record* At(uint16_t block, uint16_t offset) {
+        if (block != block_) {
+            ReleaseBlock();
+            BlockTableEntry* entry = Entry(block);
+            if (!entry || !heap_) return nullptr;
+            base_ = static_cast<uint8_t*>(LockBlock(heap_, entry->mhBlock));
+            if (!base_) return nullptr;
+            block_ = block;
+            mhBlock_ = entry->mhBlock;
+            slots_ = entry->wSlots;
+        }
+        if (offset % sizeof(Record) != 0 || offset / sizeof(Record) >= slots_) return nullptr;
+        return reinterpret_cast<Record*>(base_ + offset);
+    }
+    // Unlocks the block and the table; the cursor locks them again when it is used.
+    void Release() {
+        ReleaseBlock();
+        table_.reset();
+    }
+    BlockTableEntry* Entry(uint16_t block) {
+        if (!table_) table_ = std::make_unique<BlockTable>(tableHandle_);
+        return table_->Entry(block);
+    }
+
+private:
+    void ReleaseBlock() {
+        if (base_) UnlockBlock(heap_, mhBlock_);
+        base_ = nullptr;
+        block_ = kNone;
+    }
+    static constexpr uint16_t kNone = 0xFFFF;
+    MemoryManager* heap_;
+    win16::HGLOBAL tableHandle_;
+    std::unique_ptr<BlockTable> table_;
+    uint16_t block_ = kNone;
+    MemHandle mhBlock_ = 0;
+    uint16_t slots_ = 0;
+    uint8_t* base_ = nullptr;
+};
+
+using LineCursor = StoreCursor<LineRecord>;
+using RunCursor = StoreCursor<TextRun>;
+
+} // namespace kw::rtc

@@ -1,0 +1,153 @@
+#include "richtext/store/caret_context.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "richtext/engine/engine_messages.h"
+#include "richtext/engine/notify.h"
+#include "richtext/engine/tests/engine_fixture.h"
+#include "richtext/store/notify_helpers.h"
+#include "store_fixture.h"
+
+namespace kw::rtc::test {
+namespace {
+
+// An engine window whose document gets lines built directly; the caret context is updated as
+// the caret movers do after placing the caret.
+class CaretContext : public EngineTest, public DocBuilder {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        block_ = std::make_unique<BlockView>(engine_);
+        EngineBlock* b = block_->get();
+        Bind(&b->doc, &b->edit, b->edit.lpHeap);
+    }
+    void TearDown() override {
+        block_.reset();
+        EngineTest::TearDown();
+    }
+    EngineBlock* b() { return block_->get(); }
+
+    void Update(int16_t objectAtCaret = 0) {
+        UpdateCaretContext(engine_, &b()->doc, &b()->edit, b()->edit.lpHeap, &b()->selection, nullptr,
+                           nullptr, 0, 0, objectAtCaret, 0);
+    }
+    std::vector<uint16_t> TakeCodes() {
+        std::vector<uint16_t> codes;
+        for (const auto& n : parent().notifications()) codes.push_back(n.code());
+        parent().clear();
+        return codes;
+    }
+    void SetRuler(uint32_t pos) {
+        MemoryManager* heap = b()->edit.lpHeap;
+        LineRecord* line = LockLineRecord(&b()->doc, heap, PosBlock(pos), PosOffset(pos));
+        line->mhRuler = AllocBlock(heap, 12);
+        auto* ruler = static_cast<uint8_t*>(LockBlock(heap, line->mhRuler));
+        std::memset(ruler, 0, 12);
+        ruler[0] = 1; // one left tab stop at 0
+        UnlockBlock(heap, line->mhRuler);
+        line->fLineFlags |= LF_RULER;
+        UnlockLineRecord(&b()->doc, heap, PosBlock(pos));
+    }
+
+    // Left-aligned single-spaced "abc" plain, then "def" bold in font 2, centred, 1.5 lines, with a ruler.
+    uint32_t StyledLine() {
+        const uint32_t pos = AppendLine("abcdef", {{RK_TEXT, 3}, {RK_TEXT, 3, 1, 2}}, 10,
+                                        LF_VISIBLE | LF_HARDEND | 2 | 0x0100);
+        SetRuler(pos);
+        return pos;
+    }
+
+private:
+    std::unique_ptr<BlockView> block_;
+};
+
+TEST_F(CaretContext, CaretMovesReportEachChangeOnce) {
+    const uint32_t line = StyledLine();
+    parent().clear();
+    PutCaret(line, 5, 0);
+    Update();
+    EXPECT_EQ(TakeCodes(),
+              (std::vector<uint16_t>{VXN_FONTCHANGED, VXN_CHARFORMATCHANGED, VXN_ALIGNMENTCHANGED,
+                                     VXN_SPACINGCHANGED, VXN_RULERCHANGED}));
+    EXPECT_EQ(b()->edit.bCaretAttr, 1);
+    EXPECT_EQ(b()->edit.wCaretFont, 2);
+    EXPECT_EQ(b()->edit.bCaretAlign, 2);
+    EXPECT_EQ(b()->edit.bCaretSpacing, 1);
+    Update();
+    EXPECT_TRUE(TakeCodes().empty());
+    // The end line of one byte takes its style from the end of the line before it.
+    PutCaret(0, 0, 1);
+    Update();
+    EXPECT_EQ(TakeCodes(),
+              (std::vector<uint16_t>{VXN_ALIGNMENTCHANGED, VXN_SPACINGCHANGED, VXN_RULERCHANGED}));
+    EXPECT_EQ(b()->edit.bCaretAttr, 1);
+}
+
+TEST_F(CaretContext, HeldBackNotificationsFlushInTheirOrder) {
+    const uint32_t line = StyledLine();
+    parent().clear();
+    b()->edit.wStateFlags |= SF_DEFERNOTIFY;
+    PutCaret(line, 5, 0);
+    Update();
+    EXPECT_TRUE(TakeCodes().empty());
+    SendDeferredNotifications(engine_, &b()->doc, &b()->edit, b()->edit.lpHeap);
+    EXPECT_EQ(TakeCodes(),
+              (std::vector<uint16_t>{VXN_RULERCHANGED, VXN_CHARFORMATCHANGED, VXN_ALIGNMENTCHANGED,
+                                     VXN_SPACINGCHANGED, VXN_FONTCHANGED}));
+    SendDeferredNotifications(engine_, &b()->doc, &b()->edit, b()->edit.lpHeap);
+    EXPECT_TRUE(TakeCodes().empty());
+}
+
+TEST_F(CaretContext, TheRulerReachesTheParentWithTheThreeDefaultIndents) {
+    const uint32_t line = StyledLine();
+    std::vector<uint8_t> kinds;
+    parent().onNotify(VXN_RULERCHANGED, [&](const kw::test::Recorded&) {
+        const auto h = static_cast<win16::HGLOBAL>(win16::SendMessage(engine_, VXM_GETNOTIFYDWORD44, 0, 0));
+        const auto* ruler = static_cast<const uint8_t*>(win16::GlobalLock(h));
+        for (int i = 0; i < ruler[0]; ++i) kinds.push_back(ruler[2 + i * 10 + 8]);
+        win16::GlobalUnlock(h);
+        return win16::LRESULT{0};
+    });
+    PutCaret(line, 0, 0);
+    Update();
+    EXPECT_EQ(kinds, (std::vector<uint8_t>{6, 9, 0, 7}));
+}
+
+TEST_F(CaretContext, AFieldShowingItsNameSetsAndClearsTheStatusText) {
+    const uint32_t line = AppendLine("ab\x01", {{RK_TEXT, 2}, {uint16_t{10}, 1}});
+    const MemHandle field = ObjectOf(line, 1);
+    auto* rec = static_cast<uint8_t*>(LockBlock(b()->edit.lpHeap, field));
+    const uint8_t record[16] = {0, 0, 0, 0, 0, 0, 4, 0, 0x28, 0, 1, 0, 'C', 'u', 's', 't'};
+    std::memcpy(rec, record, sizeof record);
+    UnlockBlock(b()->edit.lpHeap, field);
+    std::vector<std::string> texts;
+    parent().onNotify(VXN_STATUSTEXT, [&](const kw::test::Recorded&) {
+        texts.emplace_back(
+            reinterpret_cast<const char*>(win16::SendMessage(engine_, VXM_GETSTATUSTEXT, 0, 0)));
+        return win16::LRESULT{0};
+    });
+    PutCaret(line, 2, 0);
+    Update(1);
+    EXPECT_EQ(b()->edit.wCaretObject, 10);
+    PutCaret(line, 1, 0);
+    Update(1);
+    EXPECT_EQ(b()->edit.wCaretObject, 0);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Field: Cust", ""}));
+}
+
+TEST_F(CaretContext, AtARunBoundaryTheSelectionDirectionPicksTheStyle) {
+    const uint32_t line = AppendLine("abcdef", {{RK_TEXT, 3, 1}, {RK_TEXT, 3}});
+    PutCaret(line, 3, 0);
+    Update();
+    EXPECT_EQ(b()->edit.bCaretAttr, 1);
+    b()->selection = Selection{3, 0, 1, 0, nullptr};
+    b()->edit.wStateFlags |= SF_SELECTION;
+    Update();
+    EXPECT_EQ(b()->edit.bCaretAttr, 0);
+    b()->edit.wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
+}
+
+} // namespace
+} // namespace kw::rtc::test

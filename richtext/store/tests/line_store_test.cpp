@@ -1,0 +1,256 @@
+#include "richtext/engine/services_print.h"
+#include "store_fixture.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using LineStore = StoreTest;
+
+TEST_F(LineStore, NewDocumentIsOneSelfLinkedLineHoldingTheEndMark) {
+    const LineRecord last = Line(0);
+    EXPECT_EQ(last.wNextBlock, 0);
+    EXPECT_EQ(last.wNextOffset, 0);
+    EXPECT_EQ(last.wPrevBlock, 0);
+    EXPECT_EQ(last.wPrevOffset, 0);
+    EXPECT_EQ(last.UsedLen, 1);
+    auto* text = static_cast<uint8_t*>(LockBlock(heap(), last.mhText));
+    EXPECT_EQ(text[0], 0xA4);
+    UnlockBlock(heap(), last.mhText);
+    EXPECT_EQ(Runs(0), "0:1");
+    EXPECT_EQ(es()->dwLineCount, 1u);
+    EXPECT_EQ(es()->wLineBlockCount, 1);
+    EXPECT_EQ(es()->wRunBlockCount, 1);
+}
+
+TEST_F(LineStore, LinesInsertedInFrontOfTheLastLineAreAppended) {
+    const uint32_t a = AppendLine("a", {{RK_TEXT, 1}});
+    const uint32_t b = AppendLine("b", {{RK_TEXT, 1}});
+    const uint32_t c = AppendLine("c", {{RK_TEXT, 1}});
+    EXPECT_EQ(Walk(), (std::vector<uint32_t>{a, b, c, 0}));
+    EXPECT_EQ(Line(c).wPrevBlock, PosBlock(b));
+    EXPECT_EQ(Line(c).wPrevOffset, PosOffset(b));
+    EXPECT_EQ(Line(a).wPrevOffset, 0); // the first line's previous link names the last line
+    EXPECT_EQ(Line(0).wPrevOffset, PosOffset(c));
+    // Neighbours take neighbouring slots.
+    EXPECT_EQ(PosOffset(b), PosOffset(a) + sizeof(LineRecord));
+}
+
+TEST_F(LineStore, The432ndLineOpensASecondLineBlock) {
+    for (int i = 0; i < kLineSlots - 1; ++i) AppendLine("x", {{RK_TEXT, 1}});
+    EXPECT_EQ(es()->wLineBlockCount, 1);
+    const uint32_t next = AppendLine("y", {{RK_TEXT, 1}});
+    EXPECT_EQ(es()->wLineBlockCount, 2);
+    EXPECT_EQ(PosBlock(next), 1);
+    EXPECT_EQ(win16::GlobalSize(doc()->hglbLineTable), 2 * sizeof(BlockTableEntry));
+    EXPECT_EQ(Walk().size(), static_cast<size_t>(kLineSlots + 1));
+}
+
+TEST_F(LineStore, NoRunIsEverHandedOutAtOffsetZero) {
+    LineRecord* last = LockLineRecord(doc(), heap(), 0, 0);
+    for (int i = 0; i < kRunSlots + 5; ++i) {
+        uint16_t b = 0, o = 0;
+        ASSERT_EQ(InsertRunRecord(0, doc(), es(), heap(), last, PackPos(0, 0), 0, 0, &b, &o, 1), 1);
+        ASSERT_NE(o, 0) << "run " << i << " in block " << b;
+    }
+    UnlockLineRecord(doc(), heap(), 0);
+    EXPECT_EQ(es()->wRunBlockCount, 2);
+}
+
+TEST_F(LineStore, RemovingALineFreesItsSlotsAndRelinksItsNeighbours) {
+    const uint32_t a =
+        AppendLine("ab\x04", {{RK_TEXT, 2}, {RK_PICTURE, 1}}, 13, LF_VISIBLE | LF_HARDEND | LF_PAGEEND);
+    const uint32_t b = AppendLine("c", {{RK_TEXT, 1}});
+    BlockTable lines(doc()->hglbLineTable);
+    BlockTable runs(doc()->hglbRunTable);
+    const uint16_t freeLines = lines.Entry(0)->wFreeSlots;
+    const uint16_t freeRuns = runs.Entry(0)->wFreeSlots;
+
+    int16_t pageEnd = 0;
+    EXPECT_EQ(RemoveLineRecordBefore(doc(), heap(), PosBlock(b), PosOffset(b), &pageEnd), 13);
+    EXPECT_EQ(pageEnd, 1);
+    EXPECT_EQ(Walk(), (std::vector<uint32_t>{b, 0}));
+    EXPECT_EQ(lines.Entry(0)->wFreeSlots, freeLines + 1);
+    EXPECT_EQ(runs.Entry(0)->wFreeSlots, freeRuns + 2);
+    // The freed slot is the one handed out next.
+    uint16_t nb = 0, no = 0;
+    EXPECT_EQ(TakeLineSlot(0, doc(), es(), heap(), 0, 0, &nb, &no), 1);
+    EXPECT_EQ(PackPos(nb, no), a);
+}
+
+TEST_F(LineStore, TheLastLineIsNeverRemoved) {
+    const uint32_t a = AppendLine("a", {{RK_TEXT, 1}});
+    EXPECT_EQ(RemoveLineRecordBefore(doc(), heap(), PosBlock(a), PosOffset(a), nullptr), 0);
+    EXPECT_EQ(Walk(), (std::vector<uint32_t>{a, 0}));
+}
+
+TEST_F(LineStore, LocateTextPosGivesARunBoundaryToTheFollowingRun) {
+    const uint32_t pos = AppendLine("abc\x04"
+                                    "defg",
+                                    {{RK_TEXT, 3}, {RK_PICTURE, 1}, {RK_TEXT, 4, 1}});
+    const LineRecord line = Line(pos);
+    struct Case {
+        uint16_t n;
+        uint16_t start;
+        uint16_t kind;
+    } cases[] = {{0, 0, RK_TEXT}, {2, 0, RK_TEXT}, {3, 3, RK_PICTURE}, {4, 4, RK_TEXT},
+                 {7, 4, RK_TEXT}, {8, 8, RK_TEXT}, {50, 8, RK_TEXT}};
+    for (const Case& c : cases) {
+        uint16_t start = 0, b = 0, o = 0;
+        LocateTextPos(doc(), heap(), &line, c.n, &start, &b, &o);
+        TextRun* run = LockRunRecord(doc(), heap(), b, o);
+        EXPECT_EQ(start, c.start) << "n=" << c.n;
+        EXPECT_EQ(run->wKind, c.kind) << "n=" << c.n;
+        UnlockRunRecord(doc(), heap(), b);
+    }
+}
+
+struct EditCase {
+    const char* name;
+    std::vector<RunSpec> runs;
+    uint16_t column;
+    int16_t delta;
+    const char* after;
+};
+
+TEST_F(LineStore, AdjustingRunsAfterAnEdit) {
+    const EditCase cases[] = {
+        {"deleting across a picture merges equal text",
+         {{RK_TEXT, 3}, {RK_PICTURE, 1}, {RK_TEXT, 4}},
+         2,
+         -5,
+         "0:3"},
+        {"deleting across a picture keeps unequal text",
+         {{RK_TEXT, 3}, {RK_PICTURE, 1}, {RK_TEXT, 4, 1}},
+         2,
+         -5,
+         "0:2 0:1/1"},
+        {"typing at a boundary extends the following run",
+         {{RK_TEXT, 3}, {RK_TEXT, 2, 1}},
+         3,
+         2,
+         "0:3 0:4/1"},
+        {"typing inside a run extends it", {{RK_TEXT, 3}, {RK_TEXT, 2, 1}}, 1, 2, "0:5 0:2/1"},
+        {"typing after a tab makes a text run", {{RK_TEXT, 2}, {RK_TAB, 1, 1}}, 3, 1, "0:2 1:1/1 0:1/1"},
+        {"typing in front of a leading tab puts the text first",
+         {{RK_TAB, 1}, {RK_TEXT, 2}},
+         0,
+         2,
+         "0:2 1:1 0:2"},
+        {"typing at the end of text before a tab extends the text",
+         {{RK_TEXT, 2}, {RK_TAB, 1}},
+         2,
+         1,
+         "0:3 1:1"},
+        {"deleting a leading picture removes its run", {{RK_PICTURE, 1}, {RK_TEXT, 3}}, 0, -1, "0:3"},
+        {"deleting the only picture leaves an empty text run", {{RK_PICTURE, 1}}, 0, -1, "0:0"},
+        {"deleting a whole leading run removes it", {{RK_TEXT, 2, 1}, {RK_TEXT, 3}}, 0, -2, "0:3"},
+    };
+    for (const EditCase& c : cases) {
+        const uint32_t pos = AppendLine("", c.runs);
+        LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(pos), PosOffset(pos));
+        EXPECT_EQ(AdjustRunsAfterEdit(0, doc(), es(), heap(), line, c.column, c.delta, 0), 1) << c.name;
+        UnlockLineRecord(doc(), heap(), PosBlock(pos));
+        EXPECT_EQ(Runs(pos), c.after) << c.name;
+    }
+}
+
+TEST_F(LineStore, TypingAfterATabOpensARunBlockWhenTheFirstIsFull) {
+    const uint32_t pos = AppendLine("\t", {{RK_TAB, 1}});
+    LineRecord* last = LockLineRecord(doc(), heap(), 0, 0);
+    while (BlockTable(doc()->hglbRunTable).Entry(0)->wFreeSlots > 0) {
+        uint16_t b = 0, o = 0;
+        ASSERT_EQ(InsertRunRecord(0, doc(), es(), heap(), last, 0, 0, 0, &b, &o, 1), 1);
+    }
+    UnlockLineRecord(doc(), heap(), 0);
+    LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(pos), PosOffset(pos));
+    EXPECT_EQ(AdjustRunsAfterEdit(0, doc(), es(), heap(), line, 1, 1, 0), 1);
+    UnlockLineRecord(doc(), heap(), PosBlock(pos));
+    EXPECT_EQ(es()->wRunBlockCount, 2);
+    EXPECT_EQ(Runs(pos), "1:1 0:1");
+}
+
+struct MergeCase {
+    const char* name;
+    std::vector<RunSpec> runs;
+    int16_t result;
+    const char* after;
+};
+
+TEST_F(LineStore, MergingEqualNeighbours) {
+    const MergeCase cases[] = {
+        {"an empty text run takes over the picture after it", {{RK_TEXT, 0}, {RK_PICTURE, 1}}, 1, "6:1"},
+        {"equal text runs become one", {{RK_TEXT, 2}, {RK_TEXT, 3}}, 1, "0:5"},
+        {"an empty text run after another run is dropped", {{RK_TAB, 1}, {RK_TEXT, 0}}, 1, "1:1"},
+        {"unequal styles stay apart", {{RK_TEXT, 2}, {RK_TEXT, 3, 1}}, 0, "0:2 0:3/1"},
+        {"the last run has nothing to merge with", {{RK_TEXT, 2}}, 0, "0:2"},
+    };
+    for (const MergeCase& c : cases) {
+        const uint32_t pos = AppendLine("", c.runs);
+        LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(pos), PosOffset(pos));
+        const uint32_t first = PackPos(line->wFirstRunBlock, line->wFirstRunOffset);
+        EXPECT_EQ(MergeEqualRuns(doc(), heap(), line, first), c.result) << c.name;
+        UnlockLineRecord(doc(), heap(), PosBlock(pos));
+        EXPECT_EQ(Runs(pos), c.after) << c.name;
+    }
+}
+
+TEST_F(LineStore, SplittingARunKeepsItsStyleOnBothParts) {
+    const uint32_t pos = AppendLine("abcde", {{RK_TEXT, 5, 3}});
+    LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(pos), PosOffset(pos));
+    const uint32_t first = PackPos(line->wFirstRunBlock, line->wFirstRunOffset);
+    EXPECT_EQ(SplitRun(0, doc(), es(), heap(), line, first, 2), 1);
+    EXPECT_EQ(SplitRun(0, doc(), es(), heap(), line, first, 9), 1);
+    UnlockLineRecord(doc(), heap(), PosBlock(pos));
+    EXPECT_EQ(Runs(pos), "0:2/3 0:0/3 0:3/3");
+}
+
+TEST_F(LineStore, DeletingAPictureTakesItsDibOutOfThePictureList) {
+    GArray list{};
+    DibListInit(&list);
+    doc()->lpDibList = &list;
+    const uint32_t pos = AppendLine("a\x04", {{RK_TEXT, 1}, {RK_PICTURE, 1}});
+    const win16::HGLOBAL dib = win16::GlobalAlloc(win16::GMEM_MOVEABLE, 64);
+    GArrayAdd(&dib, &list);
+    auto* rec = static_cast<uint8_t*>(LockBlock(heap(), ObjectOf(pos, 1)));
+    rec[10] = static_cast<uint8_t>(dib & 0xFF);
+    rec[11] = static_cast<uint8_t>(dib >> 8);
+    UnlockBlock(heap(), ObjectOf(pos, 1));
+    LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(pos), PosOffset(pos));
+    EXPECT_EQ(AdjustRunsAfterEdit(0, doc(), es(), heap(), line, 1, -1, 0), 1);
+    UnlockLineRecord(doc(), heap(), PosBlock(pos));
+    EXPECT_EQ(Runs(pos), "0:1");
+    EXPECT_EQ(list.wArrayCount, 0); // and the DIB was freed: the fixture finds no leak
+    GArrayFree(&list);
+    doc()->lpDibList = nullptr;
+}
+
+TEST_F(LineStore, SplitRunAtMakesAnEmptyLineInTheCaretStyle) {
+    const uint32_t a = AppendLine("abc", {{RK_TEXT, 3}});
+    es()->bCaretAttr = 5;
+    es()->dwCaretLine = 0;
+    uint16_t b = PosBlock(a), o = PosOffset(a);
+    ASSERT_EQ(
+        SplitRunAt(0, doc(), es(), heap(), &block()->selection, nullptr, &b, &o, 0, 0, 0, LF_VISIBLE, 1), 1);
+    const uint32_t fresh = PackPos(b, o);
+    EXPECT_EQ(Walk(), (std::vector<uint32_t>{a, fresh, 0}));
+    EXPECT_EQ(Runs(fresh), "0:0/5");
+    EXPECT_EQ(Line(fresh).fLineFlags, LF_VISIBLE);
+    EXPECT_EQ(Line(fresh).UsedLen, 0);
+    EXPECT_EQ(es()->dwLineCount, 3u);
+    EXPECT_EQ(es()->dwCaretLine, 1u);
+    b = PosBlock(a);
+    o = PosOffset(a);
+    ASSERT_EQ(SplitRunAt(0, doc(), es(), heap(), &block()->selection, nullptr, &b, &o, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(Walk(), (std::vector<uint32_t>{PackPos(b, o), a, fresh, 0}));
+    EXPECT_EQ(es()->dwCaretLine, 1u);
+}
+
+TEST_F(LineStore, AccessFailsSafelyOnceTheMemoryManagerIsReleased) {
+    ReleaseAllBlocks(heap());
+    EXPECT_FALSE(LineStoreExists(doc(), heap()));
+    EXPECT_EQ(LockLineRecord(doc(), heap(), 0, 0), nullptr);
+    EXPECT_EQ(LockRunRecord(doc(), heap(), 0, sizeof(TextRun)), nullptr);
+}
+
+} // namespace
+} // namespace kw::rtc::test

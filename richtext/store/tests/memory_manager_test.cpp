@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "richtext/engine/engine_block.h"
+#include "richtext/engine/notify.h"
+#include "richtext/store/memory_manager.h"
+#include "testkit/desktop.h"
+#include "testkit/testparent.h"
+#include "win16/faults.h"
+#include "win16/win16.h"
+
+namespace kw::rtc {
+namespace {
+
+using namespace win16;
+
+constexpr uint32_t kMaxData = kSegmentData; // 16384
+
+LRESULT OwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProc(h, m, w, l);
+}
+
+// A memory manager whose notifications reach a recording parent through a child window.
+class Heap : public kw::test::Desktop {
+protected:
+    void SetUp() override {
+        Desktop::SetUp();
+        WNDCLASS wc{};
+        wc.lpfnWndProc = OwnerProc;
+        wc.cbWndExtra = 2;
+        wc.lpszClassName = "KwHeapOwner";
+        RegisterClass(&wc);
+        parent_ = std::make_unique<kw::test::TestParent>();
+        owner_ = CreateWindow("KwHeapOwner", "", WS_CHILD, 0, 0, 10, 10, *parent_, 77, 0, nullptr);
+        ASSERT_NE(owner_, 0);
+        ASSERT_EQ(OpenSwapFile(owner_, &mm_, kMaxData), 1);
+    }
+    void TearDown() override {
+        ReleaseAllBlocks(&mm_);
+        if (doc_.hglbReserve) GlobalFree(doc_.hglbReserve);
+        DestroyWindow(owner_);
+        parent_.reset();
+        Desktop::TearDown();
+    }
+
+    std::vector<WORD> Codes() const {
+        std::vector<WORD> codes;
+        for (const auto& r : parent_->notifications()) codes.push_back(r.code());
+        return codes;
+    }
+    MemSegment* Seg(MemHandle h) { return SegmentOfHandle(&mm_, h); }
+    BlockHeader HeaderOf(MemHandle h) {
+        auto* p = static_cast<uint8_t*>(LockBlock(&mm_, h));
+        BlockHeader hdr{};
+        std::memcpy(&hdr, p - sizeof hdr, sizeof hdr);
+        UnlockBlock(&mm_, h);
+        return hdr;
+    }
+    MemHandle Filled(uint32_t size, uint8_t value) {
+        const MemHandle h = AllocBlock(&mm_, size);
+        if (auto* p = static_cast<uint8_t*>(LockBlock(&mm_, h))) {
+            std::memset(p, value, size);
+            UnlockBlock(&mm_, h);
+        }
+        return h;
+    }
+    bool HoldsOnly(MemHandle h, uint32_t size, uint8_t value) {
+        auto* p = static_cast<uint8_t*>(LockBlock(&mm_, h));
+        if (!p) return false;
+        bool same = true;
+        for (uint32_t i = 0; i < size; ++i) same = same && p[i] == value;
+        UnlockBlock(&mm_, h);
+        return same;
+    }
+    void FailSegmentMemory(bool always) {
+        ext::FaultSpec spec;
+        spec.andAfter = always;
+        spec.predicate = [](const ext::FaultContext& c) { return c.size == kMaxData + 4; };
+        ext::ArmFault(ext::FaultPoint::GlobalAlloc, spec);
+    }
+
+    MemoryManager mm_{};
+    DocContext doc_{};
+    std::unique_ptr<kw::test::TestParent> parent_;
+    HWND owner_ = 0;
+};
+
+TEST_F(Heap, RequestSizesAreCheckedWithoutWrapAround) {
+    struct Case {
+        uint32_t size;
+        bool fits;
+    } cases[] = {{1, true},  {kMaxData, true},    {kMaxData + 1, false},
+                 {0, false}, {0xFFFFFFFC, false}, {0xFFFFFFFF, false}};
+    for (const Case& c : cases) {
+        const MemHandle h = AllocBlock(&mm_, c.size);
+        EXPECT_EQ(h != 0, c.fits) << c.size;
+        if (h) FreeBlock(&mm_, h);
+    }
+    const MemHandle whole = AllocBlock(&mm_, kMaxData);
+    EXPECT_EQ(Seg(whole)->wFreeHead, kNoFreeBlock);
+    EXPECT_EQ(Seg(whole)->wLargestFree, 0);
+    EXPECT_EQ(ReAllocBlock(&mm_, whole, 0xFFFFFFFE), 0u);
+    EXPECT_EQ(GrowBlock16(owner_, &doc_, &mm_, whole, 0xFFFFFFF9), 0u);
+    EXPECT_EQ(FreeBlock(&mm_, whole), 0u);
+}
+
+TEST_F(Heap, GrowBlock16RoundsUpToSixteen) {
+    struct Case {
+        uint32_t size, blockSize;
+    } cases[] = {{0, 20}, {1, 20}, {16, 20}, {17, 36}, {100, 116}};
+    for (const Case& c : cases) {
+        const MemHandle h = GrowBlock16(owner_, &doc_, &mm_, 0, c.size);
+        ASSERT_NE(h, 0u);
+        EXPECT_EQ(HeaderOf(h).wBlockSize, c.blockSize) << c.size;
+        FreeBlock(&mm_, h);
+    }
+}
+
+TEST_F(Heap, ASmallRemainderStaysWithTheBlockAndReallocKeepsItInPlace) {
+    const MemHandle h = AllocBlock(&mm_, kMaxData - 3);
+    EXPECT_EQ(HeaderOf(h).wBlockSize, kMaxData + 4);
+    EXPECT_EQ(Seg(h)->wFreeHead, kNoFreeBlock);
+    EXPECT_EQ(ReAllocBlock(&mm_, h, kMaxData - 3), h);
+    EXPECT_EQ(ReAllocBlock(&mm_, h, kMaxData), h);
+}
+
+TEST_F(Heap, FreedBlocksCoalesceInAnyOrderAndTheEmptySegmentIsReused) {
+    const uint16_t orders[][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 3, 0, 2}, {2, 0, 3, 1}};
+    for (const auto& order : orders) {
+        const MemHandle keep = AllocBlock(&mm_, 10);
+        MemHandle h[4];
+        for (MemHandle& x : h) x = AllocBlock(&mm_, 1000);
+        for (uint16_t i : order) EXPECT_EQ(FreeBlock(&mm_, h[i]), 0u);
+        MemSegment* seg = Seg(keep);
+        EXPECT_EQ(seg->wFreeBytes, mm_.wSegSize - 14);
+        EXPECT_EQ(seg->wLargestFree, mm_.wSegSize - 14) << "one free block behind the kept one";
+        EXPECT_EQ(FreeBlock(&mm_, keep), 0u);
+        EXPECT_EQ(seg->wSegState, SEG_RELEASED);
+        EXPECT_EQ(mm_.wSegsInMemory, 0);
+    }
+    const MemHandle again = AllocBlock(&mm_, 10);
+    EXPECT_EQ(HIWORD(again), 1) << "the released segment is filled again under its number";
+    EXPECT_EQ(mm_.wSegCount, 1);
+    EXPECT_EQ(mm_.wSegsInMemory, 1);
+}
+
+TEST_F(Heap, ABlockFreedBehindEveryFreeBlockIsAppendedAndCounted) {
+    const MemHandle a = AllocBlock(&mm_, 100);
+    const MemHandle b = AllocBlock(&mm_, 100);
+    const MemHandle c = AllocBlock(&mm_, kMaxData - 2 * 104); // fills the segment
+    ASSERT_EQ(HIWORD(c), HIWORD(a));
+    ASSERT_EQ(Seg(a)->wFreeHead, kNoFreeBlock);
+    FreeBlock(&mm_, a);
+    FreeBlock(&mm_, c);
+    EXPECT_EQ(Seg(a)->wFreeHead, LOWORD(a) - 4);
+    EXPECT_EQ(Seg(a)->wFreeBytes, 104 + (kMaxData + 4 - 2 * 104));
+    EXPECT_EQ(Seg(a)->wLargestFree, kMaxData + 4 - 2 * 104);
+    FreeBlock(&mm_, b);
+    EXPECT_EQ(Seg(a)->wSegState, SEG_RELEASED);
+}
+
+TEST_F(Heap, FreeingTwiceOrABadHandleChangesNothing) {
+    const MemHandle a = AllocBlock(&mm_, 100);
+    const MemHandle b = AllocBlock(&mm_, 100);
+    EXPECT_EQ(FreeBlock(&mm_, a), 0u);
+    const uint16_t freeBytes = Seg(b)->wFreeBytes;
+    const MemHandle bad[] = {a, 0, (7u << 16) | 4, (1u << 16) | 2, (1u << 16) | 0xFFF0};
+    for (MemHandle h : bad) EXPECT_EQ(FreeBlock(&mm_, h), h);
+    EXPECT_EQ(Seg(b)->wFreeBytes, freeBytes);
+    FreeBlock(&mm_, b);
+}
+
+TEST_F(Heap, LockingAReleasedOrUnknownSegmentGivesNullAndChangesNothing) {
+    const MemHandle a = AllocBlock(&mm_, 100);
+    FreeBlock(&mm_, a);
+    ASSERT_EQ(Seg(a)->wSegState, SEG_RELEASED);
+    const MemHandle bad[] = {a, (2u << 16) | 4, (0xFFFFu << 16) | 4, (1u << 16) | 1, (1u << 16) | 0xFFFF};
+    for (MemHandle h : bad) {
+        EXPECT_EQ(LockBlock(&mm_, h), nullptr) << std::hex << h;
+        UnlockBlock(&mm_, h);
+    }
+    EXPECT_EQ(Seg(a)->wSegState, SEG_RELEASED);
+    EXPECT_EQ(Seg(a)->wLockCount, 0);
+    EXPECT_EQ(mm_.wSegsInMemory, 0);
+    EXPECT_EQ(SegmentOfHandle(&mm_, (5u << 16) | 4), nullptr);
+}
+
+TEST_F(Heap, ReallocGrowsIntoItsNeighbourOrMovesWithItsData) {
+    const MemHandle a = Filled(100, 0x5A);
+    const MemHandle gap = AllocBlock(&mm_, 46);
+    const MemHandle fence = AllocBlock(&mm_, 10);
+    FreeBlock(&mm_, gap);
+    EXPECT_EQ(ReAllocBlock(&mm_, a, 150), a) << "the 50 missing bytes are exactly the free neighbour";
+    EXPECT_EQ(HeaderOf(a).wBlockSize, 154);
+    const MemHandle moved = ReAllocBlock(&mm_, a, 300);
+    ASSERT_NE(moved, 0u);
+    EXPECT_NE(moved, a);
+    EXPECT_TRUE(HoldsOnly(moved, 100, 0x5A));
+    FreeBlock(&mm_, moved);
+    FreeBlock(&mm_, fence);
+}
+
+TEST_F(Heap, AtTheLimitTheOldestUnlockedSegmentIsSwappedAndComesBackIntact) {
+    mm_.wMaxSegsInMemory = 3;
+    const MemHandle s1 = Filled(kMaxData, 0x11);
+    const MemHandle s2 = Filled(kMaxData, 0x22);
+    const MemHandle s3 = Filled(kMaxData, 0x33);
+    void* pinned = LockBlock(&mm_, s1);
+    ASSERT_NE(pinned, nullptr);
+    const MemHandle s4 = Filled(kMaxData, 0x44);
+    ASSERT_NE(s4, 0u);
+    EXPECT_EQ(Seg(s1)->wSegState, SEG_LOCKED) << "a locked segment is never chosen";
+    EXPECT_EQ(Seg(s2)->wSegState, SEG_SWAPPED);
+    EXPECT_EQ(Seg(s2)->dwFileOffset, kSwapFileHeader);
+    EXPECT_EQ(mm_.wSegsInMemory, 3);
+    UnlockBlock(&mm_, s1);
+
+    EXPECT_TRUE(HoldsOnly(s2, kMaxData, 0x22));
+    EXPECT_EQ(mm_.lpFirstSegment, Seg(s2)) << "a lock that reads a segment back moves it to the front";
+    EXPECT_EQ(Seg(s1)->wSegState, SEG_SWAPPED);
+    EXPECT_EQ(Seg(s1)->dwFileOffset, kSwapFileHeader + mm_.wSegSize + 2);
+    for (auto [h, v] : {std::pair{s1, 0x11}, {s3, 0x33}, {s4, 0x44}, {s2, 0x22}})
+        EXPECT_TRUE(HoldsOnly(h, kMaxData, static_cast<uint8_t>(v)));
+    EXPECT_EQ(Seg(s2)->dwFileOffset, kSwapFileHeader) << "a segment keeps its place in the file";
+    EXPECT_LE(mm_.dwSwapEnd, kSwapFileHeader + 4u * (mm_.wSegSize + 2));
+    EXPECT_TRUE(Codes().empty());
+}
+
+TEST_F(Heap, DiskFullWhileSwappingReportsTenAndKeepsTheVictim) {
+    const MemHandle s1 = Filled(kMaxData, 0x11);
+    Filled(kMaxData, 0x22);
+    Filled(kMaxData, 0x33);
+    FailSegmentMemory(false);
+    ext::FaultSpec write;
+    write.nth = 2; // the size word goes through, the image falls short
+    write.shortAfter = 100;
+    ext::ArmFault(ext::FaultPoint::FileWrite, write);
+    EXPECT_EQ(AllocBlock(&mm_, 10), 0u);
+    EXPECT_EQ(Codes(), std::vector<WORD>{VXN_SWAPPING});
+    EXPECT_EQ(Seg(s1)->wSegState, SEG_INMEMORY);
+    EXPECT_EQ(mm_.wLowMemory, 1);
+    EXPECT_TRUE(HoldsOnly(s1, kMaxData, 0x11));
+}
+
+TEST_F(Heap, WithTwoSegmentsAndNoMemoryTheParentHearsFive) {
+    Filled(kMaxData, 1);
+    Filled(kMaxData, 2);
+    FailSegmentMemory(false);
+    EXPECT_EQ(AllocBlock(&mm_, 10), 0u);
+    EXPECT_EQ(Codes(), std::vector<WORD>{VXN_OUTOFMEMORY});
+}
+
+TEST_F(Heap, InLowMemorySegmentsComeFromVictimsUntilFreeMemoryExceedsTheReserve) {
+    Filled(kMaxData, 1);
+    Filled(kMaxData, 2);
+    const MemHandle s3 = Filled(kMaxData, 3);
+    FailSegmentMemory(false);
+    ext::SetGlobalCompactAnswer(kMinFreeReserve);
+    EXPECT_NE(AllocBlock(&mm_, kMaxData), 0u) << "the failed allocation swaps a victim out instead";
+    EXPECT_EQ(mm_.wLowMemory, 1);
+    Filled(kMaxData, 5);
+    EXPECT_EQ(mm_.wSegsInMemory, 3) << "at 65536 free bytes segments are taken from victims";
+    ext::SetGlobalCompactAnswer(2 * kMinFreeReserve);
+    Filled(kMaxData, 6);
+    EXPECT_EQ(mm_.wSegsInMemory, 4) << "above the reserve new memory comes from Windows again";
+    EXPECT_TRUE(HoldsOnly(s3, kMaxData, 3));
+}
+
+TEST_F(Heap, TheReserveIsGivenUpOnce) {
+    doc_.hglbReserve = GlobalAlloc(GMEM_MOVEABLE, kEmergencyReserveBytes);
+    Filled(kMaxData, 1);
+    FailSegmentMemory(true);
+    EXPECT_EQ(GrowBlock16(owner_, &doc_, &mm_, 0, kMaxData), 0u);
+    EXPECT_EQ(doc_.hglbReserve, 0);
+    EXPECT_EQ(GrowBlock16(owner_, &doc_, &mm_, 0, kMaxData), 0u);
+    EXPECT_EQ(Codes(), (std::vector<WORD>{VXN_OUTOFMEMORY, VXN_LINEBLOCKFREED, VXN_OUTOFMEMORY,
+                                          VXN_OUTOFMEMORY, VXN_OUTOFMEMORY}));
+    ext::DisarmAllFaults();
+    EXPECT_EQ(ReleaseMemoryReserve(owner_, &doc_), 0);
+}
+
+TEST_F(Heap, ReleasingDeletesTheSwapFileOnce) {
+    Filled(kMaxData, 1);
+    const std::string path = mm_.szSwapPath;
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(fileExists(path));
+    EXPECT_EQ(ReleaseAllBlocks(&mm_), 1);
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_EQ(ReleaseAllBlocks(&mm_), 1);
+    EXPECT_EQ(mm_.wSegCount, 0);
+}
+
+TEST_F(Heap, TheSwapFileIsOpenedExclusivelyAndReadableByItsOwnerOnly) {
+    struct stat st {};
+    ASSERT_EQ(stat(hostPath(mm_.szSwapPath).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+    EXPECT_EQ(std::string(mm_.szSwapPath).rfind("C:\\TEMP\\", 0), 0u) << mm_.szSwapPath;
+    OFSTRUCT of{};
+    EXPECT_EQ(OpenFile(mm_.szSwapPath, &of, OF_READ | OF_SHARE_DENY_NONE), HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, kDosSharingViolation);
+}
+
+// A segment held in a backing file: its image at a place of that file.
+class Backed : public Heap {
+protected:
+    MemSegment* BackSegment(const char* dosName, bool writeImage) {
+        const MemHandle h = Filled(100, 0x77);
+        MemSegment* seg = Seg(h);
+        // Copy the segment image, then give its memory back as a swap-out would.
+        std::vector<uint8_t> image(mm_.wSegSize);
+        auto* p = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
+        std::memcpy(image.data(), p, image.size());
+        GlobalUnlock(seg->hglbSegment);
+        GlobalFree(seg->hglbSegment);
+        seg->hglbSegment = 0;
+        seg->wSegState = SEG_BACKED;
+        seg->dwFileOffset = kSwapFileHeader;
+        mm_.wSegsInMemory -= 1;
+        std::string bytes(kSwapFileHeader, '\0');
+        if (writeImage) {
+            const uint16_t size = mm_.wSegSize;
+            bytes.append(reinterpret_cast<const char*>(&size), 2);
+            bytes.append(reinterpret_cast<const char*>(image.data()), image.size());
+        }
+        writeFile(dosName, bytes);
+        OFSTRUCT of{};
+        SetBackingFile(&mm_, OpenFile(dosName, &of, OF_READ), dosName);
+        handle_ = h;
+        return seg;
+    }
+    MemHandle handle_ = 0;
+};
+
+TEST_F(Backed, BackedSegmentsAreReadInBeforeTheFileIsDetached) {
+    MemSegment* seg = BackSegment("C:\\DOC.VX", true);
+    EXPECT_EQ(LoadBackedSegments(&mm_), 1);
+    EXPECT_EQ(seg->wSegState, SEG_INMEMORY);
+    EXPECT_TRUE(HoldsOnly(handle_, 100, 0x77));
+    SetBackingFile(&mm_, HFILE_ERROR, nullptr);
+    EXPECT_EQ(mm_.szBackingPath[0], 0);
+}
+
+TEST_F(Backed, AnUnreadableBackedSegmentFailsTheLoad) {
+    MemSegment* seg = BackSegment("C:\\SHORT.VX", false);
+    EXPECT_EQ(LoadBackedSegments(&mm_), 0) << "a save over the backing file must not go on";
+    EXPECT_EQ(seg->wSegState, SEG_BACKED);
+    EXPECT_EQ(mm_.wSegsInMemory, 0);
+}
+
+} // namespace
+} // namespace kw::rtc
