@@ -26,7 +26,8 @@ for target in build/fuzz/bin/fuzz_*; do
   mkdir -p "$corpus"
   seeds=()
   [[ -d fuzz/seeds/$name ]] && seeds=(fuzz/seeds/$name)
-  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
+  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=60 -print_final_stats=1 \
+    -artifact_prefix="build/fuzz/$name-" \
     "$corpus" "${seeds[@]}" >"build/fuzz/$name.log" 2>&1 &
   pids+=("$!:$name")
 done

@@ -36,7 +36,7 @@ void SendScroll(HWND hwnd, int bar, WPARAM code, int pos) {
 } // namespace
 
 void Input::settle() {
-    if (autoPump_) pumpUntilIdle();
+    if (autoPump_ && ext::MessageDepth() == 0) pumpUntilIdle();
 }
 
 void Input::postMouse(UINT msg) {

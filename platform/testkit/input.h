@@ -1,7 +1,8 @@
 #pragma once
 // Input as a user makes it: the messages the system would queue, and the key state the
 // calls report. Points are client coordinates of the window named. Unless made with
-// autoPump false, every call pumps the queue until idle afterwards.
+// autoPump false, every call pumps the queue until idle afterwards, except from inside a
+// window procedure (a poll hook under the product's own loop), where that loop takes them.
 #include <initializer_list>
 #include <string_view>
 #include <vector>

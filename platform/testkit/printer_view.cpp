@@ -12,6 +12,9 @@ const win16::ext::PrintJob* PrinterView::lastJob() const {
 }
 
 int PrinterView::pagesSoFar() const {
+    // A job refused at STARTDOC on another DC is newer than the one still printing.
+    for (auto it = jobs().rbegin(); it != jobs().rend(); ++it)
+        if ((*it)->end == JobEnd::Printing) return static_cast<int>((*it)->pages.size());
     const win16::ext::PrintJob* job = lastJob();
     return job ? static_cast<int>(job->pages.size()) : 0;
 }

@@ -14,7 +14,11 @@ std::map<HWND, TestParent*>& Parents() {
 }
 } // namespace
 
-TestParent::TestParent(int width, int height, DWORD style) {
+TestParent::TestParent(int width, int height, DWORD style) : width_(width), height_(height), style_(style) {}
+
+HWND TestParent::hwnd() {
+    if (created_) return hwnd_;
+    created_ = true;
     WNDCLASS wc;
     if (!GetClassInfo(0, kClassName, &wc)) {
         wc = WNDCLASS{};
@@ -26,9 +30,10 @@ TestParent::TestParent(int width, int height, DWORD style) {
         RegisterClass(&wc);
     }
     creating = this;
-    hwnd_ = CreateWindow(kClassName, "Test Parent", style, 0, 0, width, height, 0, 0, 0, nullptr);
+    hwnd_ = CreateWindow(kClassName, "Test Parent", style_, 0, 0, width_, height_, 0, 0, 0, nullptr);
     creating = nullptr;
     EXPECT_NE(hwnd_, 0) << "the test parent could not be created";
+    return hwnd_;
 }
 
 TestParent::~TestParent() {

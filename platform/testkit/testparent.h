@@ -1,6 +1,7 @@
 #pragma once
 // A visible top-level window that records every message it gets and answers from a table.
-// Engine and control tests create their windows as its children.
+// Engine and control tests create their windows as its children. The window is made on first
+// use, so a TestParent may be a member of a fixture (which is built before the layer resets).
 #include <functional>
 #include <map>
 #include <vector>
@@ -30,8 +31,8 @@ public:
     TestParent(const TestParent&) = delete;
     TestParent& operator=(const TestParent&) = delete;
 
-    win16::HWND hwnd() const { return hwnd_; }
-    operator win16::HWND() const { return hwnd_; }
+    win16::HWND hwnd();
+    operator win16::HWND() { return hwnd(); }
 
     const std::vector<Recorded>& messages() const { return log_; }
     std::vector<Recorded> messages(win16::UINT msg) const;
@@ -53,6 +54,9 @@ private:
     static win16::LRESULT Proc(win16::HWND, win16::UINT, win16::WPARAM, win16::LPARAM);
     win16::LRESULT Handle(const Recorded& r);
 
+    int width_, height_;
+    win16::DWORD style_;
+    bool created_ = false;
     win16::HWND hwnd_ = 0;
     std::vector<Recorded> log_;
     std::map<win16::WORD, Handler> notify_;

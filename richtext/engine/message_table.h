@@ -36,10 +36,10 @@ enum class ResultExt : uint8_t {
     Full,       // a 32-bit value, a pair of words or a pointer
 };
 
-// Row flags.
-constexpr uint8_t kRowRoutedOnly =
-    0x01; // routed to the active part but handled nowhere: DefWindowProc answers
-constexpr uint8_t kRowNeedsStore = 0x02; // reads or writes the line store: refused while the store is gone
+// Row flags. A routed-only number is passed on to the active part but handled nowhere, so
+// DefWindowProc answers it; a row that needs the store is refused while the line store is gone.
+constexpr uint8_t kRowRoutedOnly = 0x01;
+constexpr uint8_t kRowNeedsStore = 0x02;
 
 using MessageHandler = win16::LRESULT (*)(win16::HWND hwnd, EngineBlock* block, win16::WPARAM wParam,
                                           win16::LPARAM lParam);

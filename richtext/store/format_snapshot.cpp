@@ -223,10 +223,7 @@ MemHandle CloneRulerDropIndents(DocContext*, MemoryManager* heap, const LineReco
     if (!line || !(line->fLineFlags & LF_RULER) || !line->mhRuler) return 0;
     const auto* ruler = static_cast<const uint8_t*>(LockBlock(heap, line->mhRuler));
     if (!ruler) return 0;
-    const auto* header = reinterpret_cast<const BlockHeader*>(ruler - sizeof(BlockHeader));
-    const uint32_t room = header->wBlockSize - sizeof(BlockHeader);
-    uint8_t count = ruler[0];
-    if (2u + count * kRulerEntryBytes > room) count = static_cast<uint8_t>((room - 2) / kRulerEntryBytes);
+    const uint8_t count = RulerEntriesInBlock(ruler);
     MemHandle result = 0;
     if (count < 2) {
         result = line->mhRuler;

@@ -17,6 +17,16 @@ void PutEntry(uint8_t* at, int32_t pos, int32_t posDoc, uint8_t kind) {
 
 } // namespace
 
+uint8_t RulerEntriesInBlock(const uint8_t* ruler, uint8_t* spare) {
+    const auto* header = reinterpret_cast<const BlockHeader*>(ruler - sizeof(BlockHeader));
+    const uint32_t room =
+        header->wBlockSize > sizeof(BlockHeader) ? header->wBlockSize - sizeof(BlockHeader) : 0;
+    if (spare) *spare = room >= 2 ? ruler[1] : 0;
+    if (room < 2) return 0;
+    const uint32_t fits = (room - 2) / kRulerEntryBytes;
+    return static_cast<uint8_t>(ruler[0] < fits ? ruler[0] : fits);
+}
+
 int16_t BuildRulerBlock(DocContext*, EditState* es, MemoryManager* heap, const LineRecord* line,
                         HGLOBAL* outBlock) {
     *outBlock = 0;
@@ -24,15 +34,7 @@ int16_t BuildRulerBlock(DocContext*, EditState* es, MemoryManager* heap, const L
     uint8_t count = 0, spare = 0;
     if (line && (line->fLineFlags & LF_RULER) && line->mhRuler) {
         ruler = static_cast<const uint8_t*>(LockBlock(heap, line->mhRuler));
-        if (ruler) {
-            // The entries must lie inside the block that holds them.
-            const auto* header = reinterpret_cast<const BlockHeader*>(ruler - sizeof(BlockHeader));
-            const uint32_t room = header->wBlockSize - sizeof(BlockHeader);
-            count = ruler[0];
-            spare = ruler[1];
-            if (2u + count * kRulerEntryBytes > room)
-                count = static_cast<uint8_t>((room - 2) / kRulerEntryBytes);
-        }
+        if (ruler) count = RulerEntriesInBlock(ruler, &spare);
     }
     bool hasIndent = false;
     for (uint8_t i = 0; i < count; ++i) {

@@ -20,6 +20,10 @@ constexpr uint8_t RULER_FIRSTINDENT = 9;
 
 constexpr uint16_t kRulerEntryBytes = 10;
 
+// The count byte of a locked ruler, cut to the entries that lie inside its block; the spare byte
+// too when asked (0 when the block has none).
+KW_RTC_API uint8_t RulerEntriesInBlock(const uint8_t* ruler, uint8_t* spare = nullptr);
+
 // A moveable global block with the line's ruler for the parent; the three indents are added
 // when the ruler has none. 1 with the handle, 0 (handle 0) on failure.
 KW_RTC_API int16_t BuildRulerBlock(DocContext* doc, EditState* es, MemoryManager* heap,

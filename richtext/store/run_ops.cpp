@@ -51,7 +51,8 @@ void DropPictureHandles(DocContext* doc, MemoryManager* heap, const TextRun& run
     if (!doc->lpMetafileList && !doc->lpDibList) return;
     const auto* rec = static_cast<const uint8_t*>(LockBlock(heap, run.mhObject));
     if (!rec) return;
-    if (reinterpret_cast<const BlockHeader*>(rec - sizeof(BlockHeader))->wBlockSize < sizeof(BlockHeader) + 24) {
+    if (reinterpret_cast<const BlockHeader*>(rec - sizeof(BlockHeader))->wBlockSize <
+        sizeof(BlockHeader) + 24) {
         UnlockBlock(heap, run.mhObject);
         return;
     }
@@ -239,11 +240,13 @@ int16_t AdjustForDelete(DocContext* doc, MemoryManager* heap, LineRecord* line, 
                 break;
             }
             rest -= len < rest ? len : rest;
+            const uint32_t removed = PackPos(r->wNextBlock, r->wNextOffset);
             nc.Release();
             rc.Release();
             RemoveRunRecord(doc, heap, line, rb, ro, 0);
             r = rc.At(rb, ro);
-            if (!r) return 0;
+            if (!r || PackPos(r->wNextBlock, r->wNextOffset) == removed)
+                return 0; // a link that leads nowhere
         }
     }
     if (column == 0) {

@@ -7,6 +7,7 @@
 #include "win16/fonts/fonts.h"
 #include "win16/fonts/realize.h"
 #include "win16/gdi/dc_internal.h"
+#include "win16/kernel/strings.h"
 #include "win16/layer.h"
 
 namespace win16 {
@@ -80,11 +81,7 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
 int GetTextFace(HDC hdc, int count, char* face) {
     gdi::DC* dc = FontDC(hdc, "GetTextFace");
     if (!dc || !face || count <= 0) return 0;
-    const std::string& name = gdi::CurrentFont(*dc).face;
-    size_t n = std::min(name.size(), static_cast<size_t>(count - 1));
-    std::memcpy(face, name.data(), n);
-    face[n] = '\0';
-    return static_cast<int>(n);
+    return ext::CopyBounded(gdi::CurrentFont(*dc).face, face, count);
 }
 
 DWORD GetTextExtent(HDC hdc, const char* text, int count) {

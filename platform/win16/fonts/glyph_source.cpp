@@ -52,7 +52,7 @@ public:
         m.strikeoutPosition = os2->yStrikeoutPosition;
         m.strikeoutSize = os2->yStrikeoutSize;
         for (int code = 0; code < 256; ++code) {
-            FT_UInt index = FT_Get_Char_Index(face, Cp1252ToUnicode(static_cast<uint8_t>(code)));
+            FT_UInt index = FT_Get_Char_Index(face, ext::Cp1252ToUnicode(static_cast<uint8_t>(code)));
             src->glyph_[code] = index;
             FT_Fixed adv = 0;
             FT_Get_Advance(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &adv);

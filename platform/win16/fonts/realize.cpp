@@ -148,12 +148,6 @@ std::shared_ptr<RealizedFont> Build(const LOGFONT& lf, const FontDevice& device)
     return rf;
 }
 
-constexpr uint16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 } // namespace
 
 long RealizedFont::Extent(const uint8_t* bytes, int count) const {
@@ -180,10 +174,6 @@ std::shared_ptr<const RealizedFont> RealizeFont(const LOGFONT& lf, const FontDev
 
 void ForgetRealizedFonts() {
     Cache().clear();
-}
-
-uint32_t Cp1252ToUnicode(uint8_t code) {
-    return code >= 0x80 && code < 0xA0 ? kHigh[code - 0x80] : code;
 }
 
 } // namespace win16::fonts

@@ -58,7 +58,4 @@ std::shared_ptr<const RealizedFont> RealizeFont(const LOGFONT& lf, const FontDev
 // Drops the cache (layer reset, test fonts switched); fonts already handed out stay valid.
 void ForgetRealizedFonts();
 
-// The Unicode character a cp1252 byte draws; the five unassigned codes stand for themselves.
-uint32_t Cp1252ToUnicode(uint8_t code);
-
 } // namespace win16::fonts

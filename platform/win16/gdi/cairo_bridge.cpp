@@ -93,4 +93,19 @@ void AddOutlinePath(cairo_t* cr, const ShapePath& path, int width, double dx, do
                    path.cornerW / 2.0 - h, path.cornerH / 2.0 - h);
 }
 
+void DrawTextRun(cairo_t* cr, const TextRun& run, const RegionData& clip) {
+    cairo_save(cr);
+    ClipTo(cr, clip);
+    SetSourcePixel(cr, run.pixel);
+    run.font->DrawRun(cr, run.bytes, run.count, run.x, run.baseline);
+    auto bar = [&](int offset, int thickness) {
+        cairo_rectangle(cr, run.lineLeft, run.baseline + offset, run.lineRight - run.lineLeft,
+                        std::max(1, thickness));
+        cairo_fill(cr);
+    };
+    if (run.underline) bar(run.font->underlineOffset, run.font->underlineThickness);
+    if (run.strikeOut) bar(run.font->strikeoutOffset, run.font->strikeoutThickness);
+    cairo_restore(cr);
+}
+
 } // namespace win16::gdi

@@ -15,4 +15,7 @@ void AddFillPath(cairo_t* cr, const ShapePath& path, double dx, double dy);
 // Adds the outline path of an ellipse or round rectangle for a pen `width` wide, inside the box.
 void AddOutlinePath(cairo_t* cr, const ShapePath& path, int width, double dx, double dy);
 
+// Glyphs, underline and strike-out of a run, inside `clip`; leaves `cr` as it found it.
+void DrawTextRun(cairo_t* cr, const TextRun& run, const RegionData& clip);
+
 } // namespace win16::gdi

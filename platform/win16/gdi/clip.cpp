@@ -13,26 +13,16 @@ namespace {
 
 constexpr Rect32 kEverywhere{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
 
-DC* Dc(HDC hdc, const char* call) {
-    DC* dc = LookupDC(hdc);
-    if (!dc) ext::ReportMisuse(std::string(call) + " on 0x" + std::to_string(hdc) + ", not a DC");
-    return dc;
-}
-
 int Result(const DC& dc) {
     if (dc.meta) return SIMPLEREGION;
     return EffectiveClip(dc).Complexity();
 }
 
-uint16_t W(int v) {
-    return static_cast<uint16_t>(clamp16(v));
-}
-
 int CombineClipRect(HDC hdc, const char* call, int l, int t, int r, int b, int mode, uint16_t metaFn) {
-    DC* dc = Dc(hdc, call);
+    DC* dc = CheckDC(hdc, call);
     if (!dc) return ERROR;
     if (dc->meta) {
-        dc->meta->Record(metaFn, {W(b), W(r), W(t), W(l)});
+        dc->meta->Record(metaFn, {MetaWord(b), MetaWord(r), MetaWord(t), MetaWord(l)});
         return SIMPLEREGION;
     }
     RegionData rect;
@@ -48,7 +38,7 @@ int CombineClipRect(HDC hdc, const char* call, int l, int t, int r, int b, int m
 } // namespace
 
 int SelectClipRgn(HDC hdc, HRGN rgn) {
-    DC* dc = Dc(hdc, "SelectClipRgn");
+    DC* dc = CheckDC(hdc, "SelectClipRgn");
     if (!dc) return ERROR;
     if (dc->meta) return SIMPLEREGION;
     if (!rgn) {
@@ -76,10 +66,10 @@ int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 int OffsetClipRgn(HDC hdc, int x, int y) {
-    DC* dc = Dc(hdc, "OffsetClipRgn");
+    DC* dc = CheckDC(hdc, "OffsetClipRgn");
     if (!dc) return ERROR;
     if (dc->meta) {
-        dc->meta->Record(META_OFFSETCLIPRGN, {W(y), W(x)});
+        dc->meta->Record(META_OFFSETCLIPRGN, {MetaWord(y), MetaWord(x)});
         return SIMPLEREGION;
     }
     if (dc->s.hasClip) dc->s.clip.Offset(ScaleLengthX(*dc, x), ScaleLengthY(*dc, y));
@@ -87,7 +77,7 @@ int OffsetClipRgn(HDC hdc, int x, int y) {
 }
 
 int GetClipBox(HDC hdc, RECT* rect) {
-    DC* dc = Dc(hdc, "GetClipBox");
+    DC* dc = CheckDC(hdc, "GetClipBox");
     if (!dc || !rect) return ERROR;
     const RegionData clip = EffectiveClip(*dc);
     const Rect32 box = clip.Box();
@@ -97,14 +87,14 @@ int GetClipBox(HDC hdc, RECT* rect) {
 }
 
 BOOL PtVisible(HDC hdc, int x, int y) {
-    DC* dc = Dc(hdc, "PtVisible");
+    DC* dc = CheckDC(hdc, "PtVisible");
     if (!dc) return FALSE;
     const Point32 p = LpToDp(*dc, x, y);
     return EffectiveClip(*dc).Contains(p.x, p.y) ? TRUE : FALSE;
 }
 
 BOOL RectVisible(HDC hdc, const RECT* rect) {
-    DC* dc = Dc(hdc, "RectVisible");
+    DC* dc = CheckDC(hdc, "RectVisible");
     if (!dc || !rect) return FALSE;
     const Rect32 r = LpToDpRect(*dc, rect->left, rect->top, rect->right, rect->bottom);
     for (const Rect32& part : EffectiveClip(*dc).rects)

@@ -14,6 +14,7 @@ namespace win16::gdi {
 namespace {
 
 bool gJournalDefault = true;
+int gMetafileDCs = 0; // live metafile DCs, so DeleteObject looks for recorders only when there are any
 
 DeviceInfo MakeDisplay() {
     DeviceInfo d;
@@ -86,8 +87,10 @@ ext::ResetHook resetGdi(ext::ResetOrder::Gdi, [] {
 ext::LeakCheck leakDCs([](std::vector<std::string>& leaks) {
     for (DC* dc : AllDCs()) {
         if (dc->ownDC) continue; // lives with its window
+        static const char* const kKinds[] = {"window",  "paint",   "memory",  "information",
+                                             "display", "printer", "metafile"};
         char buf[64];
-        std::snprintf(buf, sizeof buf, "DC 0x%04X (kind %d)", dc->handle, static_cast<int>(dc->kind));
+        std::snprintf(buf, sizeof buf, "%s DC 0x%04X", kKinds[static_cast<int>(dc->kind)], dc->handle);
         leaks.push_back(buf);
     }
 });
@@ -157,7 +160,10 @@ DC* NewDC(DcKind kind) {
     dc->s.brush = StockHandle(WHITE_BRUSH);
     dc->s.font = StockHandle(SYSTEM_FONT);
     dc->s.palette = StockHandle(DEFAULT_PALETTE);
-    if (kind != DcKind::Metafile) CountState(dc->s, true);
+    if (kind != DcKind::Metafile)
+        CountState(dc->s, true);
+    else
+        ++gMetafileDCs;
     if (kind == DcKind::Memory) AttachBitmap(*dc, StockHandle(kDefaultBitmap));
     return dc.release();
 }
@@ -165,7 +171,10 @@ DC* NewDC(DcKind kind) {
 void DestroyDC(DC* dc) {
     if (!dc) return;
     if (dc->driver) dc->driver->Deleting(*dc);
-    if (dc->kind != DcKind::Metafile) CountState(dc->s, false);
+    if (dc->kind != DcKind::Metafile)
+        CountState(dc->s, false);
+    else
+        --gMetafileDCs;
     if (dc->kind == DcKind::Memory) DetachBitmap(*dc);
     ext::FreeHandle(dc->handle);
     delete dc;
@@ -173,6 +182,16 @@ void DestroyDC(DC* dc) {
 
 DC* LookupDC(HDC hdc) {
     return ext::Lookup<DC>(hdc, HandleKind::DC);
+}
+
+DC* CheckDC(HDC hdc, const char* call) {
+    DC* dc = LookupDC(hdc);
+    if (!dc) ext::ReportMisuse(std::string(call) + " on 0x" + std::to_string(hdc) + ", not a DC");
+    return dc;
+}
+
+bool AnyMetafileDC() {
+    return gMetafileDCs > 0;
 }
 
 std::vector<DC*> AllDCs() {
@@ -193,20 +212,12 @@ RegionData EffectiveClip(const DC& dc) {
 namespace win16 {
 using namespace gdi;
 
-namespace {
-
-DC* Dc(HDC hdc, const char* call) {
-    DC* dc = LookupDC(hdc);
-    if (!dc) ext::ReportMisuse(std::string(call) + " on 0x" + std::to_string(hdc) + ", not a DC");
-    return dc;
-}
-
-} // namespace
+namespace {} // namespace
 
 HDC CreateCompatibleDC(HDC hdc) {
     DeviceInfo device = DisplayDevice();
     if (hdc) {
-        DC* base = Dc(hdc, "CreateCompatibleDC");
+        DC* base = CheckDC(hdc, "CreateCompatibleDC");
         if (!base) return 0;
         device = base->device;
     }
@@ -248,7 +259,7 @@ HDC CreateIC(const char* driver, const char* device, const char* output, const v
 }
 
 BOOL DeleteDC(HDC hdc) {
-    DC* dc = Dc(hdc, "DeleteDC");
+    DC* dc = CheckDC(hdc, "DeleteDC");
     if (!dc) return FALSE;
     if (dc->kind == DcKind::Window || dc->kind == DcKind::Paint) {
         ext::ReportMisuse("DeleteDC of a window DC; ReleaseDC or EndPaint frees it");
@@ -259,19 +270,19 @@ BOOL DeleteDC(HDC hdc) {
 }
 
 int GetDeviceCaps(HDC hdc, int index) {
-    DC* dc = Dc(hdc, "GetDeviceCaps");
+    DC* dc = CheckDC(hdc, "GetDeviceCaps");
     if (!dc) return 0;
     return DeviceCap(dc->device, index);
 }
 
 int Escape(HDC hdc, int escape, int count, const void* in, void* out) {
-    DC* dc = Dc(hdc, "Escape");
+    DC* dc = CheckDC(hdc, "Escape");
     if (!dc || !dc->driver) return 0;
     return dc->driver->Escape(*dc, escape, count, in, out);
 }
 
 int SaveDC(HDC hdc) {
-    DC* dc = Dc(hdc, "SaveDC");
+    DC* dc = CheckDC(hdc, "SaveDC");
     if (!dc) return 0;
     if (dc->meta) dc->meta->Record(META_SAVEDC, {});
     dc->saved.push_back(dc->s);
@@ -279,7 +290,7 @@ int SaveDC(HDC hdc) {
 }
 
 BOOL RestoreDC(HDC hdc, int saved) {
-    DC* dc = Dc(hdc, "RestoreDC");
+    DC* dc = CheckDC(hdc, "RestoreDC");
     if (!dc) return FALSE;
     const int depth = static_cast<int>(dc->saved.size());
     const int level = saved < 0 ? depth + saved + 1 : saved;
@@ -309,7 +320,7 @@ BOOL RestoreDC(HDC hdc, int saved) {
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
-    DC* dc = Dc(hdc, "SelectObject");
+    DC* dc = CheckDC(hdc, "SelectObject");
     if (!dc) return 0;
     const HandleKind kind = GdiKindOf(obj);
     if (kind == HandleKind::Free) {

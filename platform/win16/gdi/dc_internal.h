@@ -248,8 +248,15 @@ DC* NewDC(DcKind kind);
 // Deselects everything, tells the driver, frees the handle and the record.
 void DestroyDC(DC* dc);
 DC* LookupDC(HDC hdc); // nullptr for a dead handle (no misuse report)
+// The DC of an entry point's argument; a dead handle is reported as misuse of `call`.
+DC* CheckDC(HDC hdc, const char* call);
+// A coordinate as a metafile record's parameter word.
+inline uint16_t MetaWord(int v) {
+    return static_cast<uint16_t>(clamp16(v));
+}
 // Every live DC, for the reset and leak checks.
 std::vector<DC*> AllDCs();
+bool AnyMetafileDC();
 
 // The DC's clip in device units: vis, cut by the clip region.
 RegionData EffectiveClip(const DC& dc);
@@ -261,6 +268,9 @@ Rect32 LpToDpRect(const DC& dc, int32_t l, int32_t t, int32_t r, int32_t b); // 
 // Lengths (pen widths, font heights): magnitudes scaled, sign kept.
 int32_t ScaleLengthX(const DC& dc, int32_t v);
 int32_t ScaleLengthY(const DC& dc, int32_t v);
+// Device lengths back to logical ones, the same way.
+int32_t UnscaleLengthX(const DC& dc, int32_t v);
+int32_t UnscaleLengthY(const DC& dc, int32_t v);
 int32_t MulDiv32(int32_t a, int32_t b, int32_t c); // rounded half away from zero; c == 0 gives -1
 
 // The realised font of the DC's selected font, heights through its y scale.
@@ -285,11 +295,12 @@ uint32_t Rop3FromRop2(int rop2);
 // Device-level work that the drawing calls share; each clips, draws and journals one entry.
 // `brush` may be a brush handle or a system colour index plus one (1..COLOR_ENDCOLORS + 1).
 void PatDevice(DC& dc, const Rect32& r, HBRUSH brush, uint32_t rop, JournalOp op = JournalOp::PatBlt);
-// A source DC's pixels of `src` (its device units) stretched to `dst` and converted for `dc`
-// (mono to colour through dc's text and background colours, colour to mono through the
-// source's background colour); false when the source has no pixels.
-bool SourcePixels(const DC& dc, const DC& srcDc, const Rect32& src, const Rect32& dst,
-                  std::vector<uint32_t>& out);
+// A source DC's pixels of `src` (its device units) stretched to `dst`, for the part `part`
+// of `dst` only, and converted for `dc` (mono to colour through dc's text and background
+// colours, colour to mono through the source's background colour). Source pixels outside
+// its surface read as 0; flipX/flipY mirror it. False when the source has no pixels.
+bool SourcePixels(const DC& dc, const DC& srcDc, const Rect32& src, const Rect32& dst, const Rect32& part,
+                  std::vector<uint32_t>& out, bool flipX = false, bool flipY = false);
 
 // A journal entry with the DC's colours, objects, rop2 and clip box filled in.
 JournalEntry NewEntry(const DC& dc, JournalOp op);

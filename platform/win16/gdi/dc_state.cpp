@@ -48,6 +48,18 @@ int32_t ScaleLengthY(const DC& dc, int32_t v) {
     return v < 0 ? -m : m;
 }
 
+int32_t UnscaleLengthX(const DC& dc, int32_t v) {
+    const int32_t m =
+        std::abs(MulDiv32(std::abs(v), std::abs(dc.s.windowExt.x), std::abs(dc.s.viewportExt.x)));
+    return v < 0 ? -m : m;
+}
+
+int32_t UnscaleLengthY(const DC& dc, int32_t v) {
+    const int32_t m =
+        std::abs(MulDiv32(std::abs(v), std::abs(dc.s.windowExt.y), std::abs(dc.s.viewportExt.y)));
+    return v < 0 ? -m : m;
+}
+
 } // namespace win16::gdi
 
 namespace win16 {
@@ -55,15 +67,6 @@ using namespace gdi;
 
 namespace {
 
-DC* Dc(HDC hdc, const char* call) {
-    DC* dc = LookupDC(hdc);
-    if (!dc) ext::ReportMisuse(std::string(call) + " on 0x" + std::to_string(hdc) + ", not a DC");
-    return dc;
-}
-
-uint16_t W(int v) {
-    return static_cast<uint16_t>(clamp16(v));
-}
 uint16_t Lo(DWORD v) {
     return LOWORD(v);
 }
@@ -75,7 +78,7 @@ DWORD Pack(Point32 p) {
 }
 
 template <class T> T SetInt(HDC hdc, const char* call, T DcState::*field, T value, uint16_t metaFn) {
-    DC* dc = Dc(hdc, call);
+    DC* dc = CheckDC(hdc, call);
     if (!dc) return 0;
     if (dc->meta) dc->meta->Record(metaFn, {static_cast<uint16_t>(value)});
     const T old = dc->s.*field;
@@ -84,12 +87,12 @@ template <class T> T SetInt(HDC hdc, const char* call, T DcState::*field, T valu
 }
 
 template <class T> T GetInt(HDC hdc, const char* call, T DcState::*field) {
-    DC* dc = Dc(hdc, call);
+    DC* dc = CheckDC(hdc, call);
     return dc ? dc->s.*field : 0;
 }
 
 COLORREF SetColor(HDC hdc, const char* call, COLORREF DcState::*field, COLORREF value, uint16_t metaFn) {
-    DC* dc = Dc(hdc, call);
+    DC* dc = CheckDC(hdc, call);
     if (!dc) return CLR_INVALID;
     if (dc->meta) dc->meta->Record(metaFn, {Lo(value), Hi(value)});
     const COLORREF old = dc->s.*field;
@@ -149,7 +152,7 @@ void ApplyMapMode(DC& dc, int mode) {
 enum class Which { WindowOrg, WindowExt, ViewportOrg, ViewportExt };
 
 DWORD SetPair(HDC hdc, const char* call, Which which, int x, int y, bool offset) {
-    DC* dc = Dc(hdc, call);
+    DC* dc = CheckDC(hdc, call);
     if (!dc) return 0;
     DcState& s = dc->s;
     Point32* field = which == Which::WindowOrg     ? &s.windowOrg
@@ -163,7 +166,7 @@ DWORD SetPair(HDC hdc, const char* call, Which which, int x, int y, bool offset)
         const uint16_t fn = offset
                                 ? (which == Which::WindowOrg ? META_OFFSETWINDOWORG : META_OFFSETVIEWPORTORG)
                                 : kSet[static_cast<int>(which)];
-        dc->meta->Record(fn, {W(y), W(x)});
+        dc->meta->Record(fn, {MetaWord(y), MetaWord(x)});
     }
     const bool ext = which == Which::WindowExt || which == Which::ViewportExt;
     if (ext) {
@@ -177,18 +180,18 @@ DWORD SetPair(HDC hdc, const char* call, Which which, int x, int y, bool offset)
 }
 
 DWORD GetPair(HDC hdc, const char* call, Point32 DcState::*field) {
-    DC* dc = Dc(hdc, call);
+    DC* dc = CheckDC(hdc, call);
     return dc ? Pack(dc->s.*field) : 0;
 }
 
 DWORD ScaleExt(HDC hdc, const char* call, bool window, int xNum, int xDenom, int yNum, int yDenom) {
-    DC* dc = Dc(hdc, call);
+    DC* dc = CheckDC(hdc, call);
     if (!dc) return 0;
     Point32& e = window ? dc->s.windowExt : dc->s.viewportExt;
     const Point32 old = e;
     if (dc->meta)
         dc->meta->Record(window ? META_SCALEWINDOWEXT : META_SCALEVIEWPORTEXT,
-                         {W(yDenom), W(yNum), W(xDenom), W(xNum)});
+                         {MetaWord(yDenom), MetaWord(yNum), MetaWord(xDenom), MetaWord(xNum)});
     if (FixedScale(dc->s.mapMode) && !dc->meta) return Pack(old);
     if (xDenom == 0 || yDenom == 0) return 0;
     const Point32 next{MulDiv32(e.x, xNum, xDenom), MulDiv32(e.y, yNum, yDenom)};
@@ -262,7 +265,7 @@ int GetTextCharacterExtra(HDC hdc) {
 }
 
 DWORD SetBrushOrg(HDC hdc, int x, int y) {
-    DC* dc = Dc(hdc, "SetBrushOrg");
+    DC* dc = CheckDC(hdc, "SetBrushOrg");
     if (!dc) return 0;
     const Point32 old = dc->s.brushOrg;
     dc->s.brushOrg = {x & 7, y & 7};
@@ -273,7 +276,7 @@ DWORD GetBrushOrg(HDC hdc) {
 }
 
 int SetMapMode(HDC hdc, int mode) {
-    DC* dc = Dc(hdc, "SetMapMode");
+    DC* dc = CheckDC(hdc, "SetMapMode");
     if (!dc || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
     if (dc->meta) dc->meta->Record(META_SETMAPMODE, {static_cast<uint16_t>(mode)});
     const int old = dc->s.mapMode;
@@ -322,7 +325,7 @@ DWORD ScaleViewportExt(HDC hdc, int xNum, int xDenom, int yNum, int yDenom) {
 }
 
 BOOL LPtoDP(HDC hdc, POINT* points, int count) {
-    DC* dc = Dc(hdc, "LPtoDP");
+    DC* dc = CheckDC(hdc, "LPtoDP");
     if (!dc || (!points && count > 0)) return FALSE;
     for (int i = 0; i < count; ++i) {
         const Point32 p = LpToDp(*dc, points[i].x, points[i].y);
@@ -332,7 +335,7 @@ BOOL LPtoDP(HDC hdc, POINT* points, int count) {
 }
 
 BOOL DPtoLP(HDC hdc, POINT* points, int count) {
-    DC* dc = Dc(hdc, "DPtoLP");
+    DC* dc = CheckDC(hdc, "DPtoLP");
     if (!dc || (!points && count > 0)) return FALSE;
     for (int i = 0; i < count; ++i) {
         const Point32 p = DpToLp(*dc, points[i].x, points[i].y);
@@ -342,9 +345,9 @@ BOOL DPtoLP(HDC hdc, POINT* points, int count) {
 }
 
 DWORD MoveTo(HDC hdc, int x, int y) {
-    DC* dc = Dc(hdc, "MoveTo");
+    DC* dc = CheckDC(hdc, "MoveTo");
     if (!dc) return 0;
-    if (dc->meta) dc->meta->Record(META_MOVETO, {W(y), W(x)});
+    if (dc->meta) dc->meta->Record(META_MOVETO, {MetaWord(y), MetaWord(x)});
     const Point32 old = dc->s.pos;
     dc->s.pos = {clamp16(x), clamp16(y)};
     return Pack(old);

@@ -26,11 +26,27 @@ void PatDevice(DC& dc, const Rect32& r, HBRUSH brush, uint32_t rop, JournalOp op
     dc.journal->Add(std::move(e));
 }
 
-bool SourcePixels(const DC& dc, const DC& srcDc, const Rect32& src, const Rect32& dst,
-                  std::vector<uint32_t>& out) {
-    if (!srcDc.target || src.Empty() || dst.Empty()) return false;
-    std::vector<uint32_t> raw(static_cast<size_t>(src.Width()) * src.Height());
-    if (!srcDc.target->ReadPixels(src, raw.data()) && srcDc.kind != DcKind::Printer) return false;
+bool SourcePixels(const DC& dc, const DC& srcDc, const Rect32& src, const Rect32& dst, const Rect32& part,
+                  std::vector<uint32_t>& out, bool flipX, bool flipY) {
+    if (!srcDc.target || src.Empty() || dst.Empty() || part.Empty()) return false;
+    const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
+    // Source row or column of destination offset i, and the end of the ones it stands for.
+    auto first = [](int i, int s, int d) { return static_cast<int>(static_cast<long long>(i) * s / d); };
+    auto end = [&](int i, int s, int d) { return std::max(first(i, s, d) + 1, first(i + 1, s, d)); };
+    // A mirrored blit reads destination offset i from the other end.
+    auto mx = [&](int i) { return flipX ? dw - 1 - i : i; };
+    auto my = [&](int i) { return flipY ? dh - 1 - i : i; };
+    const int px0 = part.left - dst.left, px1 = part.right - dst.left;
+    const int py0 = part.top - dst.top, py1 = part.bottom - dst.top;
+    const int cx0 = first(std::min(mx(px0), mx(px1 - 1)), sw, dw);
+    const int cx1 = std::min(sw, end(std::max(mx(px0), mx(px1 - 1)), sw, dw));
+    const int cy0 = first(std::min(my(py0), my(py1 - 1)), sh, dh);
+    const int cy1 = std::min(sh, end(std::max(my(py0), my(py1 - 1)), sh, dh));
+    const int rw = cx1 - cx0;
+    std::vector<uint32_t> raw(static_cast<size_t>(rw) * (cy1 - cy0));
+    const Rect32 read{src.left + cx0, src.top + cy0, src.left + cx1, src.top + cy1};
+    if (!srcDc.target->ReadPixels(read, raw.data()) && srcDc.kind != DcKind::Printer) return false;
+
     const bool srcMono = srcDc.target->Mono(), dstMono = dc.target && dc.target->Mono();
     const uint32_t srcBk = PixelOf(srcDc.s.bkColor & 0x00FFFFFF);
     const uint32_t dstText = DevicePixel(dc, dc.s.textColor), dstBk = DevicePixel(dc, dc.s.bkColor);
@@ -39,29 +55,24 @@ bool SourcePixels(const DC& dc, const DC& srcDc, const Rect32& src, const Rect32
         if (!srcMono && dstMono) return px == srcBk ? kWhitePixel : 0u;
         return px;
     };
-    const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
-    out.assign(static_cast<size_t>(dw) * dh, 0);
-    if (sw == dw && sh == dh) {
-        for (size_t i = 0; i < raw.size(); ++i) out[i] = convert(raw[i]);
-        return true;
-    }
+    const int ow = part.Width();
+    out.assign(static_cast<size_t>(ow) * part.Height(), 0);
     const bool shrinkCombine = dc.s.stretchMode != COLORONCOLOR && (sw > dw || sh > dh);
-    for (int y = 0; y < dh; ++y) {
-        const int y0 = static_cast<int>(static_cast<long long>(y) * sh / dh);
-        const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long long>(y + 1) * sh / dh));
-        for (int x = 0; x < dw; ++x) {
-            const int x0 = static_cast<int>(static_cast<long long>(x) * sw / dw);
-            uint32_t px = raw[static_cast<size_t>(y0) * sw + x0];
+    for (int y = py0; y < py1; ++y) {
+        const int y0 = first(my(y), sh, dh) - cy0, y1 = std::min(end(my(y), sh, dh), sh) - cy0;
+        for (int x = px0; x < px1; ++x) {
+            const int x0 = first(mx(x), sw, dw) - cx0;
+            uint32_t px = raw[static_cast<size_t>(y0) * rw + x0];
             if (shrinkCombine) {
                 // Dropped rows and columns keep their black (BLACKONWHITE) or white pixels.
-                const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long long>(x + 1) * sw / dw));
+                const int x1 = std::min(end(mx(x), sw, dw), sw) - cx0;
                 for (int yy = y0; yy < y1; ++yy)
                     for (int xx = x0; xx < x1; ++xx) {
-                        const uint32_t q = raw[static_cast<size_t>(yy) * sw + xx];
+                        const uint32_t q = raw[static_cast<size_t>(yy) * rw + xx];
                         px = dc.s.stretchMode == BLACKONWHITE ? (px & q) : (px | q);
                     }
             }
-            out[static_cast<size_t>(y) * dw + x] = convert(px);
+            out[static_cast<size_t>(y - py0) * ow + (x - px0)] = convert(px);
         }
     }
     return true;
@@ -74,19 +85,9 @@ using namespace gdi;
 
 namespace {
 
-DC* Dc(HDC hdc, const char* call) {
-    DC* dc = LookupDC(hdc);
-    if (!dc) ext::ReportMisuse(std::string(call) + " on 0x" + std::to_string(hdc) + ", not a DC");
-    return dc;
-}
-
-uint16_t W(int v) {
-    return static_cast<uint16_t>(clamp16(v));
-}
-
 // Drawing needs a target; ICs refuse it.
 DC* DrawDc(HDC hdc, const char* call) {
-    DC* dc = Dc(hdc, call);
+    DC* dc = CheckDC(hdc, call);
     if (dc && !dc->meta && !dc->target) return nullptr;
     return dc;
 }
@@ -141,8 +142,8 @@ void MetaRects(HDC hdc, DC& dc, HBRUSH brush, const std::vector<RECT>& rects, DW
         brush = temp = CreateSolidBrush(GetSysColor(brush - 1));
     const HGDIOBJ old = RopUsesPattern(rop) && brush ? SelectObject(hdc, brush) : 0;
     for (const RECT& r : rects)
-        dc.meta->Record(META_PATBLT, {LOWORD(rop), HIWORD(rop), W(r.bottom - r.top), W(r.right - r.left),
-                                      W(r.top), W(r.left)});
+        dc.meta->Record(META_PATBLT, {LOWORD(rop), HIWORD(rop), MetaWord(r.bottom - r.top),
+                                      MetaWord(r.right - r.left), MetaWord(r.top), MetaWord(r.left)});
     if (old) SelectObject(hdc, old);
     if (temp) DeleteObject(temp);
 }
@@ -161,7 +162,8 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     DC* dc = DrawDc(hdc, "PatBlt");
     if (!dc) return FALSE;
     if (dc->meta) {
-        dc->meta->Record(META_PATBLT, {LOWORD(rop), HIWORD(rop), W(height), W(width), W(y), W(x)});
+        dc->meta->Record(META_PATBLT, {LOWORD(rop), HIWORD(rop), MetaWord(height), MetaWord(width),
+                                       MetaWord(y), MetaWord(x)});
         return TRUE;
     }
     PatDevice(*dc, LpToDpRect(*dc, x, y, x + width, y + height), dc->s.brush, rop);
@@ -173,7 +175,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
     DC* dc = DrawDc(dest, "StretchBlt");
     if (!dc) return FALSE;
     if (!RopUsesSource(rop)) return PatBlt(dest, x, y, width, height, rop);
-    DC* sdc = Dc(src, "StretchBlt");
+    DC* sdc = CheckDC(src, "StretchBlt");
     if (!sdc) return FALSE;
     if (dc->meta) {
         dc->meta->StretchBlt(x, y, width, height, sdc, xSrc, ySrc, wSrc, hSrc, rop);
@@ -181,9 +183,17 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
     }
     const Rect32 d = LpToDpRect(*dc, x, y, x + width, y + height);
     const Rect32 s = LpToDpRect(*sdc, xSrc, ySrc, xSrc + wSrc, ySrc + hSrc);
+    // Extents of different signs in device units mirror the picture.
+    const Point32 d0 = LpToDp(*dc, x, y), d1 = LpToDp(*dc, x + width, y + height);
+    const Point32 s0 = LpToDp(*sdc, xSrc, ySrc), s1 = LpToDp(*sdc, xSrc + wSrc, ySrc + hSrc);
+    const bool flipX = (d1.x < d0.x) != (s1.x < s0.x), flipY = (d1.y < d0.y) != (s1.y < s0.y);
+    if (d.Empty() || s.Empty()) return TRUE;
+    if (!sdc->target) return FALSE;
+    // Only the part that can show is taken from the source.
+    const RegionData clip = EffectiveClip(*dc);
+    const Rect32 part = Intersect(Intersect(d, clip.Box()), dc->target->Bounds());
     std::vector<uint32_t> pixels;
-    if (d.Empty()) return TRUE;
-    if (!SourcePixels(*dc, *sdc, s, d, pixels)) return FALSE;
+    if (!part.Empty() && !SourcePixels(*dc, *sdc, s, d, part, pixels, flipX, flipY)) return FALSE;
     JournalEntry e =
         NewEntry(*dc, (s.Width() == d.Width() && s.Height() == d.Height()) ? JournalOp::BitBlt
                                                                            : JournalOp::StretchBlt);
@@ -192,7 +202,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
     e.rop = rop;
     const BrushSpec brush = ResolveBrush(*dc, dc->s.brush);
     e.brushColor = ColorOf(brush.pixel);
-    dc->target->Blt(d, EffectiveClip(*dc), rop, pixels.data(), brush);
+    if (!part.Empty()) dc->target->Blt(part, clip, rop, pixels.data(), brush);
     dc->journal->Add(std::move(e));
     return TRUE;
 }
@@ -283,7 +293,7 @@ BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
 BOOL LineTo(HDC hdc, int x, int y) {
     DC* dc = DrawDc(hdc, "LineTo");
     if (!dc) return FALSE;
-    if (dc->meta) dc->meta->Record(META_LINETO, {W(y), W(x)});
+    if (dc->meta) dc->meta->Record(META_LINETO, {MetaWord(y), MetaWord(x)});
     const Point32 from = dc->s.pos;
     dc->s.pos = {clamp16(x), clamp16(y)};
     if (!dc->meta) Lines(*dc, {LpToDp(*dc, from.x, from.y), LpToDp(*dc, x, y)});
@@ -323,7 +333,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     DC* dc = DrawDc(hdc, "Rectangle");
     if (!dc) return FALSE;
     if (dc->meta) {
-        dc->meta->Record(META_RECTANGLE, {W(bottom), W(right), W(top), W(left)});
+        dc->meta->Record(META_RECTANGLE, {MetaWord(bottom), MetaWord(right), MetaWord(top), MetaWord(left)});
         return TRUE;
     }
     const Rect32 r = LpToDpRect(*dc, left, top, right, bottom);
@@ -366,7 +376,8 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
     DC* dc = DrawDc(hdc, "RoundRect");
     if (!dc) return FALSE;
     if (dc->meta) {
-        dc->meta->Record(META_ROUNDRECT, {W(height), W(width), W(bottom), W(right), W(top), W(left)});
+        dc->meta->Record(META_ROUNDRECT, {MetaWord(height), MetaWord(width), MetaWord(bottom),
+                                          MetaWord(right), MetaWord(top), MetaWord(left)});
         return TRUE;
     }
     ShapePath path;
@@ -382,7 +393,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     DC* dc = DrawDc(hdc, "Ellipse");
     if (!dc) return FALSE;
     if (dc->meta) {
-        dc->meta->Record(META_ELLIPSE, {W(bottom), W(right), W(top), W(left)});
+        dc->meta->Record(META_ELLIPSE, {MetaWord(bottom), MetaWord(right), MetaWord(top), MetaWord(left)});
         return TRUE;
     }
     ShapePath path;
@@ -396,7 +407,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     DC* dc = DrawDc(hdc, "SetPixel");
     if (!dc) return CLR_INVALID;
     if (dc->meta) {
-        dc->meta->Record(META_SETPIXEL, {LOWORD(color), HIWORD(color), W(y), W(x)});
+        dc->meta->Record(META_SETPIXEL, {LOWORD(color), HIWORD(color), MetaWord(y), MetaWord(x)});
         return color;
     }
     const Point32 p = LpToDp(*dc, x, y);
@@ -412,7 +423,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
-    DC* dc = Dc(hdc, "GetPixel");
+    DC* dc = CheckDC(hdc, "GetPixel");
     if (!dc || !dc->target) return CLR_INVALID;
     const Point32 p = LpToDp(*dc, x, y);
     if (!EffectiveClip(*dc).Contains(p.x, p.y)) return CLR_INVALID;

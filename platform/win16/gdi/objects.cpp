@@ -178,8 +178,9 @@ BOOL DeleteObject(HGDIOBJ h) {
         ext::ReportMisuse("DeleteObject of selected " + std::string(ext::HandleKindName(kind)));
         return FALSE;
     }
-    for (DC* dc : AllDCs())
-        if (dc->meta) dc->meta->ObjectDeleted(h);
+    if (AnyMetafileDC())
+        for (DC* dc : AllDCs())
+            if (dc->meta) dc->meta->ObjectDeleted(h);
     FreeObject(h);
     return TRUE;
 }

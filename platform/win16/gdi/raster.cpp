@@ -1,5 +1,6 @@
 // The raster core: every bitwise operation on pixels, exact to the truth tables.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,15 +101,16 @@ public:
     void Polyline(const Point32* pts, int count, const PenSpec& pen, int rop2,
                   const RegionData& clip) override {
         if (!image_->Surface() || count < 2 || pen.Null()) return;
-        Mask mask(PointsBox(pts, count, pen.width));
+        Mask mask(Intersect(PointsBox(pts, count, pen.width), Bounds()));
         for (int i = 0; i + 1 < count; ++i) LinePixels(pts[i], pts[i + 1], pen, mask);
         Apply(mask, pen.pixel, rop2, clip);
     }
 
     void Shape(const ShapePath& path, const BrushSpec* fill, const PenSpec* pen, int rop2, int fillMode,
                const RegionData& clip) override {
-        if (!image_->Surface() || path.box.Empty()) return;
-        const Rect32 box = path.box;
+        // Only the part on the surface is rasterised: a far-off shape must not cost its whole box.
+        const Rect32 box = Intersect(path.box, Bounds());
+        if (!image_->Surface() || box.Empty()) return;
         if (fill && !fill->Null()) {
             Mask mask(box);
             mask.FromCairo([&](cairo_t* cr) {
@@ -125,7 +127,8 @@ public:
                     if (fig.empty()) continue;
                     std::vector<Point32> closed = fig;
                     closed.push_back(closed.front());
-                    Mask mask(PointsBox(closed.data(), static_cast<int>(closed.size()), pen->width));
+                    Mask mask(Intersect(PointsBox(closed.data(), static_cast<int>(closed.size()), pen->width),
+                                        Bounds()));
                     for (size_t i = 0; i + 1 < closed.size(); ++i)
                         LinePixels(closed[i], closed[i + 1], *pen, mask);
                     Apply(mask, pen->pixel, rop2, clip);
@@ -147,16 +150,7 @@ public:
         image_->Flush();
         cairo_t* cr = NewContext(image_->Surface());
         cairo_translate(cr, origin_.x, origin_.y);
-        ClipTo(cr, clip);
-        SetSourcePixel(cr, run.pixel);
-        run.font->DrawRun(cr, run.bytes, run.count, run.x, run.baseline);
-        auto bar = [&](int offset, int thickness) {
-            cairo_rectangle(cr, run.lineLeft, run.baseline + offset, run.lineRight - run.lineLeft,
-                            std::max(1, thickness));
-            cairo_fill(cr);
-        };
-        if (run.underline) bar(run.font->underlineOffset, run.font->underlineThickness);
-        if (run.strikeOut) bar(run.font->strikeoutOffset, run.font->strikeoutThickness);
+        DrawTextRun(cr, run, clip);
         cairo_destroy(cr);
         image_->MarkDirty();
     }
@@ -247,6 +241,25 @@ private:
 
     // Bresenham from a to b, b itself left out; wide pens put a square on each pixel.
     static void LinePixels(Point32 a, Point32 b, const PenSpec& pen, Mask& mask) {
+        const Rect32& box = mask.box;
+        if (std::max(a.x, b.x) < box.left - pen.width || std::min(a.x, b.x) >= box.right + pen.width ||
+            std::max(a.y, b.y) < box.top - pen.width || std::min(a.y, b.y) >= box.bottom + pen.width)
+            return;
+        if (pen.width > 1) {
+            // Wide pens are solid whatever their style; a stroke keeps the cost to the box.
+            mask.FromCairo([&](cairo_t* cr) {
+                cairo_set_line_width(cr, pen.width);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                cairo_move_to(cr, a.x - box.left + 0.5, a.y - box.top + 0.5);
+                cairo_line_to(cr, b.x - box.left + 0.5, b.y - box.top + 0.5);
+                cairo_stroke(cr);
+            });
+            return;
+        }
+        // Far beyond any surface: step only over the part that can show.
+        if (std::max(std::abs(int64_t{b.x} - a.x), std::abs(int64_t{b.y} - a.y)) > kFarLine &&
+            !ClipSegment(a, b, Rect32{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1}))
+            return;
         const int32_t dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
         const int32_t sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
         int32_t err = dx + dy;
@@ -263,6 +276,35 @@ private:
             if (e2 >= dy) err += dy, x += sx;
             if (e2 <= dx) err += dx, y += sy;
         }
+    }
+
+    static constexpr int64_t kFarLine = 65536;
+
+    // Liang-Barsky on the segment; false when nothing of it is inside.
+    static bool ClipSegment(Point32& a, Point32& b, const Rect32& r) {
+        double t0 = 0, t1 = 1;
+        const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {double(a.x) - r.left, double(r.right) - a.x, double(a.y) - r.top,
+                             double(r.bottom) - a.y};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0) return false;
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+            if (t0 > t1) return false;
+        }
+        const Point32 a0 = a;
+        a = {static_cast<int32_t>(std::lround(a0.x + t0 * dx)),
+             static_cast<int32_t>(std::lround(a0.y + t0 * dy))};
+        b = {static_cast<int32_t>(std::lround(a0.x + t1 * dx)),
+             static_cast<int32_t>(std::lround(a0.y + t1 * dy))};
+        return true;
     }
 
     static bool DashOn(UINT style, long step) {

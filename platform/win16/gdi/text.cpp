@@ -32,12 +32,6 @@ using namespace gdi;
 
 namespace {
 
-DC* Dc(HDC hdc, const char* call) {
-    DC* dc = LookupDC(hdc);
-    if (!dc) ext::ReportMisuse(std::string(call) + " on 0x" + std::to_string(hdc) + ", not a DC");
-    return dc;
-}
-
 void FillSolid(DC& dc, const Rect32& r, COLORREF color, const RegionData& clip) {
     if (r.Empty()) return;
     BrushSpec b;
@@ -64,19 +58,7 @@ std::vector<int> Advances(DC& dc, const fonts::RealizedFont& font, const uint8_t
     return adv;
 }
 
-int32_t LogicalWidth(const DC& dc, int32_t devW) {
-    const int32_t m =
-        std::abs(MulDiv32(std::abs(devW), std::abs(dc.s.windowExt.x), std::abs(dc.s.viewportExt.x)));
-    return devW < 0 ? -m : m;
-}
-
-int32_t LogicalHeight(const DC& dc, int32_t devH) {
-    const int32_t m =
-        std::abs(MulDiv32(std::abs(devH), std::abs(dc.s.windowExt.y), std::abs(dc.s.viewportExt.y)));
-    return devH < 0 ? -m : m;
-}
-
-// Draws a line of text at device positions; shared by ExtTextOut and DrawText.
+// Where a run of text goes for the DC's alignment, in device units.
 struct Placed {
     Rect32 box;
     int32_t left = 0;
@@ -101,7 +83,7 @@ Placed PlaceText(DC& dc, const fonts::RealizedFont& font, Point32 ref, int32_t w
 
 BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
                 const int16_t* dx) {
-    DC* dc = Dc(hdc, "ExtTextOut");
+    DC* dc = CheckDC(hdc, "ExtTextOut");
     if (!dc || (count > 0 && !text)) return FALSE;
     if (dc->meta) {
         dc->meta->ExtTextOut(x, y, options, rect, text, count, dx);
@@ -160,7 +142,7 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const cha
 }
 
 BOOL TextOut(HDC hdc, int x, int y, const char* text, int count) {
-    DC* dc = Dc(hdc, "TextOut");
+    DC* dc = CheckDC(hdc, "TextOut");
     if (!dc || count < 0 || (count > 0 && !text)) return FALSE;
     if (dc->meta) {
         dc->meta->TextOut(x, y, text, count);
@@ -254,7 +236,7 @@ std::vector<std::string> BreakLines(const fonts::RealizedFont& f, const std::str
 } // namespace
 
 int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
-    DC* dc = Dc(hdc, "DrawText");
+    DC* dc = CheckDC(hdc, "DrawText");
     if (!dc || !rect || !text) return 0;
     if (count < 0) count = static_cast<int>(std::strlen(text));
     const fonts::RealizedFont& font = CurrentFont(*dc);
@@ -270,9 +252,9 @@ int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
     if (format & DT_CALCRECT) {
         int32_t widest = 0;
         for (const TextLine& l : lines) widest = std::max(widest, Extent(font, l.bytes));
-        rect->right = clamp16(rect->left + LogicalWidth(*dc, widest));
-        rect->bottom = clamp16(rect->top + LogicalHeight(*dc, height));
-        return LogicalHeight(*dc, height);
+        rect->right = clamp16(rect->left + UnscaleLengthX(*dc, widest));
+        rect->bottom = clamp16(rect->top + UnscaleLengthY(*dc, height));
+        return UnscaleLengthY(*dc, height);
     }
     if (!dc->meta && !dc->target) return 0;
 
@@ -308,12 +290,12 @@ int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
         top += lineH;
     }
     dc->s.textAlign = savedAlign;
-    return LogicalHeight(*dc, height);
+    return UnscaleLengthY(*dc, height);
 }
 
 BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC proc, LPARAM data, int count, int x, int y, int width,
                 int height) {
-    DC* dc = Dc(hdc, "GrayString");
+    DC* dc = CheckDC(hdc, "GrayString");
     if (!dc || !dc->target) return FALSE;
     const char* text = proc ? nullptr : reinterpret_cast<const char*>(data);
     if (!proc && !text) return FALSE;
@@ -321,9 +303,9 @@ BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC proc, LPARAM data, int cou
     const fonts::RealizedFont& font = CurrentFont(*dc);
     if (width == 0 || height == 0) {
         if (!text) return FALSE;
-        width = LogicalWidth(
+        width = UnscaleLengthX(
             *dc, static_cast<int32_t>(font.Extent(reinterpret_cast<const uint8_t*>(text), count)));
-        height = LogicalHeight(*dc, font.tm.tmHeight);
+        height = UnscaleLengthY(*dc, font.tm.tmHeight);
     }
     const Rect32 dst = LpToDpRect(*dc, x, y, x + width, y + height);
     if (dst.Empty()) return TRUE;

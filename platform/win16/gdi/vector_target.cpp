@@ -16,32 +16,36 @@ public:
 
     void Blt(const Rect32& dst, const RegionData& clip, uint32_t rop, const uint32_t* src,
              const BrushSpec& brush) override {
-        if (dst.Empty()) return;
+        // Only the part that can show is painted.
+        const Rect32 part = Intersect(Intersect(dst, clip.Box()), Bounds());
+        if (part.Empty()) return;
         const bool usesSrc = RopUsesSource(rop) && src;
         if (!usesSrc && RopUsesDest(rop)) return; // inverting paper we cannot read
         cairo_save(cr_);
         ClipTo(cr_, clip);
         if (usesSrc || (RopUsesPattern(rop) && brush.style != BS_SOLID)) {
-            cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, dst.Width(), dst.Height());
+            cairo_surface_t* img =
+                cairo_image_surface_create(CAIRO_FORMAT_RGB24, part.Width(), part.Height());
             cairo_surface_flush(img);
             unsigned char* data = cairo_image_surface_get_data(img);
             const int stride = cairo_image_surface_get_stride(img);
-            for (int y = 0; y < dst.Height(); ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-                for (int x = 0; x < dst.Width(); ++x) {
-                    const uint32_t s = usesSrc ? src[static_cast<size_t>(y) * dst.Width() + x] : 0;
-                    row[x] = Rop3(rop, BrushPixel(brush, dst.left + x, dst.top + y), s, kWhitePixel);
+            for (int y = part.top; y < part.bottom; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(data + (y - part.top) * stride);
+                for (int x = part.left; x < part.right; ++x) {
+                    const uint32_t s =
+                        usesSrc ? src[static_cast<size_t>(y - dst.top) * dst.Width() + (x - dst.left)] : 0;
+                    row[x - part.left] = Rop3(rop, BrushPixel(brush, x, y), s, kWhitePixel);
                 }
             }
             cairo_surface_mark_dirty(img);
-            cairo_set_source_surface(cr_, img, dst.left, dst.top);
+            cairo_set_source_surface(cr_, img, part.left, part.top);
             cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
-            cairo_rectangle(cr_, dst.left, dst.top, dst.Width(), dst.Height());
+            cairo_rectangle(cr_, part.left, part.top, part.Width(), part.Height());
             cairo_fill(cr_);
             cairo_surface_destroy(img);
         } else {
             SetSourcePixel(cr_, Rop3(rop, brush.pixel, 0, kWhitePixel));
-            cairo_rectangle(cr_, dst.left, dst.top, dst.Width(), dst.Height());
+            cairo_rectangle(cr_, part.left, part.top, part.Width(), part.Height());
             cairo_fill(cr_);
         }
         cairo_restore(cr_);
@@ -93,19 +97,7 @@ public:
     }
 
     void Text(const TextRun& run, const RegionData& clip) override {
-        if (!run.font || run.count <= 0) return;
-        cairo_save(cr_);
-        ClipTo(cr_, clip);
-        SetSourcePixel(cr_, run.pixel);
-        run.font->DrawRun(cr_, run.bytes, run.count, run.x, run.baseline);
-        auto bar = [&](int offset, int thickness) {
-            cairo_rectangle(cr_, run.lineLeft, run.baseline + offset, run.lineRight - run.lineLeft,
-                            std::max(1, thickness));
-            cairo_fill(cr_);
-        };
-        if (run.underline) bar(run.font->underlineOffset, run.font->underlineThickness);
-        if (run.strikeOut) bar(run.font->strikeoutOffset, run.font->strikeoutThickness);
-        cairo_restore(cr_);
+        if (run.font && run.count > 0) DrawTextRun(cr_, run, clip);
     }
 
     void SetPixel(int32_t x, int32_t y, uint32_t pixel, const RegionData& clip) override {

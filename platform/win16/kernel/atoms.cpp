@@ -132,10 +132,7 @@ UINT NameOf(bool global, ATOM atom, char* buffer, int size) {
         if (it == t.byAtom.end()) return 0;
         name = it->second.name;
     }
-    size_t n = name.size() < static_cast<size_t>(size - 1) ? name.size() : static_cast<size_t>(size - 1);
-    std::memcpy(buffer, name.data(), n);
-    buffer[n] = 0;
-    return static_cast<UINT>(n);
+    return static_cast<UINT>(ext::CopyBounded(name, buffer, size));
 }
 
 } // namespace

@@ -233,12 +233,6 @@ UINT Word(long n) {
     return n < 0 ? 0xFFFF : static_cast<UINT>(n);
 }
 
-void CopyPath(OFSTRUCT* of, const std::string& full) {
-    size_t n = full.size() < OFS_MAXPATHNAME - 1 ? full.size() : OFS_MAXPATHNAME - 1;
-    std::memcpy(of->szPathName, full.data(), n);
-    of->szPathName[n] = 0;
-}
-
 } // namespace
 
 HFILE OpenFile(const char* name, OFSTRUCT* of, UINT style) {
@@ -258,7 +252,7 @@ HFILE OpenFile(const char* name, OFSTRUCT* of, UINT style) {
     ext::DosPath path = ext::MapDosPath(given);
     if (path.error) return fail(path.error);
     if (path.full.size() >= OFS_MAXPATHNAME) return fail(kDosPathNotFound);
-    CopyPath(of, path.full);
+    ext::CopyBounded(path.full, of->szPathName, OFS_MAXPATHNAME);
     if (style & OF_PARSE) return 0;
     if (style & OF_DELETE) {
         const ext::FaultSpec* fault = nullptr;

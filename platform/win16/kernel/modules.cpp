@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -236,11 +235,7 @@ int GetModuleUsage(HINSTANCE module) {
 int GetModuleFileName(HINSTANCE module, char* buffer, int size) {
     Module* m = Find(module);
     if (!m || !buffer || size <= 0) return 0;
-    std::string path = std::string(ext::kSystemDirectory) + "\\" + m->fileName;
-    int n = static_cast<int>(path.size()) < size - 1 ? static_cast<int>(path.size()) : size - 1;
-    std::memcpy(buffer, path.data(), static_cast<size_t>(n));
-    buffer[n] = 0;
-    return n;
+    return ext::CopyBounded(std::string(ext::kSystemDirectory) + "\\" + m->fileName, buffer, size);
 }
 
 FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) {

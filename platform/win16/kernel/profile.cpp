@@ -7,6 +7,7 @@
 
 #include "win16/kernel/files.h"
 #include "win16/kernel/ini.h"
+#include "win16/kernel/strings.h"
 #include "win16/layer.h"
 
 namespace win16 {
@@ -35,13 +36,6 @@ std::string ReadAll(const std::string& host) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-int CopyValue(const std::string& value, char* buffer, int size) {
-    int n = static_cast<int>(value.size()) < size - 1 ? static_cast<int>(value.size()) : size - 1;
-    std::memcpy(buffer, value.data(), static_cast<size_t>(n));
-    buffer[n] = 0;
-    return n;
 }
 
 int CopyKeys(const std::vector<std::string>& keys, char* buffer, int size) {
@@ -78,7 +72,7 @@ int GetString(const char* section, const char* key, const char* def, char* buffe
     }
     if (!key) return CopyKeys(ext::ini::KeysOf(text, section), buffer, size);
     auto value = ext::ini::FindValue(text, section, key);
-    return CopyValue(value ? *value : std::string(def ? def : ""), buffer, size);
+    return ext::CopyBounded(value ? *value : std::string_view(def ? def : ""), buffer, size);
 }
 
 UINT GetInt(const char* section, const char* key, int def, const char* file) {
@@ -104,7 +98,8 @@ BOOL WriteString(const char* section, const char* key, const char* value, const 
     if (edited != text) {
         std::ofstream out(host, std::ios::binary | std::ios::trunc);
         out << edited;
-        if (!out) return FALSE;
+        out.close(); // a full disk shows only when the buffer goes out
+        if (out.fail()) return FALSE;
     }
     if (state().hook) state().hook(file, section);
     return TRUE;

@@ -1,7 +1,6 @@
-#include <cstring>
 
-#include "win16/kernel/modules.h"
 #include "win16/kernel/resources.h"
+#include "win16/kernel/modules.h"
 #include "win16/kernel/strings.h"
 
 namespace win16 {
@@ -13,11 +12,7 @@ int LoadString(HINSTANCE instance, UINT id, char* buffer, int size) {
         buffer[0] = 0;
         return 0;
     }
-    size_t len = std::strlen(text);
-    size_t n = len < static_cast<size_t>(size - 1) ? len : static_cast<size_t>(size - 1);
-    std::memcpy(buffer, text, n);
-    buffer[n] = 0;
-    return static_cast<int>(n);
+    return ext::CopyBounded(text, buffer, size);
 }
 
 } // namespace win16

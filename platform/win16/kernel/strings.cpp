@@ -43,11 +43,12 @@ uint8_t U8(char c) {
     return static_cast<uint8_t>(c);
 }
 
-// Unicode of the cp1252 bytes 0x80-0x9F (0 where the code page has no character).
-constexpr uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+// Unicode of the cp1252 bytes 0x80-0x9F; the five the code page leaves unassigned stand for
+// themselves (C1 controls), so every byte survives a trip through UTF-8.
+constexpr uint16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // Unicode of the cp437 bytes 0x80-0xFF.
 constexpr uint16_t kCp437High[128] = {
@@ -65,11 +66,6 @@ constexpr uint16_t kCp437High[128] = {
 // Base letters of cp1252 0xC0-0xFF, for characters code page 437 lacks.
 constexpr char kLatinBase[65] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPsaaaaaaaceeeeiiiidnooooo/ouuuuypy";
 
-uint16_t Cp1252ToUnicode(uint8_t c) {
-    if (c >= 0x80 && c < 0xA0) return kCp1252High[c - 0x80];
-    return c;
-}
-
 struct OemTables {
     std::array<uint8_t, 256> toOem{};
     std::array<uint8_t, 256> toAnsi{};
@@ -85,7 +81,7 @@ OemTables MakeOemTables() {
     for (int o = 0x80; o < 0x100; ++o) {
         uint16_t u = kCp437High[o - 0x80];
         for (int a = 0x80; a < 0x100; ++a) {
-            if (Cp1252ToUnicode(static_cast<uint8_t>(a)) != u) continue;
+            if (ext::Cp1252ToUnicode(static_cast<uint8_t>(a)) != u) continue;
             t.toAnsi[o] = static_cast<uint8_t>(a);
             t.toOem[a] = static_cast<uint8_t>(o);
         }
@@ -214,6 +210,10 @@ void OemToAnsi(LPCSTR src, LPSTR dst) {
 
 namespace win16::ext {
 
+uint32_t Cp1252ToUnicode(unsigned char c) {
+    return c >= 0x80 && c < 0xA0 ? win16::kCp1252High[c - 0x80] : c;
+}
+
 unsigned char Cp1252Upper(unsigned char c) {
     return win16::kTables.upper[c];
 }
@@ -243,13 +243,20 @@ std::string FoldKey(std::string_view s) {
     return k;
 }
 
+int CopyBounded(std::string_view text, char* buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    return static_cast<int>(n);
+}
+
 std::string Cp1252ToUtf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (char ch : s) {
         auto c = static_cast<uint8_t>(ch);
-        uint32_t u = win16::Cp1252ToUnicode(c);
-        if (u == 0 && c != 0) u = c; // undefined bytes pass as C1 controls
+        uint32_t u = Cp1252ToUnicode(c);
         if (u < 0x80) {
             out += static_cast<char>(u);
         } else if (u < 0x800) {
@@ -287,7 +294,7 @@ std::string Utf8ToCp1252(std::string_view s) {
             if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
                 b = static_cast<char>(u);
             } else if (u < 0xA0) {
-                if (win16::kCp1252High[u - 0x80] == 0) b = static_cast<char>(u);
+                if (win16::kCp1252High[u - 0x80] == u) b = static_cast<char>(u);
             } else {
                 for (int k = 0; k < 32; ++k)
                     if (win16::kCp1252High[k] == u) b = static_cast<char>(0x80 + k);

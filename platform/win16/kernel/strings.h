@@ -3,6 +3,7 @@
 // depends on the host's C locale.
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -61,12 +62,19 @@ int FoldCompare(std::string_view a, std::string_view b);
 bool FoldEqual(std::string_view a, std::string_view b);
 std::string FoldKey(std::string_view s); // upper-cased copy, for use as a map key
 
+// The truncation every string query of the layer shares: at most size - 1 bytes of `text`
+// and a NUL; answers the bytes copied. Nothing is written when size is below 1.
+int CopyBounded(std::string_view text, char* buffer, int size);
+
 unsigned char Cp1252Upper(unsigned char c);
 unsigned char Cp1252Lower(unsigned char c);
 
-// The host boundary: cp1252 inside, UTF-8 outside. Bytes without a cp1252 character
-// (0x81, 0x8D, 0x8F, 0x90, 0x9D) pass as U+0080 to U+009F; UTF-8 without a cp1252
-// character becomes '?'.
+// The Unicode character a cp1252 byte stands for; the five bytes without one (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) stand for the C1 controls of the same value.
+uint32_t Cp1252ToUnicode(unsigned char c);
+
+// The host boundary: cp1252 inside, UTF-8 outside, by Cp1252ToUnicode; UTF-8 without a
+// cp1252 character becomes '?'.
 std::string Cp1252ToUtf8(std::string_view s);
 std::string Utf8ToCp1252(std::string_view s);
 

@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "win16/kernel/atoms.h"
 #include "win16/kernel/strings.h"
 #include "win16/layer.h"
 #include "win16/user/wnd_internal.h"
@@ -13,7 +14,6 @@ std::vector<std::unique_ptr<WndClass>>& Classes() {
     static std::vector<std::unique_ptr<WndClass>> classes;
     return classes;
 }
-ATOM nextClassAtom = 0xC000;
 
 bool NameIs(const WndClass& c, const char* name) {
     if (IS_INTRESOURCE(name)) return c.atom == INTRESOURCE_ID(name);
@@ -38,10 +38,7 @@ WndClass* FindClass(const char* name, HINSTANCE instance) {
     return FindExact(name, instance, true);
 }
 
-void ResetClasses() {
-    Classes().clear();
-    nextClassAtom = 0xC000;
-}
+void ResetClasses() { Classes().clear(); } // the kernel's reset empties the atom tables after
 
 void CollectClassLeaks(std::vector<std::string>& leaks) {
     for (auto& c : Classes()) {
@@ -66,7 +63,8 @@ ATOM RegisterClass(const WNDCLASS* wc) {
     if (FindExact(wc->lpszClassName, wc->hInstance, global)) return 0;
     auto c = std::make_unique<WndClass>();
     c->name = wc->lpszClassName;
-    c->atom = nextClassAtom++;
+    c->atom = GlobalAddAtom(wc->lpszClassName); // class names share the global atom table
+    if (!c->atom) return 0;
     c->style = wc->style;
     c->proc = wc->lpfnWndProc;
     c->cbWndExtra = wc->cbWndExtra;
@@ -90,6 +88,7 @@ BOOL UnregisterClass(const char* className, HINSTANCE hInstance) {
         if (!(c.style & CS_GLOBALCLASS) && c.instance != hInstance) continue;
         if ((c.style & CS_GLOBALCLASS) && c.instance != hInstance && hInstance != 0) continue;
         if (c.windows) return FALSE; // windows of the class still exist
+        GlobalDeleteAtom(c.atom);
         all.erase(it);
         return TRUE;
     }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "win16/gdi/gdi_objects.h"
 #include "win16/gdi/metafile.h"
 #include "win16/kernel/atoms.h"
 #include "win16/kernel/memory.h"
@@ -22,11 +23,25 @@ bool changed = false;
 int rendering = 0; // the owner answers WM_RENDERFORMAT or WM_RENDERALLFORMATS
 std::vector<ClipboardEntry> entries;
 
+// GDI's slots when it filled them, else its calls themselves.
+void DeleteGdiObject(HGDIOBJ obj) {
+    if (Gdi().deleteObject)
+        Gdi().deleteObject(obj);
+    else
+        DeleteObject(obj);
+}
+void DeleteMetaFileOf(HMETAFILE mf) {
+    if (Gdi().deleteMetaFile)
+        Gdi().deleteMetaFile(mf);
+    else
+        DeleteMetaFile(mf);
+}
+
 void FreeData(UINT format, HANDLE data) {
     if (!data) return;
     if (format == CF_BITMAP || format == CF_DSPBITMAP || format == CF_PALETTE ||
         (format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST)) {
-        if (Gdi().deleteObject) Gdi().deleteObject(data);
+        DeleteGdiObject(data);
         return;
     }
     if (format >= CF_PRIVATEFIRST && format <= CF_PRIVATELAST) return; // the owner frees these
@@ -35,7 +50,7 @@ void FreeData(UINT format, HANDLE data) {
             if (auto* mfp = static_cast<const METAFILEPICT*>(GlobalLock(data))) {
                 HMETAFILE mf = mfp->hMF;
                 GlobalUnlock(data);
-                if (mf && Gdi().deleteMetaFile) Gdi().deleteMetaFile(mf);
+                if (mf) DeleteMetaFileOf(mf);
             }
         }
     }

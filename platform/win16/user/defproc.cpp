@@ -105,9 +105,40 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (GetCapture() == hwnd) ReleaseCapture();
         return 0;
     case WM_QUERYENDSESSION: return TRUE;
+    case WM_SYSCHAR: {
+        if (!(lParam & (1 << 29))) {
+            // A character typed with nothing focused.
+            if (wParam != VK_ESCAPE) MessageBeep(0);
+            return 0;
+        }
+        if (wParam == VK_TAB || wParam == VK_ESCAPE) return 0; // the task switch keys
+        // Alt and a character look for a menu mnemonic in the top-level window.
+        Window* top = w;
+        while (top->parent) top = top->parent;
+        SendMessage(top->hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+        return 0;
+    }
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
+        case SC_KEYMENU:
+            // No menu bar has mnemonics here; Alt+Space would open the system menu.
+            if (LOWORD(lParam) != ' ') MessageBeep(0);
+            return 0;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        default: return 0;
+        }
     case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP:
-    case WM_SYSCHAR: return 0;
+        // Alt+F4 closes the top-level window.
+        if (wParam == VK_F4 && (lParam & (1 << 29))) {
+            Window* top = w;
+            while (top->parent) top = top->parent;
+            SendMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
+    case WM_SYSKEYUP: return 0;
     default: return 0;
     }
 }

@@ -98,6 +98,25 @@ void FocusWindowGone(Window* w) {
     if (caret.owner == w->hwnd) caret = CaretState{};
 }
 
+// The active window is going (hidden or destroyed): its owner, else the topmost other visible
+// and enabled top-level window, becomes active.
+void ActivateNextAfter(Window* w) {
+    if (!w || w->parent || active != w->hwnd) return;
+    Window* next = FindWnd(w->owner);
+    auto usable = [&](Window* t) {
+        return t && t != w && (t->style & WS_VISIBLE) && !(t->style & WS_DISABLED) && t->owner != w->hwnd;
+    };
+    if (!usable(next)) {
+        next = nullptr;
+        for (Window* t : TopLevelWindows())
+            if (usable(t)) {
+                next = t;
+                break;
+            }
+    }
+    SetActiveWindow(next ? next->hwnd : 0);
+}
+
 void ResetFocus() {
     focus = active = capture = 0;
     caret = CaretState{};

@@ -66,6 +66,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         if (!FindWnd(hwnd)) return was;
         w->style &= ~WS_VISIBLE;
         InvalidateParentArea(w);
+        ActivateNextAfter(w);
         return was;
     }
     if (!was) {

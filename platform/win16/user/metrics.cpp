@@ -80,15 +80,15 @@ int beeps = 0;
 int boxes = 0;
 MessageBoxHook boxHook;
 
-ResetHook reset(ResetOrder::Windows, [] {
+} // namespace
+
+void ResetMetrics() {
     metrics = kMetrics;
     colors = kColors;
     beeps = 0;
     boxes = 0;
     boxHook = nullptr;
-});
-
-} // namespace
+}
 
 void SetSystemMetric(int index, int value) {
     if (index >= 0 && index < SM_CMETRICS) metrics[index] = value;

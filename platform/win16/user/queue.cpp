@@ -53,7 +53,8 @@ MSG lastMsg;
 MSG lastInput;           // the last input message removed from the queue
 bool lastPaired = false; // its character was queued with it
 LastClick lastClick;
-int emptyPolls = 0;
+int emptyPolls = 0; // in a row, for the watchdog
+int hookPolls = 0;  // since the poll hook was set, for the hook
 int samePeeks = 0;
 std::string failure;
 long failedCalls = 0;
@@ -246,7 +247,8 @@ bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
                 PrepareMouse(e);
             else
                 PrepareKey(e);
-            auto it = std::find_if(input.begin(), input.end(), [&](const InputEntry& x) { return x.seq == e.seq; });
+            auto it =
+                std::find_if(input.begin(), input.end(), [&](const InputEntry& x) { return x.seq == e.seq; });
             if (it == input.end()) {
                 i = 0;
                 continue;
@@ -397,6 +399,7 @@ void ResetQueue() {
     lastPaired = false;
     lastClick = LastClick{};
     emptyPolls = 0;
+    hookPolls = 0;
     samePeeks = 0;
     failure.clear();
     failedCalls = 0;
@@ -466,10 +469,10 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags
     }
     samePeeks = 0;
     ++emptyPolls;
-    if (emptyPolls > kPollWatchdog) {
-        Fail("poll loop never ends: " + std::to_string(kPollWatchdog) + " empty polls in a row");
+    if (emptyPolls > kPollWatchdog || hookPolls >= kPollWatchdog) {
+        Fail("poll loop never ends: " + std::to_string(kPollWatchdog) + " empty polls");
     } else if (pollHook) {
-        pollHook(emptyPolls);
+        pollHook(++hookPolls);
     }
     return FALSE;
 }

@@ -58,10 +58,14 @@ bool QueueHasWork();
 // The earliest due time still ahead of the clock; false when no timer is pending.
 bool NextTimerDue(DWORD* due);
 
+// Window procedures on the stack now; 0 when the test itself is running.
+int MessageDepth();
+
 // Called by GetMessage and WaitMessage on an empty queue, before the clock jumps to the
 // next timer. The hook may post, press keys or end the loop.
 void SetIdleHook(std::function<void()> hook);
-// Called by PeekMessage each time it finds nothing, with the number of empty polls in a row.
+// Called by PeekMessage each time it finds nothing, with the number of empty polls since the
+// hook was set (1, 2, ...), so a hook can act step by step on the product's polling loop.
 void SetPollHook(std::function<void(int count)> hook);
 constexpr int kPollWatchdog = 100000;
 // Set when a loop would block or polls without end; the loop is then given WM_QUIT.

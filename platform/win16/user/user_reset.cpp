@@ -14,6 +14,7 @@ void ResetMenus();
 void ResetFocus();
 void ResetQueue();
 void ResetGeometry();
+void ResetMetrics();
 void CollectMenuLeaks(std::vector<std::string>& leaks);
 
 void CloseDesktop() {
@@ -31,6 +32,7 @@ ResetHook reset(ResetOrder::Windows, [] {
     ResetQueue();
     ResetGeometry();
     ResetClasses();
+    ResetMetrics();
 });
 
 LeakCheck leaks([](std::vector<std::string>& out) { CollectMenuLeaks(out); });

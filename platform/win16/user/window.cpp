@@ -105,6 +105,10 @@ void ForSubtree(Window* w, void (*fn)(Window*)) {
 
 } // namespace
 
+int MessageDepth() {
+    return callDepth;
+}
+
 std::vector<Window*>& TopLevelWindows() {
     static std::vector<Window*> tops;
     return tops;
@@ -241,7 +245,8 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
         while (o->parent) o = o->parent; // the owner is always a top-level window
         owner = o->hwnd;
     }
-    if (x == CW_USEDEFAULT) x = 0, y = (style & WS_CHILD) ? 0 : y == CW_USEDEFAULT ? 0 : y;
+    // A default position ignores y, as for overlapped windows.
+    if (x == CW_USEDEFAULT) x = y = 0;
     if (y == CW_USEDEFAULT) y = 0;
     if (cx == CW_USEDEFAULT) {
         cx = (style & WS_CHILD) ? 0 : GetSystemMetrics(SM_CXSCREEN) * 3 / 4;
@@ -340,6 +345,9 @@ BOOL DestroyWindow(HWND hwnd) {
     for (HWND o : owned)
         if (FindWnd(o)) DestroyWindow(o);
     SendParentNotify(w, WM_DESTROY);
+    if (w->dead) return TRUE;
+    ActivateNextAfter(w);
+    if (w->dead) return TRUE;
     ForSubtree(w, [](Window* x) {
         FocusWindowGone(x);
         ClipboardWindowGone(x);

@@ -30,8 +30,9 @@ Prop* FindProp(Window* w, const char* name) {
     ATOM atom = byAtom ? INTRESOURCE_ID(name) : 0;
     std::string text = byAtom ? AtomText(atom) : name;
     for (Prop& p : w->props) {
-        if (p.name.empty() ? (byAtom && p.atom == atom) || (!text.empty() && FoldEqual(AtomText(p.atom), text))
-                           : !text.empty() && FoldEqual(p.name, text))
+        if (p.name.empty()
+                ? (byAtom && p.atom == atom) || (!text.empty() && FoldEqual(AtomText(p.atom), text))
+                : !text.empty() && FoldEqual(p.name, text))
             return &p;
     }
     return nullptr;

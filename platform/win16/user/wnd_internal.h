@@ -85,6 +85,7 @@ void RecalcClient(Window* w);
 // Areas that hang state on windows, told when one goes.
 void PaintWindowGone(Window* w);
 void FocusWindowGone(Window* w);
+void ActivateNextAfter(Window* w);
 void QueueWindowGone(HWND hwnd);
 void ClipboardWindowGone(Window* w);
 void ClipboardRenderAll(Window* w);

@@ -15,9 +15,9 @@ TEST_F(Exports, TheLibraryExportsItsEntryPointsByNameAndOrdinal) {
     struct Case {
         const char* name;
         uint16_t ordinal;
-    } cases[] = {{"VELLUMIXINFO", 401},    {"VELLUMIXSTYLE", 402},   {"VELLUMIXFLAGS", 403},
-                 {"vellumixwndfn", 404},   {"VELLUMIXDLGFN", 405},   {"PROTECTEDITPROC", 406},
-                 {"VELLUMIXVERSION", 409}, {"GRAYOUTPUTFUNC", 410},  {"PAGINATEFUNC", 412}};
+    } cases[] = {{"VELLUMIXINFO", 401},    {"VELLUMIXSTYLE", 402},  {"VELLUMIXFLAGS", 403},
+                 {"vellumixwndfn", 404},   {"VELLUMIXDLGFN", 405},  {"PROTECTEDITPROC", 406},
+                 {"VELLUMIXVERSION", 409}, {"GRAYOUTPUTFUNC", 410}, {"PAGINATEFUNC", 412}};
     for (const Case& c : cases) {
         const FARPROC byName = GetProcAddress(library_, c.name);
         EXPECT_NE(byName, nullptr) << c.name;
@@ -55,8 +55,8 @@ TEST_F(Exports, TheDialogEditorGetsTheControlInformation) {
 }
 
 TEST_F(Exports, TheFieldEditorLeavesTheEndingKeysToItsOwner) {
-    const HWND editor = CreateWindow(kProtectEditClass, "", WS_CHILD | WS_VISIBLE | VXS_FIELDEDITOR, 0, 0, 100, 20,
-                                     parent(), IDC_FIELDEDITOR, library_, nullptr);
+    const HWND editor = CreateWindow(kProtectEditClass, "", WS_CHILD | WS_VISIBLE | VXS_FIELDEDITOR, 0, 0,
+                                     100, 20, parent(), IDC_FIELDEDITOR, library_, nullptr);
     ASSERT_NE(editor, 0);
     parent().clear();
     SendMessage(editor, WM_KEYDOWN, VK_RETURN, 0);

@@ -35,7 +35,9 @@ std::string Show(const std::vector<WORD>& codes) {
 
 using EngineLife = EngineDesk;
 
-const char* TestParentClass() { return kw::test::TestParent::kClassName; }
+const char* TestParentClass() {
+    return kw::test::TestParent::kClassName;
+}
 
 TEST_F(EngineLife, CreationNotifiesTheParentWithTheChildIdInOrder) {
     const HWND engine = Create(VXS_NOTIFY);
@@ -56,6 +58,10 @@ TEST_F(EngineLife, CreationNotifiesTheParentWithTheChildIdInOrder) {
     EXPECT_EQ(b.es().lpHeap, &b->heap);
     EXPECT_EQ(b.es().dwSavedWithVersion, 0x000400DFu);
     EXPECT_EQ(b.es().wFillChar, 0xA4);
+    const HWND own = Create(VXS_SHAREDHEAP, kEngineId + 1);
+    BlockView o(own);
+    EXPECT_EQ(o.es().lpHeap, &o->heap) << "style 0x20 without a manager to share keeps its own";
+    EXPECT_FALSE(o.es().wMiscFlags & MF_SHAREDHEAP);
 }
 
 TEST_F(EngineLife, RoutingClassesCoverTheWholeNumberRange) {
@@ -96,8 +102,12 @@ TEST_F(EngineLife, ActivePartAndBroadcastMessagesFollowTheActivePart) {
     EXPECT_EQ(GetDlgCtrlID(footer), IDC_FOOTERENGINE);
     {
         BlockView h(header);
-        EXPECT_EQ(h.es().lpHeap, BlockView(body).es().lpHeap)
-            << "the children live in the body's memory manager";
+        BlockView bv(body);
+        EXPECT_EQ(h.es().lpHeap, bv.es().lpHeap) << "the children live in the body's memory manager";
+        EXPECT_TRUE(h.es().wMiscFlags & MF_SHAREDHEAP);
+        EXPECT_EQ(h.es().hwndBody, body);
+        EXPECT_TRUE(h->doc.hglbFieldTable == 0 || h->doc.hglbFieldTable == bv->doc.hglbFieldTable)
+            << "a pane has no field table of its own";
     }
     std::vector<std::pair<HWND, UINT>> seen;
     g_seen = &seen;
@@ -244,8 +254,8 @@ TEST_F(EngineLife, ProgressWithoutAStatusPaneTalksThroughTheStatusText) {
 
 TEST_F(EngineLife, ProgressInAStatusPaneDrawsTheLabelThenThePercentages) {
     const HWND w = Create();
-    const HWND status = CreateWindow(TestParentClass(), "", WS_CHILD | WS_VISIBLE, 0, 180, 300, 20, parent(), 9, 0,
-                                     nullptr);
+    const HWND status =
+        CreateWindow(TestParentClass(), "", WS_CHILD | WS_VISIBLE, 0, 180, 300, 20, parent(), 9, 0, nullptr);
     StatusPane pane{4, 2, 200, 18, 0, 0};
     {
         BlockView b(w);
@@ -266,8 +276,10 @@ TEST_F(EngineLife, ProgressInAStatusPaneDrawsTheLabelThenThePercentages) {
     }
     EXPECT_EQ(pane.x, 4);
     std::vector<std::string> texts;
-    for (const auto& e : kw::test::only(kw::test::journal(status), kw::test::JournalOp::Text)) texts.push_back(e.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Save: ", "50%"})) << kw::test::dump(kw::test::journal(status));
+    for (const auto& e : kw::test::only(kw::test::journal(status), kw::test::JournalOp::Text))
+        texts.push_back(e.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Save: ", "50%"}))
+        << kw::test::dump(kw::test::journal(status));
     EXPECT_TRUE(parent().notifications(VXN_STATUSTEXT).empty());
     DestroyWindow(status);
 }

@@ -137,6 +137,34 @@ TEST_F(CaretContext, AFieldShowingItsNameSetsAndClearsTheStatusText) {
     EXPECT_EQ(texts, (std::vector<std::string>{"Field: Cust", ""}));
 }
 
+TEST_F(CaretContext, StyleBytesFromTheDocumentAreCheckedBeforeUse) {
+    b()->edit.wColorCount = 16;
+    const uint32_t line =
+        AppendLine("abcd\x04", {{RK_TEXT, 2, 0, 0, 9}, {RK_TEXT, 2, 0, 0, 200}, {RK_PICTURE, 1}});
+    {
+        // A picture whose record handle names no segment of the document.
+        LineRecord* l = LockLineRecord(&b()->doc, b()->edit.lpHeap, PosBlock(line), PosOffset(line));
+        uint16_t start = 0, rb = 0, ro = 0;
+        LocateTextPos(&b()->doc, b()->edit.lpHeap, l, 4, &start, &rb, &ro);
+        TextRun* picture = LockRunRecord(&b()->doc, b()->edit.lpHeap, rb, ro);
+        FreeBlock(b()->edit.lpHeap, picture->mhObject);
+        picture->mhObject = 0x7FFF0004;
+        UnlockRunRecord(&b()->doc, b()->edit.lpHeap, rb);
+        UnlockLineRecord(&b()->doc, b()->edit.lpHeap, PosBlock(line));
+    }
+    PutCaret(line, 1, 0);
+    Update();
+    EXPECT_EQ(b()->edit.bCaretColor, 9);
+    PutCaret(line, 3, 0);
+    Update();
+    EXPECT_EQ(b()->edit.bCaretColor, 0);
+    PutCaret(line, 4, 0);
+    Update(1);
+    EXPECT_EQ(b()->edit.wCaretObject, RK_PICTURE);
+    EXPECT_EQ(b()->edit.wCaretObjectWidth, 2);
+    EXPECT_EQ(b()->edit.bCaretAttr, 0);
+}
+
 TEST_F(CaretContext, AtARunBoundaryTheSelectionDirectionPicksTheStyle) {
     const uint32_t line = AppendLine("abcdef", {{RK_TEXT, 3, 1}, {RK_TEXT, 3}});
     PutCaret(line, 3, 0);

@@ -3,7 +3,9 @@
 
 #include "richtext/store/colour_table.h"
 #include "richtext/store/date_number.h"
+#include "richtext/store/format_snapshot.h"
 #include "richtext/store/notify_helpers.h"
+#include "richtext/store/ruler_block.h"
 #include "store_fixture.h"
 #include "win16/faults.h"
 
@@ -94,6 +96,41 @@ TEST_F(Helpers, FindColorIndexTakesTheFirstExactEntry) {
     EXPECT_EQ(FindColorIndex(0, doc(), es(), win16::RGB(0, 0, 0)), kNoColorIndex);
     FreeCHeap(0, doc()->lpColorTable);
     doc()->lpColorTable = nullptr;
+}
+
+TEST_F(Helpers, ARulerCountPastItsBlockIsCutToTheEntriesItHolds) {
+    struct Case {
+        uint32_t bytes;
+        uint8_t reported; // entries handed to the parent
+        uint8_t copied;   // entries of the clipboard copy, 0: the line's own ruler
+    } cases[] = {{1, 3, 0}, {22, 2, 2}};
+    for (const Case& c : cases) {
+        LineRecord line{};
+        line.fLineFlags = LF_RULER;
+        line.mhRuler = AllocBlock(heap(), c.bytes);
+        auto* ruler = static_cast<uint8_t*>(LockBlock(heap(), line.mhRuler));
+        std::memset(ruler, 0, c.bytes);
+        ruler[0] = 200;
+        if (c.bytes >= 22) ruler[2 + kRulerEntryBytes + 8] = RULER_LEFTINDENT;
+        UnlockBlock(heap(), line.mhRuler);
+
+        win16::HGLOBAL h = 0;
+        ASSERT_EQ(BuildRulerBlock(doc(), es(), heap(), &line, &h), 1);
+        EXPECT_EQ(static_cast<const uint8_t*>(win16::GlobalLock(h))[0], c.reported) << c.bytes;
+        win16::GlobalUnlock(h);
+        win16::GlobalFree(h);
+
+        const MemHandle copy = CloneRulerDropIndents(doc(), heap(), &line);
+        if (c.copied) {
+            ASSERT_NE(copy, line.mhRuler);
+            EXPECT_EQ(static_cast<const uint8_t*>(LockBlock(heap(), copy))[0], c.copied);
+            UnlockBlock(heap(), copy);
+            FreeBlock(heap(), copy);
+        } else {
+            EXPECT_EQ(copy, line.mhRuler);
+        }
+        FreeBlock(heap(), line.mhRuler);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "richtext/engine/services_print.h"
 #include "store_fixture.h"
+#include "win16/faults.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -54,6 +55,25 @@ TEST_F(LineStore, NoRunIsEverHandedOutAtOffsetZero) {
     }
     UnlockLineRecord(doc(), heap(), 0);
     EXPECT_EQ(es()->wRunBlockCount, 2);
+}
+
+TEST_F(LineStore, WithoutMemoryForANewBlockTheReserveGoesAndNothingIsLinked) {
+    for (int i = 0; i < kLineSlots - 1; ++i) AppendLine("x", {{RK_TEXT, 1}});
+    doc()->hglbReserve = win16::GlobalAlloc(win16::GMEM_MOVEABLE, kEmergencyReserveBytes);
+    const size_t lines = Walk().size();
+    win16::ext::FaultSpec always;
+    always.andAfter = true;
+    win16::ext::ArmFault(win16::ext::FaultPoint::GlobalAlloc, always);
+    win16::ext::ArmFault(win16::ext::FaultPoint::FileWrite, always);
+    uint16_t b = 0, o = 0;
+    EXPECT_EQ(InsertLineRecord(0, doc(), es(), heap(), 0, 0, 0, &b, &o), 0);
+    win16::ext::DisarmAllFaults();
+    EXPECT_EQ(doc()->hglbReserve, 0);
+    EXPECT_EQ(es()->wLineBlockCount, 1);
+    EXPECT_EQ(Walk().size(), lines);
+    // Memory back: the next line opens the second block.
+    EXPECT_EQ(InsertLineRecord(0, doc(), es(), heap(), 0, 0, 0, &b, &o), 1);
+    EXPECT_EQ(es()->wLineBlockCount, 2);
 }
 
 TEST_F(LineStore, RemovingALineFreesItsSlotsAndRelinksItsNeighbours) {

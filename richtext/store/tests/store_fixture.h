@@ -20,6 +20,7 @@ struct RunSpec {
     uint16_t length = 1;
     uint8_t attr = 0;
     uint16_t font = 0;
+    uint8_t color = 0;
 };
 
 // Builds lines and runs in a document store and prints them back.
@@ -32,7 +33,8 @@ public:
     }
 
     // A new line in front of the last line; its text is `text` (code bytes included) and its
-    // runs are given by kind and length. Object runs get a zeroed 36-byte record with the attribute in its first byte.
+    // runs are given by kind and length. Object runs get a zeroed 36-byte record with the attribute in its
+    // first byte.
     uint32_t AppendLine(const std::string& text, const std::vector<RunSpec>& runs, uint16_t height = 10,
                         uint16_t flags = LF_VISIBLE | LF_HARDEND) {
         uint16_t prevBlock = 0, prevOffset = 0;
@@ -79,7 +81,7 @@ public:
                 UnlockBlock(heap_, run->mhObject);
             } else {
                 run->bAttr = spec.attr;
-                run->bColor = 0;
+                run->bColor = spec.color;
                 run->wFont = spec.font;
             }
             UnlockRunRecord(doc_, heap_, nb);

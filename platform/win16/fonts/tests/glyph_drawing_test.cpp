@@ -11,19 +11,39 @@ namespace {
 
 using namespace win16;
 
-class GlyphDrawing : public kw::test::Desktop {};
+// A white memory bitmap with one font selected and transparent text; all of it goes at teardown.
+class GlyphDrawing : public kw::test::Desktop {
+protected:
+    void Canvas(int width, int height, const char* face, int lfHeight, BYTE pitch) {
+        mem = CreateCompatibleDC(0);
+        bitmap = CreateCompatibleBitmap(mem, width, height);
+        oldBitmap = SelectObject(mem, bitmap);
+        PatBlt(mem, 0, 0, width, height, WHITENESS);
+        font = CreateFont(lfHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitch, face);
+        oldFont = SelectObject(mem, font);
+        SetBkMode(mem, TRANSPARENT);
+    }
+    void TearDown() override {
+        if (mem) {
+            SelectObject(mem, oldFont);
+            DeleteObject(font);
+            SelectObject(mem, oldBitmap);
+            DeleteObject(bitmap);
+            DeleteDC(mem);
+        }
+        Desktop::TearDown();
+    }
+    HDC mem = 0;
+    HBITMAP bitmap = 0;
+    HFONT font = 0;
+    HGDIOBJ oldBitmap = 0, oldFont = 0;
+};
 
 // Test Mono at 20 ppem: cells 10 wide, ascent 18 and descent 6, each glyph its cell's outline.
 TEST_F(GlyphDrawing, SyntheticGlyphsOutlineTheirCells) {
     ext::UseTestFonts(true);
-    HDC mem = CreateCompatibleDC(0);
-    HBITMAP bm = CreateCompatibleBitmap(mem, 40, 30);
-    HGDIOBJ oldBitmap = SelectObject(mem, bm);
-    PatBlt(mem, 0, 0, 40, 30, WHITENESS);
-    HFONT font = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH, "Test Mono");
-    HGDIOBJ oldFont = SelectObject(mem, font);
-    SetBkMode(mem, TRANSPARENT);
+    Canvas(40, 30, "Test Mono", -20, FIXED_PITCH);
     TextOut(mem, 2, 3, "A B", 3);
 
     const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
@@ -37,25 +57,12 @@ TEST_F(GlyphDrawing, SyntheticGlyphsOutlineTheirCells) {
         {2, 27, white},  {1, 10, white},
     };
     for (const Probe& p : probes) EXPECT_EQ(GetPixel(mem, p.x, p.y), p.want) << p.x << "," << p.y;
-
-    SelectObject(mem, oldFont);
-    DeleteObject(font);
-    SelectObject(mem, oldBitmap);
-    DeleteObject(bm);
-    DeleteDC(mem);
 }
 
 // Liberation glyphs land inside the cell text output measured for them.
 TEST_F(GlyphDrawing, OutlineGlyphsStayInsideTheirCell) {
     ext::UseTestFonts(false);
-    HDC mem = CreateCompatibleDC(0);
-    HBITMAP bm = CreateCompatibleBitmap(mem, 60, 40);
-    HGDIOBJ oldBitmap = SelectObject(mem, bm);
-    PatBlt(mem, 0, 0, 60, 40, WHITENESS);
-    HFONT font = CreateFont(-26, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH, "Arial");
-    HGDIOBJ oldFont = SelectObject(mem, font);
-    SetBkMode(mem, TRANSPARENT);
+    Canvas(60, 40, "Arial", -26, VARIABLE_PITCH);
     TextOut(mem, 10, 5, "H", 1);
     TEXTMETRIC tm{};
     GetTextMetrics(mem, &tm);
@@ -70,12 +77,6 @@ TEST_F(GlyphDrawing, OutlineGlyphsStayInsideTheirCell) {
         }
     EXPECT_GT(inked, 40); // a 26-pixel H has two stems and a bar
     EXPECT_EQ(outside, 0);
-
-    SelectObject(mem, oldFont);
-    DeleteObject(font);
-    SelectObject(mem, oldBitmap);
-    DeleteObject(bm);
-    DeleteDC(mem);
 }
 
 } // namespace

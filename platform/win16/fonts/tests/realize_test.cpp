@@ -152,13 +152,4 @@ TEST_F(TestFontRealization, TestFacesExistOnlyWhileTestFontsAreOn) {
     EXPECT_EQ(RealizeFont(Font("Test Mono", -13), fonts::kDisplayDevice)->face, "Test Mono");
 }
 
-TEST(Cp1252, HighCodesMapToTheirCharacters) {
-    EXPECT_EQ(fonts::Cp1252ToUnicode(0x80), 0x20ACu);
-    EXPECT_EQ(fonts::Cp1252ToUnicode(0x92), 0x2019u);
-    EXPECT_EQ(fonts::Cp1252ToUnicode(0x9F), 0x0178u);
-    EXPECT_EQ(fonts::Cp1252ToUnicode(0x81), 0x0081u); // unassigned
-    EXPECT_EQ(fonts::Cp1252ToUnicode(0xB6), 0x00B6u);
-    EXPECT_EQ(fonts::Cp1252ToUnicode('A'), 0x41u);
-}
-
 } // namespace

@@ -224,9 +224,8 @@ TEST_F(Metafile, AForeignFilePlaysItsCommonRecordsAndSkipsTheRest) {
 
 TEST_F(Metafile, ForeignBlitRecordsDrawWhereTheirParametersSay) {
     // A 2 x 2 DIB: red and green on top, blue and white below.
-    std::vector<uint8_t> dib(40);
+    std::vector<uint8_t> dib;
     gdi::ByteWriter w(dib);
-    dib.resize(0);
     w.U32(40), w.U32(2), w.U32(2), w.U16(1), w.U16(24), w.U32(BI_RGB), w.U32(16), w.U32(0), w.U32(0);
     w.U32(0), w.U32(0);
     for (uint8_t b : {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0}) w.U8(b);
@@ -240,12 +239,22 @@ TEST_F(Metafile, ForeignBlitRecordsDrawWhereTheirParametersSay) {
         gdi::Rect32 rect;
         COLORREF at55;
     } cases[] = {
-        // rop, source y, source x, height, width, y, x: the bottom-right source pixel at (5, 5).
-        {"DIBBITBLT", META_DIBBITBLT, {lo, hi, 1, 1, 1, 1, 5, 5}, true, gdi::JournalOp::DibBlt, {5, 5, 6, 6},
-         RGB(255, 255, 255)},
+        // rop, source y, source x, height, width, y, x: the bottom-left source pixel at (5, 5).
+        {"DIBBITBLT",
+         META_DIBBITBLT,
+         {lo, hi, 1, 0, 1, 1, 5, 5},
+         true,
+         gdi::JournalOp::DibBlt,
+         {5, 5, 6, 6},
+         RGB(0, 0, 255)},
         // rop, source height, width, y, x, height, width, y, x: the whole picture doubled.
-        {"DIBSTRETCHBLT", META_DIBSTRETCHBLT, {lo, hi, 2, 2, 0, 0, 4, 4, 4, 4}, true, gdi::JournalOp::DibBlt,
-         {4, 4, 8, 8}, RGB(255, 0, 0)},
+        {"DIBSTRETCHBLT",
+         META_DIBSTRETCHBLT,
+         {lo, hi, 2, 2, 0, 0, 4, 4, 4, 4},
+         true,
+         gdi::JournalOp::DibBlt,
+         {4, 4, 8, 8},
+         RGB(255, 0, 0)},
         // StretchDIB counts its source y from the bottom: (0, 1) is the top line.
         {"STRETCHDIB",
          META_STRETCHDIB,
@@ -255,13 +264,20 @@ TEST_F(Metafile, ForeignBlitRecordsDrawWhereTheirParametersSay) {
          {4, 5, 6, 6},
          RGB(0, 255, 0)},
         // Without a picture: one reserved word more, and a pattern blit.
-        {"DIBBITBLT without source", META_DIBBITBLT, {LOWORD(BLACKNESS), HIWORD(BLACKNESS), 0, 0, 0, 3, 3, 4, 4},
-         false, gdi::JournalOp::PatBlt, {4, 4, 7, 7}, RGB(0, 0, 0)},
+        {"DIBBITBLT without source",
+         META_DIBBITBLT,
+         {LOWORD(BLACKNESS), HIWORD(BLACKNESS), 0, 0, 0, 3, 3, 4, 4},
+         false,
+         gdi::JournalOp::PatBlt,
+         {4, 4, 7, 7},
+         RGB(0, 0, 0)},
     };
     for (const auto& k : cases) {
         gdi::MetaWriter mw;
-        if (k.withDib) mw.Record(k.function, k.words, dib.data(), dib.size());
-        else mw.Record(k.function, k.words);
+        if (k.withDib)
+            mw.Record(k.function, k.words, dib.data(), dib.size());
+        else
+            mw.Record(k.function, k.words);
         HMETAFILE hmf = SetMetaFileBits(Bits(mw));
         Canvas c(10, 10);
         ASSERT_TRUE(PlayMetaFile(c.dc, hmf)) << k.what;

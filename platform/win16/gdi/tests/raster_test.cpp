@@ -228,3 +228,91 @@ TEST_F(RasterTest, FillAndFrameCoverTheirPixelsOnly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RasterTest, ShapesFillInsideTheirOutlines) {
+    Canvas c(40, 20, RGB(255, 255, 255));
+    HGDIOBJ oldPen = SelectObject(c.dc(), GetStockObject(NULL_PEN));
+    HGDIOBJ oldBrush = SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+    Ellipse(c.dc(), 0, 0, 20, 20);
+    const POINT tri[] = {{20, 0}, {39, 0}, {20, 19}};
+    Polygon(c.dc(), tri, 3);
+    const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+    struct Probe {
+        int x, y;
+        COLORREF expect;
+    } probes[] = {
+        {10, 10, black}, {1, 1, white},   {18, 18, white}, {10, 1, black},  // the ellipse
+        {22, 2, black},  {37, 17, white}, {30, 8, black},  {32, 12, white}, // the triangle
+    };
+    for (const Probe& p : probes) EXPECT_EQ(GetPixel(c.dc(), p.x, p.y), p.expect) << p.x << "," << p.y;
+
+    // An outline with a pen two pixels wide stays inside the box.
+    HPEN red = CreatePen(PS_SOLID, 2, RGB(255, 0, 0));
+    SelectObject(c.dc(), red);
+    SelectObject(c.dc(), GetStockObject(NULL_BRUSH));
+    PatBlt(c.dc(), 0, 0, 40, 20, WHITENESS);
+    RoundRect(c.dc(), 2, 2, 38, 18, 8, 8);
+    EXPECT_EQ(GetPixel(c.dc(), 20, 2), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(c.dc(), 20, 17), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(c.dc(), 20, 10), white);
+    EXPECT_EQ(GetPixel(c.dc(), 2, 2), white); // the rounded corner
+    EXPECT_EQ(GetPixel(c.dc(), 20, 1), white);
+    SelectObject(c.dc(), oldPen);
+    SelectObject(c.dc(), oldBrush);
+    DeleteObject(red);
+}
+
+TEST_F(RasterTest, MonochromeBitmapsDrawInBlackAndWhite) {
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP mono = CreateBitmap(4, 1, 1, 1, nullptr);
+    HGDIOBJ old = SelectObject(dc, mono);
+    HBRUSH light = CreateSolidBrush(RGB(200, 200, 200)), dark = CreateSolidBrush(RGB(60, 60, 60));
+    const RECT left{0, 0, 2, 1}, right{2, 0, 4, 1};
+    FillRect(dc, &left, light);
+    FillRect(dc, &right, dark);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 3, 0), RGB(0, 0, 0));
+    uint8_t bits[2] = {};
+    GetBitmapBits(mono, 2, bits);
+    EXPECT_EQ(bits[0], 0xC0); // white is 1
+    SelectObject(dc, old);
+    DeleteObject(light);
+    DeleteObject(dark);
+    DeleteObject(mono);
+    DeleteDC(dc);
+}
+
+} // namespace
+
+namespace {
+
+// Only the part of a blit that can show is taken from the source, stretched or not.
+TEST_F(RasterTest, ClippedBlitsSampleTheRightSourcePixels) {
+    Canvas src(4, 4, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) SetPixel(src.dc(), x, y, RGB(x * 60, y * 60, 7));
+    Canvas dst(8, 8, RGB(1, 1, 1));
+    IntersectClipRect(dst.dc(), 3, 2, 7, 6);
+    EXPECT_TRUE(StretchBlt(dst.dc(), 0, 0, 8, 8, src.dc(), 0, 0, 4, 4, SRCCOPY));
+    SelectClipRgn(dst.dc(), 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool in = x >= 3 && x < 7 && y >= 2 && y < 6;
+            const COLORREF want = in ? RGB((x / 2) * 60, (y / 2) * 60, 7) : RGB(1, 1, 1);
+            EXPECT_EQ(GetPixel(dst.dc(), x, y), want) << x << "," << y;
+        }
+    // Extents of different signs mirror, also under a clip.
+    IntersectClipRect(dst.dc(), 0, 0, 3, 8);
+    StretchBlt(dst.dc(), 4, 0, -4, 4, src.dc(), 0, 0, 4, 4, SRCCOPY);
+    SelectClipRgn(dst.dc(), 0);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(GetPixel(dst.dc(), x, 1), RGB((3 - x) * 60, 60, 7)) << x;
+    EXPECT_EQ(GetPixel(dst.dc(), 3, 3), RGB(60, 60, 7)); // outside the clip: from the first blit
+    // A blit far larger than anything it can touch copies what shows and allocates no more.
+    EXPECT_TRUE(BitBlt(dst.dc(), -30000, -30000, 32767, 32767, src.dc(), -30000, -30000, SRCCOPY));
+    EXPECT_EQ(GetPixel(dst.dc(), 1, 1), RGB(60, 60, 7));
+    EXPECT_EQ(GetPixel(dst.dc(), 5, 5), RGB(0, 0, 0)); // outside the 4 x 4 source
+}
+
+} // namespace

@@ -168,6 +168,35 @@ TEST_F(SurfaceTest, DCsOfADestroyedWindowDrawNowhere) {
     EXPECT_EQ(ReleaseDC(w, dc), 1);
 }
 
+TEST_F(SurfaceTest, ErasingUsesTheClassBackground) {
+    // A class background of 1..COLOR_ENDCOLORS + 1 is a system colour plus one; anything else a brush.
+    HWND sys = Make("GdiSysBg", 0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 40, 30, HBRUSH(COLOR_HIGHLIGHT + 1));
+    HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+    HWND own = Make("GdiBrushBg", 0, WS_POPUP | WS_VISIBLE, 0, 50, 0, 40, 30, green);
+    kw::test::pumpUntilIdle();
+    EXPECT_EQ(ext::WindowPixel(sys, 20, 15), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(ext::WindowPixel(own, 20, 15), RGB(0, 200, 0));
+    DestroyWindow(sys);
+    DestroyWindow(own);
+    UnregisterClass("GdiBrushBg", 0);
+    DeleteObject(green);
+}
+
+TEST_F(SurfaceTest, WindowDCCoversTheFrameAndClientDCStartsInside) {
+    HWND w = Make("GdiFramed", 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 20, 20, 200, 150, 0);
+    HDC client = GetDC(w);
+    SetPixel(client, 0, 0, RGB(255, 0, 0));
+    ReleaseDC(w, client);
+    RECT wr;
+    GetWindowRect(w, &wr);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    HDC whole = GetWindowDC(w);
+    EXPECT_EQ(GetPixel(whole, origin.x - wr.left, origin.y - wr.top), RGB(255, 0, 0));
+    ReleaseDC(w, whole);
+    DestroyWindow(w);
+}
+
 TEST_F(SurfaceTest, DisplayContextsAndInformationContexts) {
     HDC ic = CreateIC("display", nullptr, nullptr, nullptr);
     ASSERT_NE(ic, 0);

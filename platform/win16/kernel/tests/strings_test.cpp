@@ -88,6 +88,15 @@ TEST(Cp1252, OemConversionRoundTripsWhatCodePage437Has) {
     EXPECT_STREQ(box, "??");
 }
 
+TEST(Cp1252, BytesMapToTheirUnicodeCharacters) {
+    struct Case {
+        unsigned char c;
+        uint32_t u;
+    } cases[] = {{'A', 0x41},    {0x80, 0x20AC}, {0x92, 0x2019}, {0x9F, 0x0178},
+                 {0x81, 0x0081}, {0x9D, 0x009D}, {0xA4, 0x00A4}, {0xB6, 0x00B6}};
+    for (const Case& k : cases) EXPECT_EQ(ext::Cp1252ToUnicode(k.c), k.u) << static_cast<int>(k.c);
+}
+
 TEST(Cp1252, Utf8AtTheHostBoundary) {
     EXPECT_EQ(ext::Cp1252ToUtf8("Gr\xFC\xDF \x80"), "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC");
     EXPECT_EQ(ext::Utf8ToCp1252("Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xE4\xB8\xAD \xFF"), "Gr\xFC\xDF \x80 ? ?");

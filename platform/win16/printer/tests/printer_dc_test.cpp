@@ -187,8 +187,15 @@ TEST_F(PrinterDC, FailingStartDocLeavesAFailedJobAndNoOutput) {
     // The next job is the first one spooled.
     ASSERT_GT(Escape(dc, STARTDOC, 3, "Doc", nullptr), 0);
     PrintPages(dc, 1);
+    // A job refused meanwhile on a second DC is newer, but the running one is still counted.
+    HDC other = Open();
+    ext::ArmFault(ext::FaultPoint::PrinterStartDoc, {});
+    EXPECT_EQ(Escape(other, STARTDOC, 5, "Other", nullptr), SP_ERROR);
+    DeleteDC(other);
+    EXPECT_EQ(printer().pagesSoFar(), 1);
     Escape(dc, ENDDOC, 0, nullptr, nullptr);
-    EXPECT_EQ(printer().lastJob()->pdf, "C:\\SPOOL\\JOB0001.PDF");
+    ASSERT_EQ(printer().jobs().size(), 3u);
+    EXPECT_EQ(printer().jobs()[1]->pdf, "C:\\SPOOL\\JOB0001.PDF");
     DeleteDC(dc);
 }
 

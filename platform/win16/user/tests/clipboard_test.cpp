@@ -3,6 +3,9 @@
 #include "recorder.h"
 #include "testkit/clipboard.h"
 #include "testkit/pump.h"
+#include "win16/gdi/gdi_objects.h"
+#include "win16/gdi/metafile.h"
+#include "win16/handles.h"
 
 namespace kw::test {
 namespace {
@@ -35,6 +38,28 @@ TEST_F(ClipboardTest, EmptyingFreesTheDataAndTellsTheOldOwner) {
     EXPECT_EQ(GetClipboardOwner(), b);
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
     CloseClipboard();
+}
+
+TEST_F(ClipboardTest, BitmapsAndMetafilePicturesAreFreedTheirOwnWay) {
+    HWND w = Top("w");
+    uint32_t bitmaps = ext::handleStats().of(ext::HandleKind::Bitmap);
+    uint32_t blocks = ext::GlobalStats().liveBlocks;
+    HDC mdc = CreateMetaFile(nullptr);
+    HMETAFILE mf = CloseMetaFile(mdc);
+    ASSERT_NE(mf, 0);
+    HGLOBAL pict = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
+    auto* mfp = static_cast<METAFILEPICT*>(GlobalLock(pict));
+    *mfp = METAFILEPICT{8, 100, 100, mf};
+    GlobalUnlock(pict);
+    OpenClipboard(w);
+    EmptyClipboard();
+    SetClipboardData(CF_BITMAP, CreateBitmap(8, 8, 1, 1, nullptr));
+    SetClipboardData(CF_METAFILEPICT, pict);
+    EXPECT_EQ(ext::handleStats().of(ext::HandleKind::Bitmap), bitmaps + 1);
+    EmptyClipboard(); // the bitmap, the picture block and its metafile all go
+    CloseClipboard();
+    EXPECT_EQ(ext::handleStats().of(ext::HandleKind::Bitmap), bitmaps);
+    EXPECT_EQ(ext::GlobalStats().liveBlocks, blocks);
 }
 
 TEST_F(ClipboardTest, DelayedRenderingOnDemandAndBeforeTheOwnerGoes) {

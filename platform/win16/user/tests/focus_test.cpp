@@ -50,6 +50,20 @@ TEST_F(FocusTest, DestroyingTheFocusWindowTakesTheFocusAway) {
     EXPECT_EQ(GetFocus(), 0);
 }
 
+TEST_F(FocusTest, WhenTheActiveWindowGoesItsOwnerBecomesActive) {
+    HWND owner = Top("owner");
+    Top("other");
+    HWND popup =
+        CreateWindow("Rec", "popup", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, owner, 0, kInstance, nullptr);
+    names[popup] = "popup";
+    ASSERT_EQ(GetActiveWindow(), popup);
+    log.clear();
+    DestroyWindow(popup);
+    EXPECT_EQ(Trace({WM_ACTIVATE, WM_DESTROY}), "popup:ACTIVATE owner:ACTIVATE popup:DESTROY");
+    EXPECT_EQ(GetActiveWindow(), owner);
+    EXPECT_EQ(GetFocus(), owner);
+}
+
 TEST_F(FocusTest, ACaretIsShownOnlyWhenEveryHideIsUndone) {
     HWND w = Top("w");
     CreateCaret(w, 0, 2, 14);

@@ -203,6 +203,39 @@ TEST_F(QueueTest, PollHookCountsEmptyPollsAndCanEndTheLoop) {
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(QueueTest, ADragLoopIsFedFromThePollHook) {
+    HWND w = Top("w");
+    pumpUntilIdle();
+    std::vector<LPARAM> moves;
+    bool ended = false;
+    hook = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT&) {
+        if (msg != WM_LBUTTONDOWN) return false;
+        // The product's own loop: polls the window's mouse messages until the button comes up.
+        SetCapture(h);
+        MSG m;
+        while (GetAsyncKeyState(VK_LBUTTON) < 0 ||
+               PeekMessage(&m, h, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE)) {
+            if (!PeekMessage(&m, h, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) continue;
+            if (m.message == WM_MOUSEMOVE) moves.push_back(m.lParam);
+            if (m.message == WM_LBUTTONUP) break;
+        }
+        ReleaseCapture();
+        ended = true;
+        return true;
+    };
+    Input input;
+    input.moveTo(w, 10, 10);
+    onPoll([&](int n) {
+        if (n == 1) input.moveTo(w, 20, 12);
+        if (n == 2) input.moveTo(w, 400, 15); // outside the window: the capture still gets it
+        if (n == 3) input.release();
+    });
+    input.press();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(moves, (std::vector<LPARAM>{MAKELPARAM(20, 12), MAKELPARAM(400, 15)}));
+    EXPECT_EQ(GetCapture(), 0);
+}
+
 TEST_F(QueueTest, TimersFireOnTheVirtualClockAndCallbacksReplaceMessages) {
     HWND w = Top("w");
     pumpUntilIdle();
@@ -251,6 +284,7 @@ TEST_F(QueueTest, TypedKeysArriveWithTheirCharactersAndKeyState) {
     input.chord({VK_MENU}, 'F');
     EXPECT_EQ(Trace({WM_KEYDOWN, WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP, WM_KEYUP}),
               "w:SYSKEYDOWN w:SYSKEYDOWN w:SYSCHAR w:SYSKEYUP w:SYSKEYUP");
+    EXPECT_EQ(ext::BeepCount(), 1); // no menu has an F mnemonic
 }
 
 TEST_F(QueueTest, TranslateMessageMakesCharactersFromKeyDowns) {

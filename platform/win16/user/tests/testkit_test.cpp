@@ -39,9 +39,16 @@ TEST_F(TestKitTest, TestParentRecordsAndAnswersNotifications) {
     EXPECT_EQ(SendMessage(parent, WM_USER, 0, 0), 9);
 }
 
-TEST_F(TestKitTest, TestParentIsActiveAndChildrenGetTypedText) {
+// As engine tests hold it: a fixture member, built before the layer resets.
+class ParentFixture : public RecordingTest {
+protected:
     TestParent parent;
-    EXPECT_EQ(GetActiveWindow(), parent.hwnd());
+};
+
+TEST_F(ParentFixture, TestParentIsActiveAndChildrenGetTypedText) {
+    HWND p = parent.hwnd();
+    ASSERT_TRUE(IsWindow(p));
+    EXPECT_EQ(GetActiveWindow(), p);
     HWND field = Child("field", parent, 1);
     SetFocus(field);
     log.clear();
