@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "win16/gdi/gdi_ext.h"
 #include "win16/kernel/files.h"
 #include "win16/kernel/modules.h"
 #include "win16/layer.h"
@@ -26,7 +27,7 @@ const char* const kTestWinIni = "[windows]\r\n"
 namespace {
 
 std::string MakeSandbox() {
-    std::string pattern = "/tmp/kw-sandbox-XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / "kw-sandbox-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return {};
     namespace fs = std::filesystem;
     for (const char* sub : {"C/WINDOWS/SYSTEM", "C/TEMP", "C/SPOOL"})
@@ -45,6 +46,13 @@ void Desktop::SetUp() {
 }
 
 void Desktop::TearDown() {
+    // A failed test leaves pictures of its windows where KW_DUMP_PNG points.
+    if (const char* dump = getenv("KW_DUMP_PNG"); dump && *dump && HasFailure()) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string prefix = std::string(info->test_suite_name()) + "." + info->name();
+        std::filesystem::create_directories(dump);
+        win16::ext::SnapshotAllWindows(dump, prefix.c_str());
+    }
     win16::ext::CloseDesktop();
     win16::ext::ExitAllModules();
     for (const auto& what : win16::ext::TakeMisuseReports()) ADD_FAILURE() << "platform misuse: " << what;

@@ -18,7 +18,7 @@ struct MessageBoxCall {
 void onMessageBox(std::function<int(const MessageBoxCall&)> fn);
 // The command chosen from a popup menu, or 0 to dismiss it.
 void onPopupMenu(std::function<win16::UINT(win16::HMENU menu, win16::HWND owner)> fn);
-// Called by each empty PeekMessage with the number of empty polls since it was set.
+// Called by each empty PeekMessage with the number of empty polls of the loop polling.
 void onPoll(std::function<void(int pollCount)> fn);
 // Called when GetMessage or WaitMessage finds the queue empty.
 void onIdle(std::function<void()> fn);

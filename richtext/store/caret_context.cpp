@@ -84,16 +84,22 @@ Scan ScanLine(DocContext* doc, MemoryManager* heap, const LineRecord& line, uint
     return scan;
 }
 
-// Copies up to n bytes of an object or field record; false when the handle names no block.
+// Copies n bytes of an object or field record; false when the handle names no block or the block
+// is shorter.
 bool ReadObject(MemoryManager* heap, MemHandle h, uint8_t* out, uint16_t n, uint16_t* textLen = nullptr,
                 char* text = nullptr, uint16_t textCap = 0) {
     if (!h || !SegmentOfHandle(heap, h)) return false;
     const auto* rec = static_cast<const uint8_t*>(LockBlock(heap, h));
     if (!rec) return false;
+    const auto* header = reinterpret_cast<const BlockHeader*>(rec - sizeof(BlockHeader));
+    const uint32_t room =
+        header->wBlockSize > sizeof(BlockHeader) ? header->wBlockSize - sizeof(BlockHeader) : 0;
+    if (room < n) {
+        UnlockBlock(heap, h);
+        return false;
+    }
     std::memcpy(out, rec, n);
     if (textLen && text) {
-        const auto* header = reinterpret_cast<const BlockHeader*>(rec - sizeof(BlockHeader));
-        const uint32_t room = header->wBlockSize - sizeof(BlockHeader);
         uint16_t len = static_cast<uint16_t>(rec[6] | (rec[7] << 8));
         if (12u + len > room) len = room > 12 ? static_cast<uint16_t>(room - 12) : 0;
         if (len >= textCap) len = static_cast<uint16_t>(textCap - 1);

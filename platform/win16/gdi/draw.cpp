@@ -29,23 +29,36 @@ void PatDevice(DC& dc, const Rect32& r, HBRUSH brush, uint32_t rop, JournalOp op
 bool SourcePixels(const DC& dc, const DC& srcDc, const Rect32& src, const Rect32& dst, const Rect32& part,
                   std::vector<uint32_t>& out, bool flipX, bool flipY) {
     if (!srcDc.target || src.Empty() || dst.Empty() || part.Empty()) return false;
-    const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
+    // Far-flung mapped rectangles can be wider than 32 bits can say.
+    const int64_t sw = int64_t{src.right} - src.left, sh = int64_t{src.bottom} - src.top;
+    const int64_t dw = int64_t{dst.right} - dst.left, dh = int64_t{dst.bottom} - dst.top;
     // Source row or column of destination offset i, and the end of the ones it stands for.
-    auto first = [](int i, int s, int d) { return static_cast<int>(static_cast<long long>(i) * s / d); };
-    auto end = [&](int i, int s, int d) { return std::max(first(i, s, d) + 1, first(i + 1, s, d)); };
+    auto first = [](int64_t i, int64_t s, int64_t d) { return static_cast<int64_t>(__int128{i} * s / d); };
+    auto end = [&](int64_t i, int64_t s, int64_t d) {
+        return std::max(first(i, s, d) + 1, first(i + 1, s, d));
+    };
     // A mirrored blit reads destination offset i from the other end.
-    auto mx = [&](int i) { return flipX ? dw - 1 - i : i; };
-    auto my = [&](int i) { return flipY ? dh - 1 - i : i; };
-    const int px0 = part.left - dst.left, px1 = part.right - dst.left;
-    const int py0 = part.top - dst.top, py1 = part.bottom - dst.top;
-    const int cx0 = first(std::min(mx(px0), mx(px1 - 1)), sw, dw);
-    const int cx1 = std::min(sw, end(std::max(mx(px0), mx(px1 - 1)), sw, dw));
-    const int cy0 = first(std::min(my(py0), my(py1 - 1)), sh, dh);
-    const int cy1 = std::min(sh, end(std::max(my(py0), my(py1 - 1)), sh, dh));
-    const int rw = cx1 - cx0;
-    std::vector<uint32_t> raw(static_cast<size_t>(rw) * (cy1 - cy0));
-    const Rect32 read{src.left + cx0, src.top + cy0, src.left + cx1, src.top + cy1};
-    if (!srcDc.target->ReadPixels(read, raw.data()) && srcDc.kind != DcKind::Printer) return false;
+    auto mx = [&](int64_t i) { return flipX ? dw - 1 - i : i; };
+    auto my = [&](int64_t i) { return flipY ? dh - 1 - i : i; };
+    const int64_t px0 = part.left - int64_t{dst.left}, px1 = part.right - int64_t{dst.left};
+    const int64_t py0 = part.top - int64_t{dst.top}, py1 = part.bottom - int64_t{dst.top};
+    // Only what lies on the source's surface is read; the rest reads as 0.
+    const Rect32 sb = srcDc.target->Bounds();
+    const int64_t cx0 = std::max(first(std::min(mx(px0), mx(px1 - 1)), sw, dw), int64_t{sb.left} - src.left);
+    const int64_t cx1 =
+        std::min({sw, end(std::max(mx(px0), mx(px1 - 1)), sw, dw), int64_t{sb.right} - src.left});
+    const int64_t cy0 = std::max(first(std::min(my(py0), my(py1 - 1)), sh, dh), int64_t{sb.top} - src.top);
+    const int64_t cy1 =
+        std::min({sh, end(std::max(my(py0), my(py1 - 1)), sh, dh), int64_t{sb.bottom} - src.top});
+    const int64_t rw = std::max<int64_t>(0, cx1 - cx0), rh = std::max<int64_t>(0, cy1 - cy0);
+    std::vector<uint32_t> raw(static_cast<size_t>(rw * rh));
+    const Rect32 read{static_cast<int32_t>(src.left + cx0), static_cast<int32_t>(src.top + cy0),
+                      static_cast<int32_t>(src.left + cx0 + rw), static_cast<int32_t>(src.top + cy0 + rh)};
+    if (!raw.empty() && !srcDc.target->ReadPixels(read, raw.data()) && srcDc.kind != DcKind::Printer)
+        return false;
+    auto at = [&](int64_t xx, int64_t yy) {
+        return (xx >= 0 && xx < rw && yy >= 0 && yy < rh) ? raw[static_cast<size_t>(yy * rw + xx)] : 0u;
+    };
 
     const bool srcMono = srcDc.target->Mono(), dstMono = dc.target && dc.target->Mono();
     const uint32_t srcBk = PixelOf(srcDc.s.bkColor & 0x00FFFFFF);
@@ -55,24 +68,28 @@ bool SourcePixels(const DC& dc, const DC& srcDc, const Rect32& src, const Rect32
         if (!srcMono && dstMono) return px == srcBk ? kWhitePixel : 0u;
         return px;
     };
-    const int ow = part.Width();
+    const int64_t ow = part.Width();
     out.assign(static_cast<size_t>(ow) * part.Height(), 0);
     const bool shrinkCombine = dc.s.stretchMode != COLORONCOLOR && (sw > dw || sh > dh);
-    for (int y = py0; y < py1; ++y) {
-        const int y0 = first(my(y), sh, dh) - cy0, y1 = std::min(end(my(y), sh, dh), sh) - cy0;
-        for (int x = px0; x < px1; ++x) {
-            const int x0 = first(mx(x), sw, dw) - cx0;
-            uint32_t px = raw[static_cast<size_t>(y0) * rw + x0];
+    const bool andCombine = dc.s.stretchMode == BLACKONWHITE;
+    for (int64_t y = py0; y < py1; ++y) {
+        const int64_t y0 = first(my(y), sh, dh) - cy0, y1 = std::min(end(my(y), sh, dh), sh) - cy0;
+        for (int64_t x = px0; x < px1; ++x) {
+            const int64_t x0 = first(mx(x), sw, dw) - cx0;
+            uint32_t px = at(x0, y0);
             if (shrinkCombine) {
-                // Dropped rows and columns keep their black (BLACKONWHITE) or white pixels.
-                const int x1 = std::min(end(mx(x), sw, dw), sw) - cx0;
-                for (int yy = y0; yy < y1; ++yy)
-                    for (int xx = x0; xx < x1; ++xx) {
-                        const uint32_t q = raw[static_cast<size_t>(yy) * rw + xx];
-                        px = dc.s.stretchMode == BLACKONWHITE ? (px & q) : (px | q);
+                // Dropped rows and columns keep their black (BLACKONWHITE) or white pixels;
+                // the part off the source's surface counts as black.
+                const int64_t x1 = std::min(end(mx(x), sw, dw), sw) - cx0;
+                const bool off = x0 < 0 || y0 < 0 || x1 > rw || y1 > rh;
+                if (off && andCombine) px = 0;
+                for (int64_t yy = std::max<int64_t>(y0, 0); yy < std::min(y1, rh); ++yy)
+                    for (int64_t xx = std::max<int64_t>(x0, 0); xx < std::min(x1, rw); ++xx) {
+                        const uint32_t q = raw[static_cast<size_t>(yy * rw + xx)];
+                        px = andCombine ? (px & q) : (px | q);
                     }
             }
-            out[static_cast<size_t>(y - py0) * ow + (x - px0)] = convert(px);
+            out[static_cast<size_t>((y - py0) * ow + (x - px0))] = convert(px);
         }
     }
     return true;
@@ -194,9 +211,9 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
     const Rect32 part = Intersect(Intersect(d, clip.Box()), dc->target->Bounds());
     std::vector<uint32_t> pixels;
     if (!part.Empty() && !SourcePixels(*dc, *sdc, s, d, part, pixels, flipX, flipY)) return FALSE;
-    JournalEntry e =
-        NewEntry(*dc, (s.Width() == d.Width() && s.Height() == d.Height()) ? JournalOp::BitBlt
-                                                                           : JournalOp::StretchBlt);
+    const bool sameSize = int64_t{s.right} - s.left == int64_t{d.right} - d.left &&
+                          int64_t{s.bottom} - s.top == int64_t{d.bottom} - d.top;
+    JournalEntry e = NewEntry(*dc, sameSize ? JournalOp::BitBlt : JournalOp::StretchBlt);
     e.rect = d;
     e.src = s;
     e.rop = rop;

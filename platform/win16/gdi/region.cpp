@@ -31,21 +31,47 @@ struct Span {
     bool operator==(const Span&) const = default;
 };
 
-// Spans of `rects` covering the whole band [y0, y1), sorted and merged.
-std::vector<Span> SpansOf(const std::vector<Rect32>& rects, int32_t y0, int32_t y1) {
-    std::vector<Span> spans;
-    for (const Rect32& r : rects)
-        if (r.top <= y0 && r.bottom >= y1) spans.push_back({r.left, r.right});
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
-    std::vector<Span> merged;
-    for (const Span& s : spans) {
-        if (!merged.empty() && s.left <= merged.back().right)
-            merged.back().right = std::max(merged.back().right, s.right);
-        else
-            merged.push_back(s);
+// The rectangles of a region crossing bands from the top down. Bands end where a rectangle
+// starts or ends, so each one a band meets covers all of it.
+class BandSweep {
+public:
+    explicit BandSweep(const std::vector<Rect32>& rects) : rects_(rects) {
+        auto byTop = [](const Rect32& a, const Rect32& b) { return a.top < b.top; };
+        if (!std::is_sorted(rects_.begin(), rects_.end(), byTop))
+            std::sort(rects_.begin(), rects_.end(), byTop);
     }
-    return merged;
-}
+    // Takes in what starts at or above y and drops what ends there; bands come in order.
+    void Advance(int32_t y) {
+        while (next_ < rects_.size() && rects_[next_].top <= y) active_.push_back(rects_[next_++]);
+        std::erase_if(active_, [y](const Rect32& r) { return r.bottom <= y; });
+    }
+    // The first edge below the last Advance, INT64_MAX when none is left.
+    int64_t NextEdge() const {
+        int64_t edge = next_ < rects_.size() ? rects_[next_].top : INT64_MAX;
+        for (const Rect32& r : active_) edge = std::min<int64_t>(edge, r.bottom);
+        return edge;
+    }
+    // Spans of the band that follows the last Advance, sorted and merged.
+    std::vector<Span> Spans() const {
+        std::vector<Span> spans;
+        for (const Rect32& r : active_)
+            if (r.left < r.right) spans.push_back({r.left, r.right});
+        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
+        std::vector<Span> merged;
+        for (const Span& sp : spans) {
+            if (!merged.empty() && sp.left <= merged.back().right)
+                merged.back().right = std::max(merged.back().right, sp.right);
+            else
+                merged.push_back(sp);
+        }
+        return merged;
+    }
+
+private:
+    std::vector<Rect32> rects_;
+    std::vector<Rect32> active_;
+    size_t next_ = 0;
+};
 
 bool Keep(int mode, bool inA, bool inB) {
     switch (mode) {
@@ -57,20 +83,23 @@ bool Keep(int mode, bool inA, bool inB) {
     }
 }
 
+// `a` and `b` sorted and merged.
 std::vector<Span> CombineSpans(const std::vector<Span>& a, const std::vector<Span>& b, int mode) {
     std::vector<int32_t> xs;
     for (const Span& s : a) xs.insert(xs.end(), {s.left, s.right});
     for (const Span& s : b) xs.insert(xs.end(), {s.left, s.right});
     std::sort(xs.begin(), xs.end());
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-    auto inside = [](const std::vector<Span>& spans, int32_t x) {
-        for (const Span& s : spans)
-            if (x >= s.left && x < s.right) return true;
-        return false;
+    // xs rise, so the span that could hold x only moves forward.
+    auto inside = [](const std::vector<Span>& spans, size_t& at, int32_t x) {
+        while (at < spans.size() && spans[at].right <= x) ++at;
+        return at < spans.size() && spans[at].left <= x;
     };
+    size_t ia = 0, ib = 0;
     std::vector<Span> out;
     for (size_t i = 0; i + 1 < xs.size(); ++i) {
-        if (!Keep(mode, inside(a, xs[i]), inside(b, xs[i]))) continue;
+        const bool inA = inside(a, ia, xs[i]), inB = inside(b, ib, xs[i]);
+        if (!Keep(mode, inA, inB)) continue;
         if (!out.empty() && out.back().right == xs[i])
             out.back().right = xs[i + 1];
         else
@@ -86,19 +115,19 @@ void CombineRegionData(RegionData& out, const RegionData& a, const RegionData& b
         out = a;
         return;
     }
-    std::vector<int32_t> ys;
-    for (const Rect32& r : a.rects) ys.insert(ys.end(), {r.top, r.bottom});
-    for (const Rect32& r : b.rects) ys.insert(ys.end(), {r.top, r.bottom});
-    std::sort(ys.begin(), ys.end());
-    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-
+    BandSweep sweepA(a.rects), sweepB(b.rects);
     std::vector<Rect32> result;
     std::vector<Span> prevSpans;
     size_t prevStart = 0; // first rect of the previous band in `result`
     int32_t prevBottom = INT32_MIN;
-    for (size_t i = 0; i + 1 < ys.size(); ++i) {
-        const int32_t y0 = ys[i], y1 = ys[i + 1];
-        std::vector<Span> spans = CombineSpans(SpansOf(a.rects, y0, y1), SpansOf(b.rects, y0, y1), mode);
+    for (int64_t y = std::min(sweepA.NextEdge(), sweepB.NextEdge()); y != INT64_MAX;) {
+        const auto y0 = static_cast<int32_t>(y);
+        sweepA.Advance(y0);
+        sweepB.Advance(y0);
+        y = std::min(sweepA.NextEdge(), sweepB.NextEdge());
+        if (y == INT64_MAX) break;
+        const auto y1 = static_cast<int32_t>(y);
+        std::vector<Span> spans = CombineSpans(sweepA.Spans(), sweepB.Spans(), mode);
         if (spans.empty()) {
             prevSpans.clear();
             continue;

@@ -38,7 +38,9 @@ WndClass* FindClass(const char* name, HINSTANCE instance) {
     return FindExact(name, instance, true);
 }
 
-void ResetClasses() { Classes().clear(); } // the kernel's reset empties the atom tables after
+void ResetClasses() {
+    Classes().clear();
+} // the kernel's reset empties the atom tables after
 
 void CollectClassLeaks(std::vector<std::string>& leaks) {
     for (auto& c : Classes()) {

@@ -101,6 +101,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetCursor(LoadCursor(0, IDC_ARROW));
         return FALSE;
     }
+    case WM_NCLBUTTONDOWN:
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+            ScrollBarPress(w, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
+                           POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
+        return 0;
     case WM_CANCELMODE:
         if (GetCapture() == hwnd) ReleaseCapture();
         return 0;
@@ -113,9 +118,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         if (wParam == VK_TAB || wParam == VK_ESCAPE) return 0; // the task switch keys
         // Alt and a character look for a menu mnemonic in the top-level window.
-        Window* top = w;
-        while (top->parent) top = top->parent;
-        SendMessage(top->hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+        SendMessage(TopOf(w)->hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
         return 0;
     }
     case WM_SYSCOMMAND:
@@ -133,9 +136,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN:
         // Alt+F4 closes the top-level window.
         if (wParam == VK_F4 && (lParam & (1 << 29))) {
-            Window* top = w;
-            while (top->parent) top = top->parent;
-            SendMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            SendMessage(TopOf(w)->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
         return 0;
     case WM_SYSKEYUP: return 0;

@@ -45,11 +45,6 @@ constexpr StockCursor kStockCursors[] = {
     {IDC_SIZEWE_ID, "IDC_SIZEWE"}, {IDC_SIZENS_ID, "IDC_SIZENS"},
 };
 
-Window* TopOf(Window* w) {
-    while (w && w->parent) w = w->parent;
-    return w;
-}
-
 bool InTree(HWND h, Window* root) {
     for (Window* w = FindWnd(h); w; w = w->parent)
         if (w == root) return true;

@@ -135,11 +135,16 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     // The box takes the mouse from whoever had it.
     if (HWND cap = GetCapture()) SendMessage(cap, WM_CANCELMODE, 0, 0);
     if (boxHook) return boxHook(owner, text ? text : "", caption ? caption : "", type);
+    // The default button: the first, unless MB_DEFBUTTON2 or 3 names another.
+    static constexpr int kButtons[][3] = {
+        {IDOK, 0, 0},     {IDOK, IDCANCEL, 0},    {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
+        {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0},
+    };
     UINT kind = type & 0x000F;
-    if (kind == MB_YESNO || kind == MB_YESNOCANCEL) return IDYES;
-    if (kind == MB_ABORTRETRYIGNORE) return IDIGNORE;
-    if (kind == MB_RETRYCANCEL) return IDRETRY;
-    return IDOK;
+    if (kind > MB_RETRYCANCEL) return IDOK;
+    UINT def = (type >> 8) & 0x0F;
+    int answer = def < 3 ? kButtons[kind][def] : 0;
+    return answer ? answer : kButtons[kind][0];
 }
 
 } // namespace win16

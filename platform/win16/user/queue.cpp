@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <vector>
 
 #include "win16/kernel/clock.h"
@@ -54,7 +55,8 @@ MSG lastInput;           // the last input message removed from the queue
 bool lastPaired = false; // its character was queued with it
 LastClick lastClick;
 int emptyPolls = 0; // in a row, for the watchdog
-int hookPolls = 0;  // since the poll hook was set, for the hook
+// Empty polls of each loop on the stack, keyed by the message depth it polls at.
+std::map<int, int> loopPolls;
 int samePeeks = 0;
 std::string failure;
 long failedCalls = 0;
@@ -79,11 +81,6 @@ bool IsMouse(UINT m) {
 
 bool IsButtonDown(UINT m) {
     return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN;
-}
-
-Window* TopOf(Window* w) {
-    while (w && w->parent) w = w->parent;
-    return w;
 }
 
 void Fail(const std::string& why) {
@@ -222,6 +219,7 @@ bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
         }
         ++it;
     }
+    // The quit flag is part of the posted queue: after the messages posted, before input.
     if (quitPending && hwnd == 0 && InRange(WM_QUIT, lo, hi)) {
         *out = MSG{};
         out->message = WM_QUIT;
@@ -374,7 +372,12 @@ void SetIdleHook(std::function<void()> hook) {
 }
 void SetPollHook(std::function<void(int)> hook) {
     pollHook = std::move(hook);
+    loopPolls.clear();
 }
+void PollLoopsEndedAbove(int depth) {
+    if (!loopPolls.empty()) loopPolls.erase(loopPolls.upper_bound(depth), loopPolls.end());
+}
+
 const std::string& QueueFailure() {
     return failure;
 }
@@ -399,7 +402,7 @@ void ResetQueue() {
     lastPaired = false;
     lastClick = LastClick{};
     emptyPolls = 0;
-    hookPolls = 0;
+    loopPolls.clear();
     samePeeks = 0;
     failure.clear();
     failedCalls = 0;
@@ -469,10 +472,12 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags
     }
     samePeeks = 0;
     ++emptyPolls;
-    if (emptyPolls > kPollWatchdog || hookPolls >= kPollWatchdog) {
+    int& loopCount = loopPolls[MessageDepth()];
+    if (emptyPolls > kPollWatchdog || loopCount >= kPollWatchdog) {
         Fail("poll loop never ends: " + std::to_string(kPollWatchdog) + " empty polls");
     } else if (pollHook) {
-        pollHook(++hookPolls);
+        auto hook = pollHook; // the hook may replace itself
+        hook(++loopCount);
     }
     return FALSE;
 }

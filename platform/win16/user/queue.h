@@ -64,8 +64,10 @@ int MessageDepth();
 // Called by GetMessage and WaitMessage on an empty queue, before the clock jumps to the
 // next timer. The hook may post, press keys or end the loop.
 void SetIdleHook(std::function<void()> hook);
-// Called by PeekMessage each time it finds nothing, with the number of empty polls since the
-// hook was set (1, 2, ...), so a hook can act step by step on the product's polling loop.
+// Called by PeekMessage each time it finds nothing, with the number of empty polls of the loop
+// polling (1, 2, ...), so a hook can act step by step on the product's polling loop. A loop is
+// the polling of one window procedure on the stack (or of the test itself); its count starts
+// again when that procedure returns or the hook is set.
 void SetPollHook(std::function<void(int count)> hook);
 constexpr int kPollWatchdog = 100000;
 // Set when a loop would block or polls without end; the loop is then given WM_QUIT.

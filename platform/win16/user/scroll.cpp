@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "win16/layer.h"
+#include "win16/user/metrics.h"
 #include "win16/user/scroll.h"
 #include "win16/user/wnd_internal.h"
 
@@ -29,6 +30,34 @@ void ShowBar(Window* w, int bar, bool show) {
 }
 
 } // namespace
+
+void ScrollBarPress(Window* w, int bar, POINT pt) {
+    bool vert = bar == SB_VERT;
+    POINT o = ClientOrigin(w);
+    int length = vert ? w->client.bottom - w->client.top : w->client.right - w->client.left;
+    int at = vert ? pt.y - o.y : pt.x - o.x;
+    int arrow = GetSystemMetrics(vert ? SM_CYVSCROLL : SM_CXHSCROLL);
+    int thumb = GetSystemMetrics(vert ? SM_CYVTHUMB : SM_CXHTHUMB);
+    const ScrollBarState& s = w->scroll[bar];
+    int track = std::max(length - 2 * arrow - thumb, 0);
+    int thumbStart = arrow + (s.max > s.min ? (s.pos - s.min) * track / (s.max - s.min) : 0);
+    WPARAM code;
+    if (at < arrow)
+        code = SB_LINEUP;
+    else if (at >= length - arrow)
+        code = SB_LINEDOWN;
+    else if (at < thumbStart)
+        code = SB_PAGEUP;
+    else if (at >= thumbStart + thumb)
+        code = SB_PAGEDOWN;
+    else
+        return; // the thumb moves only by dragging
+    UINT msg = vert ? WM_VSCROLL : WM_HSCROLL;
+    HWND hwnd = w->hwnd;
+    Send(w, msg, code, 0);
+    if (Window* still = FindWnd(hwnd)) Send(still, msg, SB_ENDSCROLL, 0);
+}
+
 } // namespace win16::ext
 
 namespace win16 {

@@ -54,13 +54,21 @@ void SendParentNotify(Window* w, WPARAM event) {
     }
 }
 
+// By handle: a procedure may destroy a sibling while the tree goes.
+std::vector<HWND> ChildHandles(const Window* w) {
+    std::vector<HWND> kids;
+    for (Window* c : w->children) kids.push_back(c->hwnd);
+    return kids;
+}
+
 void SendDestroyDown(Window* w) {
+    w->destroying = true;
     Send(w, WM_DESTROY, 0, 0);
-    std::vector<Window*> kids = w->children;
-    for (Window* c : kids) {
-        if (c->dead) continue;
-        Pin pin(c);
-        SendDestroyDown(c);
+    for (HWND h : ChildHandles(w)) {
+        if (Window* c = FindWnd(h)) {
+            Pin pin(c);
+            SendDestroyDown(c);
+        }
     }
 }
 
@@ -83,11 +91,11 @@ void Finish(Window* w) {
 }
 
 void SendNcDestroyUp(Window* w) {
-    std::vector<Window*> kids = w->children;
-    for (Window* c : kids) {
-        if (c->dead) continue;
-        Pin pin(c);
-        SendNcDestroyUp(c);
+    for (HWND h : ChildHandles(w)) {
+        if (Window* c = FindWnd(h)) {
+            Pin pin(c);
+            SendNcDestroyUp(c);
+        }
     }
     Send(w, WM_NCDESTROY, 0, 0);
     Finish(w);
@@ -97,9 +105,7 @@ void ForSubtree(Window* w, void (*fn)(Window*)) {
     Pin pin(w);
     fn(w);
     if (w->dead) return;
-    std::vector<HWND> kids;
-    for (Window* c : w->children) kids.push_back(c->hwnd);
-    for (HWND h : kids)
+    for (HWND h : ChildHandles(w))
         if (Window* c = FindWnd(h)) ForSubtree(c, fn);
 }
 
@@ -134,11 +140,17 @@ LRESULT CallProc(Window* w, WNDPROC proc, UINT msg, WPARAM wParam, LPARAM lParam
     ++callDepth;
     LRESULT r = proc(w->hwnd, msg, wParam, lParam);
     --callDepth;
+    PollLoopsEndedAbove(callDepth);
     return r;
 }
 
 LRESULT Send(Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
     return CallProc(w, w->proc, msg, wParam, lParam);
+}
+
+Window* TopOf(Window* w) {
+    while (w && w->parent) w = w->parent;
+    return w;
 }
 
 bool IsVisibleChain(const Window* w) {
@@ -242,8 +254,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
     } else if (parent) {
         Window* o = CheckWnd(parent, "CreateWindow");
         if (!o) return 0;
-        while (o->parent) o = o->parent; // the owner is always a top-level window
-        owner = o->hwnd;
+        owner = TopOf(o)->hwnd; // the owner is always a top-level window
     }
     // A default position ignores y, as for overlapped windows.
     if (x == CW_USEDEFAULT) x = y = 0;

@@ -76,17 +76,22 @@ LRESULT Send(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
 
 std::vector<Window*>& TopLevelWindows(); // topmost first
 bool IsVisibleChain(const Window* w);
+Window* TopOf(Window* w); // the top-level window of w
 POINT ClientOrigin(const Window* w); // screen position of client (0, 0)
 // The client rectangle for a window rectangle and style.
 RECT ClientFromWindowRect(const RECT& rc, DWORD style);
 // After the style's frame or scroll bars changed: new client rectangle, WM_SIZE when it changed.
 void RecalcClient(Window* w);
+// A press on the window's own scroll bar (screen point): one line or page, then SB_ENDSCROLL.
+void ScrollBarPress(Window* w, int bar, POINT pt);
 
 // Areas that hang state on windows, told when one goes.
 void PaintWindowGone(Window* w);
 void FocusWindowGone(Window* w);
 void ActivateNextAfter(Window* w);
 void QueueWindowGone(HWND hwnd);
+// The procedures above `depth` returned: their poll loops are over.
+void PollLoopsEndedAbove(int depth);
 void ClipboardWindowGone(Window* w);
 void ClipboardRenderAll(Window* w);
 

@@ -1,5 +1,6 @@
 #include "richtext/engine/message_table.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -34,6 +35,22 @@ const Ranges kBroadcast = {{0x0429, 0x0429}, {0x04CA, 0x04CA}, {0x04CC, 0x04CD},
                            {0x0554, 0x0554}, {0x055D, 0x055D}, {0x0560, 0x0560}, {0x0564, 0x0564},
                            {0x0567, 0x0568}, {0x056A, 0x056A}, {0x0579, 0x0579}, {0x057C, 0x057C},
                            {0x057F, 0x057F}, {0x0582, 0x0582}, {0x058B, 0x058B}, {0x0644, 0x0644}};
+
+// The guarded numbers, also written down apart from the table; every other row has no guard.
+const std::pair<Guard, std::vector<uint16_t>> kGuarded[] = {
+    {Guard::Edit, {0x0429, 0x0432, 0x0433, 0x043C, 0x043E, 0x044D, 0x0450, 0x0468, 0x046B, 0x046E, 0x0472,
+                   0x0475, 0x0487, 0x048D, 0x048E, 0x04AA, 0x04C7, 0x04D5, 0x04D8, 0x04DD, 0x0500, 0x0510,
+                   0x0511, 0x0512, 0x0513, 0x0517, 0x052C, 0x0536, 0x0543, 0x0545, 0x0546, 0x0547, 0x055B,
+                   0x055C, 0x056F, 0x0570, 0x0575, 0x0576, 0x058F, 0x0590, 0x0591, 0x0592, 0x0640}},
+    {Guard::Editing,
+     {0x0469, 0x04A2, 0x04C5, 0x04CA, 0x04CF, 0x04D2, 0x04D6, 0x04D7, 0x04DA, 0x04DB, 0x04DE, 0x04DF, 0x04E0,
+      0x04E2, 0x04F0, 0x04F7, 0x0554, 0x055D, 0x057C}},
+    {Guard::NoFieldEditor, {0x04C6}},
+    {Guard::Ready, {0x044F, 0x0465, 0x0497, 0x0544}},
+    {Guard::HostStyle, {0x04C8, 0x0551}},
+    {Guard::Undo, {0x0548, 0x0549, 0x054A, 0x05A8, 0x05A9}},
+    {Guard::UndoList, {0x05AA}},
+};
 
 bool In(const Ranges& ranges, uint16_t n) {
     for (const auto& [lo, hi] : ranges)
@@ -94,6 +111,15 @@ TEST(MessageTable, EveryRowHasTheRoutingClassOfItsNumber) {
     }
     EXPECT_EQ(FindMessageRow(0x0417), nullptr);
     EXPECT_STREQ(FindMessageRow(0x057E)->name, "VXM_GETNATIVESIZE");
+}
+
+TEST(MessageTable, EveryRowHasTheGuardOfItsNumber) {
+    for (const MessageRow& row : MessageRows()) {
+        Guard expected = Guard::None;
+        for (const auto& [guard, numbers] : kGuarded)
+            if (std::find(numbers.begin(), numbers.end(), row.number) != numbers.end()) expected = guard;
+        EXPECT_EQ(static_cast<int>(row.guard), static_cast<int>(expected)) << Label(row);
+    }
 }
 
 TEST(MessageTable, ResultsAreWidenedAsTheRowSays) {

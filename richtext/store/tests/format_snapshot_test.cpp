@@ -78,6 +78,9 @@ TEST_F(StateStack, ACaretLineRemovedSinceThePushFallsBackToTheDocumentStart) {
     const uint32_t a = AppendLine("abc", {{RK_TEXT, 3}});
     const uint32_t b = AppendLine("defgh", {{RK_TEXT, 5}});
     PutCaret(b, 4, 1);
+    es()->wViewTopBlock = PosBlock(b);
+    es()->wViewTopOffset = PosOffset(b);
+    es()->dwViewTopLine = 1;
     Push();
     RemoveLineRecordBefore(doc(), heap(), 0, 0, nullptr); // removes b
     PutCaret(0, 0, 1);
@@ -85,6 +88,8 @@ TEST_F(StateStack, ACaretLineRemovedSinceThePushFallsBackToTheDocumentStart) {
     EXPECT_EQ(PackPos(es()->wCaretLineBlock, es()->wCaretLineOffset), a);
     EXPECT_EQ(es()->wCaretColumn, 0);
     EXPECT_EQ(es()->dwCaretLine, 0u);
+    EXPECT_EQ(PackPos(es()->wViewTopBlock, es()->wViewTopOffset), a);
+    EXPECT_EQ(es()->dwViewTopLine, 0u);
 }
 
 TEST_F(StateStack, ACopiedRulerLeavesItsMarkerStopsBehind) {

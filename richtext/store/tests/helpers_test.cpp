@@ -120,16 +120,17 @@ TEST_F(Helpers, ARulerCountPastItsBlockIsCutToTheEntriesItHolds) {
         win16::GlobalUnlock(h);
         win16::GlobalFree(h);
 
+        const MemHandle own = line.mhRuler; // the record is packed: no references into it
         const MemHandle copy = CloneRulerDropIndents(doc(), heap(), &line);
         if (c.copied) {
-            ASSERT_NE(copy, line.mhRuler);
+            ASSERT_NE(copy, own);
             EXPECT_EQ(static_cast<const uint8_t*>(LockBlock(heap(), copy))[0], c.copied);
             UnlockBlock(heap(), copy);
             FreeBlock(heap(), copy);
         } else {
-            EXPECT_EQ(copy, line.mhRuler);
+            EXPECT_EQ(copy, own);
         }
-        FreeBlock(heap(), line.mhRuler);
+        FreeBlock(heap(), own);
     }
 }
 

@@ -315,4 +315,24 @@ TEST_F(RasterTest, ClippedBlitsSampleTheRightSourcePixels) {
     EXPECT_EQ(GetPixel(dst.dc(), 5, 5), RGB(0, 0, 0)); // outside the 4 x 4 source
 }
 
+// A source rectangle mapped to tens of thousands of pixels each way shrinks into a few: only
+// the source's own pixels are read, the rest counts as black for each stretch mode.
+TEST_F(RasterTest, ShrinkingAHugeMappedSourceReadsOnlyItsSurface) {
+    Canvas src(4, 4, RGB(255, 255, 255));
+    SetMapMode(src.dc(), MM_ANISOTROPIC);
+    SetViewportExt(src.dc(), 32767, 32767); // one logical unit is 32767 pixels
+    const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+    const struct {
+        int mode;
+        COLORREF topLeft;
+    } cases[] = {{COLORONCOLOR, white}, {BLACKONWHITE, black}, {WHITEONBLACK, white}};
+    for (const auto& c : cases) {
+        Canvas dst(2, 2, RGB(9, 9, 9));
+        SetStretchBltMode(dst.dc(), c.mode);
+        EXPECT_TRUE(StretchBlt(dst.dc(), 0, 0, 2, 2, src.dc(), 0, 0, 2, 2, SRCCOPY));
+        EXPECT_EQ(GetPixel(dst.dc(), 0, 0), c.topLeft) << c.mode;
+        EXPECT_EQ(GetPixel(dst.dc(), 1, 1), black) << c.mode;
+    }
+}
+
 } // namespace

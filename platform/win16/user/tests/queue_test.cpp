@@ -50,7 +50,7 @@ TEST_F(QueueTest, PeekMessageFiltersExactly) {
     }
 }
 
-TEST_F(QueueTest, RetrievalOrderIsPostedInputPaintTimer) {
+TEST_F(QueueTest, RetrievalOrderIsPostedQuitInputPaintTimer) {
     HWND w = Top("w");
     Input input(false);
     pumpUntilIdle();
@@ -59,6 +59,7 @@ TEST_F(QueueTest, RetrievalOrderIsPostedInputPaintTimer) {
     ext::SetClock(GetTickCount() + 10);
     InvalidateRect(w, nullptr, FALSE);
     input.moveTo(w, 5, 5);
+    PostQuitMessage(0);
     PostMessage(w, WM_USER, 0, 0);
     std::vector<UINT> order;
     MSG m;
@@ -67,7 +68,7 @@ TEST_F(QueueTest, RetrievalOrderIsPostedInputPaintTimer) {
         DispatchMessage(&m);
         if (m.message == WM_TIMER) KillTimer(w, 1);
     }
-    EXPECT_EQ(order, (std::vector<UINT>{WM_USER, WM_MOUSEMOVE, WM_PAINT, WM_TIMER}));
+    EXPECT_EQ(order, (std::vector<UINT>{WM_USER, WM_QUIT, WM_MOUSEMOVE, WM_PAINT, WM_TIMER}));
 }
 
 TEST_F(QueueTest, PaintStaysUntilValidated) {
@@ -201,6 +202,31 @@ TEST_F(QueueTest, PollHookCountsEmptyPollsAndCanEndTheLoop) {
     }
     EXPECT_EQ(m.message, WM_USER);
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(QueueTest, EachPollLoopCountsFromOne) {
+    HWND w = Top("w");
+    pumpUntilIdle();
+    // The product's loop: polls until a WM_USER + 1 arrives, with a nested loop on the first one.
+    hook = [&](HWND h, UINT msg, WPARAM wp, LPARAM, LRESULT&) {
+        if (msg != WM_USER) return false;
+        MSG m;
+        for (int polls = 0; polls < 10; ++polls) {
+            if (!PeekMessage(&m, h, WM_USER + 1, WM_USER + 1, PM_REMOVE)) continue;
+            if (wp == 1) SendMessage(h, WM_USER, 2, 0);
+            break;
+        }
+        return true;
+    };
+    std::vector<std::pair<int, int>> seen; // (depth, count)
+    onPoll([&](int n) {
+        seen.emplace_back(ext::MessageDepth(), n);
+        if (n == 2) PostMessage(w, WM_USER + 1, 0, 0);
+    });
+    SendMessage(w, WM_USER, 1, 0);
+    SendMessage(w, WM_USER, 0, 0);
+    const std::vector<std::pair<int, int>> expected = {{1, 1}, {1, 2}, {2, 1}, {2, 2}, {1, 1}, {1, 2}};
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(QueueTest, ADragLoopIsFedFromThePollHook) {

@@ -78,5 +78,35 @@ TEST_F(ScrollTest, HelpersSendTheSystemsScrollCodes) {
     }
 }
 
+TEST_F(ScrollTest, AClickOnTheBarScrollsByTheSystemsCodes) {
+    HWND p = Top("p");
+    HWND w = Child("w", p, 1, 0, 0, 117, 100, WS_CHILD | WS_VISIBLE | WS_VSCROLL);
+    pumpUntilIdle();
+    Input input;
+    struct Case {
+        const char* what;
+        int pos; // the thumb's, of 0..100; the track runs from 17 to 83 less the thumb's 17
+        int y;
+        std::vector<WPARAM> codes;
+    };
+    const Case cases[] = {
+        {"upper arrow", 0, 5, {SB_LINEUP, SB_ENDSCROLL}},
+        {"lower arrow", 0, 95, {SB_LINEDOWN, SB_ENDSCROLL}},
+        {"below the thumb", 0, 60, {SB_PAGEDOWN, SB_ENDSCROLL}},
+        {"above the thumb", 100, 40, {SB_PAGEUP, SB_ENDSCROLL}},
+        {"on the thumb", 0, 25, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetScrollPos(w, SB_VERT, c.pos, TRUE);
+        log.clear();
+        input.click(w, 105, c.y); // right of the client area
+        std::vector<WPARAM> got;
+        for (const Event& e : log)
+            if (e.msg == WM_VSCROLL) got.push_back(e.wParam);
+        EXPECT_EQ(got, c.codes);
+    }
+}
+
 } // namespace
 } // namespace kw::test

@@ -62,7 +62,9 @@ TEST_F(ParentFixture, TestParentIsActiveAndChildrenGetTypedText) {
 }
 
 TEST_F(TestKitTest, MessageBoxAndBeepAreCountedAndAnswered) {
-    EXPECT_EQ(MessageBox(0, "Save?", "Doc", MB_YESNOCANCEL), IDYES);
+    EXPECT_EQ(MessageBox(0, "Save?", "Doc", MB_YESNOCANCEL), IDYES); // no hook: the default button
+    EXPECT_EQ(MessageBox(0, "Save?", "Doc", MB_YESNOCANCEL | MB_DEFBUTTON3), IDCANCEL);
+    EXPECT_EQ(MessageBox(0, "Disk?", "Doc", MB_ABORTRETRYIGNORE), IDABORT);
     std::string text;
     onMessageBox([&](const MessageBoxCall& c) {
         text = c.caption + ": " + c.text;
@@ -70,7 +72,7 @@ TEST_F(TestKitTest, MessageBoxAndBeepAreCountedAndAnswered) {
     });
     EXPECT_EQ(MessageBox(0, "Save?", "Doc", MB_YESNOCANCEL), IDCANCEL);
     EXPECT_EQ(text, "Doc: Save?");
-    EXPECT_EQ(messageBoxes(), 2);
+    EXPECT_EQ(messageBoxes(), 4);
     MessageBeep(0);
     EXPECT_EQ(beeps(), 1);
 }

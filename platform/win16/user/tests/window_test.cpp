@@ -119,6 +119,32 @@ TEST_F(WindowTest, DestroyGoesTopDownThenChildrenFirst) {
     EXPECT_FALSE(IsWindow(a1));
 }
 
+TEST_F(WindowTest, ChildDestroyingASiblingAsTheTreeGoesIsSafe) {
+    struct Case {
+        UINT when;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {WM_DESTROY, "p:DESTROY a:DESTROY b:DESTROY b:NCDESTROY a:NCDESTROY p:NCDESTROY"},
+        {WM_NCDESTROY, "p:DESTROY a:DESTROY b:DESTROY a:NCDESTROY b:NCDESTROY p:NCDESTROY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(MsgName(c.when));
+        HWND p = Top("p");
+        HWND a = Child("a", p, 1);
+        HWND b = Child("b", p, 2);
+        log.clear();
+        hook = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT&) {
+            if (h == a && msg == c.when) DestroyWindow(b);
+            return false;
+        };
+        EXPECT_TRUE(DestroyWindow(p));
+        hook = nullptr;
+        EXPECT_EQ(Trace({WM_DESTROY, WM_NCDESTROY}), c.trace);
+        EXPECT_FALSE(IsWindow(b));
+    }
+}
+
 TEST_F(WindowTest, DestroyingAChildNotifiesTheParentFirst) {
     HWND p = Top("p");
     HWND a = Child("a", p, 1);
@@ -189,8 +215,10 @@ TEST_F(WindowTest, ClassLookupTriesLocalThenGlobalClassesAndRefusesUnregistering
     g.lpfnWndProc = &Proc;
     g.hInstance = 0x0022;
     g.lpszClassName = "Shared";
-    ASSERT_NE(RegisterClass(&g), 0);
-    EXPECT_EQ(RegisterClass(&g), 0); // once per name
+    ATOM atom = RegisterClass(&g);
+    ASSERT_NE(atom, 0);
+    EXPECT_EQ(GlobalFindAtom("SHARED"), atom); // class names are global atoms
+    EXPECT_EQ(RegisterClass(&g), 0);           // once per name
     HWND w = CreateWindow("SHARED", "", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, kInstance, nullptr);
     ASSERT_NE(w, 0);
     char name[16];
