@@ -100,10 +100,12 @@ LRESULT VELLUMIXWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT DispatchEngineMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DocContext* doc,
                               EditState* es, Selection* sel, FormatState* fs, ResultPos* rp) {
     const MessageRow* row = FindMessageRow(msg);
-    if (!row || !row->handler || !es) return DefWindowProc(hwnd, msg, wParam, lParam);
+    if (!row || !es) return DefWindowProc(hwnd, msg, wParam, lParam);
     // The records are the members of one EngineBlock, the EditState first.
     auto* block = reinterpret_cast<EngineBlock*>(es);
+    // A refused message answers its refusal value whether or not its row has a handler.
     if (!MessageGuardPasses(*row, *block)) return row->refusal;
+    if (!row->handler) return DefWindowProc(hwnd, msg, wParam, lParam);
     return ExtendResult(*row, row->handler(hwnd, block, wParam, lParam));
 }
 

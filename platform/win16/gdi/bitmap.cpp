@@ -16,11 +16,7 @@ struct IndexedColours {
     std::array<uint32_t, 256> byte{};
     std::map<uint32_t, int> vgaIndex, byteIndex;
     IndexedColours() {
-        static constexpr uint8_t kVga[16][3] = {
-            {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
-            {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
-            {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
-        for (int i = 0; i < 16; ++i) vga[i] = PixelOf(RGB(kVga[i][0], kVga[i][1], kVga[i][2]));
+        std::copy(std::begin(kVgaPixels), std::end(kVgaPixels), vga.begin());
         // 8-bit: the static colours at both ends, a colour cube and a grey ramp between,
         // all distinct so that every index reads back as itself.
         static constexpr uint8_t kLow[10][3] = {
@@ -50,19 +46,6 @@ const IndexedColours& colours() {
     return c;
 }
 
-int Nearest(const uint32_t* table, int n, uint32_t px) {
-    int best = 0;
-    long bestD = -1;
-    for (int i = 0; i < n; ++i) {
-        const long dr = static_cast<long>((table[i] >> 16) & 0xFF) - ((px >> 16) & 0xFF);
-        const long dg = static_cast<long>((table[i] >> 8) & 0xFF) - ((px >> 8) & 0xFF);
-        const long db = static_cast<long>(table[i] & 0xFF) - (px & 0xFF);
-        const long d = dr * dr + dg * dg + db * db;
-        if (bestD < 0 || d < bestD) best = i, bestD = d;
-    }
-    return best;
-}
-
 uint32_t IndexToPixel(int bits, uint32_t index) {
     switch (bits) {
     case 1: return index ? kWhitePixel : 0;
@@ -78,11 +61,13 @@ uint32_t PixelToIndex(int bits, uint32_t px) {
     case 1: return px == kWhitePixel ? 1 : 0;
     case 4: {
         auto it = c.vgaIndex.find(px);
-        return it != c.vgaIndex.end() ? it->second : Nearest(c.vga.data(), 16, px);
+        return it != c.vgaIndex.end() ? it->second
+                                      : static_cast<int>(NearestPixelIndex(c.vga.data(), 16, px));
     }
     default: {
         auto it = c.byteIndex.find(px);
-        return it != c.byteIndex.end() ? it->second : Nearest(c.byte.data(), 256, px);
+        return it != c.byteIndex.end() ? it->second
+                                       : static_cast<int>(NearestPixelIndex(c.byte.data(), 256, px));
     }
     }
 }
@@ -184,6 +169,19 @@ template <bool kToPixels> long CopyBits(BitmapObj& b, uint8_t* bytes, long count
 }
 
 } // namespace
+
+size_t NearestPixelIndex(const uint32_t* table, size_t count, uint32_t px) {
+    size_t best = 0;
+    long bestD = -1;
+    for (size_t i = 0; i < count; ++i) {
+        const long dr = static_cast<long>((table[i] >> 16) & 0xFF) - ((px >> 16) & 0xFF);
+        const long dg = static_cast<long>((table[i] >> 8) & 0xFF) - ((px >> 8) & 0xFF);
+        const long db = static_cast<long>(table[i] & 0xFF) - (px & 0xFF);
+        const long d = dr * dr + dg * dg + db * db;
+        if (bestD < 0 || d < bestD) best = i, bestD = d;
+    }
+    return best;
+}
 
 uint32_t NearestVgaPixel(uint32_t px) {
     return IndexToPixel(4, PixelToIndex(4, px));

@@ -5,13 +5,10 @@
 #include <unordered_map>
 
 #include "win16/gdi/dib_bytes.h"
+#include "win16/gdi/objects_internal.h"
 
 namespace win16::gdi {
 namespace {
-
-constexpr uint32_t kVga16[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                                 0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
-                                 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
 
 bool ValidBitCount(uint16_t n) {
     return n == 1 || n == 4 || n == 8 || n == 16 || n == 24 || n == 32;
@@ -71,15 +68,7 @@ uint32_t Index(const std::vector<uint32_t>& colors, std::unordered_map<uint32_t,
                uint32_t p) {
     auto it = cache.find(p);
     if (it != cache.end()) return it->second;
-    uint32_t best = 0;
-    int64_t bestDist = std::numeric_limits<int64_t>::max();
-    for (uint32_t i = 0; i < colors.size(); ++i) {
-        int64_t dr = int64_t((p >> 16) & 255) - ((colors[i] >> 16) & 255);
-        int64_t dg = int64_t((p >> 8) & 255) - ((colors[i] >> 8) & 255);
-        int64_t db = int64_t(p & 255) - (colors[i] & 255);
-        int64_t d = dr * dr + dg * dg + db * db;
-        if (d < bestDist) bestDist = d, best = i;
-    }
+    const auto best = static_cast<uint32_t>(NearestPixelIndex(colors.data(), colors.size(), p));
     cache.emplace(p, best);
     return best;
 }
@@ -274,7 +263,7 @@ std::vector<uint32_t> ChooseDibColors(uint16_t bitCount, const std::vector<uint3
     if (bitCount == 1) {
         fixed = {0x000000, 0xFFFFFF};
     } else if (bitCount == 4) {
-        fixed.assign(std::begin(kVga16), std::end(kVga16));
+        fixed.assign(std::begin(kVgaPixels), std::end(kVgaPixels));
     } else {
         for (uint32_t i = 0; i < 256; ++i)
             fixed.push_back(Rgb(static_cast<uint8_t>((i >> 5) * 255 / 7),

@@ -25,6 +25,12 @@ constexpr COLORREF ColorOf(uint32_t px) {
     return ((px >> 16) & 0xFF) | (px & 0xFF00) | ((px & 0xFF) << 16);
 }
 constexpr uint32_t kWhitePixel = 0x00FFFFFF;
+// The sixteen VGA colours as pixels, in their palette order.
+constexpr uint32_t kVgaPixels[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                     0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                     0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+// The entry of `table` whose colour is nearest to `px` (squared distance), the first of equals.
+size_t NearestPixelIndex(const uint32_t* table, size_t count, uint32_t px);
 
 // A cairo image surface we own, 32 bits a pixel whatever the bitmap declares.
 class Image {

@@ -1,8 +1,10 @@
 // Palettes are bookkeeping on the true-colour display: nothing is mapped through them.
 #include <algorithm>
+#include <vector>
 
 #include "win16/gdi/dc_internal.h"
 #include "win16/gdi/gdi_objects.h"
+#include "win16/gdi/wmf_functions.h"
 
 namespace win16 {
 using namespace gdi;
@@ -19,14 +21,22 @@ HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL) {
     PaletteObj* p = Obj<PaletteObj>(palette);
     if (!dc || !p) return 0;
     const HPALETTE old = dc->s.palette;
-    if (PaletteObj* o = Obj<PaletteObj>(old)) --o->selected;
-    ++p->selected;
+    // A metafile DC only records the selection: the caller may delete the palette next.
+    if (dc->meta) {
+        dc->meta->SelectObject(palette);
+    } else {
+        if (PaletteObj* o = Obj<PaletteObj>(old)) --o->selected;
+        ++p->selected;
+    }
     dc->s.palette = palette;
     return old;
 }
 
 UINT RealizePalette(HDC hdc) {
-    return LookupDC(hdc) ? 0 : static_cast<UINT>(0xFFFF);
+    DC* dc = LookupDC(hdc);
+    if (!dc) return static_cast<UINT>(0xFFFF);
+    if (dc->meta) dc->meta->Record(META_REALIZEPALETTE, {});
+    return 0;
 }
 
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* out) {
@@ -50,16 +60,9 @@ UINT SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEEN
 UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
     PaletteObj* p = Obj<PaletteObj>(palette);
     if (!p || p->entries.empty()) return 0;
-    UINT best = 0;
-    long bestD = -1;
-    for (UINT i = 0; i < p->entries.size(); ++i) {
-        const PALETTEENTRY& e = p->entries[i];
-        const long dr = e.peRed - GetRValue(color), dg = e.peGreen - GetGValue(color),
-                   db = e.peBlue - GetBValue(color);
-        const long d = dr * dr + dg * dg + db * db;
-        if (bestD < 0 || d < bestD) best = i, bestD = d;
-    }
-    return best;
+    std::vector<uint32_t> pixels;
+    for (const PALETTEENTRY& e : p->entries) pixels.push_back(PixelOf(RGB(e.peRed, e.peGreen, e.peBlue)));
+    return static_cast<UINT>(NearestPixelIndex(pixels.data(), pixels.size(), PixelOf(color)));
 }
 
 COLORREF GetNearestColor(HDC hdc, COLORREF color) {

@@ -102,7 +102,7 @@ public:
                   const RegionData& clip) override {
         if (!image_->Surface() || count < 2 || pen.Null()) return;
         Mask mask(Intersect(PointsBox(pts, count, pen.width), Bounds()));
-        for (int i = 0; i + 1 < count; ++i) LinePixels(pts[i], pts[i + 1], pen, mask);
+        Lines(pts, count, pen, mask);
         Apply(mask, pen.pixel, rop2, clip);
     }
 
@@ -111,14 +111,20 @@ public:
         // Only the part on the surface is rasterised: a far-off shape must not cost its whole box.
         const Rect32 box = Intersect(path.box, Bounds());
         if (!image_->Surface() || box.Empty()) return;
+        const bool rounded = path.ellipse || path.cornerW > 0 || path.cornerH > 0;
+        const bool huge = rounded && (int64_t{path.box.right} - path.box.left > kHugeShape ||
+                                      int64_t{path.box.bottom} - path.box.top > kHugeShape);
         if (fill && !fill->Null()) {
             Mask mask(box);
-            mask.FromCairo([&](cairo_t* cr) {
-                AddFillPath(cr, path, -box.left, -box.top);
-                cairo_set_fill_rule(cr,
-                                    fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-                cairo_fill(cr);
-            });
+            if (huge)
+                mask.RoundedRows(OuterBox(path), nullptr);
+            else
+                mask.FromCairo([&](cairo_t* cr) {
+                    AddFillPath(cr, path, -box.left, -box.top);
+                    cairo_set_fill_rule(cr, fillMode == WINDING ? CAIRO_FILL_RULE_WINDING
+                                                                : CAIRO_FILL_RULE_EVEN_ODD);
+                    cairo_fill(cr);
+                });
             ApplyBrush(mask, *fill, rop2, clip);
         }
         if (pen && !pen->Null()) {
@@ -129,10 +135,17 @@ public:
                     closed.push_back(closed.front());
                     Mask mask(Intersect(PointsBox(closed.data(), static_cast<int>(closed.size()), pen->width),
                                         Bounds()));
-                    for (size_t i = 0; i + 1 < closed.size(); ++i)
-                        LinePixels(closed[i], closed[i + 1], *pen, mask);
+                    Lines(closed.data(), static_cast<int>(closed.size()), *pen, mask);
                     Apply(mask, pen->pixel, rop2, clip);
                 }
+            } else if (huge) {
+                Mask mask(box);
+                const RoundBox outer = OuterBox(path);
+                const double w = pen->width;
+                const RoundBox inner{outer.l + w, outer.t + w,  outer.r - w,
+                                     outer.b - w, outer.rx - w, outer.ry - w};
+                mask.RoundedRows(outer, &inner);
+                Apply(mask, pen->pixel, rop2, clip);
             } else {
                 Mask mask(box);
                 mask.FromCairo([&](cairo_t* cr) {
@@ -200,6 +213,41 @@ public:
     }
 
 private:
+    // A box with elliptic corners of half-axes rx, ry (an ellipse: the box's own half-axes).
+    struct RoundBox {
+        double l, t, r, b, rx, ry;
+        // Pixels of row y whose centres lie inside: [x0, x1); false when none.
+        bool Row(int32_t y, int64_t& x0, int64_t& x1) const {
+            const double yc = y + 0.5;
+            if (r <= l || b <= t || yc < t || yc > b) return false;
+            const double cx = std::min(rx, (r - l) / 2), cy = std::min(ry, (b - t) / 2);
+            double in = 0;
+            if (cx > 0 && cy > 0) {
+                const double d = yc < t + cy ? (t + cy - yc) / cy : (yc > b - cy ? (yc - (b - cy)) / cy : 0);
+                in = cx * (1 - std::sqrt(std::max(0.0, 1 - d * d)));
+            }
+            x0 = static_cast<int64_t>(std::ceil(l + in - 0.5));
+            x1 = static_cast<int64_t>(std::floor(r - in - 0.5)) + 1;
+            return x0 < x1;
+        }
+    };
+    static RoundBox OuterBox(const ShapePath& path) {
+        const Rect32& b = path.box;
+        if (path.ellipse)
+            return {double(b.left),
+                    double(b.top),
+                    double(b.right),
+                    double(b.bottom),
+                    (double(b.right) - b.left) / 2,
+                    (double(b.bottom) - b.top) / 2};
+        return {double(b.left),   double(b.top),      double(b.right),
+                double(b.bottom), path.cornerW / 2.0, path.cornerH / 2.0};
+    }
+    // Rounded shapes wider or taller than this (only a mapping makes them) are worked out row by
+    // row here: cairo's fixed-point coordinates cannot hold them, and its curves would cost
+    // their whole length.
+    static constexpr int64_t kHugeShape = 1 << 20;
+
     // Pixels to touch, once each, over a box in device units.
     struct Mask {
         Rect32 box;
@@ -209,6 +257,16 @@ private:
         void Set(int32_t x, int32_t y) {
             if (x >= box.left && y >= box.top && x < box.right && y < box.bottom)
                 on[static_cast<size_t>(y - box.top) * box.Width() + (x - box.left)] = 1;
+        }
+        // What lies inside `outer` and not inside `inner` (if any).
+        void RoundedRows(const RoundBox& outer, const RoundBox* inner) {
+            for (int32_t y = box.top; y < box.bottom; ++y) {
+                int64_t a0 = 0, a1 = 0, c0 = 0, c1 = 0;
+                if (!outer.Row(y, a0, a1)) continue;
+                if (!inner || !inner->Row(y, c0, c1)) c0 = c1 = a1;
+                for (int64_t x = std::max<int64_t>(a0, box.left); x < std::min<int64_t>(a1, box.right); ++x)
+                    if (x < c0 || x >= c1) Set(static_cast<int32_t>(x), y);
+            }
         }
         template <class F> void FromCairo(F&& draw) {
             if (box.Empty()) return;
@@ -235,75 +293,104 @@ private:
             r.right = std::max(r.right, pts[i].x);
             r.bottom = std::max(r.bottom, pts[i].y);
         }
-        const int w = std::max(1, width);
-        return {r.left - w, r.top - w, r.right + w + 1, r.bottom + w + 1};
+        const int64_t w = std::max(1, width);
+        auto at = [](int64_t v) {
+            return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+        };
+        return {at(r.left - w), at(r.top - w), at(r.right + w + 1), at(r.bottom + w + 1)};
     }
 
-    // Bresenham from a to b, b itself left out; wide pens put a square on each pixel.
-    static void LinePixels(Point32 a, Point32 b, const PenSpec& pen, Mask& mask) {
-        const Rect32& box = mask.box;
-        if (std::max(a.x, b.x) < box.left - pen.width || std::min(a.x, b.x) >= box.right + pen.width ||
-            std::max(a.y, b.y) < box.top - pen.width || std::min(a.y, b.y) >= box.bottom + pen.width)
-            return;
-        if (pen.width > 1) {
-            // Wide pens are solid whatever their style; a stroke keeps the cost to the box.
-            mask.FromCairo([&](cairo_t* cr) {
-                cairo_set_line_width(cr, pen.width);
-                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-                cairo_move_to(cr, a.x - box.left + 0.5, a.y - box.top + 0.5);
-                cairo_line_to(cr, b.x - box.left + 0.5, b.y - box.top + 0.5);
-                cairo_stroke(cr);
-            });
+    // Segments through the points. Wide pens are solid whatever their style and go to cairo
+    // in one stroke, so their cost is the box once, not once per segment.
+    static void Lines(const Point32* pts, int count, const PenSpec& pen, Mask& mask) {
+        if (pen.width <= 1) {
+            for (int i = 0; i + 1 < count; ++i) LinePixels(pts[i], pts[i + 1], pen, mask);
             return;
         }
-        // Far beyond any surface: step only over the part that can show.
-        if (std::max(std::abs(int64_t{b.x} - a.x), std::abs(int64_t{b.y} - a.y)) > kFarLine &&
-            !ClipSegment(a, b, Rect32{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1}))
-            return;
-        const int32_t dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-        const int32_t sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-        int32_t err = dx + dy;
-        int32_t x = a.x, y = a.y;
-        const int w = std::max(1, pen.width);
-        const int lo = -(w - 1) / 2;
-        long step = 0;
-        while (!(x == b.x && y == b.y)) {
-            if (DashOn(pen.style, step++)) {
-                for (int oy = lo; oy < lo + w; ++oy)
-                    for (int ox = lo; ox < lo + w; ++ox) mask.Set(x + ox, y + oy);
+        const Rect32& box = mask.box;
+        // Far ends are cut where the pen can no longer reach the box, so cairo sees only
+        // coordinates it can hold.
+        const double reach = double(pen.width) + 1;
+        const double l = box.left - reach, t = box.top - reach, r = box.right + reach, b = box.bottom + reach;
+        mask.FromCairo([&](cairo_t* cr) {
+            cairo_set_line_width(cr, pen.width);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            for (int i = 0; i + 1 < count; ++i) {
+                const double ax = pts[i].x, ay = pts[i].y, dx = pts[i + 1].x - ax, dy = pts[i + 1].y - ay;
+                double t0 = 0, t1 = 1;
+                if (!ClipRange(ax, ay, dx, dy, l, t, r, b, t0, t1)) continue;
+                cairo_move_to(cr, ax + t0 * dx - box.left + 0.5, ay + t0 * dy - box.top + 0.5);
+                cairo_line_to(cr, ax + t1 * dx - box.left + 0.5, ay + t1 * dy - box.top + 0.5);
             }
-            const int32_t e2 = 2 * err;
+            cairo_stroke(cr);
+        });
+    }
+
+    // Bresenham from a to b, b itself left out, one pixel wide. Only the steps whose major
+    // coordinate falls inside the box are taken, each started from where the whole line
+    // would be there, so a long line costs its part in the box and keeps its pixels.
+    static void LinePixels(Point32 a, Point32 b, const PenSpec& pen, Mask& mask) {
+        const Rect32& box = mask.box;
+        const int64_t adx = std::abs(int64_t{b.x} - a.x), ady = std::abs(int64_t{b.y} - a.y);
+        const int64_t sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+        const bool xMajor = adx >= ady;
+        const int64_t steps = std::max(adx, ady);
+        const int64_t from = xMajor ? a.x : a.y, s = xMajor ? sx : sy;
+        const int64_t lo = xMajor ? box.left : box.top, hi = xMajor ? box.right : box.bottom;
+        int64_t k0 = s > 0 ? lo - from : from - hi + 1, k1 = s > 0 ? hi - from : from - lo + 1;
+        k0 = std::max<int64_t>(k0, 0);
+        k1 = std::min(k1, steps);
+        if (k0 >= k1) return;
+        int64_t x = 0, y = 0, err = 0;
+        LineStateAt(a, adx, ady, sx, sy, k0, x, y, err);
+        const int64_t dx = adx, dy = -ady;
+        for (int64_t k = k0; k < k1; ++k) {
+            if (DashOn(pen.style, static_cast<long>(k)))
+                mask.Set(static_cast<int32_t>(x), static_cast<int32_t>(y));
+            const int64_t e2 = 2 * err;
             if (e2 >= dy) err += dy, x += sx;
             if (e2 <= dx) err += dx, y += sy;
         }
     }
 
-    static constexpr int64_t kFarLine = 65536;
+    static int64_t FloorDiv(__int128 n, __int128 d) {
+        __int128 q = n / d;
+        if (n % d != 0 && (n < 0) != (d < 0)) --q;
+        return static_cast<int64_t>(q);
+    }
 
-    // Liang-Barsky on the segment; false when nothing of it is inside.
-    static bool ClipSegment(Point32& a, Point32& b, const Rect32& r) {
-        double t0 = 0, t1 = 1;
-        const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    // Position and error term of the Bresenham walk above after k steps, in closed form: the
+    // major coordinate moves every step, the minor one as often as its error has carried.
+    static void LineStateAt(Point32 a, int64_t adx, int64_t ady, int64_t sx, int64_t sy, int64_t k,
+                            int64_t& x, int64_t& y, int64_t& err) {
+        if (adx >= ady) {
+            const int64_t m = adx ? 1 + FloorDiv(__int128{2} * k * ady - adx, __int128{2} * adx) : 0;
+            const __int128 g = __int128{adx} - 2 * ady - __int128{2} * k * ady + __int128{2} * adx * m;
+            x = a.x + sx * k, y = a.y + sy * m, err = static_cast<int64_t>((g + adx) / 2);
+        } else {
+            const int64_t n = 1 + FloorDiv(__int128{2} * k * adx - ady, __int128{2} * ady);
+            const __int128 h = __int128{2} * adx - ady + __int128{2} * k * adx - __int128{2} * ady * n;
+            y = a.y + sy * k, x = a.x + sx * n, err = static_cast<int64_t>((h - ady) / 2);
+        }
+    }
+
+    // Liang-Barsky: the part [t0, t1] of a + t (dx, dy) inside [l, r] x [t, b]; false when none.
+    static bool ClipRange(double ax, double ay, double dx, double dy, double l, double t, double r, double b,
+                          double& t0, double& t1) {
         const double p[4] = {-dx, dx, -dy, dy};
-        const double q[4] = {double(a.x) - r.left, double(r.right) - a.x, double(a.y) - r.top,
-                             double(r.bottom) - a.y};
+        const double q[4] = {ax - l, r - ax, ay - t, b - ay};
         for (int i = 0; i < 4; ++i) {
             if (p[i] == 0) {
                 if (q[i] < 0) return false;
                 continue;
             }
-            const double t = q[i] / p[i];
+            const double u = q[i] / p[i];
             if (p[i] < 0)
-                t0 = std::max(t0, t);
+                t0 = std::max(t0, u);
             else
-                t1 = std::min(t1, t);
+                t1 = std::min(t1, u);
             if (t0 > t1) return false;
         }
-        const Point32 a0 = a;
-        a = {static_cast<int32_t>(std::lround(a0.x + t0 * dx)),
-             static_cast<int32_t>(std::lround(a0.y + t0 * dy))};
-        b = {static_cast<int32_t>(std::lround(a0.x + t1 * dx)),
-             static_cast<int32_t>(std::lround(a0.y + t1 * dy))};
         return true;
     }
 

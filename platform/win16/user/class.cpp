@@ -39,8 +39,8 @@ WndClass* FindClass(const char* name, HINSTANCE instance) {
 }
 
 void ResetClasses() {
-    Classes().clear();
-} // the kernel's reset empties the atom tables after
+    Classes().clear(); // the kernel's reset empties the atom tables after
+}
 
 void CollectClassLeaks(std::vector<std::string>& leaks) {
     for (auto& c : Classes()) {

@@ -115,10 +115,14 @@ void PrepareMouse(InputEntry& e) {
             e.eaten = true;
             return;
         }
-        Window* top = TopOf(w);
-        if (IsButtonDown(msg) && top->hwnd != GetActiveWindow()) {
-            LRESULT ma = Send(w, WM_MOUSEACTIVATE, top->hwnd, MAKELPARAM(static_cast<WORD>(hit), msg));
-            if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) SetActiveWindow(top->hwnd);
+        HWND top = TopOf(w)->hwnd;
+        if (IsButtonDown(msg) && top != GetActiveWindow()) {
+            LRESULT ma = Send(w, WM_MOUSEACTIVATE, top, MAKELPARAM(static_cast<WORD>(hit), msg));
+            if (!FindWnd(target)) {
+                e.eaten = true;
+                return;
+            }
+            if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) SetActiveWindow(top);
             if (ma == MA_ACTIVATEANDEAT || ma == 4 /* MA_NOACTIVATEANDEAT */) e.eaten = true;
             if (!FindWnd(target)) {
                 e.eaten = true;

@@ -76,7 +76,7 @@ LRESULT Send(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
 
 std::vector<Window*>& TopLevelWindows(); // topmost first
 bool IsVisibleChain(const Window* w);
-Window* TopOf(Window* w); // the top-level window of w
+Window* TopOf(Window* w);            // the top-level window of w
 POINT ClientOrigin(const Window* w); // screen position of client (0, 0)
 // The client rectangle for a window rectangle and style.
 RECT ClientFromWindowRect(const RECT& rc, DWORD style);

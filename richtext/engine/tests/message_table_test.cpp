@@ -67,8 +67,19 @@ const char* RoutingName(Routing r) {
     return "?";
 }
 
-bool RefusedByFieldEditor(Guard g) {
-    return g == Guard::Edit || g == Guard::Editing || g == Guard::NoFieldEditor || g == Guard::HostStyle;
+// Whether a guard refuses in a window without undo and outside field editor mode.
+bool Refuses(Guard g, bool ready, bool fieldEditor, bool noEdits) {
+    switch (g) {
+    case Guard::None: return false;
+    case Guard::Edit: return !ready || fieldEditor || noEdits;
+    case Guard::Editing: return fieldEditor || noEdits;
+    case Guard::NoFieldEditor: return fieldEditor;
+    case Guard::Ready: return !ready;
+    case Guard::HostStyle:
+    case Guard::Undo:
+    case Guard::UndoList: return true;
+    }
+    return false;
 }
 
 std::string Label(const MessageRow& row) {
@@ -134,15 +145,42 @@ TEST(MessageTable, ResultsAreWidenedAsTheRowSays) {
 
 using Guards = EngineTest;
 
-TEST_F(Guards, WithTheFieldEditorOpenEveryGuardedRowAnswersItsRefusal) {
-    Block()->edit.wStateFlags |= SF_FIELDEDITOR;
-    size_t guarded = 0;
-    for (const MessageRow& row : MessageRows()) {
-        if (!RefusedByFieldEditor(row.guard)) continue;
-        ++guarded;
-        EXPECT_EQ(Send(row.number, 1, 0), row.refusal) << Label(row);
+TEST_F(Guards, EveryGuardedRowAnswersItsRefusalWhenItsGuardFails) {
+    struct Case {
+        const char* name;
+        bool ready, fieldEditor, noEdits;
+    };
+    const Case cases[] = {{"field editor open", true, true, false},
+                          {"not ready", false, false, false},
+                          {"edits locked", true, false, true},
+                          {"field editor open and not ready", false, true, false}};
+    size_t guardedRows = 0;
+    for (const auto& [guard, numbers] : kGuarded) guardedRows += numbers.size();
+    const uint16_t stateFlags = Block()->edit.wStateFlags;
+    for (const Case& c : cases) {
+        {
+            BlockView b = Block();
+            b->edit.wStateFlags = static_cast<uint16_t>(
+                (stateFlags & ~(SF_READY | SF_FIELDEDITOR)) | (c.ready ? SF_READY : 0) |
+                (c.fieldEditor ? SF_FIELDEDITOR : 0));
+            b->edit.wOptionFlags = static_cast<uint16_t>((b->edit.wOptionFlags & ~OF_NOEDITS) |
+                                                         (c.noEdits ? OF_NOEDITS : 0));
+        }
+        size_t refused = 0;
+        for (const MessageRow& row : MessageRows()) {
+            if (!Refuses(row.guard, c.ready, c.fieldEditor, c.noEdits)) continue;
+            ++refused;
+            EXPECT_EQ(Send(row.number, 1, 0), row.refusal) << c.name << ": " << Label(row);
+        }
+        if (!c.ready && c.fieldEditor) {
+            EXPECT_EQ(refused, guardedRows) << "every guarded row refuses";
+        }
     }
-    EXPECT_GT(guarded, 60u);
+    {
+        BlockView b = Block();
+        b->edit.wStateFlags = static_cast<uint16_t>(stateFlags | SF_FIELDEDITOR);
+        b->edit.wOptionFlags &= static_cast<uint16_t>(~OF_NOEDITS);
+    }
     // What the guarded setters would have changed stays as it was.
     EXPECT_EQ(Send(VXM_GETRETURNSVISIBLE), 0);
     EXPECT_EQ(Send(VXM_GETSPACESVISIBLE), 0);

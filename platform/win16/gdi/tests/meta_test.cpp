@@ -160,6 +160,38 @@ TEST_F(Metafile, ObjectsAreRecordedOnceAndTheirSlotsReused) {
     GlobalFree(bits);
 }
 
+TEST_F(Metafile, PalettesAreRecordedSelectedAndRealized) {
+    std::vector<uint8_t> log(4 + 2 * 4);
+    gdi::Put16(log.data(), 0x300), gdi::Put16(log.data() + 2, 2);
+    const uint8_t entries[] = {10, 20, 30, 0, 40, 50, 60, 0};
+    std::memcpy(log.data() + 4, entries, sizeof entries);
+    HPALETTE pal = CreatePalette(reinterpret_cast<const LOGPALETTE*>(log.data()));
+    ASSERT_NE(pal, 0);
+    HMETAFILE hmf = Record([&](HDC dc) {
+        SelectPalette(dc, pal, FALSE);
+        EXPECT_EQ(RealizePalette(dc), 0u);
+    });
+    const auto bytes = BytesOf(hmf);
+    gdi::MetaFileView view;
+    ASSERT_TRUE(gdi::ReadMetaFileBits(bytes.data(), bytes.size(), view));
+    ASSERT_EQ(view.records.size(), 3u);
+    EXPECT_EQ(view.records[0].function, META_CREATEPALETTE);
+    ASSERT_EQ(view.records[0].paramBytes, 4u + sizeof entries);
+    EXPECT_EQ(gdi::Get16(view.records[0].params + 2), 2);
+    EXPECT_EQ(std::memcmp(view.records[0].params + 4, entries, sizeof entries), 0);
+    EXPECT_EQ(view.records[1].function, META_SELECTPALETTE);
+    EXPECT_EQ(gdi::Get16(view.records[1].params), 0);
+    EXPECT_EQ(view.records[2].function, META_REALIZEPALETTE);
+
+    // Played, the picture's palette is made, selected and gone again.
+    Canvas c(4, 4);
+    const auto before = ext::handleStats().of(ext::HandleKind::Palette);
+    ASSERT_TRUE(PlayMetaFile(c.dc, hmf));
+    EXPECT_EQ(ext::handleStats().of(ext::HandleKind::Palette), before);
+    DeleteMetaFile(hmf);
+    DeleteObject(pal);
+}
+
 TEST_F(Metafile, HandlesFollowTheConsumingRules) {
     HMETAFILE hmf = Record([](HDC dc) { Rectangle(dc, 0, 0, 10, 10); });
     HMETAFILE copy = CopyMetaFile(hmf, nullptr);

@@ -1,6 +1,8 @@
 // The raster core: ternary and binary raster operations, inversion, mono/colour conversion.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "testkit/desktop.h"
 #include "win16/win16.h"
 
@@ -332,6 +334,43 @@ TEST_F(RasterTest, ShrinkingAHugeMappedSourceReadsOnlyItsSurface) {
         EXPECT_TRUE(StretchBlt(dst.dc(), 0, 0, 2, 2, src.dc(), 0, 0, 2, 2, SRCCOPY));
         EXPECT_EQ(GetPixel(dst.dc(), 0, 0), c.topLeft) << c.mode;
         EXPECT_EQ(GetPixel(dst.dc(), 1, 1), black) << c.mode;
+    }
+}
+
+// A line from far outside the surface (here 90000 pixels, through the mapping) shows the
+// pixels of its part near the surface, for thin and wide pens.
+TEST_F(RasterTest, LinesFromFarAwayDrawTheirNearPart) {
+    const struct {
+        int width;
+        POINT far, near, end; // logical; one unit is three pixels
+    } cases[] = {
+        {1, {-30000, -20000}, {-3, -2}, {12, 8}}, // direction (3, 2): the walks agree at lattice points
+        {1, {-30000, 5}, {-3, 5}, {12, 5}},
+        {5, {-30000, 5}, {-3, 5}, {12, 5}},
+        {5, {4, -30000}, {4, -3}, {4, 8}},
+    };
+    for (const auto& c : cases) {
+        Canvas farCanvas(40, 30, RGB(255, 255, 255)), nearCanvas(40, 30, RGB(255, 255, 255));
+        HPEN pen = CreatePen(PS_SOLID, c.width, RGB(0, 0, 0));
+        for (auto [canvas, from] : {std::pair{&farCanvas, c.far}, std::pair{&nearCanvas, c.near}}) {
+            HDC dc = canvas->dc();
+            SetMapMode(dc, MM_ANISOTROPIC);
+            SetViewportExt(dc, 3, 3);
+            HGDIOBJ old = SelectObject(dc, pen);
+            MoveTo(dc, from.x, from.y);
+            LineTo(dc, c.end.x, c.end.y);
+            SelectObject(dc, old);
+            SetMapMode(dc, MM_TEXT);
+        }
+        int drawn = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const COLORREF px = GetPixel(farCanvas.dc(), x, y);
+                drawn += px == RGB(0, 0, 0);
+                ASSERT_EQ(px, GetPixel(nearCanvas.dc(), x, y)) << c.width << " at " << x << "," << y;
+            }
+        EXPECT_GT(drawn, 0) << c.width;
+        DeleteObject(pen);
     }
 }
 

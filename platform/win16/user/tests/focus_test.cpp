@@ -148,6 +148,30 @@ TEST_F(FocusTest, PressInAnInactiveWindowAsksForActivationUpTheChain) {
     }
 }
 
+TEST_F(FocusTest, APressWhoseWindowGoesOnTheWayIsDropped) {
+    for (UINT when : {WM_NCHITTEST, WM_MOUSEACTIVATE, WM_SETCURSOR}) {
+        SCOPED_TRACE(MsgName(when));
+        HWND p = Top("p");
+        HWND c = Child("c", p, 1);
+        HWND other = Top("other", WS_OVERLAPPED | WS_VISIBLE, 50, 50);
+        MoveWindow(other, 500, 500, 50, 50, TRUE);
+        pumpUntilIdle();
+        Input input;
+        input.moveTo(c, 3, 3);
+        hook = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT&) {
+            if (h == c && msg == when) DestroyWindow(p);
+            return false;
+        };
+        log.clear();
+        input.press();
+        hook = nullptr;
+        input.release();
+        EXPECT_FALSE(IsWindow(p));
+        EXPECT_EQ(Trace({WM_LBUTTONDOWN, WM_LBUTTONUP}), "");
+        DestroyWindow(other);
+    }
+}
+
 TEST_F(FocusTest, CaptureRoutesTheMouseToItsWindow) {
     HWND p = Top("p");
     HWND a = Child("a", p, 1, 0, 0, 50, 50);

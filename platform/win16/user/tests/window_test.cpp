@@ -119,23 +119,29 @@ TEST_F(WindowTest, DestroyGoesTopDownThenChildrenFirst) {
     EXPECT_FALSE(IsWindow(a1));
 }
 
-TEST_F(WindowTest, ChildDestroyingASiblingAsTheTreeGoesIsSafe) {
+TEST_F(WindowTest, DestroyingAnotherWindowOfTheTreeAsItGoes) {
     struct Case {
+        const char* what;
+        const char* actor;
         UINT when;
         const char* trace;
     };
     const Case cases[] = {
-        {WM_DESTROY, "p:DESTROY a:DESTROY b:DESTROY b:NCDESTROY a:NCDESTROY p:NCDESTROY"},
-        {WM_NCDESTROY, "p:DESTROY a:DESTROY b:DESTROY a:NCDESTROY b:NCDESTROY p:NCDESTROY"},
+        {"the parent destroys b in its WM_DESTROY", "p", WM_DESTROY,
+         "p:DESTROY b:DESTROY b:NCDESTROY a:DESTROY a:NCDESTROY p:NCDESTROY"},
+        {"a destroys its sibling b in WM_DESTROY", "a", WM_DESTROY,
+         "p:DESTROY a:DESTROY b:DESTROY b:NCDESTROY a:NCDESTROY p:NCDESTROY"},
+        {"a destroys b in WM_NCDESTROY, when b has had its WM_DESTROY", "a", WM_NCDESTROY,
+         "p:DESTROY a:DESTROY b:DESTROY a:NCDESTROY b:NCDESTROY p:NCDESTROY"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(MsgName(c.when));
+        SCOPED_TRACE(c.what);
         HWND p = Top("p");
-        HWND a = Child("a", p, 1);
+        Child("a", p, 1);
         HWND b = Child("b", p, 2);
         log.clear();
         hook = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT&) {
-            if (h == a && msg == c.when) DestroyWindow(b);
+            if (names[h] == c.actor && msg == c.when) DestroyWindow(b);
             return false;
         };
         EXPECT_TRUE(DestroyWindow(p));
