@@ -80,6 +80,38 @@ void BM_CombineBandedRegions(benchmark::State& state) {
 }
 BENCHMARK(BM_CombineBandedRegions);
 
+// A clip region cut by many small holes, as a picture full of ExcludeClipRect records makes.
+void BM_ExcludeClipHoles(benchmark::State& state) {
+    Fresh();
+    const int n = static_cast<int>(state.range(0));
+    Canvas c(256, 256);
+    for (auto _ : state) {
+        SelectClipRgn(c.dc, 0);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) ExcludeClipRect(c.dc, 2 * i, 2 * j, 2 * i + 1, 2 * j + 1);
+        PatBlt(c.dc, 0, 0, 256, 256, PATINVERT);
+    }
+    state.SetItemsProcessed(state.iterations() * n * n);
+}
+BENCHMARK(BM_ExcludeClipHoles)->Arg(16)->Arg(64);
+
+// Polylines whose segments reach far past the surface, thin and wide: the cost is what shows.
+void BM_PolylineFarSegments(benchmark::State& state) {
+    Fresh();
+    Canvas c(640, 480);
+    HPEN pen = CreatePen(PS_SOLID, static_cast<int>(state.range(0)), 0);
+    HGDIOBJ old = SelectObject(c.dc, pen);
+    POINT pts[1000];
+    for (int i = 0; i < 1000; ++i)
+        pts[i] = {static_cast<int16_t>(i % 2 ? 32767 : -32768),
+                  static_cast<int16_t>(i % 4 < 2 ? -30000 : 30000)};
+    for (auto _ : state) Polyline(c.dc, pts, 1000);
+    SelectObject(c.dc, old);
+    DeleteObject(pen);
+    state.SetItemsProcessed(state.iterations() * 999);
+}
+BENCHMARK(BM_PolylineFarSegments)->Arg(1)->Arg(9);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -113,6 +113,7 @@ constexpr uint16_t IDC_PREVIEW = 3256;
 
 constexpr uint32_t kNoCaretRuler = 0xFFFFFFFF;
 constexpr uint16_t kNoPageSetup = 0xFFFF;
+constexpr uint16_t kDocInfoCreated = 6; // the creation date-time text in amhDocInfo
 
 struct EditState {
     uint16_t wTextWidth;
@@ -249,7 +250,7 @@ struct EditState {
     win16::RECT rcFooterBand;
     uint16_t wPrintPage;
 
-    MemHandle amhDocInfo[9];
+    MemHandle amhDocInfo[9]; // six texts the owner sets, then the creation, save and print dates
     uint32_t dwSaveCount;
     uint32_t dwSavedWithVersion;
 

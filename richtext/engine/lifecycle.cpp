@@ -11,8 +11,11 @@
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_defaults.h"
 #include "richtext/store/caret_context.h"
+#include "richtext/store/colour_table.h"
+#include "richtext/store/date_number.h"
 #include "richtext/store/format_snapshot.h"
 #include "richtext/store/line_store.h"
+#include "richtext/store/notify_helpers.h"
 
 namespace kw::rtc {
 
@@ -25,8 +28,6 @@ constexpr uint16_t kJustifyBytes = 2322;
 constexpr uint16_t kFieldTableBytes = 10;
 constexpr uint16_t kFillChar = 0xA4;
 constexpr uint16_t kMarginCursor = 10;
-constexpr uint16_t kTabMarkBitmap = 60;
-constexpr uint16_t kBreakMarkBitmap = 65;
 
 bool IsPaneChild(HWND hwnd) {
     const int id = GetDlgCtrlID(hwnd);
@@ -58,12 +59,10 @@ void MeasureMarkBitmaps(EditState* es) {
     }
 }
 
-// The tab and line-break marks come from the library's bitmap resources.
+// A mark that does not load is simply not drawn.
 void LoadMarkBitmaps(EngineModuleData& mod) {
-    (void)kTabMarkBitmap;
-    (void)kBreakMarkBitmap;
-    mod.hbmTabMark = 0;
-    mod.hbmBreakMark = 0;
+    mod.hbmTabMark = LoadBitmap(mod.hInstance, MAKEINTRESOURCE(kTabMarkBitmap));
+    mod.hbmBreakMark = LoadBitmap(mod.hInstance, MAKEINTRESOURCE(kBreakMarkBitmap));
 }
 
 void DeleteIfSet(HGDIOBJ& obj) {
@@ -221,6 +220,8 @@ int16_t BuildView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
     }
     es->dwSaveCount = 1;
     es->dwSavedWithVersion = VELLUMIXVERSION();
+    // A document without its creation date is still a document.
+    FormatDateTimeText(heap, &es->amhDocInfo[kDocInfoCreated]);
 
     if (!(es->wStateFlags & SF_HOSTSTYLE)) {
         doc->hglbReserve = GlobalAlloc(GMEM_MOVEABLE, kEmergencyReserveBytes);
@@ -242,6 +243,7 @@ int16_t BuildView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
     doc->lpObjectValues = nullptr;
     doc->lpDibList = nullptr;
     doc->lpMetafileList = nullptr;
+    if (!ResetColorTable(doc, es)) return 0;
     es->wCharWidthCap = 128;
     es->wJustifyCap = 128;
     if (!CreateLineStore(hwnd, doc, es, heap)) return 0;
@@ -435,7 +437,11 @@ void ResizeView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
             es->wTextWidthDoc =
                 static_cast<uint16_t>(LayoutToDoc(es->wTextWidth, ps->wLayoutDpiX, es->wUnit));
     }
-    if (es->mhCaretRuler == kNoCaretRuler) es->mhCaretRuler = 0;
+    if (es->mhCaretRuler == kNoCaretRuler) {
+        NotifyCaretRulerChanged(hwnd, doc, es, heap);
+        if (!StillHasBlock(hwnd)) return;
+        es->mhCaretRuler = 0;
+    }
     DeleteIfSet(es->hbmDottedLine);
     DeleteIfSet(es->hbmDashedLine);
     if (es->hwndPreview) {

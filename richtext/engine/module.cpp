@@ -1,8 +1,12 @@
 // The library's descriptor for the module loader: its exports, resources, start and end.
 #include "richtext/engine/classes.h"
 #include "richtext/engine/dialog_editor.h"
+#include "richtext/engine/dialog_resources.h"
 #include "richtext/engine/engine_window.h"
+#include "richtext/engine/module_data.h"
 #include "win16/win16.h"
+
+#include "kwrtc60w_resources.h"
 
 namespace kw::rtc {
 namespace {
@@ -28,6 +32,14 @@ const win16::ext::StringResource kStrings[] = {
     {36, "to %s "},     {37, "Vellumix"},
 };
 
+const win16::ext::ResourceRecord kResources[] = {
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kTabMarkBitmap), kw_res_tab_mark_bmp,
+     sizeof kw_res_tab_mark_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kBreakMarkBitmap), kw_res_line_break_mark_bmp,
+     sizeof kw_res_line_break_mark_bmp},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kStyleDialog), nullptr, 0, &kStyleDialogTemplate},
+};
+
 int LibMain(win16::HINSTANCE instance, win16::WORD, win16::WORD, const char*) {
     VxRegisterClasses(instance);
     return 1;
@@ -42,7 +54,7 @@ const KwModuleDescriptor kDescriptor = {
     kKwModuleAbi, "KWRTC60W",
     kExports,     sizeof kExports / sizeof kExports[0],
     kStrings,     sizeof kStrings / sizeof kStrings[0],
-    nullptr,      0,
+    kResources,   sizeof kResources / sizeof kResources[0],
     LibMain,      Wep,
     0x2000,
 };

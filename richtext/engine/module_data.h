@@ -9,6 +9,10 @@
 
 namespace kw::rtc {
 
+// The library's bitmap resources of the tab and line-break marks.
+constexpr uint16_t kTabMarkBitmap = 60;
+constexpr uint16_t kBreakMarkBitmap = 65;
+
 struct EngineModuleData {
     win16::HINSTANCE hInstance;
     GArray* lpEngineWindows; // 2-byte window handles; null when it could not be made

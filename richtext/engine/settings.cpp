@@ -260,12 +260,7 @@ LRESULT GetGlobalPairMsg(HWND, EngineBlock*, WPARAM, LPARAM lParam) {
 }
 
 LRESULT ReportRulerMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM) {
-    EditState& es = block->edit;
-    LineRecord* line = LockLineRecord(&block->doc, es.lpHeap, es.wCaretLineBlock, es.wCaretLineOffset);
-    if (!line) return 0;
-    const LineRecord copy = *line;
-    UnlockLineRecord(&block->doc, es.lpHeap, es.wCaretLineBlock);
-    NotifyRulerChanged(hwnd, &block->doc, &es, es.lpHeap, &copy);
+    NotifyCaretRulerChanged(hwnd, &block->doc, &block->edit, block->edit.lpHeap);
     return 0;
 }
 

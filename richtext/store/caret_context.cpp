@@ -91,9 +91,7 @@ bool ReadObject(MemoryManager* heap, MemHandle h, uint8_t* out, uint16_t n, uint
     if (!h || !SegmentOfHandle(heap, h)) return false;
     const auto* rec = static_cast<const uint8_t*>(LockBlock(heap, h));
     if (!rec) return false;
-    const auto* header = reinterpret_cast<const BlockHeader*>(rec - sizeof(BlockHeader));
-    const uint32_t room =
-        header->wBlockSize > sizeof(BlockHeader) ? header->wBlockSize - sizeof(BlockHeader) : 0;
+    const uint32_t room = LockedBlockBytes(rec);
     if (room < n) {
         UnlockBlock(heap, h);
         return false;

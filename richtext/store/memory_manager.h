@@ -4,6 +4,7 @@
 // by a MemHandle (segment number in the high word, data offset in the low word) and is
 // reached only between LockBlock and UnlockBlock.
 #include <cstdint>
+#include <cstring>
 
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"
@@ -20,6 +21,13 @@ struct BlockHeader {
     uint16_t wBlockSize; // bytes of the block including this header
 };
 static_assert(sizeof(BlockHeader) == 4);
+
+// The data bytes of a locked block, read from the header in front of it.
+inline uint32_t LockedBlockBytes(const void* data) {
+    BlockHeader h;
+    std::memcpy(&h, static_cast<const uint8_t*>(data) - sizeof h, sizeof h);
+    return h.wBlockSize > sizeof h ? h.wBlockSize - sizeof h : 0u;
+}
 
 constexpr uint16_t kNoFreeBlock = 0xFFFF;
 constexpr uint32_t kNoFilePlace = 0xFFFFFFFF;

@@ -1,5 +1,6 @@
 #include "richtext/store/notify_helpers.h"
 
+#include "richtext/engine/engine_window.h"
 #include "richtext/engine/notify.h"
 #include "richtext/store/ruler_block.h"
 
@@ -20,18 +21,22 @@ void NotifyRulerChanged(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
     GlobalFree(h);
 }
 
+void NotifyCaretRulerChanged(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) {
+    const LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset);
+    if (!line) return;
+    // The parent may edit the document while it handles the notification.
+    const LineRecord copy = *line;
+    UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+    NotifyRulerChanged(hwnd, doc, es, heap, &copy);
+}
+
 void SendDeferredNotifications(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) {
     es->wStateFlags &= static_cast<uint16_t>(~SF_DEFERNOTIFY);
+    // A parent that destroys the window inside one of them ends the flush: es lies in the freed block.
     if (es->wStateFlags & SF_PENDINGRULER) {
         es->wStateFlags &= static_cast<uint16_t>(~SF_PENDINGRULER);
-        LineRecord copy{};
-        bool have = false;
-        if (LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset)) {
-            copy = *line;
-            have = true;
-            UnlockLineRecord(doc, heap, es->wCaretLineBlock);
-        }
-        if (have) NotifyRulerChanged(hwnd, doc, es, heap, &copy);
+        NotifyCaretRulerChanged(hwnd, doc, es, heap);
+        if (!StillHasBlock(hwnd)) return;
     }
     struct Pending {
         uint16_t bit;
@@ -44,14 +49,17 @@ void SendDeferredNotifications(HWND hwnd, DocContext* doc, EditState* es, Memory
         if (es->wMiscFlags & p.bit) {
             es->wMiscFlags &= static_cast<uint16_t>(~p.bit);
             NotifyParent(hwnd, p.code, es);
+            if (!StillHasBlock(hwnd)) return;
         }
     }
     if (es->wMiscFlags & MF_PENDINGFONT) {
         es->wMiscFlags &= static_cast<uint16_t>(~(MF_PENDINGFONT | MF_PENDINGFONTSIZE));
         NotifyParent(hwnd, VXN_FONTCHANGED, es);
+        if (!StillHasBlock(hwnd)) return;
     } else if (es->wMiscFlags & MF_PENDINGFONTSIZE) {
         es->wMiscFlags &= static_cast<uint16_t>(~MF_PENDINGFONTSIZE);
         NotifyParent(hwnd, VXN_FONTSIZECHANGED, es);
+        if (!StillHasBlock(hwnd)) return;
     }
     if ((es->wOptionFlags & OF_PENDINGPOSITION) && es->wTypeAhead == 0) {
         es->wOptionFlags &= static_cast<uint16_t>(~OF_PENDINGPOSITION);

@@ -15,6 +15,9 @@ namespace kw::rtc {
 // valid during the notification.
 KW_RTC_API void NotifyRulerChanged(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                    const LineRecord* line);
+// NotifyRulerChanged for the caret line.
+KW_RTC_API void NotifyCaretRulerChanged(win16::HWND hwnd, DocContext* doc, EditState* es,
+                                        MemoryManager* heap);
 // Sends the notifications held back while SF_DEFERNOTIFY was set, in their fixed order.
 KW_RTC_API void SendDeferredNotifications(win16::HWND hwnd, DocContext* doc, EditState* es,
                                           MemoryManager* heap);

@@ -18,9 +18,7 @@ void PutEntry(uint8_t* at, int32_t pos, int32_t posDoc, uint8_t kind) {
 } // namespace
 
 uint8_t RulerEntriesInBlock(const uint8_t* ruler, uint8_t* spare) {
-    const auto* header = reinterpret_cast<const BlockHeader*>(ruler - sizeof(BlockHeader));
-    const uint32_t room =
-        header->wBlockSize > sizeof(BlockHeader) ? header->wBlockSize - sizeof(BlockHeader) : 0;
+    const uint32_t room = LockedBlockBytes(ruler);
     if (spare) *spare = room >= 2 ? ruler[1] : 0;
     if (room < 2) return 0;
     const uint32_t fits = (room - 2) / kRulerEntryBytes;

@@ -51,8 +51,7 @@ void DropPictureHandles(DocContext* doc, MemoryManager* heap, const TextRun& run
     if (!doc->lpMetafileList && !doc->lpDibList) return;
     const auto* rec = static_cast<const uint8_t*>(LockBlock(heap, run.mhObject));
     if (!rec) return;
-    if (reinterpret_cast<const BlockHeader*>(rec - sizeof(BlockHeader))->wBlockSize <
-        sizeof(BlockHeader) + 24) {
+    if (LockedBlockBytes(rec) < 24) {
         UnlockBlock(heap, run.mhObject);
         return;
     }

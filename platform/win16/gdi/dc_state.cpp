@@ -19,16 +19,25 @@ int32_t MulDiv32(int32_t a, int32_t b, int32_t c) {
     return static_cast<int32_t>(r);
 }
 
+namespace {
+
+// One axis of the mapping: (v - fromOrg) * toExt / fromExt + toOrg, kept in 32 bits.
+int32_t MapAxis(int32_t v, int32_t fromOrg, int32_t fromExt, int32_t toOrg, int32_t toExt) {
+    return Clamp32(int64_t{MulDiv32(Clamp32(int64_t{v} - fromOrg), toExt, fromExt)} + toOrg);
+}
+
+} // namespace
+
 Point32 LpToDp(const DC& dc, int32_t x, int32_t y) {
     const DcState& s = dc.s;
-    return {MulDiv32(x - s.windowOrg.x, s.viewportExt.x, s.windowExt.x) + s.viewportOrg.x,
-            MulDiv32(y - s.windowOrg.y, s.viewportExt.y, s.windowExt.y) + s.viewportOrg.y};
+    return {MapAxis(x, s.windowOrg.x, s.windowExt.x, s.viewportOrg.x, s.viewportExt.x),
+            MapAxis(y, s.windowOrg.y, s.windowExt.y, s.viewportOrg.y, s.viewportExt.y)};
 }
 
 Point32 DpToLp(const DC& dc, int32_t x, int32_t y) {
     const DcState& s = dc.s;
-    return {MulDiv32(x - s.viewportOrg.x, s.windowExt.x, s.viewportExt.x) + s.windowOrg.x,
-            MulDiv32(y - s.viewportOrg.y, s.windowExt.y, s.viewportExt.y) + s.windowOrg.y};
+    return {MapAxis(x, s.viewportOrg.x, s.viewportExt.x, s.windowOrg.x, s.windowExt.x),
+            MapAxis(y, s.viewportOrg.y, s.viewportExt.y, s.windowOrg.y, s.windowExt.y)};
 }
 
 Rect32 LpToDpRect(const DC& dc, int32_t l, int32_t t, int32_t r, int32_t b) {

@@ -43,8 +43,8 @@ Axis MapAxis(int32_t dstLen, int32_t from, int32_t to, int32_t srcStart, int32_t
 Rect32 DestinationRect(Point32 a, Point32 b) {
     // A mirrored side still covers its start pixel: x + cx + 1 .. x for a negative cx.
     Rect32 r{a.x, a.y, b.x, b.y};
-    if (b.x < a.x) r.left = b.x + 1, r.right = a.x + 1;
-    if (b.y < a.y) r.top = b.y + 1, r.bottom = a.y + 1;
+    if (b.x < a.x) r.left = b.x + 1, r.right = Clamp32(int64_t{a.x} + 1);
+    if (b.y < a.y) r.top = b.y + 1, r.bottom = Clamp32(int64_t{a.y} + 1);
     return r;
 }
 

@@ -116,8 +116,9 @@ void Lines(DC& dc, const std::vector<Point32>& pts) {
     e.points = pts;
     Rect32 box{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
     for (const Point32& p : pts)
-        box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1),
-               std::max(box.bottom, p.y + 1)};
+        box = {std::min(box.left, p.x), std::min(box.top, p.y),
+               std::max(box.right, Clamp32(int64_t{p.x} + 1)),
+               std::max(box.bottom, Clamp32(int64_t{p.y} + 1))};
     e.rect = box;
     if (!pen.Null())
         dc.target->Polyline(pts.data(), static_cast<int>(pts.size()), pen, dc.s.rop2, EffectiveClip(dc));
@@ -339,8 +340,9 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
     path.figures.push_back(DevicePoints(*dc, points, count));
     Rect32 box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (const Point32& p : path.figures[0])
-        box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1),
-               std::max(box.bottom, p.y + 1)};
+        box = {std::min(box.left, p.x), std::min(box.top, p.y),
+               std::max(box.right, Clamp32(int64_t{p.x} + 1)),
+               std::max(box.bottom, Clamp32(int64_t{p.y} + 1))};
     path.box = box;
     FillShape(*dc, JournalOp::Polygon, path);
     return TRUE;
@@ -362,7 +364,9 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     JournalEntry e = NewEntry(*dc, JournalOp::Rectangle);
     e.rect = r;
     // Without a pen the interior loses its right and bottom pixel, as GDI draws it.
-    const int w = pen.Null() ? 0 : std::min({pen.width, (r.Width() + 1) / 2, (r.Height() + 1) / 2});
+    const int w = pen.Null() ? 0
+                             : static_cast<int>(std::min<int64_t>(
+                                   {pen.width, (int64_t{r.Width()} + 1) / 2, (int64_t{r.Height()} + 1) / 2}));
     const Rect32 inner = pen.Null() ? Rect32{r.left, r.top, r.right - 1, r.bottom - 1}
                                     : Rect32{r.left + w, r.top + w, r.right - w, r.bottom - w};
     if (!brush.Null() && !inner.Empty()) dc->target->Blt(inner, clip, rop, nullptr, brush);

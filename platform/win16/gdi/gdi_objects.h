@@ -26,6 +26,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPixel, const v
 HBITMAP CreateBitmapIndirect(const BITMAP* bitmap);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 HBITMAP CreateDiscardableBitmap(HDC hdc, int width, int height);
+HBITMAP LoadBitmap(HINSTANCE instance, const char* name); // an RT_BITMAP resource (a .bmp file) as a DDB
 // Bits in the bitmap's declared format: planes of word-aligned scan lines, top row first.
 LONG SetBitmapBits(HBITMAP bitmap, DWORD count, const void* bits);
 LONG GetBitmapBits(HBITMAP bitmap, LONG count, void* bits);

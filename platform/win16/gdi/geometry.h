@@ -6,11 +6,17 @@
 
 namespace win16::gdi {
 
+// A sum or difference worked out in 64 bits, back in device range.
+constexpr int32_t Clamp32(int64_t v) {
+    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
+}
+
 struct Rect32 {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool Empty() const { return right <= left || bottom <= top; }
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
+    // Saturated: mapped rectangles can span more than 32 bits.
+    int32_t Width() const { return Clamp32(int64_t{right} - left); }
+    int32_t Height() const { return Clamp32(int64_t{bottom} - top); }
     bool operator==(const Rect32&) const = default;
 };
 struct Point32 {

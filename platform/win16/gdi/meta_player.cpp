@@ -23,6 +23,9 @@ struct Player {
     std::vector<HGDIOBJ> objects;
     std::vector<bool> used;
     HGDIOBJ initial[4] = {}; // pen, brush, font, palette selected when play began
+    // Pixels of compressed pictures decoded so far: a few bytes of RLE can stand for a whole
+    // picture, so their sum is held to what one picture may have.
+    uint64_t rlePixels = 0;
 };
 
 int InitialIndex(HandleKind k) {
@@ -65,12 +68,16 @@ void Deselect(Player& p, HGDIOBJ obj) {
 }
 
 // A packed DIB at the end of a record.
-bool RecordDib(MetaParams& m, UINT colorUse, UINT startScan, UINT scanCount, DibSource& out) {
+bool RecordDib(Player& p, MetaParams& m, UINT colorUse, UINT startScan, UINT scanCount, DibSource& out) {
     const size_t n = m.left();
     const uint8_t* dib = m.Bytes(n);
     if (!dib) return false;
     DibLayout l;
     if (!ReadDibInfo(dib, n, l)) return false;
+    if (l.rle()) {
+        p.rlePixels += uint64_t(l.width) * uint64_t(l.height);
+        if (p.rlePixels > kMaxDibPixels) return false;
+    }
     const size_t info = l.infoSize();
     return LoadDib(dib, n, colorUse, dib + info, n - info, startScan, scanCount, out);
 }
@@ -349,7 +356,7 @@ bool PlayRecord(Player& p, const MetaRecordView& r) {
         DibSource s;
         if (!m.ok()) return false;
         const bool ok = usage == DIB_RGB_COLORS;
-        if (ok && !RecordDib(m, usage, 0, 0x7FFF, s)) return false;
+        if (ok && !RecordDib(p, m, usage, 0, 0x7FFF, s)) return false;
         if (go) AddObject(p, ok ? PatternBrushFromDib(s, style == BS_PATTERN) : 0);
         break;
     }
@@ -367,7 +374,7 @@ bool PlayRecord(Player& p, const MetaRecordView& r) {
         if (!m.ok()) return false;
         if (usage != DIB_RGB_COLORS) break; // palette indices: nothing to map them with
         const uint8_t* dib = m.left() ? r.params + (r.paramBytes - m.left()) : nullptr;
-        if (!RecordDib(m, usage, start, scans, s)) return false;
+        if (!RecordDib(p, m, usage, start, scans, s)) return false;
         if (!go) break;
         DC* dc = LookupDC(hdc);
         if (!dc || w < 0 || h < 0) break;
@@ -379,8 +386,8 @@ bool PlayRecord(Player& p, const MetaRecordView& r) {
         }
         const Point32 at = LpToDp(*dc, x, y);
         const int32_t top = s.layout.topDown ? ySrc : s.layout.height - ySrc - h;
-        DrawDib(*dc, Rect32{at.x, at.y, at.x + w, at.y + h}, Rect32{xSrc, top, xSrc + w, top + h}, false,
-                false, s, SRCCOPY);
+        DrawDib(*dc, Rect32{at.x, at.y, Clamp32(int64_t{at.x} + w), Clamp32(int64_t{at.y} + h)},
+                Rect32{xSrc, top, xSrc + w, top + h}, false, false, s, SRCCOPY);
         break;
     }
     case META_STRETCHDIB: {
@@ -391,7 +398,7 @@ bool PlayRecord(Player& p, const MetaRecordView& r) {
         DibSource s;
         if (!m.ok()) return false;
         if (usage != DIB_RGB_COLORS) break;
-        if (!RecordDib(m, usage, 0, 0x7FFF, s)) return false;
+        if (!RecordDib(p, m, usage, 0, 0x7FFF, s)) return false;
         if (!go) break;
         // StretchDIBits counts the source y from the bottom of a bottom-up picture.
         const int top = s.layout.topDown ? sy : s.layout.height - sy - sh;
@@ -416,7 +423,7 @@ bool PlayRecord(Player& p, const MetaRecordView& r) {
             break;
         }
         DibSource s;
-        if (!RecordDib(m, DIB_RGB_COLORS, 0, 0x7FFF, s)) return false;
+        if (!RecordDib(p, m, DIB_RGB_COLORS, 0, 0x7FFF, s)) return false;
         if (!go) break;
         BlitRecordDib(p, x, y, w, h, sx, sy, sw, sh, s, rop);
         break;
@@ -441,6 +448,7 @@ bool PlayMetaFileBits(HDC hdc, const uint8_t* bits, size_t size) {
     if (!dc) return false;
     if (dc->journal && dc->kind != DcKind::Metafile) dc->journal->Add(NewEntry(*dc, JournalOp::PlayMetaFile));
     p.dry = false;
+    p.rlePixels = 0;
     p.objects.assign(view.header.mtNoObjects, 0);
     p.used.assign(view.header.mtNoObjects, false);
     p.initial[0] = dc->s.pen, p.initial[1] = dc->s.brush, p.initial[2] = dc->s.font,

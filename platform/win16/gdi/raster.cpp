@@ -294,10 +294,7 @@ private:
             r.bottom = std::max(r.bottom, pts[i].y);
         }
         const int64_t w = std::max(1, width);
-        auto at = [](int64_t v) {
-            return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-        };
-        return {at(r.left - w), at(r.top - w), at(r.right + w + 1), at(r.bottom + w + 1)};
+        return {Clamp32(r.left - w), Clamp32(r.top - w), Clamp32(r.right + w + 1), Clamp32(r.bottom + w + 1)};
     }
 
     // Segments through the points. Wide pens are solid whatever their style and go to cairo

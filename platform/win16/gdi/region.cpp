@@ -13,7 +13,8 @@ Rect32 Intersect(const Rect32& a, const Rect32& b) {
 }
 
 Rect32 Offset(const Rect32& r, int32_t dx, int32_t dy) {
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    return {Clamp32(int64_t{r.left} + dx), Clamp32(int64_t{r.top} + dy), Clamp32(int64_t{r.right} + dx),
+            Clamp32(int64_t{r.bottom} + dy)};
 }
 
 Rect32 ToRect32(const RECT& r) {

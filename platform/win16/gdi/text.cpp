@@ -69,13 +69,16 @@ struct Placed {
 Placed PlaceText(DC& dc, const fonts::RealizedFont& font, Point32 ref, int32_t width) {
     Placed p;
     p.width = width;
+    // Far-off text can land past the 32-bit range; it is kept at its edge.
     const UINT h = dc.s.textAlign & (TA_CENTER | TA_RIGHT);
-    p.left = h == TA_CENTER ? ref.x - width / 2 : (h == TA_RIGHT ? ref.x - width : ref.x);
+    const int64_t x = ref.x, y = ref.y;
+    p.left = Clamp32(h == TA_CENTER ? x - width / 2 : (h == TA_RIGHT ? x - width : x));
     const UINT v = dc.s.textAlign & TA_BASELINE;
     p.baseline =
-        v == TA_BASELINE ? ref.y : (v == TA_BOTTOM ? ref.y - font.tm.tmDescent : ref.y + font.tm.tmAscent);
-    p.box = {p.left, p.baseline - font.tm.tmAscent, p.left + width + font.tm.tmOverhang,
-             p.baseline + font.tm.tmDescent};
+        Clamp32(v == TA_BASELINE ? y : (v == TA_BOTTOM ? y - font.tm.tmDescent : y + font.tm.tmAscent));
+    p.box = {p.left, Clamp32(int64_t{p.baseline} - font.tm.tmAscent),
+             Clamp32(int64_t{p.left} + width + font.tm.tmOverhang),
+             Clamp32(int64_t{p.baseline} + font.tm.tmDescent)};
     return p;
 }
 
@@ -94,8 +97,9 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const cha
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
     const int n = static_cast<int>(count);
     std::vector<int> adv = Advances(*dc, font, bytes, n, dx);
-    int32_t width = 0;
-    for (int a : adv) width += a;
+    int64_t sum = 0;
+    for (int a : adv) sum += a;
+    const int32_t width = Clamp32(sum);
     const bool updateCp = (dc->s.textAlign & TA_UPDATECP) != 0;
     const Point32 ref = updateCp ? LpToDp(*dc, dc->s.pos.x, dc->s.pos.y) : LpToDp(*dc, x, y);
     const Placed at = PlaceText(*dc, font, ref, width);
@@ -109,8 +113,8 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const cha
     if (dc->s.bkMode == OPAQUE && n > 0) FillSolid(*dc, at.box, dc->s.bkColor, clip);
 
     std::vector<int> xs(static_cast<size_t>(n));
-    int32_t pos = at.left;
-    for (int i = 0; i < n; ++i) xs[i] = pos, pos += adv[i];
+    int64_t pos = at.left;
+    for (int i = 0; i < n; ++i) xs[i] = Clamp32(pos), pos += adv[i];
     TextRun run;
     run.font = &font;
     run.bytes = bytes;
@@ -121,7 +125,7 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const cha
     run.underline = font.asked.lfUnderline != 0;
     run.strikeOut = font.asked.lfStrikeOut != 0;
     run.lineLeft = at.left;
-    run.lineRight = at.left + width;
+    run.lineRight = Clamp32(int64_t{at.left} + width);
     if (n > 0) dc->target->Text(run, clip);
 
     JournalEntry e = NewEntry(*dc, JournalOp::Text);
@@ -135,7 +139,8 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const cha
     dc->journal->Add(std::move(e));
 
     if (updateCp && (dc->s.textAlign & (TA_CENTER | TA_RIGHT)) != TA_CENTER) {
-        const int32_t end = (dc->s.textAlign & TA_RIGHT) ? ref.x - width : ref.x + width;
+        const int32_t end =
+            Clamp32((dc->s.textAlign & TA_RIGHT) ? int64_t{ref.x} - width : int64_t{ref.x} + width);
         dc->s.pos.x = clamp16(DpToLp(*dc, end, ref.y).x);
     }
     return TRUE;

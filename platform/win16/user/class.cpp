@@ -5,6 +5,7 @@
 #include "win16/kernel/atoms.h"
 #include "win16/kernel/strings.h"
 #include "win16/layer.h"
+#include "win16/user/controls_internal.h"
 #include "win16/user/wnd_internal.h"
 
 namespace win16::ext {
@@ -35,7 +36,8 @@ WndClass* FindExact(const char* name, HINSTANCE instance, bool global) {
 WndClass* FindClass(const char* name, HINSTANCE instance) {
     if (!name) return nullptr;
     if (WndClass* c = FindExact(name, instance, false)) return c;
-    return FindExact(name, instance, true);
+    if (WndClass* c = FindExact(name, instance, true)) return c;
+    return FindSystemClass(name);
 }
 
 void ResetClasses() {

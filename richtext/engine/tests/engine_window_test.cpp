@@ -8,6 +8,9 @@
 #include "richtext/engine/engine_window.h"
 #include "richtext/engine/notify.h"
 #include "richtext/engine/window_messages.h"
+#include "richtext/store/caret_context.h"
+#include "richtext/store/colour_table.h"
+#include "richtext/store/line_store.h"
 #include "testkit/journal_view.h"
 #include "win16/faults.h"
 
@@ -47,11 +50,13 @@ TEST_F(EngineLife, CreationNotifiesTheParentWithTheChildIdInOrder) {
         EXPECT_EQ(r.control(), engine);
     }
     const std::vector<WORD> codes = Codes();
-    EXPECT_TRUE(InOrder(codes, {VXN_QUERYDEFAULTS, VXN_QUERYDEFAULTS, VXN_FONTCHANGED, VXN_CHARFORMATCHANGED,
-                                VXN_VIEWREADY, VXN_NEWDOCUMENT}))
+    // The defaults are asked for at creation and again by the build; the last caret-context
+    // update reports the first paragraph's ruler.
+    EXPECT_EQ(codes,
+              (std::vector<WORD>{VXN_QUERYDEFAULTS, VXN_QUERYDEFAULTS, VXN_FONTCHANGED, VXN_CHARFORMATCHANGED,
+                                 VXN_VIEWREADY, VXN_NEWDOCUMENT, VXN_RULERCHANGED}))
         << Show(codes);
     EXPECT_EQ(SendMessage(engine, WM_GETDLGCODE, 0, 0), 0x84);
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), VXN_NOPRINTER), 0) << "the default printer is found";
     BlockView b(engine);
     ASSERT_TRUE(b);
     EXPECT_TRUE(b.es().wStateFlags & SF_READY);
@@ -136,17 +141,54 @@ TEST_F(EngineLife, ABroadcastWithoutPanesIsHandledOnce) {
     g_seen = nullptr;
 }
 
+// The rows of a monochrome mark, top row first, '#' for black.
+std::vector<std::string> MarkRows(HBITMAP hbm) {
+    BITMAP bm{};
+    if (!GetObject(hbm, sizeof bm, &bm) || bm.bmBitsPixel != 1 || bm.bmPlanes != 1) return {};
+    std::vector<uint8_t> bits(static_cast<size_t>(bm.bmWidthBytes) * bm.bmHeight);
+    GetBitmapBits(hbm, static_cast<LONG>(bits.size()), bits.data());
+    std::vector<std::string> rows;
+    for (int y = 0; y < bm.bmHeight; ++y) {
+        std::string row;
+        for (int x = 0; x < bm.bmWidth; ++x)
+            row += (bits[static_cast<size_t>(y) * bm.bmWidthBytes + x / 8] & (0x80 >> (x % 8))) ? '.' : '#';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 TEST_F(EngineLife, TheLastWindowFreesTheSharedResourcesButKeepsTheClasses) {
+    EXPECT_EQ(EngineModule().hbmTabMark, 0);
     const HWND a = Create(VXS_HEADERFOOTER);
+    const HBITMAP tab = EngineModule().hbmTabMark, lineBreak = EngineModule().hbmBreakMark;
+    EXPECT_EQ(MarkRows(tab), (std::vector<std::string>{"......#...", "......##..", "......###.", "##########",
+                                                       "......###.", "......##..", "......#..."}));
+    EXPECT_EQ(MarkRows(lineBreak),
+              (std::vector<std::string>{".........#", ".........#", "..#......#", ".##......#", "##########",
+                                        ".##.......", "..#......."}));
     const HWND b = Create(0, kEngineId + 1);
     EXPECT_EQ(EngineModule().wEngineWindowCount, 4) << "the body, its two panes and the second window";
+    EXPECT_EQ(EngineModule().hbmTabMark, tab) << "only the first window loads the marks";
     EXPECT_NE(EngineModule().hpalHalftone, 0);
+    {
+        BlockView v(b);
+        EXPECT_EQ(v.es().bTabMarkWidth, 10);
+        EXPECT_EQ(v.es().bTabMarkHeight, 7);
+        EXPECT_EQ(v.es().bBreakMarkWidth, 10);
+        EXPECT_EQ(v.es().bBreakMarkHeight, 7);
+    }
     DestroyWindow(a);
     EXPECT_EQ(EngineModule().wEngineWindowCount, 1);
     EXPECT_NE(EngineModule().hpalHalftone, 0);
+    EXPECT_EQ(EngineModule().hbmTabMark, tab);
     DestroyWindow(b);
     EXPECT_EQ(EngineModule().wEngineWindowCount, 0);
     EXPECT_EQ(EngineModule().hpalHalftone, 0);
+    EXPECT_EQ(EngineModule().hbmTabMark, 0);
+    EXPECT_EQ(EngineModule().hbmBreakMark, 0);
+    BITMAP bm{};
+    EXPECT_EQ(GetObject(tab, sizeof bm, &bm), 0) << "the last window deleted the marks";
+    EXPECT_EQ(GetObject(lineBreak, sizeof bm, &bm), 0);
     EXPECT_EQ(EngineModule().lpEngineWindows->wArrayCount, 0);
     WNDCLASS wc{};
     EXPECT_TRUE(GetClassInfo(0, kEngineClass, &wc)) << "classes stay until the library ends";
@@ -180,6 +222,27 @@ TEST_F(EngineLife, AParentThatDestroysTheWindowInsideANotificationIsSafe) {
             parent().onNotify(code, destroy);
         EXPECT_EQ(SendMessage(w, msg, 0x41, 0), 0) << msg;
         EXPECT_FALSE(IsWindow(w)) << msg;
+    }
+    // Inside the flush of held-back notifications, at each of them.
+    for (WORD code : {VXN_RULERCHANGED, VXN_CHARFORMATCHANGED, VXN_ALIGNMENTCHANGED, VXN_FONTCHANGED}) {
+        kw::test::TestParent p;
+        const HWND w =
+            CreateWindow(kEngineClass, "", WS_CHILD, 0, 0, 100, 100, p, kEngineId, library_, nullptr);
+        ASSERT_NE(w, 0);
+        {
+            BlockView b(w);
+            b.es().wStateFlags |= SF_DEFERNOTIFY;
+            for (WORD held :
+                 {VXN_CHARFORMATCHANGED, VXN_ALIGNMENTCHANGED, VXN_FONTCHANGED, VXN_FONTSIZECHANGED})
+                NotifyParent(w, held, &b.es());
+            NotifyParent(w, VXN_RULERCHANGED, &b.es(), 0);
+        }
+        p.onNotify(code, [](const kw::test::Recorded& r) {
+            DestroyWindow(r.control());
+            return LRESULT{0};
+        });
+        EXPECT_EQ(SendMessage(w, WM_KEYUP, 0, 0), 0) << code;
+        EXPECT_FALSE(IsWindow(w)) << code;
     }
     EXPECT_EQ(EngineModule().wEngineWindowCount, 0);
 }
@@ -423,6 +486,54 @@ TEST_F(EngineLife, AWindowWithoutItsBlockAnswersAsTheDefaultProcedure) {
     DestroyWindow(w);
     EXPECT_EQ(EngineModule().wEngineWindowCount, 0);
     EXPECT_EQ(EngineModule().lpEngineWindows->wArrayCount, 0);
+}
+
+TEST_F(EngineLife, TheViewBuildMakesTheDefaultColoursAndTheCreationDate) {
+    const HWND w = Create();
+    auto createdText = [&] {
+        BlockView b(w);
+        const MemHandle h = b.es().amhDocInfo[kDocInfoCreated];
+        const auto* text = h ? static_cast<const char*>(LockBlock(b.es().lpHeap, h)) : nullptr;
+        std::string s = text ? text : "";
+        if (text) UnlockBlock(b.es().lpHeap, h);
+        return s;
+    };
+    EXPECT_EQ(createdText(), "1994-03-14-09.30.00");
+    {
+        BlockView b(w);
+        EXPECT_EQ(b.es().wColorCount, 16);
+        EXPECT_EQ(FindColorIndex(w, &b->doc, &b.es(), RGB(255, 0, 0)), 5);
+        for (uint16_t i = 0; i < kDocInfoCreated; ++i) EXPECT_EQ(b.es().amhDocInfo[i], 0u) << i;
+        // A run in a table colour gives the caret that colour.
+        MemoryManager* heap = b.es().lpHeap;
+        LineRecord* line = LockLineRecord(&b->doc, heap, 0, 0);
+        ASSERT_NE(line, nullptr);
+        const uint16_t runBlock = line->wFirstRunBlock, runOffset = line->wFirstRunOffset;
+        UnlockLineRecord(&b->doc, heap, 0);
+        ASSERT_NE(runOffset, 0);
+        TextRun* run = LockRunRecord(&b->doc, heap, runBlock, runOffset);
+        ASSERT_NE(run, nullptr);
+        run->bColor = 12;
+        UnlockRunRecord(&b->doc, heap, runBlock);
+        UpdateCaretContext(w, &b->doc, &b.es(), heap, &b->selection, nullptr, nullptr, 0, 0, 0, 0);
+        EXPECT_EQ(b.es().bCaretColor, 12);
+    }
+    ext::AdvanceClock(62000);
+    SendMessage(w, VXM_RESETVIEW, 0, 0);
+    EXPECT_EQ(createdText(), "1994-03-14-09.31.02") << "a rebuilt view is a new document";
+    EXPECT_EQ(BlockView(w).es().wColorCount, 16);
+}
+
+TEST_F(EngineLife, TheFirstSizeAfterABuildReportsTheCaretRuler) {
+    const HWND w = Create();
+    BlockView(w).es().mhCaretRuler = kNoCaretRuler;
+    parent().clear();
+    SendMessage(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(200, 100));
+    EXPECT_EQ(parent().notifications(VXN_RULERCHANGED).size(), 1u) << Show(Codes());
+    EXPECT_EQ(BlockView(w).es().mhCaretRuler, 0u);
+    parent().clear();
+    SendMessage(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(210, 100));
+    EXPECT_TRUE(parent().notifications(VXN_RULERCHANGED).empty());
 }
 
 TEST_F(EngineLife, ResetViewRebuildsTheDocument) {

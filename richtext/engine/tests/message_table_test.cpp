@@ -160,11 +160,11 @@ TEST_F(Guards, EveryGuardedRowAnswersItsRefusalWhenItsGuardFails) {
     for (const Case& c : cases) {
         {
             BlockView b = Block();
-            b->edit.wStateFlags = static_cast<uint16_t>(
-                (stateFlags & ~(SF_READY | SF_FIELDEDITOR)) | (c.ready ? SF_READY : 0) |
-                (c.fieldEditor ? SF_FIELDEDITOR : 0));
-            b->edit.wOptionFlags = static_cast<uint16_t>((b->edit.wOptionFlags & ~OF_NOEDITS) |
-                                                         (c.noEdits ? OF_NOEDITS : 0));
+            b->edit.wStateFlags =
+                static_cast<uint16_t>((stateFlags & ~(SF_READY | SF_FIELDEDITOR)) | (c.ready ? SF_READY : 0) |
+                                      (c.fieldEditor ? SF_FIELDEDITOR : 0));
+            b->edit.wOptionFlags =
+                static_cast<uint16_t>((b->edit.wOptionFlags & ~OF_NOEDITS) | (c.noEdits ? OF_NOEDITS : 0));
         }
         size_t refused = 0;
         for (const MessageRow& row : MessageRows()) {

@@ -61,8 +61,7 @@ TEST_F(Helpers, DateTimeTextIntoANewOrAnExistingBlock) {
     ASSERT_EQ(FormatDateTimeText(heap(), &existing), 1);
     EXPECT_EQ(existing, before);
     const auto* data = static_cast<const uint8_t*>(LockBlock(heap(), existing));
-    EXPECT_EQ(reinterpret_cast<const BlockHeader*>(data - sizeof(BlockHeader))->wBlockSize,
-              20 + sizeof(BlockHeader));
+    EXPECT_EQ(LockedBlockBytes(data), 20u);
     UnlockBlock(heap(), existing);
 }
 

@@ -204,6 +204,21 @@ TEST_F(Heap, ReallocGrowsIntoItsNeighbourOrMovesWithItsData) {
     FreeBlock(&mm_, fence);
 }
 
+TEST_F(Heap, ASegmentEmptiedByAMoveInsideReallocIsReleasedWhenItsLockDrops) {
+    const MemHandle front = AllocBlock(&mm_, 6000);
+    const MemHandle last = Filled(10000, 0x3C);
+    ASSERT_EQ(HIWORD(front), HIWORD(last));
+    FreeBlock(&mm_, front);
+    MemSegment* old = Seg(last);
+    const MemHandle moved = ReAllocBlock(&mm_, last, 12000);
+    ASSERT_NE(moved, 0u);
+    EXPECT_NE(HIWORD(moved), HIWORD(last)) << "no room behind the block: it moves to a new segment";
+    EXPECT_EQ(old->wSegState, SEG_RELEASED);
+    EXPECT_EQ(old->wLockCount, 0);
+    EXPECT_EQ(mm_.wSegsInMemory, 1);
+    EXPECT_TRUE(HoldsOnly(moved, 10000, 0x3C));
+}
+
 TEST_F(Heap, AtTheLimitTheOldestUnlockedSegmentIsSwappedAndComesBackIntact) {
     mm_.wMaxSegsInMemory = 3;
     const MemHandle s1 = Filled(kMaxData, 0x11);

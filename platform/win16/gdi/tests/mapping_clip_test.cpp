@@ -1,6 +1,9 @@
 // Mapping modes, clipping, regions and SaveDC/RestoreDC.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+
 #include "testkit/desktop.h"
 #include "win16/win16.h"
 
@@ -49,6 +52,20 @@ TEST_F(MappingTest, LogicalToDeviceRoundsHalvesAwayFromZero) {
     DPtoLP(m.dc, &back, 1);
     EXPECT_EQ(back.x, 4);
     EXPECT_EQ(back.y, 6);
+}
+
+// Origins moved past 16 bits and a large scale put points beyond 32 bits: they saturate
+// at the edge they went towards instead of wrapping round.
+TEST_F(MappingTest, FarMappedPointsSaturateInsteadOfWrapping) {
+    MemDC m;
+    SetMapMode(m.dc, MM_ANISOTROPIC);
+    SetWindowOrg(m.dc, -32768, 32767);
+    SetViewportExt(m.dc, 32767, 32767);
+    for (int i = 0; i < 4; ++i) OffsetViewportOrg(m.dc, 32767, -32768);
+    POINT p{32767, -32768};
+    ASSERT_TRUE(LPtoDP(m.dc, &p, 1));
+    EXPECT_EQ(p.x, 32767);
+    EXPECT_EQ(p.y, -32768);
 }
 
 TEST_F(MappingTest, FixedModesUseTheDeviceResolution) {
@@ -219,6 +236,48 @@ TEST_F(RegionTest, CombineRgnModes) {
     EXPECT_EQ(OffsetRgn(d, 1, 1), SIMPLEREGION);
     EXPECT_FALSE(EqualRgn(d, a));
     for (HRGN r : {a, b, d, far, left, right}) DeleteObject(r);
+}
+
+// Regions of random overlapping rectangles, combined every way, against a grid of pixels.
+TEST_F(RegionTest, CombiningMatchesAPixelModel) {
+    constexpr int kSide = 24;
+    using Grid = std::array<std::array<bool, kSide>, kSide>;
+    std::mt19937 rng(7);
+    auto random = [&](Grid& g) {
+        g = {};
+        HRGN r = CreateRectRgn(0, 0, 0, 0);
+        for (int n = 0; n < 5; ++n) {
+            const int l = rng() % kSide, t = rng() % kSide;
+            const int rt = l + 1 + rng() % (kSide - l), b = t + 1 + rng() % (kSide - t);
+            HRGN piece = CreateRectRgn(l, t, rt, b);
+            CombineRgn(r, r, piece, RGN_OR);
+            DeleteObject(piece);
+            for (int y = t; y < b; ++y)
+                for (int x = l; x < rt; ++x) g[y][x] = true;
+        }
+        return r;
+    };
+    HRGN out = CreateRectRgn(0, 0, 0, 0);
+    for (int round = 0; round < 40; ++round) {
+        Grid ga, gb;
+        HRGN a = random(ga), b = random(gb);
+        for (int mode : {RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF}) {
+            CombineRgn(out, a, b, mode);
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) {
+                    const bool inA = ga[y][x], inB = gb[y][x];
+                    const bool want = mode == RGN_AND   ? inA && inB
+                                      : mode == RGN_OR  ? inA || inB
+                                      : mode == RGN_XOR ? inA != inB
+                                                        : inA && !inB;
+                    ASSERT_EQ(PtInRegion(out, x, y) != FALSE, want)
+                        << "round " << round << " mode " << mode << " at " << x << "," << y;
+                }
+        }
+        DeleteObject(a);
+        DeleteObject(b);
+    }
+    DeleteObject(out);
 }
 
 TEST_F(RegionTest, CombiningIntoAnInputAndBadHandles) {

@@ -360,3 +360,23 @@ TEST_F(Metafile, DamagedBitsAreRefusedBeforeAnythingIsDrawn) {
         EXPECT_TRUE(c.Journal().entries.empty()) << k.what;
     }
 }
+
+// Two bytes of RLE can stand for a whole picture: a play decodes no more compressed pixels
+// than one picture may hold, and refuses the metafile that asks for more.
+TEST_F(Metafile, CompressedPicturesBeyondOnePicturesWorthAreRefused) {
+    std::vector<uint8_t> dib;
+    gdi::ByteWriter d(dib);
+    d.U32(40), d.U32(8192), d.U32(4097), d.U16(1), d.U16(8), d.U32(BI_RLE8), d.U32(2), d.U32(0), d.U32(0);
+    d.U32(1), d.U32(0);
+    d.U32(0x00FF0000), d.U8(0), d.U8(1); // one colour; the end-of-picture mark
+    gdi::MetaWriter w;
+    const std::vector<uint16_t> words{
+        LOWORD(SRCCOPY), HIWORD(SRCCOPY), DIB_RGB_COLORS, 4097, 8192, 0, 0, 8, 8, 0, 0};
+    for (int i = 0; i < 2; ++i) w.Record(META_STRETCHDIB, words, dib.data(), dib.size());
+    HMETAFILE hmf = SetMetaFileBits(Bits(w));
+    ASSERT_NE(hmf, 0);
+    Canvas c(8, 8);
+    EXPECT_FALSE(PlayMetaFile(c.dc, hmf));
+    EXPECT_TRUE(c.Journal().entries.empty());
+    DeleteMetaFile(hmf);
+}

@@ -374,4 +374,33 @@ TEST_F(RasterTest, LinesFromFarAwayDrawTheirNearPart) {
     }
 }
 
+// Shapes mapped to millions of pixels still have their edge where it falls: here the top of
+// a two-million-pixel-wide ellipse and rounded rectangle crosses the canvas at row 10.
+TEST_F(RasterTest, HugeMappedShapesDrawTheirEdgeWhereItFalls) {
+    const COLORREF white = RGB(255, 255, 255), red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+    for (bool ellipse : {true, false}) {
+        Canvas c(40, 30, white);
+        SetMapMode(c.dc(), MM_ANISOTROPIC);
+        SetViewportExt(c.dc(), 64, 1);
+        SetWindowOrg(c.dc(), 0, -10);
+        HPEN pen = CreatePen(PS_SOLID, 0, red);
+        HBRUSH brush = CreateSolidBrush(blue);
+        HGDIOBJ oldPen = SelectObject(c.dc(), pen), oldBrush = SelectObject(c.dc(), brush);
+        if (ellipse)
+            Ellipse(c.dc(), -16384, 0, 16384, 32000);
+        else
+            RoundRect(c.dc(), -16384, 0, 16384, 32000, 100, 100);
+        SelectObject(c.dc(), oldPen);
+        SelectObject(c.dc(), oldBrush);
+        SetMapMode(c.dc(), MM_TEXT);
+        SetWindowOrg(c.dc(), 0, 0);
+        for (int y : {0, 9, 10, 11, 29})
+            for (int x : {0, 39})
+                EXPECT_EQ(GetPixel(c.dc(), x, y), y < 10 ? white : (y == 10 ? red : blue))
+                    << (ellipse ? "ellipse " : "round rect ") << x << "," << y;
+        DeleteObject(pen);
+        DeleteObject(brush);
+    }
+}
+
 } // namespace

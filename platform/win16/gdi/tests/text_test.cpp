@@ -92,6 +92,25 @@ TEST_F(TextTest, WidthArrayAndMappingDecidePlacement) {
     DeleteObject(big);
 }
 
+// A width array that the mapping stretches past the 32-bit range: the text starts where it
+// was asked to, its box does not wrap round, and the first glyph still shows.
+TEST_F(TextTest, WidthsStretchedPastTheDeviceRangeStayInOrder) {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetViewportExt(dc, 32767, 1);
+    SetBkMode(dc, TRANSPARENT);
+    const int16_t widths[] = {32767, 32767, 32767, 32767};
+    ASSERT_TRUE(ExtTextOut(dc, 0, 10, 0, nullptr, "MMMM", 4, widths));
+    const auto e = LastText();
+    EXPECT_EQ(e.dx, std::vector<int>(4, 32767 * 32767));
+    EXPECT_EQ(e.origin.x, 0);
+    EXPECT_GT(e.rect.right, e.rect.left);
+    SetMapMode(dc, MM_TEXT);
+    bool inked = false;
+    for (int y = 10; y < 34; ++y)
+        for (int x = 0; x < 10; ++x) inked |= GetPixel(dc, x, y) != RGB(255, 255, 255);
+    EXPECT_TRUE(inked);
+}
+
 TEST_F(TextTest, OpaqueClippedAndTransparentBackgrounds) {
     SetBkColor(dc, RGB(0, 255, 0));
     SetTextColor(dc, RGB(0, 0, 0));

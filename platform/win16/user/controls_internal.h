@@ -1,0 +1,18 @@
+#pragma once
+// The system classes behind the dialog manager, shared by the files of user/ only.
+#include "win16/user/wnd_internal.h"
+
+namespace win16::ext {
+
+// "Edit", "Button", "Static" and the dialog class, found after the local and global classes.
+WndClass* FindSystemClass(const char* name);
+
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT DialogClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// A control tells its parent in the Win16 packing: wParam its id, lParam MAKELONG(hwnd, code).
+void NotifyParent(HWND ctl, WORD code);
+
+} // namespace win16::ext

@@ -1,0 +1,195 @@
+// The single-line "Edit" control: its text, selection and limit live beside its window; every
+// change passes through Replace, which tells the parent.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "win16/layer.h"
+#include "win16/user/controls_internal.h"
+#include "win16/user/dialog.h"
+#include "win16/user/focus.h"
+#include "win16/user/metrics.h"
+#include "win16/user/queue.h"
+
+namespace win16::ext {
+namespace {
+
+constexpr size_t kDefaultLimit = 30000;
+constexpr size_t kMaxLimit = 0xFFFE;
+
+struct EditState {
+    std::string text;
+    size_t anchor = 0;
+    size_t caret = 0;
+    size_t limit = kDefaultLimit;
+    bool modified = false;
+    size_t start() const { return std::min(anchor, caret); }
+    size_t end() const { return std::max(anchor, caret); }
+};
+
+std::map<HWND, EditState> edits;
+
+ResetHook reset(ResetOrder::Windows, [] { edits.clear(); });
+
+EditState* State(HWND hwnd) {
+    auto it = edits.find(hwnd);
+    return it == edits.end() ? nullptr : &it->second;
+}
+
+bool ReadOnly(HWND hwnd) {
+    return (GetWindowLong(hwnd, GWL_STYLE) & ES_READONLY) != 0;
+}
+
+void Changed(HWND hwnd) {
+    NotifyParent(hwnd, EN_UPDATE);
+    if (IsWindow(hwnd)) NotifyParent(hwnd, EN_CHANGE);
+}
+
+// Replaces the selection; what does not fit the limit is cut off and EN_MAXTEXT sent.
+void Replace(HWND hwnd, std::string insert) {
+    EditState* s = State(hwnd);
+    if (!s) return;
+    size_t kept = s->text.size() - (s->end() - s->start());
+    bool cut = false;
+    if (kept + insert.size() > s->limit) {
+        insert.resize(s->limit > kept ? s->limit - kept : 0);
+        cut = true;
+    }
+    if (insert.empty() && s->start() == s->end()) {
+        if (cut) {
+            MessageBeep(0);
+            NotifyParent(hwnd, EN_MAXTEXT);
+        }
+        return;
+    }
+    size_t at = s->start();
+    s->text.replace(at, s->end() - at, insert);
+    s->anchor = s->caret = at + insert.size();
+    s->modified = true;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    if (cut) NotifyParent(hwnd, EN_MAXTEXT);
+    if (IsWindow(hwnd)) Changed(hwnd);
+}
+
+void MoveCaret(EditState& s, size_t to, bool extend) {
+    s.caret = std::min(to, s.text.size());
+    if (!extend) s.anchor = s.caret;
+}
+
+void OnChar(HWND hwnd, unsigned char ch) {
+    EditState* s = State(hwnd);
+    if (!s) return;
+    if (ch == VK_BACK) {
+        if (ReadOnly(hwnd)) return MessageBeep(0);
+        if (s->start() == s->end()) {
+            if (s->caret == 0) return;
+            s->anchor = s->caret - 1;
+        }
+        return Replace(hwnd, "");
+    }
+    if (ch < 0x20 || ch == 0x7F) return; // control characters belong to the dialog
+    if (ReadOnly(hwnd)) return MessageBeep(0);
+    Replace(hwnd, std::string(1, static_cast<char>(ch)));
+}
+
+void OnKeyDown(HWND hwnd, int vk) {
+    EditState* s = State(hwnd);
+    if (!s) return;
+    bool shift = GetKeyState(VK_SHIFT) < 0;
+    switch (vk) {
+    case VK_LEFT:
+        if (!shift && s->start() != s->end())
+            MoveCaret(*s, s->start(), false);
+        else
+            MoveCaret(*s, s->caret ? s->caret - 1 : 0, shift);
+        break;
+    case VK_RIGHT:
+        if (!shift && s->start() != s->end())
+            MoveCaret(*s, s->end(), false);
+        else
+            MoveCaret(*s, s->caret + 1, shift);
+        break;
+    case VK_HOME: MoveCaret(*s, 0, shift); break;
+    case VK_END: MoveCaret(*s, s->text.size(), shift); break;
+    case VK_DELETE:
+        if (ReadOnly(hwnd)) return MessageBeep(0);
+        if (s->start() == s->end()) {
+            if (s->caret >= s->text.size()) return;
+            s->anchor = s->caret + 1;
+        }
+        Replace(hwnd, "");
+        break;
+    default: break;
+    }
+}
+
+} // namespace
+
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+        EditState& s = edits[hwnd];
+        s = EditState{};
+        if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) s.text = cs->lpszName;
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    EditState* s = State(hwnd);
+    if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
+    switch (msg) {
+    case WM_NCDESTROY: edits.erase(hwnd); return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_SETTEXT:
+        s->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+        s->anchor = s->caret = 0;
+        s->modified = false;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        Changed(hwnd);
+        return TRUE;
+    case WM_GETTEXT: {
+        char* out = reinterpret_cast<char*>(lParam);
+        if (!out || wParam == 0) return 0;
+        size_t n = std::min<size_t>(s->text.size(), wParam - 1u);
+        std::memcpy(out, s->text.data(), n);
+        out[n] = '\0';
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(s->text.size());
+    case WM_CHAR: OnChar(hwnd, static_cast<unsigned char>(wParam)); return 0;
+    case WM_KEYDOWN: OnKeyDown(hwnd, wParam); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    case WM_SETFOCUS:
+        CreateCaret(hwnd, 0, 1, GetSystemMetrics(SM_CYCAPTION) - 4);
+        ShowCaret(hwnd);
+        NotifyParent(hwnd, EN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        if (Caret().owner == hwnd) DestroyCaret();
+        NotifyParent(hwnd, EN_KILLFOCUS);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (GetFocus() != hwnd) SetFocus(hwnd);
+        if ((s = State(hwnd))) MoveCaret(*s, s->text.size(), false);
+        return 0;
+    case EM_GETSEL: return MAKELONG(static_cast<WORD>(s->start()), static_cast<WORD>(s->end()));
+    case EM_SETSEL: {
+        WORD from = LOWORD(lParam), to = HIWORD(lParam);
+        size_t n = s->text.size();
+        if (from == 0xFFFF) { // no selection: the caret stays where it is
+            s->anchor = s->caret;
+            return TRUE;
+        }
+        s->anchor = std::min<size_t>(from, n);
+        s->caret = to == 0xFFFF ? n : std::min<size_t>(to, n);
+        return TRUE;
+    }
+    case EM_REPLACESEL: Replace(hwnd, lParam ? reinterpret_cast<const char*>(lParam) : ""); return 0;
+    case EM_LIMITTEXT: s->limit = wParam ? std::min<size_t>(wParam, kMaxLimit) : kMaxLimit; return 0;
+    case EM_GETMODIFY: return s->modified ? TRUE : FALSE;
+    case EM_SETMODIFY: s->modified = wParam != 0; return 0;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace win16::ext
