@@ -39,6 +39,8 @@ endfunction()
 function(kw_embed_resources target dir)
   file(GLOB files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${dir}/*)
   list(SORT files)
+  # An edited file re-runs the configure step, which writes the arrays again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files})
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/generated)
   set(decls "")
   set(defs "")

@@ -2,7 +2,9 @@
 // release inside the button (mouse or space bar); a disabled button gets no input and ignores
 // BM_CLICK.
 #include <map>
+#include <string>
 
+#include "win16/gdi/gdi_constants.h"
 #include "win16/layer.h"
 #include "win16/user/controls_internal.h"
 #include "win16/user/dialog.h"
@@ -70,6 +72,7 @@ bool Inside(HWND hwnd, LPARAM lParam) {
 } // namespace
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT r; ControlFont(hwnd, msg, wParam, &r)) return r;
     if (msg == WM_NCCREATE) {
         buttons[hwnd] = ButtonState{};
         return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -142,6 +145,19 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_PAINT: {
+        char text[256] = "";
+        GetWindowText(hwnd, text, sizeof text);
+        bool push = kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
+        std::string shown = text;
+        if (!push && kind != BS_GROUPBOX)
+            shown =
+                std::string(IsRadio(kind) ? (s.check ? "(o) " : "( ) ") : (s.check ? "[x] " : "[ ] ")) + text;
+        PaintControl(hwnd, shown.c_str(),
+                     push ? DT_CENTER | DT_VCENTER | DT_SINGLELINE : DT_VCENTER | DT_SINGLELINE, LTGRAY_BRUSH,
+                     push);
+        return 0;
+    }
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }

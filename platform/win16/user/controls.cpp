@@ -1,10 +1,15 @@
 // The system classes: found after the local and global classes, never unregistered.
+#include <map>
 #include <vector>
 
+#include "win16/layer.h"
+
+#include "win16/gdi/gdi.h"
 #include "win16/kernel/strings.h"
 #include "win16/user/controls_internal.h"
 #include "win16/user/dialog.h"
 #include "win16/user/focus.h"
+#include "win16/user/metrics.h"
 #include "win16/user/queue.h"
 
 namespace win16::ext {
@@ -36,7 +41,46 @@ std::vector<WndClass>& SystemClasses() {
     return classes;
 }
 
+std::map<HWND, HFONT> fonts;
+ResetHook reset(ResetOrder::Windows, [] { fonts.clear(); });
+
 } // namespace
+
+bool ControlFont(HWND hwnd, UINT msg, WPARAM wParam, LRESULT* result) {
+    switch (msg) {
+    case WM_SETFONT:
+        fonts[hwnd] = static_cast<HFONT>(wParam);
+        *result = 0;
+        return true;
+    case WM_GETFONT: {
+        auto it = fonts.find(hwnd);
+        *result = it == fonts.end() ? 0 : it->second;
+        return true;
+    }
+    case WM_NCDESTROY: fonts.erase(hwnd); return false;
+    default: return false;
+    }
+}
+
+void PaintControl(HWND hwnd, const char* text, UINT drawTextFormat, int backgroundStock, bool frame) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (dc) {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(backgroundStock)));
+        if (frame) FrameRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        auto it = fonts.find(hwnd);
+        HGDIOBJ old = it != fonts.end() && it->second ? SelectObject(dc, it->second) : 0;
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+        RECT inner = rc;
+        InflateRect(&inner, -2, -1);
+        DrawText(dc, text, -1, &inner, drawTextFormat);
+        if (old) SelectObject(dc, old);
+    }
+    EndPaint(hwnd, &ps);
+}
 
 WndClass* FindSystemClass(const char* name) {
     if (!name) return nullptr;
@@ -55,8 +99,21 @@ void NotifyParent(HWND ctl, WORD code) {
 
 // Text drawn by nobody: the layer is headless, so painting only validates.
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT r; ControlFont(hwnd, msg, wParam, &r)) return r;
     switch (msg) {
     case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_PAINT: {
+        DWORD align = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & 0x0F;
+        UINT format = align == SS_CENTER   ? DT_CENTER | DT_WORDBREAK
+                      : align == SS_RIGHT  ? DT_RIGHT | DT_WORDBREAK
+                      : align == SS_SIMPLE ? DT_SINGLELINE
+                                           : DT_WORDBREAK;
+        if (GetWindowLong(hwnd, GWL_STYLE) & SS_NOPREFIX) format |= DT_NOPREFIX;
+        char text[256] = "";
+        GetWindowText(hwnd, text, sizeof text);
+        PaintControl(hwnd, text, format, WHITE_BRUSH, false);
+        return 0;
+    }
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }

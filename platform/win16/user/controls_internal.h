@@ -14,5 +14,10 @@ LRESULT DialogClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // A control tells its parent in the Win16 packing: wParam its id, lParam MAKELONG(hwnd, code).
 void NotifyParent(HWND ctl, WORD code);
+// WM_SETFONT, WM_GETFONT and WM_NCDESTROY for the font a control draws with; true (with the
+// answer) for the first two.
+bool ControlFont(HWND hwnd, UINT msg, WPARAM wParam, LRESULT* result);
+// Paints a control simply, in its font: the background, a frame when asked, the text.
+void PaintControl(HWND hwnd, const char* text, UINT drawTextFormat, int backgroundStock, bool frame);
 
 } // namespace win16::ext

@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "win16/fonts/fonts.h"
+#include "win16/gdi/gdi.h"
 #include "win16/kernel/resources.h"
 #include "win16/layer.h"
 #include "win16/user/controls_internal.h"
@@ -28,8 +30,8 @@ struct DialogRec {
     HWND focusSave = 0;
     WORD defId = 0;
     std::string name; // "200" or "\"NAME\""
-    WORD templateId = 0;
-    std::string templateText;
+    int baseX = 0, baseY = 0;
+    HFONT font = 0; // the template's, deleted with the dialog
 };
 
 std::map<HWND, DialogRec> dialogs;
@@ -47,11 +49,32 @@ DialogRec* Rec(HWND hDlg) {
     return it == dialogs.end() ? nullptr : &it->second;
 }
 
-int ToPixelsX(int du) {
-    return du * kBaseX / 4;
-}
-int ToPixelsY(int du) {
-    return du * kBaseY / 8;
+struct BaseUnits {
+    int x = kBaseX, y = kBaseY;
+    int ToX(int du) const { return du * x / 4; }
+    int ToY(int du) const { return du * y / 8; }
+};
+
+// The template's font at its size on the screen, and the base units it gives: its average
+// character width and its height.
+HFONT TemplateFont(const DialogTemplate& t, BaseUnits* units) {
+    if (!(t.style & DS_SETFONT) || !t.font.face || !t.font.points) return 0;
+    HDC dc = GetDC(0);
+    if (!dc) return 0;
+    int height = -((t.font.points * GetDeviceCaps(dc, LOGPIXELSY) + 36) / 72);
+    HFONT font = CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
+                            VARIABLE_PITCH | FF_SWISS, t.font.face);
+    if (font) {
+        HGDIOBJ old = SelectObject(dc, font);
+        TEXTMETRIC tm{};
+        if (GetTextMetrics(dc, &tm) && tm.tmAveCharWidth > 0 && tm.tmHeight > 0) {
+            units->x = tm.tmAveCharWidth;
+            units->y = tm.tmHeight;
+        }
+        SelectObject(dc, old);
+    }
+    ReleaseDC(0, dc);
+    return font;
 }
 
 // Focus as the dialog manager gives it: an edit field has its text selected.
@@ -104,6 +127,10 @@ LRESULT DialogDefault(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_SETFOCUS: RestoreFocus(hDlg); return 0;
+    case WM_GETFONT: {
+        DialogRec* d = Rec(hDlg);
+        return d ? d->font : 0;
+    }
     case DM_GETDEFID: {
         DialogRec* d = Rec(hDlg);
         return d && d->defId ? MAKELONG(d->defId, DC_HASDEFID) : 0;
@@ -140,50 +167,55 @@ HWND MakeDialog(HINSTANCE instance, const char* templateName, HWND parent, DLGPR
         return 0;
     }
     const auto& t = *static_cast<const DialogTemplate*>(res->record);
+    BaseUnits units;
+    HFONT font = TemplateFont(t, &units);
     HWND ownerTop = 0;
     POINT origin{0, 0};
     if (parent) {
         Window* p = CheckWnd(parent, "DialogBox");
-        if (!p) return 0;
+        if (!p) {
+            if (font) DeleteObject(font);
+            return 0;
+        }
         ownerTop = TopOf(p)->hwnd;
-        if (!(t.style & DS_ABSALIGN)) origin = ClientOrigin((t.style & WS_CHILD) ? p : TopOf(p));
+        // A popup is placed from its owner's client area, a child in its parent's.
+        if (!(t.style & (DS_ABSALIGN | WS_CHILD))) origin = ClientOrigin(TopOf(p));
     }
     // The template gives the client area; the frame and caption go around it.
     DWORD style = t.style & ~WS_VISIBLE;
     RECT probe{0, 0, 1000, 1000};
     RECT inner = ClientFromWindowRect(probe, style);
-    int x = origin.x + ToPixelsX(t.x) - inner.left, y = origin.y + ToPixelsY(t.y) - inner.top;
-    int cx = ToPixelsX(t.cx) + inner.left + (1000 - inner.right);
-    int cy = ToPixelsY(t.cy) + inner.top + (1000 - inner.bottom);
-    if (style & WS_CHILD) {
-        x -= origin.x;
-        y -= origin.y;
-    }
+    int x = origin.x + units.ToX(t.x) - inner.left, y = origin.y + units.ToY(t.y) - inner.top;
+    int cx = units.ToX(t.cx) + inner.left + (1000 - inner.right);
+    int cy = units.ToY(t.cy) + inner.top + (1000 - inner.bottom);
     DWORD exStyle = (t.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0;
     HWND hDlg = CreateWindowEx(exStyle, WC_DIALOG, t.caption ? t.caption : "", style, x, y, cx, cy, parent, 0,
                                instance, nullptr);
-    if (!hDlg) return 0;
+    if (!hDlg) {
+        if (font) DeleteObject(font);
+        return 0;
+    }
     DialogRec& d = dialogs[hDlg];
     d = DialogRec{};
     d.proc = proc;
     d.modal = modal;
-    if (IS_INTRESOURCE(templateName)) {
-        d.templateId = INTRESOURCE_ID(templateName);
-        d.name = std::to_string(d.templateId);
-    } else {
-        d.templateText = templateName;
-        d.name = "\"" + d.templateText + "\"";
-    }
+    d.baseX = units.x;
+    d.baseY = units.y;
+    d.font = font;
+    d.name = IS_INTRESOURCE(templateName) ? std::to_string(INTRESOURCE_ID(templateName))
+                                          : std::string("\"") + templateName + "\"";
     if (modal) modal->owner = ownerTop;
+    if (font) SendMessage(hDlg, WM_SETFONT, font, FALSE);
     for (size_t i = 0; i < t.count; ++i) {
         const DialogItemTemplate& it = t.items[i];
         HWND ctl = CreateWindowEx(0, it.className, it.text ? it.text : "", it.style | WS_CHILD,
-                                  ToPixelsX(it.x), ToPixelsY(it.y), ToPixelsX(it.cx), ToPixelsY(it.cy), hDlg,
+                                  units.ToX(it.x), units.ToY(it.y), units.ToX(it.cx), units.ToY(it.cy), hDlg,
                                   it.id, instance, nullptr);
         if (!ctl) {
             DestroyWindow(hDlg);
             return 0;
         }
+        if (font) SendMessage(ctl, WM_SETFONT, font, FALSE);
         if (SendMessage(ctl, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)
             if (DialogRec* r = Rec(hDlg)) r->defId = it.id;
     }
@@ -312,6 +344,7 @@ LRESULT DefDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     DialogRec* d = Rec(hDlg);
     if (msg == WM_NCDESTROY) {
         if (d && d->proc) d->proc(hDlg, msg, wParam, lParam);
+        if ((d = Rec(hDlg)) && d->font) DeleteObject(d->font);
         dialogs.erase(hDlg);
         return DefWindowProc(hDlg, msg, wParam, lParam);
     }
@@ -374,8 +407,10 @@ DWORD GetDialogBaseUnits() {
 
 void MapDialogRect(HWND hDlg, RECT* rect) {
     if (!rect || !CheckWnd(hDlg, "MapDialogRect")) return;
-    SetRect(rect, ToPixelsX(rect->left), ToPixelsY(rect->top), ToPixelsX(rect->right),
-            ToPixelsY(rect->bottom));
+    BaseUnits units;
+    if (DialogRec* d = Rec(hDlg)) units = BaseUnits{d->baseX, d->baseY};
+    SetRect(rect, units.ToX(rect->left), units.ToY(rect->top), units.ToX(rect->right),
+            units.ToY(rect->bottom));
 }
 
 HWND GetNextDlgTabItem(HWND hDlg, HWND ctl, BOOL previous) {

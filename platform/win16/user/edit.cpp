@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "win16/gdi/gdi_constants.h"
 #include "win16/layer.h"
 #include "win16/user/controls_internal.h"
 #include "win16/user/dialog.h"
@@ -127,6 +128,7 @@ void OnKeyDown(HWND hwnd, int vk) {
 } // namespace
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT r; ControlFont(hwnd, msg, wParam, &r)) return r;
     if (msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
         EditState& s = edits[hwnd];
@@ -158,7 +160,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: OnKeyDown(hwnd, wParam); return 0;
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case WM_SETFOCUS:
-        CreateCaret(hwnd, 0, 1, GetSystemMetrics(SM_CYCAPTION) - 4);
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        CreateCaret(hwnd, 0, 1, rc.bottom > 2 ? rc.bottom - 2 : 1);
         ShowCaret(hwnd);
         NotifyParent(hwnd, EN_SETFOCUS);
         return 0;
@@ -188,6 +192,12 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_GETMODIFY: return s->modified ? TRUE : FALSE;
     case EM_SETMODIFY: s->modified = wParam != 0; return 0;
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_PAINT: {
+        std::string shown = s->text;
+        if (GetWindowLong(hwnd, GWL_STYLE) & ES_PASSWORD) shown.assign(shown.size(), '*');
+        PaintControl(hwnd, shown.c_str(), DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, WHITE_BRUSH, false);
+        return 0;
+    }
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }

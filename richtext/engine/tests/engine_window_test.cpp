@@ -288,12 +288,16 @@ TEST_F(EngineLife, HeldBackNotificationsAreFlushedInTheirOrder) {
         for (WORD code : {VXN_FONTSIZECHANGED, VXN_SPACINGCHANGED, VXN_FONTCHANGED, VXN_ALIGNMENTCHANGED,
                           VXN_CHARFORMATCHANGED, VXN_REFUSED38})
             EXPECT_EQ(NotifyParent(w, code, &b.es()), 0);
+        EXPECT_EQ(NotifyParent(w, VXN_RULERCHANGED, &b.es(), 0), 0);
+        b.es().wOptionFlags |= OF_PENDINGPOSITION;
         EXPECT_TRUE(Codes().empty()) << Show(Codes());
     }
     SendMessage(w, WM_KEYUP, 0, 0);
-    EXPECT_EQ(Codes(), (std::vector<WORD>{VXN_CHARFORMATCHANGED, VXN_ALIGNMENTCHANGED, VXN_SPACINGCHANGED,
-                                          VXN_FONTCHANGED}))
+    EXPECT_EQ(Codes(), (std::vector<WORD>{VXN_RULERCHANGED, VXN_CHARFORMATCHANGED, VXN_ALIGNMENTCHANGED,
+                                          VXN_SPACINGCHANGED, VXN_FONTCHANGED, VXN_POSITIONSETTLED}))
         << "61 goes with 60, and 38 is never sent";
+    EXPECT_FALSE(BlockView(w).es().wStateFlags & (SF_PENDINGRULER | SF_DEFERNOTIFY));
+    EXPECT_FALSE(BlockView(w).es().wOptionFlags & OF_PENDINGPOSITION);
     EXPECT_FALSE(BlockView(w).es().wMiscFlags & (MF_PENDINGFONT | MF_PENDINGFONTSIZE | MF_PENDINGALIGN));
 }
 
@@ -542,6 +546,20 @@ TEST_F(EngineLife, ResetViewRebuildsTheDocument) {
     EXPECT_EQ(SendMessage(w, VXM_RESETVIEW, 0, 0), 0);
     EXPECT_TRUE(InOrder(Codes(), {VXN_VIEWREADY, VXN_NEWDOCUMENT})) << Show(Codes());
     EXPECT_TRUE(BlockView(w).es().wStateFlags & SF_READY);
+    const std::vector<WORD> codes = Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), VXN_VIEWRELEASING), 0);
+
+    // A swap file that cannot be deleted is reported, and the new view is built all the same.
+    const std::string oldSwap = BlockView(w)->heap.szSwapPath;
+    ext::FaultSpec spec;
+    spec.dosError = 5;
+    spec.predicate = [](const ext::FaultContext& c) { return c.name.find("~VX") != std::string::npos; };
+    ext::ArmFault(ext::FaultPoint::FileOpen, spec);
+    parent().clear();
+    SendMessage(w, VXM_RESETVIEW, 0, 0);
+    EXPECT_TRUE(InOrder(Codes(), {VXN_VIEWRELEASING, VXN_VIEWREADY})) << Show(Codes());
+    EXPECT_TRUE(BlockView(w).es().wStateFlags & SF_READY);
+    EXPECT_NE(std::string(BlockView(w)->heap.szSwapPath), oldSwap);
 }
 
 } // namespace

@@ -32,9 +32,13 @@ const ext::DialogTemplate kFind = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODAL
                                    {},
                                    kItems,
                                    sizeof kItems / sizeof kItems[0]};
-const ext::ResourceRecord kResources[] = {{RT_DIALOG, MAKEINTRESOURCE(100), nullptr, 0, &kFind}};
+const ext::DialogTemplate kFindInFont = {
+    WS_POPUP | WS_CAPTION | DS_SETFONT, 20, 20, 160, 70, "Find", {8, "MS Sans Serif"}, kItems,
+    sizeof kItems / sizeof kItems[0]};
+const ext::ResourceRecord kResources[] = {{RT_DIALOG, MAKEINTRESOURCE(100), nullptr, 0, &kFind},
+                                          {RT_DIALOG, "FINDFONT", nullptr, 0, &kFindInFont}};
 const KwModuleDescriptor kModule = {kKwModuleAbi, "DLGTEST", nullptr, 0,       nullptr, 0,
-                                    kResources,   1,         nullptr, nullptr, 0};
+                                    kResources,   2,         nullptr, nullptr, 0};
 
 // What the dialog procedure saw; WM_INITDIALOG can set a default button and disable one.
 struct Seen {
@@ -200,6 +204,51 @@ TEST_F(DialogTest, ADialogWithoutAHookFailsTheTestNamingItAndIsCancelled) {
     auto reports = ext::TakeMisuseReports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("still open"), std::string::npos) << reports[0];
+}
+
+TEST_F(DialogTest, DialogUnitsFollowTheTemplateFontOrTheSystemFont) {
+    // The system font's units for a template without a font, inside a modal dialog.
+    onDialog(100, [&](Dialog& d) {
+        RECT client, edit;
+        GetClientRect(d.hwnd(), &client);
+        EXPECT_EQ(GetDialogBaseUnits(), MAKELONG(8, 16));
+        EXPECT_EQ(client.right, 160 * 8 / 4);
+        EXPECT_EQ(client.bottom, 70 * 16 / 8);
+        GetWindowRect(GetDlgItem(d.hwnd(), kEdit), &edit);
+        POINT origin{0, 0};
+        ClientToScreen(d.hwnd(), &origin);
+        EXPECT_EQ(edit.left - origin.x, 36 * 8 / 4);
+        EXPECT_EQ(edit.bottom - origin.y, (6 + 12) * 16 / 8);
+        EXPECT_EQ(SendMessage(d.hwnd(), WM_GETFONT, 0, 0), 0);
+        d.pressCancel();
+    });
+    EXPECT_EQ(Run(), IDCANCEL);
+
+    // A modeless dialog in its own font: the controls draw with it, and it goes with the dialog.
+    HWND dlg = CreateDialogParam(module, "findfont", parent, FindProc, 7);
+    ASSERT_NE(dlg, 0);
+    EXPECT_EQ(state.initParam, 7);
+    auto font = static_cast<HFONT>(SendMessage(dlg, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, 0);
+    EXPECT_EQ(SendDlgItemMessage(dlg, IDOK, WM_GETFONT, 0, 0), font);
+    HDC dc = GetDC(0);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(0, dc);
+    ASSERT_NE(static_cast<DWORD>(MAKELONG(tm.tmAveCharWidth, tm.tmHeight)), GetDialogBaseUnits())
+        << "the template font must differ from the system font to tell them apart";
+    RECT client;
+    GetClientRect(dlg, &client);
+    EXPECT_EQ(client.right, 160 * tm.tmAveCharWidth / 4);
+    EXPECT_EQ(client.bottom, 70 * tm.tmHeight / 8);
+    RECT units{0, 0, 4, 8};
+    MapDialogRect(dlg, &units);
+    EXPECT_EQ(units.right, tm.tmAveCharWidth);
+    EXPECT_EQ(units.bottom, tm.tmHeight);
+    EXPECT_TRUE(IsWindowEnabled(parent)) << "a modeless dialog leaves its owner alone";
+    DestroyWindow(dlg); // the fixture fails the test if the font outlives it
 }
 
 TEST_F(DialogTest, DlgItemIntReadsOnlyWholeNumbersInRange) {
