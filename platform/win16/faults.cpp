@@ -19,7 +19,9 @@ std::array<PointState, static_cast<size_t>(FaultPoint::Count)>& points() {
     return p;
 }
 
-PointState& at(FaultPoint p) { return points()[static_cast<size_t>(p)]; }
+PointState& at(FaultPoint p) {
+    return points()[static_cast<size_t>(p)];
+}
 
 ResetHook resetFaults(ResetOrder::Faults, [] { DisarmAllFaults(); });
 
@@ -32,7 +34,9 @@ void ArmFault(FaultPoint point, FaultSpec spec) {
     s.fired = 0;
 }
 
-void DisarmFault(FaultPoint point) { at(point) = PointState{}; }
+void DisarmFault(FaultPoint point) {
+    at(point) = PointState{};
+}
 
 void DisarmAllFaults() {
     for (auto& p : points()) p = PointState{};
@@ -50,7 +54,11 @@ bool ShouldFail(FaultPoint point, const FaultContext& ctx, const FaultSpec** spe
     return true;
 }
 
-uint32_t FaultCalls(FaultPoint point) { return at(point).calls; }
-uint32_t FaultsFired(FaultPoint point) { return at(point).fired; }
+uint32_t FaultCalls(FaultPoint point) {
+    return at(point).calls;
+}
+uint32_t FaultsFired(FaultPoint point) {
+    return at(point).fired;
+}
 
 } // namespace win16::ext

@@ -31,11 +31,11 @@ struct FaultContext {
 };
 
 struct FaultSpec {
-    uint32_t nth = 1;          // 1 = the next call
-    bool andAfter = false;     // keep failing from the n-th on
+    uint32_t nth = 1;                                   // 1 = the next call
+    bool andAfter = false;                              // keep failing from the n-th on
     std::function<bool(const FaultContext&)> predicate; // only matching calls count
-    int16_t dosError = 0;      // files: the DOS error to report (2, 3, 4, 5, 0x20)
-    uint32_t shortAfter = 0;   // reads, writes: bytes the first failing call passes; later ones pass none
+    int16_t dosError = 0;                               // files: the DOS error to report (2, 3, 4, 5, 0x20)
+    uint32_t shortAfter = 0; // reads, writes: bytes the first failing call passes; later ones pass none
 };
 
 void ArmFault(FaultPoint point, FaultSpec spec);
@@ -44,7 +44,7 @@ void DisarmAllFaults();
 
 // Counts the call; true when it must fail. `spec` receives the armed spec when it does.
 bool ShouldFail(FaultPoint point, const FaultContext& ctx = {}, const FaultSpec** spec = nullptr);
-uint32_t FaultCalls(FaultPoint point);  // calls counted since armed (or reset)
+uint32_t FaultCalls(FaultPoint point); // calls counted since armed (or reset)
 uint32_t FaultsFired(FaultPoint point);
 
 } // namespace win16::ext

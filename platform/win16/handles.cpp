@@ -35,9 +35,9 @@ ResetHook resetHandles(ResetOrder::Handles, [] { table().Reset(); });
 } // namespace
 
 const char* HandleKindName(HandleKind kind) {
-    static const char* const names[] = {"free", "window", "DC",     "font", "brush",  "pen",
+    static const char* const names[] = {"free",   "window", "DC",      "font",   "brush", "pen",
                                         "bitmap", "region", "palette", "global", "local", "menu",
-                                        "cursor", "icon",   "module", "task"};
+                                        "cursor", "icon",   "module",  "task"};
     auto i = static_cast<size_t>(kind);
     return i < std::size(names) ? names[i] : "?";
 }
@@ -76,7 +76,9 @@ HandleKind KindOf(uint16_t handle) {
     return table().slots[handle].kind;
 }
 
-bool IsFixedHandle(uint16_t handle) { return handle != 0 && handle < kFirstHandle; }
+bool IsFixedHandle(uint16_t handle) {
+    return handle != 0 && handle < kFirstHandle;
+}
 
 void SetHandleObject(uint16_t handle, void* object) {
     if (handle != 0 && handle <= kLastHandle && table().slots[handle].kind != HandleKind::Free)

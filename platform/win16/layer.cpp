@@ -51,10 +51,18 @@ void ReportMisuse(std::string what) {
     if (!r.misuseExpected) r.misuse.push_back(std::move(what));
 }
 
-std::vector<std::string> TakeMisuseReports() { return std::exchange(registry().misuse, {}); }
-void SetMisuseExpected(bool expected) { registry().misuseExpected = expected; }
-bool MisuseExpected() { return registry().misuseExpected; }
-size_t MisuseCount() { return registry().misuseCount; }
+std::vector<std::string> TakeMisuseReports() {
+    return std::exchange(registry().misuse, {});
+}
+void SetMisuseExpected(bool expected) {
+    registry().misuseExpected = expected;
+}
+bool MisuseExpected() {
+    return registry().misuseExpected;
+}
+size_t MisuseCount() {
+    return registry().misuseCount;
+}
 
 void AssertLayerThread() {
 #ifndef NDEBUG

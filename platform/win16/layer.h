@@ -9,14 +9,14 @@ namespace win16::ext {
 
 // Reset runs in ascending order; each area registers one hook at load time.
 enum class ResetOrder : int {
-    Testkit = 0,    // hooks, recorders
-    Modules = 10,   // module exits run while windows and memory still exist
-    Windows = 20,   // windows, classes, queue, focus, caret, clipboard
-    Gdi = 30,       // DCs, objects, fonts, printers
-    Kernel = 40,    // files, profiles, atoms, local and global memory
+    Testkit = 0,  // hooks, recorders
+    Modules = 10, // module exits run while windows and memory still exist
+    Windows = 20, // windows, classes, queue, focus, caret, clipboard
+    Gdi = 30,     // DCs, objects, fonts, printers
+    Kernel = 40,  // files, profiles, atoms, local and global memory
     Clock = 50,
     Faults = 60,
-    Handles = 100,  // last: every other table is gone
+    Handles = 100, // last: every other table is gone
 };
 
 struct ResetHook {

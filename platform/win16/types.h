@@ -46,35 +46,73 @@ constexpr HFILE HFILE_ERROR = -1;
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using FARPROC = void (*)();
 
-template <class T> constexpr WORD LOWORD(T v) { return static_cast<WORD>(static_cast<uint64_t>(v) & 0xFFFF); }
-template <class T> constexpr WORD HIWORD(T v) { return static_cast<WORD>((static_cast<uint64_t>(v) >> 16) & 0xFFFF); }
-constexpr BYTE LOBYTE(WORD v) { return static_cast<BYTE>(v & 0xFF); }
-constexpr BYTE HIBYTE(WORD v) { return static_cast<BYTE>(v >> 8); }
-constexpr WORD MAKEWORD(BYTE lo, BYTE hi) { return static_cast<WORD>(lo | (hi << 8)); }
-constexpr DWORD MAKELONG(WORD lo, WORD hi) { return static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16); }
+template <class T> constexpr WORD LOWORD(T v) {
+    return static_cast<WORD>(static_cast<uint64_t>(v) & 0xFFFF);
+}
+template <class T> constexpr WORD HIWORD(T v) {
+    return static_cast<WORD>((static_cast<uint64_t>(v) >> 16) & 0xFFFF);
+}
+constexpr BYTE LOBYTE(WORD v) {
+    return static_cast<BYTE>(v & 0xFF);
+}
+constexpr BYTE HIBYTE(WORD v) {
+    return static_cast<BYTE>(v >> 8);
+}
+constexpr WORD MAKEWORD(BYTE lo, BYTE hi) {
+    return static_cast<WORD>(lo | (hi << 8));
+}
+constexpr DWORD MAKELONG(WORD lo, WORD hi) {
+    return static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16);
+}
 // 32-bit values travel in LPARAM sign-extended from int32_t.
-constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) { return static_cast<int32_t>(MAKELONG(lo, hi)); }
-constexpr LRESULT MAKELRESULT(WORD lo, WORD hi) { return static_cast<int32_t>(MAKELONG(lo, hi)); }
+constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
+    return static_cast<int32_t>(MAKELONG(lo, hi));
+}
+constexpr LRESULT MAKELRESULT(WORD lo, WORD hi) {
+    return static_cast<int32_t>(MAKELONG(lo, hi));
+}
 
 // A 16-bit answer read back from an LRESULT: unsigned, or signed where -1 can come back.
-constexpr uint16_t lo16(LRESULT r) { return static_cast<uint16_t>(r & 0xFFFF); }
-constexpr int16_t slo16(LRESULT r) { return static_cast<int16_t>(static_cast<uint16_t>(r & 0xFFFF)); }
+constexpr uint16_t lo16(LRESULT r) {
+    return static_cast<uint16_t>(r & 0xFFFF);
+}
+constexpr int16_t slo16(LRESULT r) {
+    return static_cast<int16_t>(static_cast<uint16_t>(r & 0xFFFF));
+}
 // Where the code means 16-bit arithmetic that C++ would widen.
-constexpr uint16_t wrap16(long long v) { return static_cast<uint16_t>(v & 0xFFFF); }
-constexpr int32_t sext16(uint16_t v) { return static_cast<int16_t>(v); }
+constexpr uint16_t wrap16(long long v) {
+    return static_cast<uint16_t>(v & 0xFFFF);
+}
+constexpr int32_t sext16(uint16_t v) {
+    return static_cast<int16_t>(v);
+}
 
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
 }
-constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
-constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
-constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
+constexpr BYTE GetRValue(COLORREF c) {
+    return static_cast<BYTE>(c & 0xFF);
+}
+constexpr BYTE GetGValue(COLORREF c) {
+    return static_cast<BYTE>((c >> 8) & 0xFF);
+}
+constexpr BYTE GetBValue(COLORREF c) {
+    return static_cast<BYTE>((c >> 16) & 0xFF);
+}
 
 // A name argument below 0x10000 is an ordinal or integer id, as MAKEINTRESOURCE makes it.
-inline const char* MAKEINTRESOURCE(WORD id) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(id)); }
-inline const char* MAKEINTATOM(WORD id) { return MAKEINTRESOURCE(id); }
-inline bool IS_INTRESOURCE(const char* p) { return reinterpret_cast<uintptr_t>(p) < 0x10000; }
-inline WORD INTRESOURCE_ID(const char* p) { return static_cast<WORD>(reinterpret_cast<uintptr_t>(p)); }
+inline const char* MAKEINTRESOURCE(WORD id) {
+    return reinterpret_cast<const char*>(static_cast<uintptr_t>(id));
+}
+inline const char* MAKEINTATOM(WORD id) {
+    return MAKEINTRESOURCE(id);
+}
+inline bool IS_INTRESOURCE(const char* p) {
+    return reinterpret_cast<uintptr_t>(p) < 0x10000;
+}
+inline WORD INTRESOURCE_ID(const char* p) {
+    return static_cast<WORD>(reinterpret_cast<uintptr_t>(p));
+}
 
 #pragma pack(push, 1)
 struct POINT {

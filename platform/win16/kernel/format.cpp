@@ -108,7 +108,7 @@ int wvsprintf(LPSTR out, size_t size, LPCSTR format, va_list args) {
         case 'd':
         case 'i': {
             int32_t v = field.isLong ? static_cast<int32_t>(va_arg(args, long))
-                                    : static_cast<int16_t>(va_arg(args, int));
+                                     : static_cast<int16_t>(va_arg(args, int));
             uint32_t mag = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
             PutNumber(sink, field, mag, v < 0, 10, false);
             break;
@@ -117,7 +117,7 @@ int wvsprintf(LPSTR out, size_t size, LPCSTR format, va_list args) {
         case 'x':
         case 'X': {
             uint32_t v = field.isLong ? static_cast<uint32_t>(va_arg(args, unsigned long))
-                                     : static_cast<uint16_t>(va_arg(args, unsigned int));
+                                      : static_cast<uint16_t>(va_arg(args, unsigned int));
             PutNumber(sink, field, v, false, conv == 'u' ? 10 : 16, conv == 'X');
             break;
         }

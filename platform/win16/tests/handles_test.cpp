@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "win16/faults.h"
 #include "testkit/desktop.h"
+#include "win16/faults.h"
 
 namespace win16::ext {
 namespace {

@@ -71,8 +71,11 @@ TEST_F(StyleDialog, ShowsTheIdAndTitleAndKeepsOkDisabledWhileEitherIsEmpty) {
             int id;
             const char* text;
             bool ok;
-        } steps[] = {{IDC_STYLETITLE, "", false}, {IDC_STYLEID, "", false}, {IDC_STYLETITLE, "x", false},
-                     {IDC_STYLEID, "77", true},   {IDC_STYLEID, "", false}};
+        } steps[] = {{IDC_STYLETITLE, "", false},
+                     {IDC_STYLEID, "", false},
+                     {IDC_STYLETITLE, "x", false},
+                     {IDC_STYLEID, "77", true},
+                     {IDC_STYLEID, "", false}};
         for (const Step& s : steps) {
             d.setText(s.id, s.text);
             EXPECT_EQ(d.isEnabled(IDOK), s.ok) << s.id << " set to \"" << s.text << "\"";
