@@ -1,7 +1,5 @@
 // What a window does with the messages its procedure leaves alone.
-#include <algorithm>
-#include <cstring>
-
+#include "win16/kernel/strings.h"
 #include "win16/layer.h"
 #include "win16/user/focus.h"
 #include "win16/user/gdi_bridge.h"
@@ -54,14 +52,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST:
         return HitTest(w, POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
     case WM_SETTEXT: w->text = lParam ? reinterpret_cast<const char*>(lParam) : ""; return TRUE;
-    case WM_GETTEXT: {
-        char* out = reinterpret_cast<char*>(lParam);
-        if (!out || wParam == 0) return 0;
-        size_t n = std::min<size_t>(w->text.size(), wParam - 1u);
-        std::memcpy(out, w->text.data(), n);
-        out[n] = '\0';
-        return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXT: return CopyBounded(w->text, reinterpret_cast<char*>(lParam), wParam);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_ERASEBKGND: {

@@ -115,9 +115,7 @@ bool IsSpecialResult(UINT msg) {
 
 LRESULT DialogDefault(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_CLOSE:
-        SendMessage(hDlg, WM_COMMAND, IDCANCEL, MAKELPARAM(GetDlgItem(hDlg, IDCANCEL), BN_CLICKED));
-        return 0;
+    case WM_CLOSE: CommandFromKey(hDlg, IDCANCEL); return 0;
     case WM_ACTIVATE:
         if (wParam != WA_INACTIVE) {
             RestoreFocus(hDlg);

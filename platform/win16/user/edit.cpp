@@ -1,11 +1,11 @@
 // The single-line "Edit" control: its text, selection and limit live beside its window; every
 // change passes through Replace, which tells the parent.
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <string>
 
 #include "win16/gdi/gdi_constants.h"
+#include "win16/kernel/strings.h"
 #include "win16/layer.h"
 #include "win16/user/controls_internal.h"
 #include "win16/user/dialog.h"
@@ -147,14 +147,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(hwnd, nullptr, TRUE);
         Changed(hwnd);
         return TRUE;
-    case WM_GETTEXT: {
-        char* out = reinterpret_cast<char*>(lParam);
-        if (!out || wParam == 0) return 0;
-        size_t n = std::min<size_t>(s->text.size(), wParam - 1u);
-        std::memcpy(out, s->text.data(), n);
-        out[n] = '\0';
-        return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXT: return CopyBounded(s->text, reinterpret_cast<char*>(lParam), wParam);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(s->text.size());
     case WM_CHAR: OnChar(hwnd, static_cast<unsigned char>(wParam)); return 0;
     case WM_KEYDOWN: OnKeyDown(hwnd, wParam); return 0;

@@ -113,6 +113,19 @@ TEST_F(StyleDialog, ARejectedIdKeepsTheDialogOpenAndAnAcceptedOneEndsItWithTheHa
     // A property left on the dialog would fail the test as it is destroyed.
 }
 
+TEST_F(StyleDialog, ATitleLongerThanItsFieldIsCutToFitWithItsEnd) {
+    const std::string longTitle(120, 'L');
+    onDialog(kStyleDialog, [&](Dialog& d) {
+        d.setText(IDC_STYLEID, "77");
+        d.setText(IDC_STYLETITLE, longTitle);
+        d.pressOk();
+    });
+    EXPECT_EQ(Run(), style_);
+    const CTLSTYLE s = Read();
+    EXPECT_EQ(std::string(s.szTitle), longTitle.substr(0, sizeof s.szTitle - 1));
+    EXPECT_EQ(s.wId, 77);
+}
+
 TEST_F(StyleDialog, CancelGivesZeroAndLeavesTheIdAndTitle) {
     for (bool byKey : {false, true}) {
         SCOPED_TRACE(byKey ? "Esc" : "Cancel button");

@@ -95,6 +95,7 @@ TEST_F(LoadBitmapTest, DamagedFilesAreRefused) {
         with(0, 0x4D43),                                       // not "BM"
         with(10, static_cast<uint32_t>(good.size() + 1)),      // bits start past the end
         with(10, 20),                                          // bits start inside the header
+        with(10, 14 + 40 + 4),                                 // bits start inside the colour table
         with(14 + 4, 0x7FFFFFFF),                              // absurd width
     };
     const HINSTANCE mod = Module(damaged);

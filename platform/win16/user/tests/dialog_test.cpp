@@ -1,9 +1,12 @@
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "testkit/desktop.h"
 #include "testkit/dialog_hooks.h"
 #include "testkit/hooks.h"
+#include "testkit/input.h"
 #include "testkit/testparent.h"
 #include "win16/kernel/modules.h"
 #include "win16/win16.h"
@@ -44,6 +47,7 @@ const KwModuleDescriptor kModule = {kKwModuleAbi, "DLGTEST", nullptr, 0,       n
 struct Seen {
     WORD defId = 0;
     WORD disable = 0;
+    int endAtInit = 0; // EndDialog with this inside WM_INITDIALOG
     LPARAM initParam = 0;
     std::vector<Recorded> commands;
 };
@@ -54,6 +58,7 @@ BOOL FindProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         seen->initParam = lParam;
         if (seen->defId) SendMessage(hDlg, DM_SETDEFID, seen->defId, 0);
         if (seen->disable) EnableWindow(GetDlgItem(hDlg, seen->disable), FALSE);
+        if (seen->endAtInit) EndDialog(hDlg, seen->endAtInit);
         return TRUE;
     }
     if (msg != WM_COMMAND) return FALSE;
@@ -107,6 +112,43 @@ TEST_F(DialogTest, TheOwnerIsDisabledWhileTheDialogRunsAndActiveAgainAfter) {
     EXPECT_EQ(GetActiveWindow(), parent.hwnd());
 }
 
+TEST_F(DialogTest, EndDialogInInitDialogEndsTheLoopBeforeItShows) {
+    state.endAtInit = 42; // no hook: a dialog that came up would fail the test
+    EXPECT_EQ(Run(), 42);
+    EXPECT_EQ(parent.count(WM_ENABLE), 0) << "the owner was never disabled";
+    EXPECT_TRUE(IsWindowEnabled(parent));
+}
+
+TEST_F(DialogTest, ADialogGoneWithItsOwnerEndsTheLoopWithMinusOne) {
+    HWND dlg = 0;
+    onDialog(100, [&](Dialog& d) {
+        dlg = d.hwnd();
+        DestroyWindow(parent);
+    });
+    EXPECT_EQ(Run(), -1);
+    EXPECT_FALSE(IsWindow(dlg));
+}
+
+TEST_F(DialogTest, ANestedDialogDisablesOnlyItsOwnDialogAndGivesItBack) {
+    int depth = 0;
+    onDialog(100, [&](Dialog& d) {
+        if (++depth == 1) {
+            HWND outer = d.hwnd();
+            EXPECT_EQ(DialogBoxParam(module, MAKEINTRESOURCE(100), outer, FindProc, 0), kMore);
+            EXPECT_TRUE(IsWindowEnabled(outer));
+            EXPECT_FALSE(IsWindowEnabled(parent)) << "the outer dialog still holds its owner";
+            EXPECT_EQ(GetActiveWindow(), outer);
+            d.pressOk();
+            return;
+        }
+        EXPECT_FALSE(IsWindowEnabled(GetWindow(d.hwnd(), GW_OWNER)));
+        d.press(kMore);
+    });
+    EXPECT_EQ(Run(), IDOK);
+    EXPECT_EQ(depth, 2);
+    EXPECT_TRUE(IsWindowEnabled(parent));
+}
+
 TEST_F(DialogTest, EnterAndEscapeGiveTheDefaultsAndTabMovesBetweenStops) {
     struct Case {
         const char* name;
@@ -143,13 +185,32 @@ TEST_F(DialogTest, ADisabledButtonTakesNoClickAndNoEnter) {
         d.key(VK_RETURN);
         EXPECT_TRUE(d.isOpen());
         EXPECT_EQ(beeps(), beeps0 + 1);
+        HWND cancel = GetDlgItem(d.hwnd(), IDCANCEL);
+        EnableWindow(cancel, FALSE);
+        SendMessage(d.hwnd(), WM_CLOSE, 0, 0);
+        EXPECT_TRUE(d.isOpen()) << "closing goes through the Cancel button";
+        EXPECT_EQ(beeps(), beeps0 + 2);
+        EnableWindow(cancel, TRUE);
         d.press(IDOK);
         SendDlgItemMessage(d.hwnd(), IDOK, BM_CLICK, 0, 0);
         EXPECT_TRUE(d.isOpen());
         EXPECT_TRUE(Notifications(IDOK, BN_CLICKED).empty());
         d.check(kCheck, true);
         EXPECT_TRUE(d.isChecked(kCheck));
-        EnableWindow(GetDlgItem(d.hwnd(), IDOK), TRUE);
+        HWND ok = GetDlgItem(d.hwnd(), IDOK);
+        EnableWindow(ok, TRUE);
+        // A press cut off by disabling the button is not finished by a later release.
+        RECT rc;
+        GetClientRect(ok, &rc);
+        Input in(false);
+        in.moveTo(ok, rc.right / 2, rc.bottom / 2);
+        in.press();
+        d.pump();
+        EnableWindow(ok, FALSE);
+        EnableWindow(ok, TRUE);
+        in.release();
+        d.pump();
+        EXPECT_TRUE(Notifications(IDOK, BN_CLICKED).empty());
         d.pressOk();
     });
     EXPECT_EQ(Run(), IDOK);
@@ -188,6 +249,48 @@ TEST_F(DialogTest, TypingChangesTheEditAndTellsTheDialog) {
     });
     EXPECT_EQ(Run(), kMore);
     EXPECT_EQ(Notifications(kEdit, EN_SETFOCUS).size(), 1u);
+}
+
+TEST_F(DialogTest, EditTextAndSelectionStayInsideTheirBounds) {
+    onDialog(100, [&](Dialog& d) {
+        HWND edit = GetDlgItem(d.hwnd(), kEdit);
+        SetWindowText(edit, "hello");
+        // Every buffer ends with its NUL inside it, and nothing past it is touched.
+        for (int size : {1, 2, 5, 6, 40}) {
+            SCOPED_TRACE(size);
+            char buffer[48];
+            std::memset(buffer, '#', sizeof buffer);
+            int n = GetWindowText(edit, buffer, size);
+            EXPECT_EQ(n, std::min(size - 1, 5));
+            EXPECT_EQ(std::string(buffer), std::string("hello").substr(0, n));
+            EXPECT_EQ(buffer[size], '#');
+        }
+        struct Sel {
+            WORD from, to;
+            LRESULT expected;
+        } sels[] = {
+            {1, 3, MAKELONG(1, 3)},   {3, 1, MAKELONG(1, 3)},      {2, 900, MAKELONG(2, 5)},
+            {900, 0, MAKELONG(0, 5)}, {0, 0xFFFF, MAKELONG(0, 5)}, {900, 901, MAKELONG(5, 5)},
+        };
+        for (const Sel& c : sels) {
+            SCOPED_TRACE(testing::Message() << c.from << ".." << c.to);
+            SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(c.from, c.to));
+            EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), c.expected);
+        }
+        SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(3, 1));
+        SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("-"));
+        EXPECT_EQ(d.text(kEdit), "h-lo");
+        // A limit below the text keeps it and refuses more.
+        SendMessage(edit, EM_LIMITTEXT, 2, 0);
+        SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(4, 4));
+        SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("x"));
+        EXPECT_EQ(d.text(kEdit), "h-lo");
+        SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 3));
+        SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("abc"));
+        EXPECT_EQ(d.text(kEdit), "ao") << "the replacement is cut to the room left";
+        d.pressCancel();
+    });
+    EXPECT_EQ(Run(), IDCANCEL);
 }
 
 TEST_F(DialogTest, ADialogWithoutAHookFailsTheTestNamingItAndIsCancelled) {
