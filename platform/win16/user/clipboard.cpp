@@ -4,11 +4,11 @@
 
 #include "win16/gdi/gdi_objects.h"
 #include "win16/gdi/metafile.h"
+#include "win16/gdi/window_bridge.h"
 #include "win16/kernel/atoms.h"
 #include "win16/kernel/memory.h"
 #include "win16/layer.h"
 #include "win16/user/clipboard.h"
-#include "win16/user/gdi_bridge.h"
 #include "win16/user/queue.h"
 #include "win16/user/wnd_internal.h"
 
