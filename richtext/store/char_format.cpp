@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "richtext/engine/engine_block.h"
-#include "richtext/engine/notify.h"
 #include "richtext/store/colour_table.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/format_links.h"
 #include "richtext/store/memory_manager.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/store_cursor.h"
 
 namespace kw::rtc {

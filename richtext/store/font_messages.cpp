@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "richtext/engine/engine_block.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/char_format.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/font_devices.h"
 #include "richtext/store/format_links.h"
 #include "richtext/store/memory_manager.h"

@@ -1,10 +1,10 @@
 #include <cstring>
 
 #include "richtext/engine/engine_messages.h"
-#include "richtext/engine/notify.h"
 #include "richtext/engine/tests/engine_fixture.h"
 #include "richtext/store/char_format.h"
 #include "richtext/store/font_table.h"
+#include "richtext/store/notify.h"
 #include "win16/handles.h"
 
 namespace kw::rtc::test {
