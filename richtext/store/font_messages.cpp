@@ -126,27 +126,11 @@ void SetFontMsg(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
             if ((es->wViewFlags & VF_WRAP) && Links().reformatRange)
                 Links().reformatRange(hwnd, doc, es, heap, sel);
         }
-        if (Links().calcLineHeight) {
-            uint16_t b = 0, o = 0;
-            {
-                LineCursor lines(heap, doc->hglbLineTable);
-                if (const LineRecord* last = lines.At(0, 0)) {
-                    b = last->wNextBlock;
-                    o = last->wNextOffset;
-                }
-            }
-            for (;;) {
-                LineRecord* line = LockLineRecord(doc, heap, b, o);
-                if (!line) break;
+        if (Links().calcLineHeight)
+            ForEachLine(doc, heap, [&](LineRecord* line) {
                 const int32_t delta = Links().calcLineHeight(hwnd, doc, es, heap, line);
-                const uint16_t nb = line->wNextBlock, no = line->wNextOffset;
-                UnlockLineRecord(doc, heap, b);
                 if (delta) es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
-                if (b == 0 && o == 0) break;
-                b = nb;
-                o = no;
-            }
-        }
+            });
         UpdateCaretContext(hwnd, doc, es, heap, sel, nullptr, nullptr, 0, 0, 0, 0);
         es->wStateFlags |= drawing;
     }
