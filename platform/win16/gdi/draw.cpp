@@ -360,15 +360,17 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     const uint32_t rop = Rop3FromRop2(dc->s.rop2);
     JournalEntry e = NewEntry(*dc, JournalOp::Rectangle);
     e.rect = r;
-    // Without a pen the interior loses its right and bottom pixel, as GDI draws it.
-    const int w = pen.Null() ? 0
-                             : static_cast<int>(std::min<int64_t>(
-                                   {pen.width, (int64_t{r.Width()} + 1) / 2, (int64_t{r.Height()} + 1) / 2}));
+    // Without a pen the interior loses its right and bottom pixel, as GDI draws it. A wide pen
+    // is centred on the outline, as lines are, unless it is PS_INSIDEFRAME.
+    const bool framed = !pen.Null() && (pen.width == 1 || pen.insideFrame);
+    const int w = framed ? static_cast<int>(std::min<int64_t>(
+                               {pen.width, (int64_t{r.Width()} + 1) / 2, (int64_t{r.Height()} + 1) / 2}))
+                         : 1;
     const Rect32 inner = pen.Null() ? Rect32{r.left, r.top, r.right - 1, r.bottom - 1}
                                     : Rect32{r.left + w, r.top + w, r.right - w, r.bottom - w};
     if (!brush.Null() && !inner.Empty()) dc->target->Blt(inner, clip, rop, nullptr, brush);
     if (!pen.Null()) {
-        if (pen.style != PS_SOLID) {
+        if (!framed || pen.style != PS_SOLID) {
             const Point32 pts[] = {{r.left, r.top},
                                    {r.right - 1, r.top},
                                    {r.right - 1, r.bottom - 1},

@@ -110,11 +110,12 @@ public:
                const RegionData& clip) override {
         // Only the part on the surface is rasterised: a far-off shape must not cost its whole box.
         const Rect32 box = Intersect(path.box, Bounds());
-        if (!image_->Surface() || box.Empty()) return;
+        const int reach = pen && !pen->Null() ? pen->Overhang() : 0;
+        if (!image_->Surface() || Intersect(Grown(path.box, reach), Bounds()).Empty()) return;
         const bool rounded = path.ellipse || path.cornerW > 0 || path.cornerH > 0;
         const bool huge = rounded && (int64_t{path.box.right} - path.box.left > kHugeShape ||
                                       int64_t{path.box.bottom} - path.box.top > kHugeShape);
-        if (fill && !fill->Null()) {
+        if (fill && !fill->Null() && !box.Empty()) {
             Mask mask(box);
             if (huge)
                 mask.RoundedRows(OuterBox(path), nullptr);
@@ -139,17 +140,23 @@ public:
                     Apply(mask, pen->pixel, rop2, clip);
                 }
             } else if (huge) {
-                Mask mask(box);
-                const RoundBox outer = OuterBox(path);
+                const int over = pen->Overhang();
+                Mask mask(Intersect(Grown(path.box, over), Bounds()));
+                RoundBox outer = OuterBox(path);
+                // A centred pen runs through the outermost pixels' centres.
+                const double out = pen->insideFrame ? 0 : pen->width / 2.0 - 0.5;
                 const double w = pen->width;
+                outer = {outer.l - out, outer.t - out,  outer.r + out,
+                         outer.b + out, outer.rx + out, outer.ry + out};
                 const RoundBox inner{outer.l + w, outer.t + w,  outer.r - w,
                                      outer.b - w, outer.rx - w, outer.ry - w};
                 mask.RoundedRows(outer, &inner);
                 Apply(mask, pen->pixel, rop2, clip);
             } else {
-                Mask mask(box);
+                const Rect32 penBox = Intersect(Grown(path.box, pen->Overhang()), Bounds());
+                Mask mask(penBox);
                 mask.FromCairo([&](cairo_t* cr) {
-                    AddOutlinePath(cr, path, pen->width, -box.left, -box.top);
+                    AddOutlinePath(cr, path, *pen, -penBox.left, -penBox.top);
                     cairo_set_line_width(cr, pen->width);
                     cairo_stroke(cr);
                 });
@@ -285,6 +292,10 @@ private:
         }
     };
 
+    static Rect32 Grown(const Rect32& r, int by) {
+        return {Clamp32(int64_t{r.left} - by), Clamp32(int64_t{r.top} - by), Clamp32(int64_t{r.right} + by),
+                Clamp32(int64_t{r.bottom} + by)};
+    }
     static Rect32 PointsBox(const Point32* pts, int count, int width) {
         Rect32 r{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
         for (int i = 1; i < count; ++i) {
