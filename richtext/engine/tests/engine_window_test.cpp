@@ -6,11 +6,11 @@
 #include "engine_fixture.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
-#include "richtext/engine/notify.h"
 #include "richtext/engine/window_messages.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/colour_table.h"
 #include "richtext/store/line_store.h"
+#include "richtext/store/notify.h"
 #include "testkit/journal_view.h"
 #include "win16/faults.h"
 
