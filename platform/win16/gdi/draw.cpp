@@ -38,6 +38,20 @@ bool SourcePixels(const DC& dc, const DC& srcDc, const Rect32& src, const Rect32
     // A mirrored blit reads destination offset i from the other end.
     auto mx = [&](int64_t i) { return flipX ? dw - 1 - i : i; };
     auto my = [&](int64_t i) { return flipY ? dh - 1 - i : i; };
+    const bool srcMono = srcDc.target->Mono(), dstMono = dc.target && dc.target->Mono();
+    const int64_t shiftX = int64_t{src.left} - dst.left, shiftY = int64_t{src.top} - dst.top;
+    const auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    if (sw == dw && sh == dh && !flipX && !flipY && srcMono == dstMono && fits(part.left + shiftX) &&
+        fits(part.right + shiftX) && fits(part.top + shiftY) && fits(part.bottom + shiftY)) {
+        // Pixel for pixel: the source is read straight into place.
+        out.resize(static_cast<size_t>(part.Width()) * part.Height());
+        const Rect32 read{static_cast<int32_t>(part.left + shiftX), static_cast<int32_t>(part.top + shiftY),
+                          static_cast<int32_t>(part.right + shiftX),
+                          static_cast<int32_t>(part.bottom + shiftY)};
+        if (srcDc.target->ReadPixels(read, out.data())) return true;
+        std::fill(out.begin(), out.end(), 0u);
+        return srcDc.kind == DcKind::Printer;
+    }
     const int64_t px0 = part.left - int64_t{dst.left}, px1 = part.right - int64_t{dst.left};
     const int64_t py0 = part.top - int64_t{dst.top}, py1 = part.bottom - int64_t{dst.top};
     // Only what lies on the source's surface is read; the rest reads as 0.
@@ -58,7 +72,6 @@ bool SourcePixels(const DC& dc, const DC& srcDc, const Rect32& src, const Rect32
         return (xx >= 0 && xx < rw && yy >= 0 && yy < rh) ? raw[static_cast<size_t>(yy * rw + xx)] : 0u;
     };
 
-    const bool srcMono = srcDc.target->Mono(), dstMono = dc.target && dc.target->Mono();
     const uint32_t srcBk = PixelOf(srcDc.s.bkColor & 0x00FFFFFF);
     const uint32_t dstText = DevicePixel(dc, dc.s.textColor), dstBk = DevicePixel(dc, dc.s.bkColor);
     auto convert = [&](uint32_t px) {

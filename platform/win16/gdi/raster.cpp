@@ -88,6 +88,10 @@ public:
                 uint32_t* row = image_->Row(y + origin_.y) + origin_.x;
                 const uint32_t* srow =
                     usesSrc ? src + static_cast<size_t>(y - dst.top) * dst.Width() - dst.left : nullptr;
+                if (usesSrc && index == 0xCC) {
+                    std::memcpy(row + r.left, srow + r.left, static_cast<size_t>(r.Width()) * sizeof *row);
+                    continue;
+                }
                 for (int32_t x = r.left; x < r.right; ++x) {
                     const uint32_t p = solid ? solidP : BrushPixel(brush, x, y);
                     const uint32_t s = usesSrc ? srow[x] : 0;
@@ -188,11 +192,17 @@ public:
     bool ReadPixels(const Rect32& r, uint32_t* out) const override {
         const Rect32 b = Bounds();
         image_->Flush();
+        // Off the surface reads as 0.
+        const int32_t x0 = std::clamp(b.left, r.left, r.right), x1 = std::clamp(b.right, x0, r.right);
         for (int32_t y = r.top; y < r.bottom; ++y) {
-            const uint32_t* row =
-                (y >= b.top && y < b.bottom) ? image_->Row(y + origin_.y) + origin_.x : nullptr;
-            for (int32_t x = r.left; x < r.right; ++x)
-                *out++ = (row && x >= b.left && x < b.right) ? row[x] & 0x00FFFFFF : 0;
+            if (y < b.top || y >= b.bottom) {
+                out = std::fill_n(out, r.Width(), 0u);
+                continue;
+            }
+            const uint32_t* row = image_->Row(y + origin_.y) + origin_.x;
+            out = std::fill_n(out, x0 - r.left, 0u);
+            for (int32_t x = x0; x < x1; ++x) *out++ = row[x] & 0x00FFFFFF;
+            out = std::fill_n(out, r.right - x1, 0u);
         }
         return true;
     }

@@ -343,6 +343,22 @@ TEST_F(RasterTest, ClippedBlitsSampleTheRightSourcePixels) {
     EXPECT_TRUE(BitBlt(dst.dc(), -30000, -30000, 32767, 32767, src.dc(), -30000, -30000, SRCCOPY));
     EXPECT_EQ(GetPixel(dst.dc(), 1, 1), RGB(60, 60, 7));
     EXPECT_EQ(GetPixel(dst.dc(), 5, 5), RGB(0, 0, 0)); // outside the 4 x 4 source
+
+    // Pixel for pixel from a source shifted past its top left, under a clip of two pieces.
+    for (DWORD rop : {SRCCOPY, SRCINVERT}) {
+        PatBlt(dst.dc(), 0, 0, 8, 8, WHITENESS);
+        ExcludeClipRect(dst.dc(), 2, 0, 4, 8);
+        EXPECT_TRUE(BitBlt(dst.dc(), 1, 1, 6, 6, src.dc(), -1, -2, rop));
+        SelectClipRgn(dst.dc(), 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int sx = x - 2, sy = y - 3;
+                const bool blitted = x >= 1 && x < 7 && y >= 1 && y < 7 && (x < 2 || x >= 4);
+                const COLORREF s = sx >= 0 && sx < 4 && sy >= 0 && sy < 4 ? RGB(sx * 60, sy * 60, 7) : 0;
+                const COLORREF want = !blitted ? RGB(255, 255, 255) : rop == SRCCOPY ? s : s ^ 0x00FFFFFF;
+                EXPECT_EQ(GetPixel(dst.dc(), x, y), want) << rop << " at " << x << "," << y;
+            }
+    }
 }
 
 // A source rectangle mapped to tens of thousands of pixels each way shrinks into a few: only
