@@ -187,8 +187,11 @@ TEST_F(EngineLife, TheLastWindowFreesTheSharedResourcesButKeepsTheClasses) {
     EXPECT_EQ(EngineModule().hbmTabMark, 0);
     EXPECT_EQ(EngineModule().hbmBreakMark, 0);
     BITMAP bm{};
-    EXPECT_EQ(GetObject(tab, sizeof bm, &bm), 0) << "the last window deleted the marks";
-    EXPECT_EQ(GetObject(lineBreak, sizeof bm, &bm), 0);
+    EXPECT_EQ(kw::test::MisuseIn([&] {
+                  EXPECT_EQ(GetObject(tab, sizeof bm, &bm), 0) << "the last window deleted the marks";
+                  EXPECT_EQ(GetObject(lineBreak, sizeof bm, &bm), 0);
+              }),
+              2u);
     EXPECT_EQ(EngineModule().lpEngineWindows->wArrayCount, 0);
     WNDCLASS wc{};
     EXPECT_TRUE(GetClassInfo(0, kEngineClass, &wc)) << "classes stay until the library ends";
