@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "richtext/engine/engine_messages.h"
+#include "richtext/engine/engine_window.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/settings.h"
 #include "richtext/store/engine_block.h"
@@ -612,16 +613,15 @@ std::span<const MessageRow> MessageRows() {
 
 bool MessageGuardPasses(const MessageRow& row, const EngineBlock& block) {
     const EditState& es = block.edit;
-    const bool ready = es.wStateFlags & SF_READY;
     const bool fieldEditor = es.wStateFlags & SF_FIELDEDITOR;
     const bool noEdits = es.wOptionFlags & OF_NOEDITS;
     bool pass = true;
     switch (row.guard) {
     case Guard::None: break;
-    case Guard::Edit: pass = ready && !fieldEditor && !noEdits; break;
-    case Guard::Editing: pass = !fieldEditor && !noEdits; break;
+    case Guard::Edit: pass = EditGuardPasses(&es); break;
+    case Guard::Editing: pass = EditingGuardPasses(&es); break;
     case Guard::NoFieldEditor: pass = !fieldEditor; break;
-    case Guard::Ready: pass = ready; break;
+    case Guard::Ready: pass = ReadyGuardPasses(&es); break;
     case Guard::HostStyle: pass = (es.wStateFlags & SF_HOSTSTYLE) && !fieldEditor && !noEdits; break;
     case Guard::Undo: pass = (es.wOptionFlags & OF_UNDO) && block.doc.lpUndoList; break;
     case Guard::UndoList: pass = block.doc.lpUndoList != nullptr; break;
