@@ -10,6 +10,7 @@
 #include "richtext/engine/notify.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_defaults.h"
+#include "richtext/engine/wait_cursor.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/colour_table.h"
 #include "richtext/store/date_number.h"
@@ -33,18 +34,6 @@ bool IsPaneChild(HWND hwnd) {
     const int id = GetDlgCtrlID(hwnd);
     return id == IDC_HEADERENGINE || id == IDC_FOOTERENGINE;
 }
-
-// Puts the previous cursor back on every way out of a long operation.
-class WaitCursor {
-public:
-    WaitCursor() : old_(SetCursor(LoadCursor(0, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(old_); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR old_;
-};
 
 void MeasureMarkBitmaps(EditState* es) {
     const EngineModuleData& mod = EngineModule();
