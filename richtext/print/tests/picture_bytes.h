@@ -97,4 +97,48 @@ inline std::vector<uint8_t> BlockBytes(win16::HGLOBAL h) {
     return out;
 }
 
+using namespace win16;
+
+// A memory DC on a white screen-compatible bitmap.
+class Canvas {
+public:
+    Canvas(int w, int h) {
+        HDC screen = GetDC(0);
+        dc = CreateCompatibleDC(screen);
+        bitmap = CreateCompatibleBitmap(screen, w, h);
+        old = SelectObject(dc, bitmap);
+        ReleaseDC(0, screen);
+        RECT all{0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h)};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~Canvas() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    HDC dc = 0;
+    HBITMAP bitmap = 0;
+
+private:
+    HGDIOBJ old = 0;
+};
+
+// A packed 24-bit DIB, bottom-up, pixel (x, y) from the top = RGB(scale x, scale y, 7).
+inline HGLOBAL Dib24(int w, int h, int scale = 10) {
+    const int stride = (w * 3 + 3) / 4 * 4;
+    HGLOBAL dib = GlobalAlloc(GHND, 40 + stride * h);
+    auto* p = static_cast<uint8_t*>(GlobalLock(dib));
+    BITMAPINFOHEADER bih{40, w, h, 1, 24, 0, static_cast<DWORD>(stride * h), 0, 0, 0, 0};
+    std::memcpy(p, &bih, 40);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* px = p + 40 + (h - 1 - y) * stride + x * 3;
+            px[0] = 7;
+            px[1] = static_cast<uint8_t>(scale * y);
+            px[2] = static_cast<uint8_t>(scale * x);
+        }
+    GlobalUnlock(dib);
+    return dib;
+}
+
 } // namespace kw::rtc::test
