@@ -1,7 +1,7 @@
 #include "richtext/engine/view_defaults.h"
 
-#include "richtext/engine/module_data.h"
-#include "richtext/engine/notify.h"
+#include "richtext/store/module_data.h"
+#include "richtext/store/notify.h"
 
 namespace kw::rtc {
 

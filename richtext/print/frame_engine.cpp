@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "richtext/engine/engine_messages.h"
-#include "richtext/engine/notify.h"
+#include "richtext/store/notify.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/print/frame_geometry.h"
 #include "richtext/print/picture_caret.h"

@@ -2,7 +2,7 @@
 // caret, in document units.
 #include <algorithm>
 
-#include "richtext/engine/notify.h"
+#include "richtext/store/notify.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/print/picture_caret.h"
 #include "richtext/store/caret_context.h"

@@ -1,7 +1,7 @@
 // Drawing a picture record on a device context: its crop, size option and the halftone palette.
 #include <algorithm>
 
-#include "richtext/engine/module_data.h"
+#include "richtext/store/module_data.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/print/dib_routines.h"
 #include "richtext/print/picture_draw.h"

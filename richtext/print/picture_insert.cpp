@@ -4,7 +4,7 @@
 // DIB or metafile made here for an insertion that fails is freed here.
 #include <cstring>
 
-#include "richtext/engine/notify.h"
+#include "richtext/store/notify.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/wait_cursor.h"
 #include "richtext/print/dib_routines.h"

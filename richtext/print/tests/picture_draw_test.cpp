@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "picture_bytes.h"
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/print/picture_draw.h"
 #include "testkit/desktop.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "richtext/engine/engine_messages.h"
-#include "richtext/engine/notify.h"
 #include "richtext/engine/tests/engine_fixture.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 #include "store_fixture.h"
 
