@@ -22,9 +22,9 @@ struct HitCase {
 TEST_F(Frame, EachHandleAnswersItsCodeAndTheOffsetsToItsEdges) {
     const RECT frame{0, 0, 30, 30}; // handle columns and rows at 0, 12 and 24
     const HitCase cases[] = {
-        {{1, 1}, 8, -1, -1},  {{13, 2}, 1, 0, -2},  {{25, 3}, 5, 5, -3},   {{2, 14}, 4, -2, 0},
-        {{15, 15}, 9, 0, 0},  {{29, 17}, 2, 1, 0},  {{0, 29}, 7, 0, 1},    {{17, 24}, 3, 0, 6},
-        {{24, 24}, 6, 6, 6},  {{8, 8}, 10, 0, 0},   {{30, 5}, 0, 0, 0},    {{5, -1}, 0, 0, 0},
+        {{1, 1}, 8, -1, -1}, {{13, 2}, 1, 0, -2}, {{25, 3}, 5, 5, -3}, {{2, 14}, 4, -2, 0},
+        {{15, 15}, 9, 0, 0}, {{29, 17}, 2, 1, 0}, {{0, 29}, 7, 0, 1},  {{17, 24}, 3, 0, 6},
+        {{24, 24}, 6, 6, 6}, {{8, 8}, 10, 0, 0},  {{30, 5}, 0, 0, 0},  {{5, -1}, 0, 0, 0},
     };
     for (const HitCase& c : cases) {
         int16_t grab[2] = {0, 0};
@@ -43,8 +43,8 @@ TEST_F(Frame, AFieldFrameAnswersOnlyItsWidthHandleOrInside) {
     for (int y = 0; y < 30; y += 3)
         for (int x = 0; x < 30; x += 2) {
             int16_t grab[2] = {0, 0};
-            const uint16_t code = FrameHitTest(frame, kFrameWidthHandle, POINT{static_cast<int16_t>(x),
-                                                                               static_cast<int16_t>(y)}, grab);
+            const uint16_t code = FrameHitTest(frame, kFrameWidthHandle,
+                                               POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)}, grab);
             const bool onHandle = x >= 24 && y >= 12 && y < 18;
             EXPECT_EQ(code, onHandle ? 2 : 10) << x << "," << y;
             if (onHandle) {
@@ -62,8 +62,8 @@ TEST_F(Frame, DraggedEdgesKeepSixPixelsBetweenThem) {
         POINT pt;
         RECT expected;
     } cases[] = {
-        {1, {3, 50}, {10, 24, 40, 30}}, {2, {0, 3}, {10, 10, 16, 30}}, {3, {3, -9}, {10, 10, 40, 16}},
-        {4, {90, 3}, {34, 10, 40, 30}}, {5, {50, 2}, {10, 2, 50, 30}}, {7, {4, 44}, {4, 10, 40, 44}},
+        {1, {3, 50}, {10, 24, 40, 30}},  {2, {0, 3}, {10, 10, 16, 30}}, {3, {3, -9}, {10, 10, 40, 16}},
+        {4, {90, 3}, {34, 10, 40, 30}},  {5, {50, 2}, {10, 2, 50, 30}}, {7, {4, 44}, {4, 10, 40, 44}},
         {9, {15, 12}, {15, 12, 45, 32}},
     };
     for (const auto& c : cases) {

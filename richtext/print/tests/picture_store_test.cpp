@@ -132,7 +132,8 @@ TEST_F(PictureStore, InsertingBeyondTheLineEndPadsWithBlanksAndListsTheDib) {
     PutCaret(pos, 4);
     es()->bCaretAttr = 3;
     HGLOBAL dib = Dib24(5, 3);
-    ASSERT_EQ(InsertBitmapObject(0, doc(), es(), heap(), nullptr, nullptr, dib, 1, kPictureKeepRatio, 0, 0), 1);
+    ASSERT_EQ(InsertBitmapObject(0, doc(), es(), heap(), nullptr, nullptr, dib, 1, kPictureKeepRatio, 0, 0),
+              1);
     EXPECT_EQ(Text(pos), "ab  \x04");
     EXPECT_EQ(Runs(pos), "0:4 6:1");
     const PictureObject p = Picture(pos);
@@ -152,7 +153,8 @@ TEST_F(PictureStore, APictureInsertedInsideATextRunSplitsIt) {
     const uint32_t pos = AppendLine("abcd", {{RK_TEXT, 4}});
     PutCaret(pos, 2);
     HMETAFILE mf = CloseMetaFile(CreateMetaFile(nullptr));
-    ASSERT_EQ(InsertMetafileObject(0, doc(), es(), heap(), nullptr, nullptr, mf, 0, 1, 0, 0, 30, 20, nullptr), 1);
+    ASSERT_EQ(InsertMetafileObject(0, doc(), es(), heap(), nullptr, nullptr, mf, 0, 1, 0, 0, 30, 20, nullptr),
+              1);
     EXPECT_EQ(Text(pos), "ab\x04"
                          "cd");
     EXPECT_EQ(Runs(pos), "0:2 6:1 0:2");
