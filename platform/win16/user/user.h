@@ -5,6 +5,7 @@
 #include "win16/user/dialog.h"
 #include "win16/user/draw_text.h"
 #include "win16/user/focus.h"
+#include "win16/user/lists.h"
 #include "win16/user/menu.h"
 #include "win16/user/messages.h"
 #include "win16/user/metrics.h"
