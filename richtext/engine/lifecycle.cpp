@@ -8,6 +8,7 @@
 #include "richtext/engine/header_footer.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_defaults.h"
+#include "richtext/engine/wait_cursor.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/colour_table.h"
 #include "richtext/store/date_number.h"
@@ -538,6 +539,7 @@ LRESULT OnEngineNcDestroy(HGLOBAL* phBlock, HWND hwnd, DocContext* doc, EditStat
         DeleteIfSet(es->hbmDottedLine);
         DeleteIfSet(es->hbmDashedLine);
         DeleteIfSet(es->hbmFieldBackground);
+        DeleteIfSet(es->hbmBackground);
         DeleteIfSet(es->hrgnView);
         if (es->wPageSetupIndex != kNoPageSetup) PageSetupRelease(es->wPageSetupIndex, mod.lpPageSetupTable);
         if (!fieldEditorMode) SetCursor(old);
