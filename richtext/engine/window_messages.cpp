@@ -234,6 +234,7 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
             PaintView(hwnd, doc, es, heap, sel, nullptr);
         return 0;
     case WM_ERASEBKGND: {
+        if (!wParam) return 0;
         RECT rc{};
         GetClientRect(hwnd, &rc);
         DPtoLP(wParam, reinterpret_cast<POINT*>(&rc), 2);

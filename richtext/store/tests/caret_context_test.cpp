@@ -197,6 +197,41 @@ TEST_F(CaretContext, StyleBytesFromTheDocumentAreCheckedBeforeUse) {
     EXPECT_EQ(b()->edit.bCaretAttr, 0);
 }
 
+TEST_F(CaretContext, AColourIndexIsKeptOnlyBelowTheTableSize) {
+    b()->edit.wColorCount = 16;
+    const std::pair<uint8_t, uint8_t> cases[] = {{15, 15}, {16, 0}, {17, 0}, {0xFF, 0xFF}};
+    for (const auto& [stored, caret] : cases) {
+        const uint32_t line = AppendLine("ab", {{RK_TEXT, 2, 0, 0, stored}});
+        PutCaret(line, 1, 0);
+        Update();
+        EXPECT_EQ(b()->edit.bCaretColor, caret) << int{stored};
+    }
+}
+
+TEST_F(CaretContext, AZeroLengthRunLinkedToItselfEndsEveryRunWalk) {
+    const uint32_t line = AppendLine("ab", {{RK_TEXT, 2}, {RK_TEXT, 0}});
+    MemoryManager* heap = b()->edit.lpHeap;
+    const LineRecord copy = Line(line);
+    {
+        TextRun* first = LockRunRecord(&b()->doc, heap, copy.wFirstRunBlock, copy.wFirstRunOffset);
+        const uint16_t sb = first->wNextBlock, so = first->wNextOffset;
+        UnlockRunRecord(&b()->doc, heap, copy.wFirstRunBlock);
+        TextRun* self = LockRunRecord(&b()->doc, heap, sb, so);
+        self->wNextBlock = sb;
+        self->wNextOffset = so;
+        UnlockRunRecord(&b()->doc, heap, sb);
+    }
+    for (uint16_t n : {uint16_t{1}, uint16_t{2}, uint16_t{9}}) {
+        uint16_t start = 0, rb = 0, ro = 0;
+        LocateTextPos(&b()->doc, heap, &copy, n, &start, &rb, &ro);
+        EXPECT_NE(ro, 0) << n;
+    }
+    for (uint16_t column : {uint16_t{0}, uint16_t{2}}) {
+        PutCaret(line, column, 0);
+        Update();
+    }
+}
+
 TEST_F(CaretContext, AtARunBoundaryTheSelectionDirectionPicksTheStyle) {
     const uint32_t line = AppendLine("abcdef", {{RK_TEXT, 3, 1}, {RK_TEXT, 3}});
     PutCaret(line, 3, 0);

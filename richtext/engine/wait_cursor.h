@@ -1,0 +1,3 @@
+#pragma once
+// The wait cursor lives with the store's utilities, which the store's own long operations use.
+#include "richtext/store/utilities.h"
