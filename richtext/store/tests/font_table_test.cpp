@@ -3,6 +3,7 @@
 #include <string>
 
 #include "richtext/store/font_table.h"
+#include "richtext/store/line_store.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/printer_link.h"
 #include "store_fixture.h"
@@ -203,6 +204,12 @@ TEST_F(FontTableTest, IndicesPastTheTableReadAsTheFirstFont) {
     EXPECT_EQ(CompareFontEntries(&table_, 0, 500), 0);
     LockedFontEntry none(&table_, 1);
     EXPECT_FALSE(none);
+    // A run's width comes from its font's half; a stray font index measures in font 0.
+    const FontEntry e = Entry(0);
+    TextRun run{};
+    run.wFont = 7;
+    EXPECT_EQ(RunFontMetrics(doc(), heap(), &run, 'm', 1), e.ScreenHalf.awWidths['m']);
+    EXPECT_EQ(RunFontMetrics(doc(), heap(), &run, 'm', 0), e.PrinterHalf.awWidths['m']);
 }
 
 } // namespace
