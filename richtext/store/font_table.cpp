@@ -462,11 +462,13 @@ uint16_t CheckedFontIndex(const FontTable* table, uint16_t index) {
     return table && index < table->wCount ? index : 0;
 }
 
-uint16_t RunFontMetrics(DocContext* doc, MemoryManager* heap, const TextRun* run, uint8_t c, int16_t fScreen) {
+uint16_t RunFontMetrics(DocContext* doc, MemoryManager* heap, const TextRun* run, uint8_t c,
+                        int16_t fScreen) {
     if (!run) return 0;
     uint16_t font = run->wFont;
     if (IsObjectKind(run->wKind)) {
-        const auto* rec = run->mhObject ? static_cast<const uint8_t*>(LockBlock(heap, run->mhObject)) : nullptr;
+        const auto* rec =
+            run->mhObject ? static_cast<const uint8_t*>(LockBlock(heap, run->mhObject)) : nullptr;
         if (!rec) return 0;
         font = static_cast<uint16_t>(rec[2] | (rec[3] << 8));
         UnlockBlock(heap, run->mhObject);

@@ -9,6 +9,7 @@
 #include "richtext/print/print_dc.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/notify.h"
+#include "richtext/store/tests/store_fixture.h"
 #include "win16/faults.h"
 
 namespace kw::rtc::test {
@@ -212,6 +213,23 @@ TEST_F(PrinterSelection, AMarginSmallerThanThePrintingOffsetIsRaisedAfterAPrinte
     EXPECT_EQ(Block().es().wLeftMargin, ps.ptPrintOffset.x);
     EXPECT_EQ(Block().es().wLeftMarginDoc,
               static_cast<uint16_t>((ps.ptPrintOffset.x * Block().es().wUnit * 10 + 5) / (600 * 10)));
+}
+
+TEST_F(PrinterSelection, FieldWidthsFollowANewResolution) {
+    BlockView b = Block();
+    DocBuilder doc;
+    doc.Bind(&b->doc, &b->edit, b->edit.lpHeap);
+    const uint32_t line = doc.AppendLine("\x01", {{10, 1}});
+    const MemHandle field = doc.ObjectOf(line, 0);
+    auto* rec = static_cast<uint8_t*>(LockBlock(b->edit.lpHeap, field));
+    rec[4] = 100;
+    UnlockBlock(b->edit.lpHeap, field);
+    ASSERT_EQ(Select(engine_, DevNames("KWPRN", "Test Printer 2", "LPT1:")), 1);
+    rec = static_cast<uint8_t*>(LockBlock(b->edit.lpHeap, field));
+    EXPECT_EQ(rec[4] | (rec[5] << 8), 200);
+    UnlockBlock(b->edit.lpHeap, field);
+    EXPECT_EQ(b.es().wTextWidth,
+              static_cast<uint16_t>((b.es().wTextWidthDoc * 600 * 10 + 5) / (b.es().wUnit * 10)));
 }
 
 } // namespace

@@ -130,6 +130,29 @@ TEST_F(CharFormat, TypingTakesTheCaretStyleAndExtendsItsRun) {
     EXPECT_EQ(Line(line).UsedLen, 6);
 }
 
+TEST_F(CharFormat, TextWhoseRunCannotBeHadIsTakenBackAndReported) {
+    const uint32_t line = AppendLine("abcd", {{RK_TEXT, 4}});
+    PutCaret(line, 2, 0);
+    ASSERT_EQ(SetFormat(FS_BOLD), 1);
+    {
+        BlockTable runs(b()->doc.hglbRunTable);
+        for (uint16_t i = 0; i < runs.Count(); ++i) runs.Entry(i)->wFreeSlots = 0;
+    }
+    parent().clear();
+    ext::ArmFault(ext::FaultPoint::GlobalAlloc, {1, true});
+    const int16_t ok =
+        InsertTextAtCaret(engine_, &b()->doc, &es(), es().lpHeap, PosBlock(line), PosOffset(line), "XY", 2);
+    ext::DisarmAllFaults();
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(parent().notifications(VXN_OUTOFMEMORY).size(), 1u);
+    const LineRecord l = Line(line);
+    EXPECT_EQ(l.UsedLen, 4);
+    const auto* text = static_cast<const char*>(LockBlock(es().lpHeap, l.mhText));
+    EXPECT_EQ(std::string(text, 4), "abcd");
+    UnlockBlock(es().lpHeap, l.mhText);
+    EXPECT_EQ(Styled(line), "4/0@0");
+}
+
 TEST_F(CharFormat, SuperscriptTextRaisesTheLineAscent) {
     const uint32_t line = AppendLine("abc", {{RK_TEXT, 3}}, 0);
     PutCaret(line, 3, 0);
