@@ -8,7 +8,7 @@
 #include "richtext/engine/header_footer.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_defaults.h"
-#include "richtext/engine/wait_cursor.h"
+#include "richtext/store/utilities.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/colour_table.h"
 #include "richtext/store/date_number.h"

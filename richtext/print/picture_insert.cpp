@@ -6,7 +6,7 @@
 
 #include "richtext/store/notify.h"
 #include "richtext/engine/services_print.h"
-#include "richtext/engine/wait_cursor.h"
+#include "richtext/store/utilities.h"
 #include "richtext/print/dib_routines.h"
 #include "richtext/print/metafile_routines.h"
 #include "richtext/print/picture_object.h"
