@@ -8,7 +8,6 @@
 #include "richtext/engine/header_footer.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_defaults.h"
-#include "richtext/engine/wait_cursor.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/colour_table.h"
 #include "richtext/store/date_number.h"
@@ -19,6 +18,7 @@
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 #include "richtext/store/picture_lists.h"
+#include "richtext/store/utilities.h"
 
 namespace kw::rtc {
 
