@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_sandbox.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/printer_link.h"
@@ -29,23 +30,7 @@ win16::HDC LinkIC(uint16_t) {
     return g_ic;
 }
 
-struct Sandbox {
-    std::string root;
-    Sandbox() {
-        win16::ext::ResetLayer();
-        std::string pattern = "/tmp/kw-bench-XXXXXX";
-        if (mkdtemp(pattern.data())) {
-            root = pattern;
-            std::filesystem::create_directories(root + "/C/TEMP");
-            win16::ext::MapDrive('C', root + "/C");
-        }
-    }
-    ~Sandbox() {
-        win16::ext::ResetLayer();
-        std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
-    }
-};
+using kw::bench::Sandbox;
 
 // A document's font table with fonts of three faces, two sizes and two styles, measured on the
 // test printer, and a megabyte of text cut into runs that cycle through them.

@@ -28,10 +28,6 @@ PrinterChangeSteps& Steps() {
     return steps;
 }
 
-template <class F> void Take(F& slot, F value) {
-    if (value) slot = value;
-}
-
 PageSetupTable* Table() {
     return EngineModule().lpPageSetupTable;
 }
@@ -118,10 +114,10 @@ void FollowPageSize(EditState* es, const PageSetup& old, const PageSetup& ps, ui
 
 void SetPrinterChangeSteps(const PrinterChangeSteps& steps) {
     PrinterChangeSteps& s = Steps();
-    Take(s.rescalePictures, steps.rescalePictures);
-    Take(s.resizePreview, steps.resizePreview);
-    Take(s.reformatDocument, steps.reformatDocument);
-    Take(s.restartPagination, steps.restartPagination);
+    TakeHook(s.rescalePictures, steps.rescalePictures);
+    TakeHook(s.resizePreview, steps.resizePreview);
+    TakeHook(s.reformatDocument, steps.reformatDocument);
+    TakeHook(s.restartPagination, steps.restartPagination);
 }
 
 EXTDEVICEMODEPROC CallExtDeviceMode(const char* driver, HINSTANCE* library) {
