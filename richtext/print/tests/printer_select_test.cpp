@@ -86,9 +86,9 @@ TEST_F(PrinterSelection, TwoEngineWindowsOfOneModuleFollowOnePrinter) {
     EXPECT_EQ(names.driver, "KWPRN");
     EXPECT_EQ(names.device, "Test Printer 2");
     EXPECT_EQ(names.port, "LPT2:");
-    EXPECT_EQ(Entry().setup.wLayoutDpiY, 600);
-    EXPECT_EQ(Entry().setup.lLayoutScale, 6250);
-    EXPECT_EQ(Entry().setup.lBaseScale, 3125);
+    EXPECT_EQ(+Entry().setup.wLayoutDpiY, 600);
+    EXPECT_EQ(+Entry().setup.lLayoutScale, 6250);
+    EXPECT_EQ(+Entry().setup.lBaseScale, 3125);
 }
 
 TEST_F(PrinterSelection, TheSetUpHandedOutSelectsBackWithoutAChange) {
@@ -112,8 +112,8 @@ TEST_F(PrinterSelection, ALandscapeDevModeSwapsTheTextAreaAndKeepsTheMargins) {
     EXPECT_EQ(after.wTextHeight, before.wTextWidth);
     EXPECT_EQ(after.wLeftMargin, before.wLeftMargin);
     EXPECT_EQ(after.wTopMargin, before.wTopMargin);
-    EXPECT_NE(Entry().setup.hglbDevMode, 0);
-    EXPECT_GT(Entry().setup.ptPhysPage.x, Entry().setup.ptPhysPage.y);
+    EXPECT_NE(+Entry().setup.hglbDevMode, 0);
+    EXPECT_GT(+Entry().setup.ptPhysPage.x, +Entry().setup.ptPhysPage.y);
 }
 
 TEST_F(PrinterSelection, ARefusedPrinterLeavesTheOldSetUpIntact) {
@@ -145,8 +145,8 @@ TEST_F(PrinterSelection, ARefusedPrinterLeavesTheOldSetUpIntact) {
     for (const Case& c : cases) {
         EXPECT_EQ(Select(engine_, c.names(), LandscapeDevMode()), 0) << c.what;
         const PageSetupTableEntry after = Entry();
-        EXPECT_EQ(std::memcmp(&after.setup, &before.setup, sizeof before.setup), 0) << c.what;
-        EXPECT_EQ(GlobalSize(after.setup.hglbDevMode), sizeof(DEVMODE)) << c.what;
+        EXPECT_EQ(+std::memcmp(&after.setup, &before.setup, sizeof before.setup), 0) << c.what;
+        EXPECT_EQ(+GlobalSize(after.setup.hglbDevMode), sizeof(DEVMODE)) << c.what;
     }
     EXPECT_EQ(PrinterHeight(engine_), -41);
 }
@@ -156,8 +156,8 @@ TEST_F(PrinterSelection, WithoutADefaultPrinterTheScreenStandsInAndTheSelectionA
     parent().clear();
     EXPECT_EQ(Send(VXM_SELECTPRINTER, 0, 0), 0);
     EXPECT_EQ(parent().notifications(VXN_NOPRINTER).size(), 1u);
-    EXPECT_EQ(Entry().setup.wLayoutDpiY, 96);
-    EXPECT_EQ(Entry().setup.lLayoutScale, 1000);
+    EXPECT_EQ(+Entry().setup.wLayoutDpiY, 96);
+    EXPECT_EQ(+Entry().setup.lLayoutScale, 1000);
     EXPECT_EQ(Send(VXM_GETPAPERSIZE), 0);
     EXPECT_EQ(Send(VXM_GETPRINTOFFSET), 0);
     EXPECT_EQ(Send(VXM_GETPRINTERIC), 0);
@@ -180,10 +180,10 @@ TEST_F(PrinterSelection, PageMetricsComeInDocumentUnits) {
     const uint16_t unit = Block().es().wUnit;
     auto doc = [&](int px, int dpi) { return static_cast<uint16_t>((px * unit * 10 + 5) / (dpi * 10)); };
     const auto paper = static_cast<uint32_t>(Send(VXM_GETPAPERSIZE));
-    EXPECT_EQ(LOWORD(paper), doc(ps.ptPhysPage.x, 300));
-    EXPECT_EQ(HIWORD(paper), doc(ps.ptPhysPage.y, 300));
+    EXPECT_EQ(LOWORD(paper), +doc(ps.ptPhysPage.x, 300));
+    EXPECT_EQ(HIWORD(paper), +doc(ps.ptPhysPage.y, 300));
     const auto offset = static_cast<uint32_t>(Send(VXM_GETPRINTOFFSET));
-    EXPECT_EQ(LOWORD(offset), doc(ps.ptPrintOffset.x, 300));
+    EXPECT_EQ(LOWORD(offset), +doc(ps.ptPrintOffset.x, 300));
     const auto area = static_cast<uint32_t>(Send(VXM_GETPRINTABLEAREA));
     EXPECT_EQ(LOWORD(area), doc(ps.rcPrintable.right - ps.rcPrintable.left, 300));
 #pragma pack(push, 1)
@@ -194,12 +194,12 @@ TEST_F(PrinterSelection, PageMetricsComeInDocumentUnits) {
 #pragma pack(pop)
     Send(VXM_GETPAGEMETRICS, MAKEWORD(1, 0), reinterpret_cast<LPARAM>(&metrics));
     const EditState& es = Block().es();
-    EXPECT_EQ(metrics.dc, GetPrinterDC(es.wPageSetupIndex));
-    EXPECT_EQ(metrics.rect.left, ps.rcPrintable.left + es.wLeftMargin - ps.ptPrintOffset.x);
-    EXPECT_EQ(metrics.rect.right - metrics.rect.left, es.wTextWidth);
+    EXPECT_EQ(+metrics.dc, GetPrinterDC(es.wPageSetupIndex));
+    EXPECT_EQ(+metrics.rect.left, +ps.rcPrintable.left + es.wLeftMargin - ps.ptPrintOffset.x);
+    EXPECT_EQ(+metrics.rect.right - metrics.rect.left, es.wTextWidth);
     Send(VXM_GETPAGEMETRICS, MAKEWORD(0, 1), reinterpret_cast<LPARAM>(&metrics));
-    EXPECT_EQ(metrics.rect.left, es.wLeftMargin);
-    EXPECT_EQ(metrics.rect.top, es.wTopMargin);
+    EXPECT_EQ(+metrics.rect.left, es.wLeftMargin);
+    EXPECT_EQ(+metrics.rect.top, es.wTopMargin);
 }
 
 TEST_F(PrinterSelection, AMarginSmallerThanThePrintingOffsetIsRaisedAfterAPrinterChange) {
@@ -210,9 +210,9 @@ TEST_F(PrinterSelection, AMarginSmallerThanThePrintingOffsetIsRaisedAfterAPrinte
     }
     ASSERT_EQ(Select(engine_, DevNames("KWPRN", "Test Printer 2", "LPT1:")), 1);
     const PageSetup ps = Entry().setup;
-    EXPECT_EQ(Block().es().wLeftMargin, ps.ptPrintOffset.x);
+    EXPECT_EQ(Block().es().wLeftMargin, +ps.ptPrintOffset.x);
     EXPECT_EQ(Block().es().wLeftMarginDoc,
-              static_cast<uint16_t>((ps.ptPrintOffset.x * Block().es().wUnit * 10 + 5) / (600 * 10)));
+              +static_cast<uint16_t>((ps.ptPrintOffset.x * Block().es().wUnit * 10 + 5) / (600 * 10)));
 }
 
 TEST_F(PrinterSelection, FieldWidthsFollowANewResolution) {
