@@ -499,6 +499,10 @@ int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     return 1;
 }
 
+void SetHeightsInCaretStyle(DocContext* doc, EditState* es, LineRecord* line) {
+    if (line) SetLineHeights(es, line, CaretMetrics(doc, es, false));
+}
+
 int16_t InsertTextAtCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, uint16_t lineBlock,
                           uint16_t lineOffset, const char* bytes, uint16_t n) {
     LineRecord* line = LockLineRecord(doc, heap, lineBlock, lineOffset);

@@ -30,6 +30,8 @@ TEST_F(FontMessages, TheViewStartsWithTheDefaultFontOnBothHalves) {
     ASSERT_EQ(Send(VXM_GETSCREENFONT, 0, reinterpret_cast<LPARAM>(&s)), 1);
     EXPECT_EQ(+s.lf.lfHeight, -13);
     EXPECT_STREQ(s.lf.lfFaceName, "Times New Roman");
+    // The first line is measured in it: Liberation Serif at 13 pixels has ascent 12, descent 3.
+    EXPECT_EQ(Block().es().wCaretLineHeight, 15);
     const uint16_t count = FontTableOf(&Block()->doc)->wCount;
     EXPECT_EQ(Send(VXM_GETPRINTERFONT, count, reinterpret_cast<LPARAM>(&r)), 0);
     EXPECT_EQ(Send(VXM_GETSCREENFONT, count, reinterpret_cast<LPARAM>(&r)), 0);
