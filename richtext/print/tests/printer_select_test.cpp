@@ -91,6 +91,16 @@ TEST_F(PrinterSelection, TwoEngineWindowsOfOneModuleFollowOnePrinter) {
     EXPECT_EQ(+Entry().setup.lBaseScale, 3125);
 }
 
+TEST_F(PrinterSelection, ANewDefaultPrinterInWinIniReachesEveryWindowOfTheModule) {
+    const HWND second = NewEngine();
+    WinIniDevice("Test Printer 2,KWPRN,LPT1:");
+    SendMessage(engine_, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("windows"));
+    SendMessage(second, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("windows"));
+    EXPECT_EQ(PrinterHeight(engine_), -83);
+    EXPECT_EQ(PrinterHeight(second), -83);
+    EXPECT_EQ(NamesOf(Entry().setup).device, "Test Printer 2");
+}
+
 TEST_F(PrinterSelection, TheSetUpHandedOutSelectsBackWithoutAChange) {
     uint16_t handles[2] = {0, 0};
     ASSERT_EQ(Send(VXM_GETPRINTERSETUP, 0, reinterpret_cast<LPARAM>(handles)), 1);
