@@ -6,6 +6,7 @@
 #include "richtext/engine/engine_window.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/settings.h"
+#include "richtext/engine/view_origin.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/format_snapshot.h"
 #include "richtext/store/line_store.h"
@@ -182,7 +183,7 @@ constexpr MessageRow kRows[] = {
      kRowNeedsStore, nullptr},
     {VXM_SETCURSOR, "VXM_SETCURSOR", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0, nullptr},
     {VXM_SETVIEWORIGIN, "VXM_SETVIEWORIGIN", Routing::Broadcast, Guard::Edit, 0, ResultExt::SignExtend, 0,
-     nullptr},
+     &SetViewOriginMsg},
     {VXM_SETFIELDSVISIBLE, "VXM_SETFIELDSVISIBLE", Routing::Broadcast, Guard::Editing, 0,
      ResultExt::ZeroExtend, 0, &SetFlagMsg<&EditState::wViewFlags, VF_SHADEFIELDS, AfterSet::RefreshErase>},
     {VXM_SETFIELDNAMESVISIBLE, "VXM_SETFIELDNAMESVISIBLE", Routing::Broadcast, Guard::Editing, 0,

@@ -11,45 +11,56 @@ namespace kw::rtc {
 
 using namespace win16;
 
+// TODO: insert a picture read from a bitmap or metafile file.
 int16_t InsertPictureFile(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, const char*,
                           const char*, uint16_t) {
     return 0;
 }
+// TODO: insert a picture from a bitmap handle.
 int16_t InsertBitmapHandle(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, HBITMAP,
                            uint16_t, uint16_t, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: insert a picture from a packed DIB.
 int16_t InsertBitmapObject(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, HGLOBAL,
                            uint16_t, uint16_t, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: insert a picture from a METAFILEPICT.
 int16_t InsertMetafileHandle(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, HGLOBAL,
                              uint16_t) {
     return 0;
 }
+// TODO: insert a picture from stored metafile data.
 int16_t InsertMetafileObject(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
                              const void*) {
     return 0;
 }
+// TODO: put a picture record at the caret.
 int16_t ReplacePictureObject(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
                              const void*, uint16_t) {
     return 0;
 }
+// TODO: set the size mode of the picture at the caret.
 int16_t SetPictureSizeMode(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, WPARAM) {
     return 0;
 }
+// TODO: set the size of the picture at the caret.
 int16_t SetPictureDimension(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, LPARAM) {
     return 0;
 }
+// TODO: set the offset of the picture at the caret.
 int16_t SetPictureOffset(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, LPARAM) {
     return 0;
 }
 int16_t GetPictureSizeMode(HWND, DocContext*, EditState*, MemoryManager*) {
     return -1;
 }
+// TODO: report the size of the picture at the caret.
 uint32_t GetPictureDimension(HWND, DocContext*, EditState*, MemoryManager*) {
     return 0;
 }
+// TODO: report the offset of the picture at the caret.
 uint32_t GetPictureOffset(HWND, DocContext*, EditState*, MemoryManager*) {
     return 0;
 }
@@ -76,68 +87,90 @@ HPALETTE CreateHalftonePalette() {
     return CreatePalette(pal);
 }
 
+// TODO: copy a bitmap for the clipboard.
 HBITMAP CopyBitmapToBitmap(HWND, EditState*, HBITMAP) {
     return 0;
 }
+// TODO: tile the background bitmap over a rectangle.
 void TileBitmapRect(HDC, const RECT*, int32_t, const Int64*, HBITMAP, HBRUSH) {}
+// TODO: draw a picture run.
 void DrawPicture(HWND, HDC, EditState*, const RECT*, const void*, int16_t, int16_t) {}
 void PictureClipRect(const RECT*, const void*, int16_t, int16_t, RECT* out) {
     if (out) *out = RECT{0, 0, 0, 0};
 }
+// TODO: copy a METAFILEPICT block.
 HGLOBAL CopyMetafilePict(HGLOBAL) {
     return 0;
 }
+// TODO: wrap a bitmap in a metafile.
 HGLOBAL BitmapToMetafile(HBITMAP) {
     return 0;
 }
+// TODO: make a METAFILEPICT block.
 HGLOBAL MakeMetafilePict(HMETAFILE, int32_t, int32_t) {
     return 0;
 }
+// TODO: measure a DIB colour table.
 uint16_t DibColorTableSize(const void*) {
     return 0;
 }
+// TODO: convert a bitmap to a packed DIB.
 HGLOBAL BitmapToDib(HBITMAP) {
     return 0;
 }
+// TODO: convert a packed DIB to a bitmap.
 HBITMAP DibToBitmap(HGLOBAL, HPALETTE) {
     return 0;
 }
 
+// TODO: show the sizing frame of the picture at the caret.
 int16_t UpdatePictureFrame(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*) {
     return 0;
 }
+// TODO: give the window its saved cursor back and remove the frame.
 int16_t SetEngineCursor(HWND, EditState*, uint16_t) {
     return 0;
 }
+// TODO: draw the picture sizing frame.
 void DrawPictureFrame(HDC, EditState*) {}
+// TODO: draw the outline of the object at the caret.
 int16_t DrawObjectOutline(HDC, EditState*) {
     return 0;
 }
+// TODO: compute the frame of the object at the caret.
 int16_t GetCaretObjectRect(DocContext*, EditState*, MemoryManager*, PageSetup*) {
     return 0;
 }
+// TODO: resize a picture by dragging its frame.
 int16_t ResizePictureByDrag(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*) {
     return 0;
 }
+// TODO: hit-test the squares of the picture frame.
 int16_t HitTestPictureFrame(EditState*, POINT, uint16_t*) {
     return 0;
 }
+// TODO: hit-test the picture frame.
 int16_t PtInPictureFrame(EditState*, POINT) {
     return 0;
 }
 
+// TODO: repaginate the document.
 int16_t RepaginateCmd(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: paginate the view.
 int16_t PaginateView(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: paginate up to a page and move there.
 int16_t PaginateToPage(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, uint16_t) {
     return 0;
 }
+// TODO: report a page rectangle.
 int16_t GetPageRect(EditState*, LPARAM, uint16_t, uint16_t, uint8_t, uint8_t) {
     return 0;
 }
+// TODO: set the page metrics.
 int16_t SetPageMetrics(EditState*, uint16_t, uint16_t, LPARAM) {
     return 0;
 }
@@ -251,24 +284,31 @@ int16_t UsesDefaultPrinter(uint16_t pageSetupIndex) {
     return (entry.setup.bPrinterFlags & PSF_DEFAULTPRINTER) ? 1 : 0;
 }
 
+// TODO: measure the printer page.
 uint32_t QueryPrinterPageSize(EditState*, PageSetup*) {
     return 0;
 }
+// TODO: measure the printer page offset.
 uint32_t QueryPrinterPageOffset(EditState*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: measure the printable area.
 uint32_t QueryPrintableArea(EditState*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: make the cached printer DC.
 HDC GetPrinterDC(uint16_t) {
     return 0;
 }
+// TODO: make the cached printer information context.
 HDC GetPrinterIC(uint16_t) {
     return 0;
 }
+// TODO: report the printer set-up.
 int16_t GetPrinterSetup(HWND, DocContext*, EditState*, MemoryManager*, uint16_t, LPARAM) {
     return 0;
 }
+// TODO: select a printer from DEVNAMES and DEVMODE.
 int16_t SelectPrinter(HWND, DocContext*, EditState*, MemoryManager*, HGLOBAL, HGLOBAL, uint16_t, uint16_t,
                       uint16_t*) {
     return 0;
@@ -289,39 +329,51 @@ void BroadcastPrinterChange(HWND hwnd) {
             SendMessage(w, VXM_PRINTERCHANGED, 0, 0);
 }
 
+// TODO: reformat and refresh the view after a printer change.
 int16_t ApplyPrinterChange(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*) {
     return 0;
 }
+// TODO: measure the caret line for the printer.
 int32_t GetCaretLineHeight(DocContext*, EditState*, MemoryManager*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: measure the caret page offset.
 int32_t GetCaretPageOffset(DocContext*, EditState*, MemoryManager*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: measure a line for the printer.
 int32_t GetLineWidth(DocContext*, EditState*, MemoryManager*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: measure the text height for the printer.
 int32_t GetTextHeight(DocContext*, EditState*, MemoryManager*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: report a page item to the parent.
 int16_t ReportPageItem(HWND, DocContext*, EditState*, MemoryManager*) {
     return 0;
 }
+// TODO: run the print progress dialog.
 int16_t PrintProgressDialog(HWND, EditState*, LPARAM, WPARAM) {
     return 0;
 }
+// TODO: update the print progress dialog.
 void UpdatePrintProgress(EditState*) {}
+// TODO: open or close the print preview.
 int16_t ShowPreview(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, uint16_t*,
                     LPARAM) {
     return 0;
 }
+// TODO: print the document.
 int16_t PrintDocumentCmd(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, uint8_t,
                          LPARAM) {
     return 0;
 }
+// TODO: paginate for printing.
 int16_t PaginatePrint(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: render one page.
 int16_t RenderPage(HWND, DocContext*, EditState*, MemoryManager*, LPARAM, PageSetup*) {
     return 0;
 }
