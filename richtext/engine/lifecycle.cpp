@@ -11,12 +11,14 @@
 #include "richtext/store/caret_context.h"
 #include "richtext/store/colour_table.h"
 #include "richtext/store/date_number.h"
+#include "richtext/store/font_table.h"
 #include "richtext/store/format_snapshot.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 #include "richtext/store/picture_lists.h"
+#include "richtext/store/utilities.h"
 
 namespace kw::rtc {
 
@@ -34,18 +36,6 @@ bool IsPaneChild(HWND hwnd) {
     const int id = GetDlgCtrlID(hwnd);
     return id == IDC_HEADERENGINE || id == IDC_FOOTERENGINE;
 }
-
-// Puts the previous cursor back on every way out of a long operation.
-class WaitCursor {
-public:
-    WaitCursor() : old_(SetCursor(LoadCursor(0, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(old_); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR old_;
-};
 
 void MeasureMarkBitmaps(EditState* es) {
     const EngineModuleData& mod = EngineModule();
@@ -255,6 +245,9 @@ int16_t BuildView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
     doc->lpCharWidths = static_cast<uint8_t*>(AllocCHeap(0, 0, kCharWidthBytes));
     doc->lpJustifyTable = AllocCHeap(0, 0, kJustifyBytes);
     if (!doc->lpCharWidths || !doc->lpJustifyTable) return 0;
+    auto* fonts = static_cast<FontTable*>(AllocCHeap(0, 0, sizeof(FontTable)));
+    if (!fonts) return 0;
+    doc->lpFontTable = InitFontTable(hwnd, doc, es, heap, 0, fonts);
 
     es->hwndBody = IsPaneChild(hwnd) ? GetParent(hwnd) : hwnd;
     es->hwndHeader = es->hwndFooter = 0;
@@ -360,6 +353,11 @@ void ReleaseView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap)
     doc->lpColorTable = nullptr;
     doc->lpCharWidths = nullptr;
     doc->lpJustifyTable = nullptr;
+    if (auto* fonts = FontTableOf(doc)) {
+        FreeFontTable(fonts);
+        FreeCHeap(0, fonts);
+        doc->lpFontTable = nullptr;
+    }
     FreeFormatSnapshotStack(doc);
     if (doc->lpDibList) {
         DibListFree(doc->lpDibList);
@@ -553,6 +551,7 @@ LRESULT OnEngineNcDestroy(HGLOBAL* phBlock, HWND hwnd, DocContext* doc, EditStat
         DeleteIfSet(es->hbmDottedLine);
         DeleteIfSet(es->hbmDashedLine);
         DeleteIfSet(es->hbmFieldBackground);
+        DeleteIfSet(es->hbmBackground);
         DeleteIfSet(es->hrgnView);
         if (es->wPageSetupIndex != kNoPageSetup) PageSetupRelease(es->wPageSetupIndex, mod.lpPageSetupTable);
         if (!fieldEditorMode) SetCursor(old);

@@ -212,6 +212,9 @@ struct EditState {
     uint16_t wGdiMinPercent;
     uint16_t wTypeAhead;
     uint16_t wFrameHit;
+    uint16_t wFrameHandles; // 0 nine handles, 1 only the right edge's middle one, else none
+    int16_t nFrameGrabX;    // from the mouse point to the grabbed handle's edges
+    int16_t nFrameGrabY;
     int16_t MarkerBar[4]; // left, top, right, height
     win16::RECT rcObjectFrame;
     uint32_t mhCaretRuler;

@@ -6,6 +6,7 @@
 
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/tests/engine_fixture.h"
+#include "richtext/store/font_table.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 #include "store_fixture.h"
@@ -53,15 +54,46 @@ protected:
 
     // Left-aligned single-spaced "abc" plain, then "def" bold in font 2, centred, 1.5 lines, with a ruler.
     uint32_t StyledLine() {
+        for (const char* face : {"Arial", "Courier New"}) AddFont(face, 40);
         const uint32_t pos = AppendLine("abcdef", {{RK_TEXT, 3}, {RK_TEXT, 3, 1, 2}}, 10,
                                         LF_VISIBLE | LF_HARDEND | 2 | 0x0100);
         SetRuler(pos);
         return pos;
     }
 
+    int16_t AddFont(const char* face, int16_t quarterPoints) {
+        FontRecord r{};
+        r.nSize = quarterPoints;
+        r.lf.lfWeight = win16::FW_NORMAL;
+        std::strcpy(r.lf.lfFaceName, face);
+        return FindOrAddFont(&r, 0, kSizeQuarterPoints, FontTableOf(&b()->doc));
+    }
+
 private:
     std::unique_ptr<BlockView> block_;
 };
+
+TEST_F(CaretContext, AFontOfTheSameFaceReportsOnlyTheSizeChange) {
+    const int16_t bigger = AddFont("Tms Rmn", 48);
+    const int16_t other = AddFont("Arial", 48);
+    const uint32_t line = AppendLine("abcdef", {{RK_TEXT, 2},
+                                                {RK_TEXT, 2, 0, static_cast<uint16_t>(bigger)},
+                                                {RK_TEXT, 2, 0, static_cast<uint16_t>(other)}});
+    PutCaret(line, 1, 0);
+    Update();
+    parent().clear();
+    PutCaret(line, 3, 0);
+    Update();
+    EXPECT_EQ(TakeCodes(), (std::vector<uint16_t>{VXN_FONTSIZECHANGED}));
+    PutCaret(line, 5, 0);
+    Update();
+    EXPECT_EQ(TakeCodes(), (std::vector<uint16_t>{VXN_FONTCHANGED}));
+    // A run naming a font past the table reads as font 0.
+    const uint32_t stray = AppendLine("ab", {{RK_TEXT, 2, 0, 900}});
+    PutCaret(stray, 1, 1);
+    Update();
+    EXPECT_EQ(b()->edit.wCaretFont, 0);
+}
 
 TEST_F(CaretContext, CaretMovesReportEachChangeOnce) {
     const uint32_t line = StyledLine();
