@@ -8,6 +8,7 @@
 #include "win16/kernel/strings.h"
 #include "win16/user/controls_internal.h"
 #include "win16/user/dialog.h"
+#include "win16/user/draw_text.h"
 #include "win16/user/focus.h"
 #include "win16/user/metrics.h"
 #include "win16/user/queue.h"

@@ -3,6 +3,7 @@
 #include "win16/types.h"
 #include "win16/user/clipboard.h"
 #include "win16/user/dialog.h"
+#include "win16/user/draw_text.h"
 #include "win16/user/focus.h"
 #include "win16/user/lists.h"
 #include "win16/user/menu.h"
