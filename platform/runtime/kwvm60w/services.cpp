@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/kwvm60w/vm_internal.h"
+#include "win16/handles.h"
 #include "win16/layer.h"
 #include "win16/win16.h"
 
@@ -48,10 +49,7 @@ constexpr UINT kColourItemHeight = 16;
 
 int LiveFonts() {
     int n = 0;
-    for (HFONT f : S().fonts) {
-        LOGFONT lf;
-        n += GetObject(f, sizeof lf, &lf) > 0;
-    }
+    for (HFONT f : S().fonts) n += ext::KindOf(f) == ext::HandleKind::Font;
     return n;
 }
 
