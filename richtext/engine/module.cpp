@@ -4,6 +4,7 @@
 #include "richtext/engine/dialog_resources.h"
 #include "richtext/engine/engine_window.h"
 #include "richtext/engine/module_data.h"
+#include "richtext/engine/room_startup.h"
 #include "win16/win16.h"
 
 #include "kwrtc60w_resources.h"
@@ -41,12 +42,14 @@ const win16::ext::ResourceRecord kResources[] = {
 };
 
 int LibMain(win16::HINSTANCE instance, win16::WORD, win16::WORD, const char*) {
+    RunRoomStartups(instance);
     VxRegisterClasses(instance);
     return 1;
 }
 
 int Wep(int) {
     VxUnregisterClasses();
+    RunRoomShutdowns();
     return 1;
 }
 
