@@ -3,8 +3,9 @@
 #include "richtext/engine/dialog_editor.h"
 #include "richtext/engine/dialog_resources.h"
 #include "richtext/engine/engine_window.h"
-#include "richtext/engine/module_data.h"
 #include "richtext/engine/room_startup.h"
+#include "richtext/store/font_table.h"
+#include "richtext/store/module_data.h"
 #include "win16/win16.h"
 
 #include "kwrtc60w_resources.h"
@@ -23,7 +24,7 @@ const KwExport kExports[] = {
     {"VELLUMIXFLAGS", 403, Proc(VELLUMIXFLAGS)},     {"VELLUMIXWNDFN", 404, Proc(VELLUMIXWNDFN)},
     {"VELLUMIXDLGFN", 405, Proc(VELLUMIXDLGFN)},     {"PROTECTEDITPROC", 406, Proc(PROTECTEDITPROC)},
     {"VELLUMIXVERSION", 409, Proc(VELLUMIXVERSION)}, {"GRAYOUTPUTFUNC", 410, Proc(GRAYOUTPUTFUNC)},
-    {"PAGINATEFUNC", 412, Proc(PAGINATEFUNC)},
+    {"PAGINATEFUNC", 412, Proc(PAGINATEFUNC)},       {"ENUMFUNCFONTSX", 421, Proc(ENUMFUNCFONTSX)},
 };
 
 const win16::ext::StringResource kStrings[] = {

@@ -4,166 +4,12 @@
 #include <vector>
 
 #include "richtext/engine/engine_messages.h"
-#include "richtext/engine/module_data.h"
-#include "richtext/engine/notify.h"
+#include "richtext/store/module_data.h"
+#include "richtext/store/notify.h"
 
 namespace kw::rtc {
 
 using namespace win16;
-
-GArray* DibListInit(GArray* list) {
-    return GArrayInit(GA_KEY2, 1, 2, list);
-}
-GArray* MetafileListInit(GArray* list) {
-    return GArrayInit(GA_KEY2, 1, 2, list);
-}
-
-int16_t DibListRemove(HGLOBAL dib, GArray* list) {
-    if (!list || GArrayFind(&dib, list) < 0) return 0;
-    GArrayRemove(&dib, list);
-    GlobalFree(dib);
-    return 1;
-}
-
-int16_t MetafileListRemove(HMETAFILE mf, GArray* list) {
-    if (!list || GArrayFind(&mf, list) < 0) return 0;
-    GArrayRemove(&mf, list);
-    DeleteMetaFile(mf);
-    return 1;
-}
-
-namespace {
-template <class Fn> void FreeHandleList(GArray* list, Fn release) {
-    if (!list) return;
-    if (auto* handles = static_cast<const uint16_t*>(GArrayLock(list))) {
-        for (uint16_t i = 0; i < list->wArrayCount; ++i) release(handles[i]);
-        GArrayUnlock(list);
-    }
-    GArrayFree(list);
-}
-} // namespace
-
-void MetafileListFree(GArray* list) {
-    FreeHandleList(list, [](uint16_t h) { DeleteMetaFile(h); });
-}
-void DibListFree(GArray* list) {
-    FreeHandleList(list, [](uint16_t h) { GlobalFree(h); });
-}
-
-int16_t InsertPictureFile(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, const char*,
-                          const char*, uint16_t) {
-    return 0;
-}
-int16_t InsertBitmapHandle(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, HBITMAP,
-                           uint16_t, uint16_t, uint16_t, uint16_t) {
-    return 0;
-}
-int16_t InsertBitmapObject(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, HGLOBAL,
-                           uint16_t, uint16_t, uint16_t, uint16_t) {
-    return 0;
-}
-int16_t InsertMetafileHandle(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, HGLOBAL,
-                             uint16_t) {
-    return 0;
-}
-int16_t InsertMetafileObject(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
-                             const void*) {
-    return 0;
-}
-int16_t ReplacePictureObject(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
-                             const void*, uint16_t) {
-    return 0;
-}
-int16_t SetPictureSizeMode(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, WPARAM) {
-    return 0;
-}
-int16_t SetPictureDimension(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, LPARAM) {
-    return 0;
-}
-int16_t SetPictureOffset(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, LPARAM) {
-    return 0;
-}
-int16_t GetPictureSizeMode(HWND, DocContext*, EditState*, MemoryManager*) {
-    return -1;
-}
-uint32_t GetPictureDimension(HWND, DocContext*, EditState*, MemoryManager*) {
-    return 0;
-}
-uint32_t GetPictureOffset(HWND, DocContext*, EditState*, MemoryManager*) {
-    return 0;
-}
-
-HPALETTE CreateHalftonePalette() {
-    std::vector<uint8_t> bytes(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
-    auto* pal = reinterpret_cast<LOGPALETTE*>(bytes.data());
-    pal->palVersion = 0x300;
-    pal->palNumEntries = 256;
-    // A 6 x 6 x 6 colour cube, then a grey ramp.
-    for (int i = 0; i < 256; ++i) {
-        PALETTEENTRY e{};
-        if (i < 216) {
-            e.peRed = static_cast<BYTE>((i / 36) * 51);
-            e.peGreen = static_cast<BYTE>(((i / 6) % 6) * 51);
-            e.peBlue = static_cast<BYTE>((i % 6) * 51);
-        } else {
-            const auto g = static_cast<BYTE>((i - 216) * 255 / 39);
-            e.peRed = e.peGreen = e.peBlue = g;
-        }
-        std::memcpy(bytes.data() + offsetof(LOGPALETTE, palPalEntry) + i * sizeof(PALETTEENTRY), &e,
-                    sizeof e);
-    }
-    return CreatePalette(pal);
-}
-
-HBITMAP CopyBitmapToBitmap(HWND, EditState*, HBITMAP) {
-    return 0;
-}
-void TileBitmapRect(HDC, const RECT*, int32_t, const Int64*, HBITMAP, HBRUSH) {}
-void DrawPicture(HWND, HDC, EditState*, const RECT*, const void*, int16_t, int16_t) {}
-void PictureClipRect(const RECT*, const void*, int16_t, int16_t, RECT* out) {
-    if (out) *out = RECT{0, 0, 0, 0};
-}
-HGLOBAL CopyMetafilePict(HGLOBAL) {
-    return 0;
-}
-HGLOBAL BitmapToMetafile(HBITMAP) {
-    return 0;
-}
-HGLOBAL MakeMetafilePict(HMETAFILE, int32_t, int32_t) {
-    return 0;
-}
-uint16_t DibColorTableSize(const void*) {
-    return 0;
-}
-HGLOBAL BitmapToDib(HBITMAP) {
-    return 0;
-}
-HBITMAP DibToBitmap(HGLOBAL, HPALETTE) {
-    return 0;
-}
-
-int16_t UpdatePictureFrame(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*) {
-    return 0;
-}
-int16_t SetEngineCursor(HWND, EditState*, uint16_t) {
-    return 0;
-}
-void DrawPictureFrame(HDC, EditState*) {}
-int16_t DrawObjectOutline(HDC, EditState*) {
-    return 0;
-}
-int16_t GetCaretObjectRect(DocContext*, EditState*, MemoryManager*, PageSetup*) {
-    return 0;
-}
-int16_t ResizePictureByDrag(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*) {
-    return 0;
-}
-int16_t HitTestPictureFrame(EditState*, POINT, uint16_t*) {
-    return 0;
-}
-int16_t PtInPictureFrame(EditState*, POINT) {
-    return 0;
-}
 
 int16_t RepaginateCmd(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*, uint16_t, uint16_t) {
     return 0;
@@ -297,12 +143,6 @@ uint32_t QueryPrinterPageOffset(EditState*, uint16_t, uint16_t) {
     return 0;
 }
 uint32_t QueryPrintableArea(EditState*, uint16_t, uint16_t) {
-    return 0;
-}
-HDC GetPrinterDC(uint16_t) {
-    return 0;
-}
-HDC GetPrinterIC(uint16_t) {
     return 0;
 }
 int16_t GetPrinterSetup(HWND, DocContext*, EditState*, MemoryManager*, uint16_t, LPARAM) {

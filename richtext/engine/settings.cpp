@@ -2,9 +2,9 @@
 
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
-#include "richtext/engine/module_data.h"
-#include "richtext/engine/notify.h"
 #include "richtext/store/line_store.h"
+#include "richtext/store/module_data.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 #include "win16/user/clipboard.h"
 #include "win16/user/queue.h"
@@ -143,7 +143,11 @@ LRESULT RefreshPartsMsg(HWND, EngineBlock* block, WPARAM, LPARAM) {
 }
 
 LRESULT ShareFieldTableMsg(HWND, EngineBlock* block, WPARAM wParam, LPARAM lParam) {
-    block->doc.hglbFieldTable = LOWORD(lParam);
+    const HGLOBAL shared = LOWORD(lParam);
+    if (block->edit.fOwnFieldTable && block->doc.hglbFieldTable && block->doc.hglbFieldTable != shared)
+        GlobalFree(block->doc.hglbFieldTable);
+    block->edit.fOwnFieldTable = 0;
+    block->doc.hglbFieldTable = shared;
     block->edit.wFieldTableBytes = wParam;
     return 0;
 }

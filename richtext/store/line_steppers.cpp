@@ -1,6 +1,6 @@
 // The three line steppers: by pixels, by a count of lines, and to the next visible line, each
 // starting at the caret line and walking the circular line chain.
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/format_snapshot.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/store_cursor.h"
@@ -62,7 +62,8 @@ int16_t StepLinesByHeight(DocContext* doc, EditState* es, MemoryManager* heap, i
                 *outPageEnds = static_cast<int16_t>(pageEnds);
             }
             if (IsPageEnd(*cur) && sum < want) ++pageEnds;
-            if (sum >= want || IsLastLine(cur->wNextBlock, cur->wNextOffset)) break;
+            // The chain is circular: the last line's next link is the first line.
+            if (sum >= want || IsLastLine(b, o)) break;
             const uint16_t nb = cur->wNextBlock, no = cur->wNextOffset;
             LineRecord* next = lines.At(nb, no);
             if (!next) break;
