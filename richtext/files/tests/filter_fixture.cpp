@@ -126,6 +126,7 @@ void FilterDesk::SetUp() {
         if (r.id() != kRtfFilterId) return 0;
         const LPARAM arg = SendMessage(r.control(), RTFM_GETARG, 0, 0);
         events_.push_back(Describe(r.code(), arg));
+        if (onEvent_) onEvent_(r.control(), events_.back());
         return r.code() == RTFN_DONE ? 11 : (r.code() == RTFN_OPENFAILED ? 4 : 0);
     });
 }
@@ -138,6 +139,21 @@ void FilterDesk::TearDown() {
 
 HWND FilterDesk::Filter() {
     return CreateWindow(kRtfFilterClass, "", WS_CHILD, 0, 0, 0, 0, *parent_, kRtfFilterId, library_, nullptr);
+}
+
+LRESULT FilterDesk::Read(const std::string& rtf, Source source) {
+    const HWND f = Filter();
+    EXPECT_NE(f, 0);
+    events_.clear();
+    LRESULT r;
+    if (source == Source::Memory) {
+        r = SendMessage(f, RTFM_READMEMORY, 0, reinterpret_cast<LPARAM>(rtf.c_str()));
+    } else {
+        writeFile("C:\\IN.RTF", rtf);
+        r = SendMessage(f, RTFM_READFILE, 0, reinterpret_cast<LPARAM>("C:\\IN.RTF"));
+    }
+    if (IsWindow(f)) DestroyWindow(f);
+    return r;
 }
 
 std::vector<std::string> FilterDesk::Texts(bool progress) const {

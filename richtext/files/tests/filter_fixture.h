@@ -3,6 +3,7 @@
 // every callback's argument while the callback runs and keeps a readable copy of it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "win16/win16.h"
 
 namespace kw::rtc::test {
+
+// Reads RTF from memory, or from a sandbox file written with the same bytes.
+enum class Source { Memory, File };
+const char* SourceName(Source s);
 
 struct Event {
     uint16_t code = 0;
@@ -36,14 +41,15 @@ protected:
     std::vector<std::string> Texts(bool progress = false) const;
     std::vector<Event> Of(uint16_t code) const;
 
+    // Reads `rtf` from memory or from a sandbox file; answers the read message's result.
+    win16::LRESULT Read(const std::string& rtf, Source source);
+
     kw::test::TestParent& parent() { return *parent_; }
+    // Runs after each callback is recorded, while it is being handled.
+    std::function<void(win16::HWND filter, const Event&)> onEvent_;
     std::vector<Event> events_;
     win16::HINSTANCE library_ = 0;
     std::unique_ptr<kw::test::TestParent> parent_;
 };
-
-// Reads RTF from memory, or from a sandbox file written with the same bytes.
-enum class Source { Memory, File };
-const char* SourceName(Source s);
 
 } // namespace kw::rtc::test
