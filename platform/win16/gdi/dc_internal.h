@@ -83,6 +83,8 @@ struct PenSpec {
     UINT style = PS_SOLID;
     int width = 1; // device pixels, at least 1
     uint32_t pixel = 0;
+    bool opaqueGaps = false; // styled pens in OPAQUE mode fill their gaps
+    uint32_t gapPixel = 0;
     bool Null() const { return style == PS_NULL; }
 };
 
