@@ -8,16 +8,17 @@
 #include "richtext/engine/header_footer.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_defaults.h"
-#include "richtext/engine/wait_cursor.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/colour_table.h"
 #include "richtext/store/date_number.h"
+#include "richtext/store/font_table.h"
 #include "richtext/store/format_snapshot.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 #include "richtext/store/picture_lists.h"
+#include "richtext/store/utilities.h"
 
 namespace kw::rtc {
 
@@ -69,6 +70,27 @@ void DestroyChild(HWND hwnd, EditState* es, HWND& child) {
         if (StillHasBlock(hwnd)) es->wStateFlags &= ~SF_CLOSINGCHILDREN;
     }
     child = 0;
+}
+
+// A pane that goes while its body lives (its own WM_CLOSE, DestroyWindow) is forgotten by the
+// body, and an active pane hands the activity back.
+void ForgetPane(HWND pane, const EditState* es) {
+    const HWND body = es->hwndBody;
+    if (!body || body == pane || !IsWindow(body)) return;
+    const HGLOBAL h = GetWindowWord(body, 0);
+    auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
+    if (!b) return;
+    EditState& bodyState = b->edit;
+    const uint16_t part = ActivePart(&bodyState);
+    if (bodyState.hwndHeader == pane) {
+        bodyState.hwndHeader = 0;
+        if (part == kPartHeader) SetActivePart(&bodyState, kPartBody);
+    }
+    if (bodyState.hwndFooter == pane) {
+        bodyState.hwndFooter = 0;
+        if (part == kPartFooter) SetActivePart(&bodyState, kPartBody);
+    }
+    GlobalUnlock(h);
 }
 
 } // namespace
@@ -177,6 +199,9 @@ int16_t EngineCreate(HWND hwnd, HGLOBAL* phBlock, WPARAM wParam, const CREATESTR
 
 LRESULT OnEngineCreate(HGLOBAL* phBlock, HWND hwnd, WPARAM wParam, LPARAM lParam) {
     EngineModuleData& mod = EngineModule();
+    // Only the creation itself builds a window; a WM_CREATE sent later is ignored.
+    const bool created = *phBlock || (mod.lpEngineWindows && GArrayFind(&hwnd, mod.lpEngineWindows) >= 0);
+    if (created || !lParam) return 0;
     if (mod.wEngineWindowCount == 0) {
         LoadMarkBitmaps(mod);
         mod.hpalHalftone = CreateHalftonePalette();
@@ -220,6 +245,9 @@ int16_t BuildView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
     doc->lpCharWidths = static_cast<uint8_t*>(AllocCHeap(0, 0, kCharWidthBytes));
     doc->lpJustifyTable = AllocCHeap(0, 0, kJustifyBytes);
     if (!doc->lpCharWidths || !doc->lpJustifyTable) return 0;
+    auto* fonts = static_cast<FontTable*>(AllocCHeap(0, 0, sizeof(FontTable)));
+    if (!fonts) return 0;
+    doc->lpFontTable = InitFontTable(hwnd, doc, es, heap, 0, fonts);
 
     es->hwndBody = IsPaneChild(hwnd) ? GetParent(hwnd) : hwnd;
     es->hwndHeader = es->hwndFooter = 0;
@@ -227,6 +255,7 @@ int16_t BuildView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
         doc->hglbFieldTable = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kFieldTableBytes);
         if (!doc->hglbFieldTable) return 0;
         es->wFieldTableBytes = kFieldTableBytes;
+        es->fOwnFieldTable = 1;
     }
     doc->lpUndoList = nullptr;
     doc->lpSnapshots = nullptr;
@@ -324,6 +353,11 @@ void ReleaseView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap)
     doc->lpColorTable = nullptr;
     doc->lpCharWidths = nullptr;
     doc->lpJustifyTable = nullptr;
+    if (auto* fonts = FontTableOf(doc)) {
+        FreeFontTable(fonts);
+        FreeCHeap(0, fonts);
+        doc->lpFontTable = nullptr;
+    }
     FreeFormatSnapshotStack(doc);
     if (doc->lpDibList) {
         DibListFree(doc->lpDibList);
@@ -337,11 +371,13 @@ void ReleaseView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap)
     }
     if (doc->hglbReserve) GlobalFree(doc->hglbReserve);
     doc->hglbReserve = 0;
-    // The pane children share the body's field table and do not free it.
-    if (doc->hglbFieldTable && !IsPaneChild(hwnd)) GlobalFree(doc->hglbFieldTable);
+    // A table shared with the window (the panes use the body's) is its owner's to free.
+    if (doc->hglbFieldTable && es->fOwnFieldTable) GlobalFree(doc->hglbFieldTable);
     doc->hglbFieldTable = 0;
+    es->fOwnFieldTable = 0;
     FreeLineStore(doc, es);
-    if (!(es->wMiscFlags & MF_SHAREDHEAP) && !ReleaseAllBlocks(heap))
+    // A window destroyed before its view was built has no manager yet.
+    if (heap && !(es->wMiscFlags & MF_SHAREDHEAP) && !ReleaseAllBlocks(heap))
         NotifyParent(hwnd, VXN_VIEWRELEASING, es);
 }
 
@@ -443,20 +479,56 @@ void ResizeView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     }
 }
 
-LRESULT OnEndSession(HWND hwnd, EditState* es, WPARAM wParam) {
-    if (!wParam) return 0;
+namespace {
+
+void EndSessionOfPart(HWND hwnd, EditState* es) {
     es->wStateFlags &= ~SF_READY;
-    if (es->lpHeap) ReleaseAllBlocks(es->lpHeap);
+    // A pane lives in its body's manager, which the body releases.
+    if (es->lpHeap && !IsPaneChild(hwnd)) ReleaseAllBlocks(es->lpHeap);
     if (es->wPageSetupIndex != kNoPageSetup) {
         PageSetupRelease(es->wPageSetupIndex, EngineModule().lpPageSetupTable);
         es->wPageSetupIndex = kNoPageSetup;
     }
+}
+
+void EndSessionOfWindow(HWND hwnd) {
+    const HGLOBAL h = hwnd && IsWindow(hwnd) ? GetWindowWord(hwnd, 0) : 0;
+    auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
+    if (!b) return;
+    EndSessionOfPart(hwnd, &b->edit);
+    GlobalUnlock(h);
+}
+
+} // namespace
+
+// The message reaches the active part only, but the session ends for the body and both panes.
+LRESULT OnEndSession(HWND hwnd, EditState* es, WPARAM wParam) {
+    if (!wParam) return 0;
+    const HWND body = IsPaneChild(hwnd) && es->hwndBody ? es->hwndBody : hwnd;
+    HWND header = 0, footer = 0;
+    if (body == hwnd) {
+        header = es->hwndHeader;
+        footer = es->hwndFooter;
+        EndSessionOfPart(hwnd, es);
+    } else {
+        EndSessionOfWindow(body);
+        const HGLOBAL h = IsWindow(body) ? GetWindowWord(body, 0) : 0;
+        if (auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr) {
+            header = b->edit.hwndHeader;
+            footer = b->edit.hwndFooter;
+            GlobalUnlock(h);
+        }
+    }
+    for (HWND pane : {header, footer})
+        if (pane && pane != hwnd) EndSessionOfWindow(pane);
+    if (body != hwnd) EndSessionOfPart(hwnd, es);
     return 0;
 }
 
 LRESULT OnEngineNcDestroy(HGLOBAL* phBlock, HWND hwnd, DocContext* doc, EditState* es) {
     EngineModuleData& mod = EngineModule();
     if (es) {
+        if (IsPaneChild(hwnd)) ForgetPane(hwnd, es);
         const bool fieldEditorMode = (es->wStateFlags & SF_HOSTSTYLE) != 0;
         HCURSOR old = fieldEditorMode ? 0 : SetCursor(LoadCursor(0, IDC_WAIT));
         if (es->wMiscFlags & MF_STATUSSHOWN) {

@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "richtext/engine/engine_messages.h"
+#include "richtext/engine/engine_window.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/picture_messages.h"
 #include "richtext/engine/settings.h"
+#include "richtext/store/char_format.h"
 #include "richtext/store/engine_block.h"
+#include "richtext/store/font_messages.h"
 #include "richtext/store/format_snapshot.h"
 #include "richtext/store/line_store.h"
 
@@ -50,7 +53,7 @@ constexpr MessageRow kRows[] = {
     {VXM_GETCARETPOS, "VXM_GETCARETPOS", Routing::ActivePart, Guard::None, 0, ResultExt::Full, 0,
      &GetCaretPosMsg},
     {VXM_GETSTYLEFONT, "VXM_GETSTYLEFONT", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0,
-     nullptr},
+     &OnGetStyleFont},
     {VXM_GETTYPINGMODE, "VXM_GETTYPINGMODE", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetFlagMsg<&EditState::wViewFlags, VF_INSERT>},
     {VXM_GETLINETEXT, "VXM_GETLINETEXT", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
@@ -196,7 +199,7 @@ constexpr MessageRow kRows[] = {
     {VXM_SETSPACESVISIBLE, "VXM_SETSPACESVISIBLE", Routing::Broadcast, Guard::Editing, 0,
      ResultExt::ZeroExtend, 0, &SetFlagMsg<&EditState::wViewFlags, VF_SHOWSPACES, AfterSet::Refresh>},
     {VXM_SETCHARFORMAT, "VXM_SETCHARFORMAT", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnSetCharFormat},
     {VXM_SETRULER, "VXM_SETRULER", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend, kRowNeedsStore,
      nullptr},
     {VXM_SETTABSVISIBLE, "VXM_SETTABSVISIBLE", Routing::Broadcast, Guard::Editing, 0, ResultExt::ZeroExtend,
@@ -298,11 +301,11 @@ constexpr MessageRow kRows[] = {
     {VXM_GETDOCINFO, "VXM_GETDOCINFO", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0, nullptr},
     {VXM_SETDOCINFO, "VXM_SETDOCINFO", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0, nullptr},
     {VXM_GETPRINTERFONT, "VXM_GETPRINTERFONT", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, 0,
-     nullptr},
+     &OnGetPrinterFont},
     {VXM_GETSTYLEINDEX, "VXM_GETSTYLEINDEX", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, 0,
      &GetValueMsg<&EditState::wCaretFont>},
     {VXM_SETFONT, "VXM_SETFONT", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowNeedsStore,
-     nullptr},
+     &OnSetFont},
     {VXM_GETCOLORTABLEENTRY, "VXM_GETCOLORTABLEENTRY", Routing::ActivePart, Guard::None, 0, ResultExt::Full,
      0, nullptr},
     {VXM_SETFIELDNAME, "VXM_SETFIELDNAME", Routing::Broadcast, Guard::Edit, 0, ResultExt::SignExtend,
@@ -374,7 +377,7 @@ constexpr MessageRow kRows[] = {
     {VXM_GETSELSTART, "VXM_GETSELSTART", Routing::ActivePart, Guard::None, 0, ResultExt::Full, 0,
      &GetSelStartMsg},
     {VXM_SETDEFAULTFONT, "VXM_SETDEFAULTFONT", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, 0,
-     nullptr},
+     &OnSetDefaultFont},
     {VXM_SETRIGHTBOTTOMMARGINS, "VXM_SETRIGHTBOTTOMMARGINS", Routing::Broadcast, Guard::Editing, 0,
      ResultExt::SignExtend, kRowNeedsStore, nullptr},
     {VXM_GETRIGHTBOTTOMMARGINS, "VXM_GETRIGHTBOTTOMMARGINS", Routing::Local, Guard::None, 0, ResultExt::Full,
@@ -497,9 +500,10 @@ constexpr MessageRow kRows[] = {
      &SetFlagMsg<&EditState::wViewFlags, VF_SCREENFONTS>},
     {VXM_GETVIEWFLAG1000, "VXM_GETVIEWFLAG1000", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetFlagMsg<&EditState::wViewFlags, VF_SCREENFONTS>},
-    {VXM_ISSCREENFONT, "VXM_ISSCREENFONT", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0, nullptr},
+    {VXM_ISSCREENFONT, "VXM_ISSCREENFONT", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,
+     &OnIsScreenFont},
     {VXM_GETSCREENFONT, "VXM_GETSCREENFONT", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,
-     nullptr},
+     &OnGetScreenFont},
     {VXM_SELECTPRINTER, "VXM_SELECTPRINTER", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,
      nullptr},
     {VXM_PRINTERCHANGED, "VXM_PRINTERCHANGED", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,
@@ -613,16 +617,15 @@ std::span<const MessageRow> MessageRows() {
 
 bool MessageGuardPasses(const MessageRow& row, const EngineBlock& block) {
     const EditState& es = block.edit;
-    const bool ready = es.wStateFlags & SF_READY;
     const bool fieldEditor = es.wStateFlags & SF_FIELDEDITOR;
     const bool noEdits = es.wOptionFlags & OF_NOEDITS;
     bool pass = true;
     switch (row.guard) {
     case Guard::None: break;
-    case Guard::Edit: pass = ready && !fieldEditor && !noEdits; break;
-    case Guard::Editing: pass = !fieldEditor && !noEdits; break;
+    case Guard::Edit: pass = EditGuardPasses(&es); break;
+    case Guard::Editing: pass = EditingGuardPasses(&es); break;
     case Guard::NoFieldEditor: pass = !fieldEditor; break;
-    case Guard::Ready: pass = ready; break;
+    case Guard::Ready: pass = ReadyGuardPasses(&es); break;
     case Guard::HostStyle: pass = (es.wStateFlags & SF_HOSTSTYLE) && !fieldEditor && !noEdits; break;
     case Guard::Undo: pass = (es.wOptionFlags & OF_UNDO) && block.doc.lpUndoList; break;
     case Guard::UndoList: pass = block.doc.lpUndoList != nullptr; break;

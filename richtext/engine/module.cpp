@@ -3,6 +3,7 @@
 #include "richtext/engine/dialog_editor.h"
 #include "richtext/engine/dialog_resources.h"
 #include "richtext/engine/engine_window.h"
+#include "richtext/store/font_table.h"
 #include "richtext/store/module_data.h"
 #include "win16/win16.h"
 
@@ -22,7 +23,7 @@ const KwExport kExports[] = {
     {"VELLUMIXFLAGS", 403, Proc(VELLUMIXFLAGS)},     {"VELLUMIXWNDFN", 404, Proc(VELLUMIXWNDFN)},
     {"VELLUMIXDLGFN", 405, Proc(VELLUMIXDLGFN)},     {"PROTECTEDITPROC", 406, Proc(PROTECTEDITPROC)},
     {"VELLUMIXVERSION", 409, Proc(VELLUMIXVERSION)}, {"GRAYOUTPUTFUNC", 410, Proc(GRAYOUTPUTFUNC)},
-    {"PAGINATEFUNC", 412, Proc(PAGINATEFUNC)},
+    {"PAGINATEFUNC", 412, Proc(PAGINATEFUNC)},       {"ENUMFUNCFONTSX", 421, Proc(ENUMFUNCFONTSX)},
 };
 
 const win16::ext::StringResource kStrings[] = {

@@ -145,12 +145,6 @@ uint32_t QueryPrinterPageOffset(EditState*, uint16_t, uint16_t) {
 uint32_t QueryPrintableArea(EditState*, uint16_t, uint16_t) {
     return 0;
 }
-HDC GetPrinterDC(uint16_t) {
-    return 0;
-}
-HDC GetPrinterIC(uint16_t) {
-    return 0;
-}
 int16_t GetPrinterSetup(HWND, DocContext*, EditState*, MemoryManager*, uint16_t, LPARAM) {
     return 0;
 }

@@ -143,7 +143,11 @@ LRESULT RefreshPartsMsg(HWND, EngineBlock* block, WPARAM, LPARAM) {
 }
 
 LRESULT ShareFieldTableMsg(HWND, EngineBlock* block, WPARAM wParam, LPARAM lParam) {
-    block->doc.hglbFieldTable = LOWORD(lParam);
+    const HGLOBAL shared = LOWORD(lParam);
+    if (block->edit.fOwnFieldTable && block->doc.hglbFieldTable && block->doc.hglbFieldTable != shared)
+        GlobalFree(block->doc.hglbFieldTable);
+    block->edit.fOwnFieldTable = 0;
+    block->doc.hglbFieldTable = shared;
     block->edit.wFieldTableBytes = wParam;
     return 0;
 }

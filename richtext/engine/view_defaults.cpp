@@ -1,5 +1,9 @@
 #include "richtext/engine/view_defaults.h"
 
+#include <cstring>
+
+#include "richtext/store/colour_table.h"
+#include "richtext/store/font_table.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/notify.h"
 
@@ -72,9 +76,22 @@ int16_t ApplyViewDefaults(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
         RescalePageValues(es, oldUnit);
         es->wUnit = oldUnit;
     }
-    // The default font comes with the font table.
-    (void)doc;
     (void)heap;
+    FontRecord record{};
+    record.nSize = 40;
+    record.lf.lfHeight = 40;
+    record.lf.lfWeight = FW_NORMAL;
+    record.lf.lfCharSet = DEFAULT_CHARSET;
+    record.lf.lfOutPrecision = OUT_TT_PRECIS;
+    record.lf.lfPitchAndFamily = 18;
+    std::strcpy(record.lf.lfFaceName, "Tms Rmn");
+    const int16_t font = FindOrAddFont(&record, es->bCaretAttr, kSizeQuarterPoints, FontTableOf(doc));
+    if (font < 0) return 0;
+    es->wCaretFont = static_cast<uint16_t>(font);
+    if (es->wMiscFlags & MF_STYLE80) {
+        const uint8_t black = FindColorIndex(hwnd, doc, es, RGB(0, 0, 0));
+        if (black != kNoColorIndex) es->bCaretColor = black;
+    }
     return 1;
 }
 

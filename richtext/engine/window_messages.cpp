@@ -8,6 +8,7 @@
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/store/font_messages.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 
@@ -233,6 +234,7 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
             PaintView(hwnd, doc, es, heap, sel, nullptr);
         return 0;
     case WM_ERASEBKGND: {
+        if (!wParam) return 0;
         RECT rc{};
         GetClientRect(hwnd, &rc);
         DPtoLP(wParam, reinterpret_cast<POINT*>(&rc), 2);
@@ -242,6 +244,8 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     case WM_ENDSESSION: return OnEndSession(hwnd, es, wParam);
     case WM_CTLCOLOR: return OnCtlColor(hwnd, es, wParam, lParam);
     case WM_WININICHANGE: return OnWinIniChange(hwnd, doc, es, lParam);
+    case WM_SETFONT: return OnWmSetFont(hwnd, reinterpret_cast<EngineBlock*>(es), wParam, lParam);
+    case WM_GETFONT: return OnWmGetFont(hwnd, reinterpret_cast<EngineBlock*>(es), wParam, lParam);
     case WM_DEVMODECHANGE: return 0;
     case WM_CANCELMODE:
     case WM_ENTERIDLE: es->wMiscFlags |= MF_USERBUSY; return DefWindowProc(hwnd, msg, wParam, lParam);

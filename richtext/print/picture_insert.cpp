@@ -4,14 +4,14 @@
 // DIB or metafile made here for an insertion that fails is freed here.
 #include <cstring>
 
-#include "richtext/store/notify.h"
 #include "richtext/engine/services_print.h"
-#include "richtext/engine/wait_cursor.h"
 #include "richtext/print/dib_routines.h"
 #include "richtext/print/metafile_routines.h"
 #include "richtext/print/picture_object.h"
 #include "richtext/store/caret_context.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/store_cursor.h"
+#include "richtext/store/utilities.h"
 
 namespace kw::rtc {
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "richtext/store/font_table.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
@@ -56,7 +57,7 @@ Scan ScanLine(DocContext* doc, MemoryManager* heap, const LineRecord& line, uint
     RunCursor runs(heap, doc->hglbRunTable);
     uint16_t b = line.wFirstRunBlock, o = line.wFirstRunOffset;
     uint32_t start = 0;
-    while (o != 0) {
+    for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && left > 0; --left) {
         const TextRun* run = runs.At(b, o);
         if (!run || run->wNextOffset == kFreeSlot) break;
         if (run->wKind == RK_TAB && text && start < line.UsedLen) {
@@ -245,6 +246,7 @@ void UpdateCaretContext(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
         width = 2;
     }
     style.bColor = CheckedColor(es, style.bColor);
+    if (FontTableOf(doc)) style.wFont = CheckedFontIndex(FontTableOf(doc), style.wFont);
     es->bCaretAttr = style.bAttr;
     es->bCaretColor = style.bColor;
     es->wCaretFont = style.wFont;
@@ -265,8 +267,16 @@ void UpdateCaretContext(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
         if (!StillHasBlock(hwnd)) return;
     }
     if (style.wFont != oldStyle.wFont) {
-        NotifyParent(hwnd, VXN_FONTCHANGED, es);
-        if (!StillHasBlock(hwnd)) return;
+        // Without a table every change counts as a change of face.
+        const uint16_t diff =
+            FontTableOf(doc) ? CompareFontEntries(FontTableOf(doc), style.wFont, oldStyle.wFont) : FC_FACE;
+        if (diff & FC_FACE) {
+            NotifyParent(hwnd, VXN_FONTCHANGED, es);
+            if (!StillHasBlock(hwnd)) return;
+        } else if (diff & FC_SIZE) {
+            NotifyParent(hwnd, VXN_FONTSIZECHANGED, es);
+            if (!StillHasBlock(hwnd)) return;
+        }
     }
     if (style.bAttr != oldStyle.bAttr || object != oldObject || style.bColor != oldStyle.bColor) {
         NotifyParent(hwnd, VXN_CHARFORMATCHANGED, es);

@@ -206,6 +206,7 @@ struct EditState {
     uint8_t bBreakMarkHeight;
     uint16_t wCharWidthCap;
     uint16_t wFieldTableBytes;
+    uint16_t fOwnFieldTable; // the field table was made by this window, not shared with it
     uint16_t wJustifyCap;
     uint16_t wPageSetupIndex;
     uint16_t wGdiMinPercent;

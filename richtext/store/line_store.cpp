@@ -208,7 +208,7 @@ uint16_t RemoveLineRecordBefore(DocContext* doc, MemoryManager* heap, uint16_t b
         RunCursor runs(heap, doc->hglbRunTable);
         BlockTable runTable(doc->hglbRunTable);
         uint16_t b = r->wFirstRunBlock, o = r->wFirstRunOffset;
-        while (o != 0) {
+        for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && left > 0; --left) {
             TextRun* run = runs.At(b, o);
             if (!run || run->wNextOffset == kFreeSlot) break;
             const uint16_t nb = run->wNextBlock, no = run->wNextOffset;

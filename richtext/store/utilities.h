@@ -96,4 +96,17 @@ KW_RTC_API int32_t GArrayRemove(const void* key, GArray* array);
 KW_RTC_API GArray* GArrayInitPairs(GArrayPairs* pairs);
 KW_RTC_API int32_t GArrayAddPair(uint32_t first, uint32_t second, GArrayPairs* pairs);
 
+// The wait cursor for the length of a long operation; the previous cursor goes back on every
+// way out.
+class WaitCursor {
+public:
+    WaitCursor() : old_(win16::SetCursor(win16::LoadCursor(0, win16::IDC_WAIT))) {}
+    ~WaitCursor() { win16::SetCursor(old_); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    win16::HCURSOR old_;
+};
+
 } // namespace kw::rtc

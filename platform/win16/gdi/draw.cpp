@@ -39,6 +39,20 @@ bool SourcePixels(const DC& dc, const DC& srcDc, const Rect32& src, const Rect32
     // A mirrored blit reads destination offset i from the other end.
     auto mx = [&](int64_t i) { return flipX ? dw - 1 - i : i; };
     auto my = [&](int64_t i) { return flipY ? dh - 1 - i : i; };
+    const bool srcMono = srcDc.target->Mono(), dstMono = dc.target && dc.target->Mono();
+    const int64_t shiftX = int64_t{src.left} - dst.left, shiftY = int64_t{src.top} - dst.top;
+    const auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    if (sw == dw && sh == dh && !flipX && !flipY && srcMono == dstMono && fits(part.left + shiftX) &&
+        fits(part.right + shiftX) && fits(part.top + shiftY) && fits(part.bottom + shiftY)) {
+        // Pixel for pixel: the source is read straight into place.
+        out.resize(static_cast<size_t>(part.Width()) * part.Height());
+        const Rect32 read{static_cast<int32_t>(part.left + shiftX), static_cast<int32_t>(part.top + shiftY),
+                          static_cast<int32_t>(part.right + shiftX),
+                          static_cast<int32_t>(part.bottom + shiftY)};
+        if (srcDc.target->ReadPixels(read, out.data())) return true;
+        std::fill(out.begin(), out.end(), 0u);
+        return srcDc.kind == DcKind::Printer;
+    }
     const int64_t px0 = part.left - int64_t{dst.left}, px1 = part.right - int64_t{dst.left};
     const int64_t py0 = part.top - int64_t{dst.top}, py1 = part.bottom - int64_t{dst.top};
     // Only what lies on the source's surface is read; the rest reads as 0.
@@ -59,7 +73,6 @@ bool SourcePixels(const DC& dc, const DC& srcDc, const Rect32& src, const Rect32
         return (xx >= 0 && xx < rw && yy >= 0 && yy < rh) ? raw[static_cast<size_t>(yy * rw + xx)] : 0u;
     };
 
-    const bool srcMono = srcDc.target->Mono(), dstMono = dc.target && dc.target->Mono();
     const uint32_t srcBk = PixelOf(srcDc.s.bkColor & 0x00FFFFFF);
     const uint32_t dstText = DevicePixel(dc, dc.s.textColor), dstBk = DevicePixel(dc, dc.s.bkColor);
     auto convert = [&](uint32_t px) {
@@ -361,15 +374,17 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     const uint32_t rop = Rop3FromRop2(dc->s.rop2);
     JournalEntry e = NewEntry(*dc, JournalOp::Rectangle);
     e.rect = r;
-    // Without a pen the interior loses its right and bottom pixel, as GDI draws it.
-    const int w = pen.Null() ? 0
-                             : static_cast<int>(std::min<int64_t>(
-                                   {pen.width, (int64_t{r.Width()} + 1) / 2, (int64_t{r.Height()} + 1) / 2}));
+    // Without a pen the interior loses its right and bottom pixel, as GDI draws it. A wide pen
+    // is centred on the outline, as lines are, unless it is PS_INSIDEFRAME.
+    const bool framed = !pen.Null() && (pen.width == 1 || pen.insideFrame);
+    const int w = framed ? static_cast<int>(std::min<int64_t>(
+                               {pen.width, (int64_t{r.Width()} + 1) / 2, (int64_t{r.Height()} + 1) / 2}))
+                         : 1;
     const Rect32 inner = pen.Null() ? Rect32{r.left, r.top, r.right - 1, r.bottom - 1}
                                     : Rect32{r.left + w, r.top + w, r.right - w, r.bottom - w};
     if (!brush.Null() && !inner.Empty()) dc->target->Blt(inner, clip, rop, nullptr, brush);
     if (!pen.Null()) {
-        if (pen.style != PS_SOLID) {
+        if (!framed || pen.style != PS_SOLID) {
             const Point32 pts[] = {{r.left, r.top},
                                    {r.right - 1, r.top},
                                    {r.right - 1, r.bottom - 1},

@@ -6,6 +6,7 @@
 
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/tests/engine_fixture.h"
+#include "richtext/store/font_table.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 #include "store_fixture.h"
@@ -53,15 +54,46 @@ protected:
 
     // Left-aligned single-spaced "abc" plain, then "def" bold in font 2, centred, 1.5 lines, with a ruler.
     uint32_t StyledLine() {
+        for (const char* face : {"Arial", "Courier New"}) AddFont(face, 40);
         const uint32_t pos = AppendLine("abcdef", {{RK_TEXT, 3}, {RK_TEXT, 3, 1, 2}}, 10,
                                         LF_VISIBLE | LF_HARDEND | 2 | 0x0100);
         SetRuler(pos);
         return pos;
     }
 
+    int16_t AddFont(const char* face, int16_t quarterPoints) {
+        FontRecord r{};
+        r.nSize = quarterPoints;
+        r.lf.lfWeight = win16::FW_NORMAL;
+        std::strcpy(r.lf.lfFaceName, face);
+        return FindOrAddFont(&r, 0, kSizeQuarterPoints, FontTableOf(&b()->doc));
+    }
+
 private:
     std::unique_ptr<BlockView> block_;
 };
+
+TEST_F(CaretContext, AFontOfTheSameFaceReportsOnlyTheSizeChange) {
+    const int16_t bigger = AddFont("Tms Rmn", 48);
+    const int16_t other = AddFont("Arial", 48);
+    const uint32_t line = AppendLine("abcdef", {{RK_TEXT, 2},
+                                                {RK_TEXT, 2, 0, static_cast<uint16_t>(bigger)},
+                                                {RK_TEXT, 2, 0, static_cast<uint16_t>(other)}});
+    PutCaret(line, 1, 0);
+    Update();
+    parent().clear();
+    PutCaret(line, 3, 0);
+    Update();
+    EXPECT_EQ(TakeCodes(), (std::vector<uint16_t>{VXN_FONTSIZECHANGED}));
+    PutCaret(line, 5, 0);
+    Update();
+    EXPECT_EQ(TakeCodes(), (std::vector<uint16_t>{VXN_FONTCHANGED}));
+    // A run naming a font past the table reads as font 0.
+    const uint32_t stray = AppendLine("ab", {{RK_TEXT, 2, 0, 900}});
+    PutCaret(stray, 1, 1);
+    Update();
+    EXPECT_EQ(b()->edit.wCaretFont, 0);
+}
 
 TEST_F(CaretContext, CaretMovesReportEachChangeOnce) {
     const uint32_t line = StyledLine();
@@ -163,6 +195,41 @@ TEST_F(CaretContext, StyleBytesFromTheDocumentAreCheckedBeforeUse) {
     EXPECT_EQ(b()->edit.wCaretObject, RK_PICTURE);
     EXPECT_EQ(b()->edit.wCaretObjectWidth, 2);
     EXPECT_EQ(b()->edit.bCaretAttr, 0);
+}
+
+TEST_F(CaretContext, AColourIndexIsKeptOnlyBelowTheTableSize) {
+    b()->edit.wColorCount = 16;
+    const std::pair<uint8_t, uint8_t> cases[] = {{15, 15}, {16, 0}, {17, 0}, {0xFF, 0xFF}};
+    for (const auto& [stored, caret] : cases) {
+        const uint32_t line = AppendLine("ab", {{RK_TEXT, 2, 0, 0, stored}});
+        PutCaret(line, 1, 0);
+        Update();
+        EXPECT_EQ(b()->edit.bCaretColor, caret) << int{stored};
+    }
+}
+
+TEST_F(CaretContext, AZeroLengthRunLinkedToItselfEndsEveryRunWalk) {
+    const uint32_t line = AppendLine("ab", {{RK_TEXT, 2}, {RK_TEXT, 0}});
+    MemoryManager* heap = b()->edit.lpHeap;
+    const LineRecord copy = Line(line);
+    {
+        TextRun* first = LockRunRecord(&b()->doc, heap, copy.wFirstRunBlock, copy.wFirstRunOffset);
+        const uint16_t sb = first->wNextBlock, so = first->wNextOffset;
+        UnlockRunRecord(&b()->doc, heap, copy.wFirstRunBlock);
+        TextRun* self = LockRunRecord(&b()->doc, heap, sb, so);
+        self->wNextBlock = sb;
+        self->wNextOffset = so;
+        UnlockRunRecord(&b()->doc, heap, sb);
+    }
+    for (uint16_t n : {uint16_t{1}, uint16_t{2}, uint16_t{9}}) {
+        uint16_t start = 0, rb = 0, ro = 0;
+        LocateTextPos(&b()->doc, heap, &copy, n, &start, &rb, &ro);
+        EXPECT_NE(ro, 0) << n;
+    }
+    for (uint16_t column : {uint16_t{0}, uint16_t{2}}) {
+        PutCaret(line, column, 0);
+        Update();
+    }
 }
 
 TEST_F(CaretContext, AtARunBoundaryTheSelectionDirectionPicksTheStyle) {

@@ -1,0 +1,142 @@
+#pragma once
+// The font table of an engine window: the distinct fonts of its document, each keyed by face,
+// size in quarter points and style bits, and each kept twice, realised on the printer (for
+// layout) and on the screen (for painting). The screen half names the face the printer
+// realised, so the screen shows what will print.
+#include <cstdint>
+
+#include "richtext/store/memory_manager.h"
+#include "richtext/store/rtc_api.h"
+#include "win16/win16.h"
+
+namespace kw::rtc {
+
+struct DocContext;
+struct EditState;
+
+// bStyle of an entry, bAttr of a run and bCaretAttr share these bits.
+constexpr uint8_t FS_BOLD = 0x01;
+constexpr uint8_t FS_UNDERLINE = 0x02;
+constexpr uint8_t FS_ITALIC = 0x04;
+constexpr uint8_t FS_STRIKEOUT = 0x08;
+constexpr uint8_t FS_SUBSCRIPT = 0x10;
+constexpr uint8_t FS_SUPERSCRIPT = 0x20;
+
+// CompareFontEntries
+constexpr uint16_t FC_FACE = 0x01;
+constexpr uint16_t FC_SIZE = 0x02;
+constexpr uint16_t FC_STYLE = 0x04;
+
+// Size modes of a FontRecord's lfHeight.
+constexpr uint16_t kSizeScreenPixels = 0;
+constexpr uint16_t kSizePrinterPixels = 1;
+constexpr uint16_t kSizeQuarterPoints = 2;
+
+// One global block of 10-byte entries addressed with 16-bit offsets.
+constexpr uint16_t kMaxFontEntries = 6553;
+constexpr int16_t kFontNotFound = -3;
+
+#pragma pack(push, 1)
+struct FontTableEntry {
+    int16_t nSize;
+    uint16_t wFaceAtom;
+    uint8_t bStyle;
+    uint8_t bSpare;
+    MemHandle mhFontEntry;
+};
+
+struct FontHalf {
+    win16::TEXTMETRIC tm;
+    win16::LOGFONT lf;
+    uint16_t fValid;
+    uint16_t awWidths[256];
+};
+
+struct FontEntry {
+    FontHalf ScreenHalf;
+    FontHalf PrinterHalf;
+    uint16_t fScreenFont;
+};
+
+// Exchanged with VXM_GETPRINTERFONT, VXM_SETFONT and VXM_GETSCREENFONT.
+struct FontRecord {
+    int16_t nSize;
+    win16::LOGFONT lf;
+    win16::COLORREF crColor;
+};
+#pragma pack(pop)
+static_assert(sizeof(FontTableEntry) == 10);
+static_assert(sizeof(FontHalf) == 31 + 50 + 2 + 512);
+static_assert(sizeof(FontRecord) == 56);
+
+struct FontTable {
+    win16::HGLOBAL hglbEntries;
+    DocContext* lpDocContext;
+    EditState* lpEditState;
+    MemoryManager* lpHeap;
+    FontTableEntry* lpEntries;
+    uint16_t wCount;
+    win16::HWND hwnd;
+    uint16_t fMeasure;
+    // The handles VXM_GETSTYLEFONT and WM_GETFONT handed out, one per half, with the LOGFONT
+    // each was made from; replaced when that changes, deleted with the table.
+    win16::HFONT ahfontHandedOut[2];
+    win16::LOGFONT alfHandedOut[2];
+};
+
+// The runtime's font service makes every font the table selects; until the runtime is linked
+// the platform's CreateFontIndirect stands in. The caller owns and deletes the handle.
+using FontServiceProc = win16::HFONT (*)(const win16::LOGFONT* lf);
+KW_RTC_API void SetFontService(FontServiceProc proc);
+KW_RTC_API win16::HFONT FontServiceCreate(const win16::LOGFONT* lf);
+
+// Conversions; a device or resolution of 0 gives 0 rather than a division by zero.
+KW_RTC_API int16_t SizeToHeight(int32_t size, int32_t dpi);
+KW_RTC_API int16_t FontHeightToSize(win16::HDC hdc, int32_t height);
+KW_RTC_API int16_t HeightToSizeAt(int32_t height, int32_t dpi);
+KW_RTC_API int16_t PrinterToScreenHeight(int32_t h, int32_t dpiScreen, int32_t dpiPrinter);
+KW_RTC_API int16_t ScreenToPrinterHeight(int32_t h, int32_t dpiScreen, int32_t dpiPrinter);
+
+KW_RTC_API FontTable* InitFontTable(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                    uint16_t wInitialCount, FontTable* table);
+KW_RTC_API void FreeFontTable(FontTable* table);
+// The caller has locked hglbEntries into lpEntries and checked n; it unlocks mhFontEntry after.
+KW_RTC_API FontEntry* LockFontEntry(FontTable* table, uint16_t n);
+// The index of the font, added and built when new; -1 when the table cannot grow.
+KW_RTC_API int16_t FindOrAddFont(FontRecord* record, uint8_t bStyle, uint16_t wSizeMode, FontTable* table);
+KW_RTC_API uint16_t CompareFontEntries(FontTable* table, uint16_t a, uint16_t b);
+KW_RTC_API int16_t RecalcFontTable(FontTable* table);
+KW_RTC_API int16_t RemeasureScreenFonts(FontTable* table);
+KW_RTC_API win16::HFONT CheckGdiResources(FontTable* table, const win16::LOGFONT* lf);
+KW_RTC_API int16_t EnumFontsDriver(win16::HDC hdc, const char* face);
+KW_RTC_API int ENUMFUNCFONTSX(const win16::LOGFONT* lf, const win16::TEXTMETRIC* tm, int fontType,
+                              win16::LPARAM data);
+
+// The document's font table, or null before the view is built.
+KW_RTC_API FontTable* FontTableOf(DocContext* doc);
+
+// A font index as stored in a run or an object record: indices past the table read as font 0.
+KW_RTC_API uint16_t CheckedFontIndex(const FontTable* table, uint16_t index);
+
+// Locks the array and one entry for as long as it lives; null entry when either fails or the
+// index names no entry.
+class KW_RTC_API LockedFontEntry {
+public:
+    LockedFontEntry(FontTable* table, uint16_t index);
+    ~LockedFontEntry();
+    LockedFontEntry(const LockedFontEntry&) = delete;
+    LockedFontEntry& operator=(const LockedFontEntry&) = delete;
+
+    FontEntry* get() const { return entry_; }
+    FontEntry* operator->() const { return entry_; }
+    explicit operator bool() const { return entry_ != nullptr; }
+    const FontTableEntry* key() const { return key_; }
+
+private:
+    FontTable* table_;
+    FontEntry* entry_ = nullptr;
+    const FontTableEntry* key_ = nullptr;
+    bool lockedArray_ = false;
+};
+
+} // namespace kw::rtc
