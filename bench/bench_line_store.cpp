@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/store_cursor.h"
 #include "win16/kernel/files.h"

@@ -72,7 +72,10 @@ std::string Desktop::hostPath(const std::string& dosName) const {
 }
 
 void Desktop::writeFile(const std::string& dosName, const std::string& bytes) const {
-    std::ofstream(hostPath(dosName), std::ios::binary) << bytes;
+    std::string path = hostPath(dosName);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec); // folders as needed
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::string Desktop::readFile(const std::string& dosName) const {

@@ -20,7 +20,7 @@ protected:
     const std::string& sandbox() const { return sandbox_; } // host folder of drive C: is sandbox()/C
     // Host path of a DOS name on the sandbox's drives.
     std::string hostPath(const std::string& dosName) const;
-    // Writes or reads a whole sandbox file by its DOS name.
+    // Writes (making its folders) or reads a whole sandbox file by its DOS name.
     void writeFile(const std::string& dosName, const std::string& bytes) const;
     std::string readFile(const std::string& dosName) const;
     bool fileExists(const std::string& dosName) const;

@@ -90,8 +90,99 @@ bool Dialog::isChecked(int id) const {
     return IsDlgButtonChecked(hDlg_, id) != 0;
 }
 
-void Dialog::setText(int id, std::string_view text) {
+HWND Dialog::target(int id) const {
     HWND ctl = item(id);
+    char cls[32] = "";
+    if (ctl) GetClassName(ctl, cls, sizeof cls);
+    if (lstrcmpi(cls, "ComboBox") == 0)
+        if (HWND edit = GetWindow(ctl, GW_CHILD)) return edit;
+    return ctl;
+}
+
+namespace {
+
+bool IsCombo(HWND ctl) {
+    char cls[32] = "";
+    GetClassName(ctl, cls, sizeof cls);
+    return lstrcmpi(cls, "ComboBox") == 0;
+}
+
+// The item's rectangle in the list, scrolled into view as the user would.
+bool ClickItem(HWND list, int index) {
+    LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
+    if (index < 0 || index >= count) return false;
+    RECT client, rc;
+    GetClientRect(list, &client);
+    SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rc));
+    if (rc.top < 0 || rc.bottom > client.bottom) {
+        SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+        SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rc));
+    }
+    Input in(false);
+    in.click(list, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    return true;
+}
+
+} // namespace
+
+void Dialog::select(int id, std::string_view itemText) {
+    HWND ctl = item(id);
+    if (!ctl) return;
+    std::string text(itemText);
+    UINT find = IsCombo(ctl) ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT;
+    LRESULT index = SendMessage(ctl, find, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+    if (index < 0) {
+        ADD_FAILURE() << ext::DialogName(hDlg_) << ": control " << id << " has no item \"" << text << "\"";
+        return;
+    }
+    select(id, static_cast<int>(index));
+}
+
+void Dialog::select(int id, int index) {
+    HWND ctl = item(id);
+    if (!ctl) return;
+    if (!IsWindowEnabled(ctl)) {
+        ADD_FAILURE() << ext::DialogName(hDlg_) << ": control " << id
+                      << " is disabled; nobody can choose in it";
+        return;
+    }
+    HWND list = ctl;
+    if (IsCombo(ctl)) {
+        if (!SendMessage(ctl, CB_GETDROPPEDSTATE, 0, 0)) {
+            RECT rc;
+            GetClientRect(ctl, &rc);
+            Input in(false);
+            in.click(ctl, rc.right - 4, rc.bottom / 2);
+            pump();
+        }
+        list = FindWindow("ComboLBox", nullptr);
+        if (!list || !SendMessage(ctl, CB_GETDROPPEDSTATE, 0, 0)) {
+            ADD_FAILURE() << ext::DialogName(hDlg_) << ": combo " << id << " does not drop its list";
+            return;
+        }
+    }
+    if (!ClickItem(list, index))
+        ADD_FAILURE() << ext::DialogName(hDlg_) << ": control " << id << " has no item " << index;
+    pump();
+}
+
+std::string Dialog::selected(int id) const {
+    HWND ctl = item(id);
+    if (!ctl) return {};
+    bool combo = IsCombo(ctl);
+    LRESULT cur = SendMessage(ctl, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+    if (cur < 0) return {};
+    LRESULT len = SendMessage(ctl, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(cur), 0);
+    if (len < 0) return {};
+    std::string s(static_cast<size_t>(len) + 1, '\0');
+    SendMessage(ctl, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(cur),
+                reinterpret_cast<LPARAM>(s.data()));
+    s.resize(static_cast<size_t>(len));
+    return s;
+}
+
+void Dialog::setText(int id, std::string_view text) {
+    HWND ctl = target(id);
     if (!ctl) return;
     if (!IsWindowEnabled(ctl)) {
         ADD_FAILURE() << ext::DialogName(hDlg_) << ": control " << id

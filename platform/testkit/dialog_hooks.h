@@ -30,6 +30,13 @@ public:
     void setText(int id, std::string_view text);
     // A mouse click in the middle of the control.
     void press(int id);
+    // Chooses the item of a list box or combo box with the mouse: a click on the list box item,
+    // or the combo's arrow and then the item in its dropped list. Fails the test when no item
+    // has that text (compared without regard to case) or index.
+    void select(int id, std::string_view itemText);
+    void select(int id, int index);
+    // The list box's or combo's current item text ("" when none).
+    std::string selected(int id) const;
     // A check box brought to the state by clicking it.
     void check(int id, bool on);
     // A key to the focus (VK_RETURN, VK_ESCAPE, VK_TAB ...), with Shift held when asked.
@@ -40,6 +47,7 @@ public:
     void pump() const;
 
 private:
+    win16::HWND target(int id) const; // a combo's edit field, else the control
     win16::HWND hDlg_;
 };
 

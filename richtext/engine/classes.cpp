@@ -1,18 +1,13 @@
 #include "richtext/engine/classes.h"
 
 #include "richtext/engine/engine_window.h"
-#include "richtext/engine/module_data.h"
-#include "richtext/engine/notify.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/store/module_data.h"
+#include "richtext/store/notify.h"
 
 namespace kw::rtc {
 
 using namespace win16;
-
-EngineModuleData& EngineModule() {
-    static EngineModuleData data{};
-    return data;
-}
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "richtext/engine/module_data.h"
+#include "richtext/store/module_data.h"
 
 namespace kw::rtc {
 

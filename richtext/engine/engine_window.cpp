@@ -2,6 +2,7 @@
 
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/window_messages.h"
+#include "richtext/store/notify.h"
 
 namespace kw::rtc {
 
@@ -52,10 +53,6 @@ Routing RoutingOf(uint16_t msg) {
         return row ? row->routing : Routing::Local;
     }
     return IsActivePartStandard(msg) ? Routing::ActivePart : Routing::Local;
-}
-
-bool StillHasBlock(HWND hwnd) {
-    return IsWindow(hwnd) && GetWindowWord(hwnd, 0) != 0;
 }
 
 LRESULT VELLUMIXWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

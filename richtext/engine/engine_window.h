@@ -3,8 +3,8 @@
 // footer child engine, or broadcast to all three) and the two dispatchers.
 #include <cstdint>
 
-#include "richtext/engine/engine_block.h"
 #include "richtext/engine/message_table.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"
 
@@ -35,9 +35,5 @@ inline bool EditingGuardPasses(const EditState* es) {
 inline bool ReadyGuardPasses(const EditState* es) {
     return es && (es->wStateFlags & SF_READY);
 }
-
-// True while the window still owns an EngineBlock; checked after every call that can let
-// the parent destroy it.
-KW_RTC_API bool StillHasBlock(win16::HWND hwnd);
 
 } // namespace kw::rtc

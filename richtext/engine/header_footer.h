@@ -1,6 +1,6 @@
 #pragma once
 // The header and footer child engines of a body engine.
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"
 

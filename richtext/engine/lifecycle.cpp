@@ -6,8 +6,6 @@
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
 #include "richtext/engine/header_footer.h"
-#include "richtext/engine/module_data.h"
-#include "richtext/engine/notify.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_defaults.h"
 #include "richtext/store/caret_context.h"
@@ -16,7 +14,10 @@
 #include "richtext/store/font_table.h"
 #include "richtext/store/format_snapshot.h"
 #include "richtext/store/line_store.h"
+#include "richtext/store/module_data.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
+#include "richtext/store/picture_lists.h"
 
 namespace kw::rtc {
 

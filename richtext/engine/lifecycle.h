@@ -3,7 +3,7 @@
 // the cursor, Windows shutting down and the final clean-up.
 #include <cstdint>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/page_setup.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "richtext/engine/engine_block.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/settings.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/format_snapshot.h"
 #include "richtext/store/line_store.h"
 

@@ -3,7 +3,7 @@
 #include "richtext/engine/dialog_editor.h"
 #include "richtext/engine/dialog_resources.h"
 #include "richtext/engine/engine_window.h"
-#include "richtext/engine/module_data.h"
+#include "richtext/store/module_data.h"
 #include "richtext/store/font_table.h"
 #include "win16/win16.h"
 

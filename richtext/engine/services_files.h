@@ -3,7 +3,7 @@
 // operation answers "failed" (0) and does nothing else.
 #include <cstdint>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/page_setup.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"

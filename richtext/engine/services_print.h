@@ -4,7 +4,7 @@
 // from WIN.INI and measured through the printer's information context.
 #include <cstdint>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/page_setup.h"
 #include "richtext/store/rtc_api.h"
 #include "richtext/store/utilities.h"
@@ -25,13 +25,6 @@ using win16::POINT;
 using win16::RECT;
 using win16::UINT;
 using win16::WPARAM;
-
-KW_RTC_API GArray* DibListInit(GArray* list);
-KW_RTC_API GArray* MetafileListInit(GArray* list);
-KW_RTC_API int16_t DibListRemove(HGLOBAL dib, GArray* list);
-KW_RTC_API int16_t MetafileListRemove(HMETAFILE mf, GArray* list);
-KW_RTC_API void MetafileListFree(GArray* list);
-KW_RTC_API void DibListFree(GArray* list);
 
 KW_RTC_API int16_t InsertPictureFile(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
                                      const char* fileName, const char* type, uint16_t sizeOption);

@@ -2,9 +2,9 @@
 
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
-#include "richtext/engine/module_data.h"
-#include "richtext/engine/notify.h"
 #include "richtext/store/line_store.h"
+#include "richtext/store/module_data.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 #include "win16/user/clipboard.h"
 #include "win16/user/queue.h"

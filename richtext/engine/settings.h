@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"
 

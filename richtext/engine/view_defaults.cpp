@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "richtext/engine/module_data.h"
-#include "richtext/engine/notify.h"
+#include "richtext/store/module_data.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/colour_table.h"
 #include "richtext/store/font_table.h"
 

@@ -4,7 +4,7 @@
 #include "richtext/store/layout_units.h"
 #include <cstdint>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/page_setup.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"

@@ -6,9 +6,9 @@
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
 #include "richtext/engine/lifecycle.h"
-#include "richtext/engine/notify.h"
 #include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 
 namespace kw::rtc {

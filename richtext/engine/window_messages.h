@@ -1,6 +1,6 @@
 #pragma once
 // The standard window messages that the engine window handles itself.
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "win16/win16.h"
 
 namespace kw::rtc {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "richtext/engine/module_data.h"
+#include "richtext/store/module_data.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/store/printer_link.h"
 

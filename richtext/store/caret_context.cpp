@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "richtext/engine/engine_window.h"
-#include "richtext/engine/module_data.h"
-#include "richtext/engine/notify.h"
+#include "richtext/store/module_data.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/notify_helpers.h"
 #include "richtext/store/store_cursor.h"

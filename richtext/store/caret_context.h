@@ -3,7 +3,7 @@
 // from the caret line, with a notification to the parent for every change.
 #include <cstdint>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/page_setup.h"
 #include "richtext/store/rtc_api.h"

@@ -3,7 +3,7 @@
 // records index with a colour byte; 0xFF stands for a colour that is not in the table.
 #include <cstdint>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"
 

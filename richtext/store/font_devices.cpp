@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/printer_link.h"
 
 namespace kw::rtc {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "richtext/engine/engine_block.h"
-#include "richtext/engine/module_data.h"
-#include "richtext/engine/notify.h"
+#include "richtext/store/engine_block.h"
+#include "richtext/store/module_data.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/font_devices.h"
 
 namespace kw::rtc {

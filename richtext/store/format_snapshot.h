@@ -4,7 +4,7 @@
 // state against a column, and the fixed hooks of the text store.
 #include <cstdint>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/rtc_api.h"
 #include "richtext/store/utilities.h"

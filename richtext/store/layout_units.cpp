@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "richtext/engine/module_data.h"
+#include "richtext/store/module_data.h"
 
 namespace kw::rtc {
 

@@ -5,7 +5,7 @@
 // dividing by zero.
 #include <cstdint>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/page_setup.h"
 #include "richtext/store/rtc_api.h"
 

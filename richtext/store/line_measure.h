@@ -3,7 +3,7 @@
 // x, line widths, the stretched spaces of a justified line and the widest line.
 #include <cstdint>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/page_setup.h"
 #include "richtext/store/rtc_api.h"

@@ -1,6 +1,6 @@
 // The three line steppers: by pixels, by a count of lines, and to the next visible line, each
 // starting at the caret line and walking the circular line chain.
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/format_snapshot.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/store_cursor.h"

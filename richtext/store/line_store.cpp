@@ -1,6 +1,6 @@
 #include "richtext/store/line_store.h"
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/store_cursor.h"
 
 namespace kw::rtc {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "richtext/engine/engine_block.h"
-#include "richtext/engine/notify.h"
+#include "richtext/store/engine_block.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/utilities.h"
 #include "win16/win16.h"
 

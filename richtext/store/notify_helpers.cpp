@@ -1,7 +1,6 @@
 #include "richtext/store/notify_helpers.h"
 
-#include "richtext/engine/engine_window.h"
-#include "richtext/engine/notify.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/ruler_block.h"
 
 namespace kw::rtc {

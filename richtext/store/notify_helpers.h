@@ -4,7 +4,7 @@
 // view, and two empty notification points.
 #include <cstdint>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"

@@ -3,7 +3,7 @@
 // packed 10-byte entries {i32 layout position, i32 document position, kind, spare}.
 #include <cstdint>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"

@@ -3,7 +3,7 @@
 // indents, its copies, and where a tab character ends when it is laid out against it.
 #include <cstdint>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/page_setup.h"
 #include "richtext/store/rtc_api.h"

@@ -4,7 +4,7 @@
 // here; text widths are read from the two width tables of the run's font.
 #include <cstdint>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/page_setup.h"

@@ -1,8 +1,8 @@
 // The run operations that editing and layout build on: locate, split, merge, remove, and the
 // adjustment of a line's runs after bytes were inserted into or deleted from its text.
-#include "richtext/engine/engine_block.h"
-#include "richtext/engine/services_print.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
+#include "richtext/store/picture_lists.h"
 #include "richtext/store/store_cursor.h"
 
 namespace kw::rtc {

@@ -66,7 +66,7 @@ public:
         return ScaleRound(units_[code], ppem, metrics_.unitsPerEm);
     }
 
-    void Draw(cairo_t* cr, int ppem, int, int, const uint8_t* bytes, int count, const int* x,
+    void Draw(cairo_t* cr, int ppem, int ppemX, int, int, const uint8_t* bytes, int count, const int* x,
               int baseline) const override {
         if (count <= 0) return;
         std::vector<cairo_glyph_t> glyphs(static_cast<size_t>(count));
@@ -77,7 +77,9 @@ public:
         }
         cairo_save(cr);
         cairo_set_font_face(cr, cairoFace_);
-        cairo_set_font_size(cr, ppem);
+        cairo_matrix_t size;
+        cairo_matrix_init_scale(&size, ppemX, ppem);
+        cairo_set_font_matrix(cr, &size);
         cairo_font_options_t* opts = cairo_font_options_create();
         cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_NONE);
         cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
@@ -135,14 +137,14 @@ public:
     }
 
     // Each glyph is the outline of its cell; blanks draw nothing.
-    void Draw(cairo_t* cr, int ppem, int ascent, int descent, const uint8_t* bytes, int count, const int* x,
-              int baseline) const override {
+    void Draw(cairo_t* cr, int, int ppemX, int ascent, int descent, const uint8_t* bytes, int count,
+              const int* x, int baseline) const override {
         cairo_save(cr);
         cairo_new_path(cr);
         cairo_set_line_width(cr, 1.0);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         for (int i = 0; i < count; ++i) {
-            int w = Advance(bytes[i], ppem);
+            int w = Advance(bytes[i], ppemX);
             if (bytes[i] == ' ' || bytes[i] == 0xA0 || w < 2) continue;
             cairo_rectangle(cr, x[i] + 0.5, baseline - ascent + 0.5, w - 1, ascent + descent - 1);
         }

@@ -38,8 +38,9 @@ public:
     virtual int AveCharWidth(int ppem) const {
         return ScaleRound(metrics_.xAvgCharWidth, ppem, metrics_.unitsPerEm);
     }
-    virtual void Draw(cairo_t* cr, int ppem, int ascent, int descent, const uint8_t* bytes, int count,
-                      const int* x, int baseline) const = 0;
+    // Glyphs `ppem` high and `ppemX` wide per em.
+    virtual void Draw(cairo_t* cr, int ppem, int ppemX, int ascent, int descent, const uint8_t* bytes,
+                      int count, const int* x, int baseline) const = 0;
 
 protected:
     FaceMetrics metrics_;

@@ -1,6 +1,7 @@
 #include "win16/fonts/realize.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -107,10 +108,16 @@ std::shared_ptr<RealizedFont> Build(const LOGFONT& lf, const FontDevice& device)
     rf->fontType = FontTypeOf(face);
     rf->ppem = ppem;
     rf->glyphs = src;
+    // A TrueType face is stretched so that its average width is |lfWidth|; raster faces keep theirs.
+    int ppemX = ppem;
+    const int natural = src->AveCharWidth(ppem);
+    if (lf.lfWidth != 0 && face.kind != FaceKind::Raster && natural > 0)
+        ppemX = std::clamp(ScaleRound(std::abs(lf.lfWidth), ppem, natural), 1, 16384);
+    rf->ppemX = ppemX;
 
     int maxAdvance = 0;
     for (int code = 0; code < 256; ++code) {
-        int a = src->Advance(static_cast<uint8_t>(code), ppem);
+        int a = src->Advance(static_cast<uint8_t>(code), ppemX);
         rf->advance[code] = clamp16(a);
         maxAdvance = std::max(maxAdvance, a);
     }
@@ -123,7 +130,7 @@ std::shared_ptr<RealizedFont> Build(const LOGFONT& lf, const FontDevice& device)
     tm.tmHeight = clamp16(ascent + descent);
     tm.tmInternalLeading = clamp16(ascent + descent - ppem);
     tm.tmExternalLeading = clamp16(ScaleRound(m.lineGap, ppem, m.unitsPerEm));
-    tm.tmAveCharWidth = clamp16(src->AveCharWidth(ppem));
+    tm.tmAveCharWidth = clamp16(src->AveCharWidth(ppemX));
     tm.tmMaxCharWidth = clamp16(maxAdvance);
     tm.tmWeight = bold ? FW_BOLD : FW_NORMAL;
     tm.tmItalic = italic ? 1 : 0;
@@ -159,7 +166,7 @@ long RealizedFont::Extent(const uint8_t* bytes, int count) const {
 
 void RealizedFont::DrawRun(cairo_t* cr, const uint8_t* bytes, int count, const int* x, int baseline) const {
     if (!cr || !bytes || !x || count <= 0 || !glyphs) return;
-    glyphs->Draw(cr, ppem, tm.tmAscent, tm.tmDescent, bytes, count, x, baseline);
+    glyphs->Draw(cr, ppem, ppemX, tm.tmAscent, tm.tmDescent, bytes, count, x, baseline);
 }
 
 std::shared_ptr<const RealizedFont> RealizeFont(const LOGFONT& lf, const FontDevice& device) {

@@ -33,6 +33,7 @@ struct RealizedFont {
     std::string face; // catalog name of the face used (GetTextFace)
     int fontType = 0; // RASTER_FONTTYPE or TRUETYPE_FONTTYPE, plus DEVICE_FONTTYPE for device faces
     int ppem = 0;     // pixels per em the glyphs are drawn at
+    int ppemX = 0;    // horizontally: differs from ppem when lfWidth asks for another average width
     std::array<int16_t, 256> advance{}; // device pixels per cp1252 code, tmOverhang not included
     // Decorations drawn by text output, in pixels relative to the baseline (positive is down).
     int underlineOffset = 0;

@@ -225,7 +225,7 @@ HBITMAP CreateBitmapIndirect(const BITMAP* bm) {
 }
 
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
-    DC* dc = LookupDC(hdc);
+    DC* dc = CheckDC(hdc, "CreateCompatibleBitmap");
     if (!dc) return 0;
     if (dc->kind == DcKind::Memory) {
         const BitmapObj* sel = Obj<BitmapObj>(dc->s.bitmap);

@@ -275,6 +275,10 @@ int32_t MulDiv32(int32_t a, int32_t b, int32_t c); // rounded half away from zer
 
 // The realised font of the DC's selected font, heights through its y scale.
 const fonts::RealizedFont& CurrentFont(DC& dc);
+// Fills `r` (device units) with a solid colour inside `clip`, without a journal entry.
+void FillSolid(DC& dc, const Rect32& r, COLORREF color, const RegionData& clip);
+// How the journal names a realised font.
+JournalFont Describe(const fonts::RealizedFont& f);
 
 // Resolved objects of a DC for its target (mono targets see black or white).
 BrushSpec ResolveBrush(const DC& dc, HBRUSH brush);
@@ -292,6 +296,8 @@ DeviceSlots& Devices();
 
 // The ternary operation that does what a ROP2 code does to a pattern and a destination.
 uint32_t Rop3FromRop2(int rop2);
+// The colour of a system colour brush (a system colour index plus one that is no brush handle).
+bool SysColorBrush(HBRUSH brush, COLORREF* color);
 // Device-level work that the drawing calls share; each clips, draws and journals one entry.
 // `brush` may be a brush handle or a system colour index plus one (1..COLOR_ENDCOLORS + 1).
 void PatDevice(DC& dc, const Rect32& r, HBRUSH brush, uint32_t rop, JournalOp op = JournalOp::PatBlt);

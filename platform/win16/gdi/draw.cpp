@@ -8,8 +8,6 @@
 #include "win16/gdi/gdi_objects.h"
 #include "win16/gdi/wmf_functions.h"
 #include "win16/layer.h"
-#include "win16/user/messages.h"
-#include "win16/user/metrics.h"
 
 namespace win16::gdi {
 
@@ -156,8 +154,7 @@ void FillRegionDevice(DC& dc, const RegionObj& rgn, HBRUSH brush, uint32_t rop) 
 // and PatBlt records, in logical units.
 void MetaRects(HDC hdc, DC& dc, HBRUSH brush, const std::vector<RECT>& rects, DWORD rop) {
     HBRUSH temp = 0;
-    if (brush >= 1 && brush <= COLOR_ENDCOLORS + 1 && !Obj<BrushObj>(brush))
-        brush = temp = CreateSolidBrush(GetSysColor(brush - 1));
+    if (COLORREF sys; SysColorBrush(brush, &sys)) brush = temp = CreateSolidBrush(sys);
     const HGDIOBJ old = RopUsesPattern(rop) && brush ? SelectObject(hdc, brush) : 0;
     for (const RECT& r : rects)
         dc.meta->Record(META_PATBLT, {LOWORD(rop), HIWORD(rop), MetaWord(r.bottom - r.top),

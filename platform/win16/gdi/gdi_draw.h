@@ -32,11 +32,4 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
 BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
                 const int16_t* dx);
 BOOL TextOut(HDC hdc, int x, int y, const char* text, int count);
-// count -1: NUL-terminated. Answers the height of the text drawn (or measured with DT_CALCRECT).
-int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format);
-using GRAYSTRINGPROC = BOOL (*)(HDC hdc, LPARAM data, int count);
-// proc null: `data` is the text. width/height 0: measured from the text.
-BOOL GrayString(HDC hdc, HBRUSH brush, GRAYSTRINGPROC proc, LPARAM data, int count, int x, int y, int width,
-                int height);
-
 } // namespace win16

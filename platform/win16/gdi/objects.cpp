@@ -71,6 +71,7 @@ Stock::Stock() {
     objects[DEFAULT_PALETTE] = std::move(pal);
     // A memory DC's bitmap until one is selected: 1 x 1, monochrome.
     auto bm = std::make_unique<BitmapObj>();
+    bm->width = bm->height = 1;
     bm->image.Create(1, 1);
     objects[kDefaultBitmap] = std::move(bm);
     for (auto& o : objects)
@@ -216,7 +217,10 @@ int GetObject(HGDIOBJ h, int count, void* out) {
                   nullptr};
         return copy(&bm, sizeof bm);
     }
-    default: return 0;
+    default:
+        ext::ReportMisuse("GetObject of 0x" + std::to_string(h) +
+                          ", not a pen, brush, font, palette or bitmap");
+        return 0;
     }
 }
 

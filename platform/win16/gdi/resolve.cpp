@@ -2,8 +2,7 @@
 #include <algorithm>
 
 #include "win16/gdi/dc_internal.h"
-#include "win16/user/messages.h"
-#include "win16/user/metrics.h"
+#include "win16/gdi/window_bridge.h"
 
 namespace win16::gdi {
 
@@ -27,13 +26,20 @@ uint32_t DevicePixel(const DC& dc, COLORREF c) {
     return px;
 }
 
+bool SysColorBrush(HBRUSH brush, COLORREF* color) {
+    COLORREF c = 0;
+    if (brush < 1 || Obj<BrushObj>(brush) || !ext::SystemColor(brush - 1, &c)) return false;
+    if (color) *color = c;
+    return true;
+}
+
 BrushSpec ResolveBrush(const DC& dc, HBRUSH brush) {
     BrushSpec b;
     b.origin = dc.s.brushOrg;
     b.background = DevicePixel(dc, dc.s.bkColor);
     b.foreground = DevicePixel(dc, dc.s.textColor);
-    if (brush >= 1 && brush <= COLOR_ENDCOLORS + 1 && !Obj<BrushObj>(brush)) {
-        b.pixel = DevicePixel(dc, GetSysColor(brush - 1));
+    if (COLORREF sys; SysColorBrush(brush, &sys)) {
+        b.pixel = DevicePixel(dc, sys);
         return b;
     }
     const BrushObj* o = Obj<BrushObj>(brush);

@@ -10,9 +10,8 @@
 #include "win16/gdi/gdi_ext.h"
 #include "win16/gdi/gdi_objects.h"
 #include "win16/gdi/surface_internal.h"
+#include "win16/gdi/window_bridge.h"
 #include "win16/layer.h"
-#include "win16/user/gdi_bridge.h"
-#include "win16/user/window.h"
 
 namespace win16::gdi {
 namespace {
@@ -314,6 +313,16 @@ DWORD GetDCOrg(HDC hdc) {
 
 namespace win16::ext {
 
+GdiSlots& Gdi() {
+    static GdiSlots slots;
+    return slots;
+}
+
+WindowQueries& Windows() {
+    static WindowQueries queries;
+    return queries;
+}
+
 gdi::Journal* WindowJournal(HWND hwnd) {
     if (hwnd == 0) return &screen().journal;
     auto* s = static_cast<WindowSurface*>(WindowGdiData(hwnd));
@@ -335,21 +344,14 @@ bool SnapshotWindow(HWND hwnd, const char* path) {
 
 int SnapshotAllWindows(const char* folder, const char* prefix) {
     if (!folder || !prefix) return 0;
-    struct Ctx {
-        std::string folder, prefix;
-        int written = 0;
-    } ctx{folder, prefix};
-    EnumWindows(
-        [](HWND hwnd, LPARAM data) -> BOOL {
-            auto* c = reinterpret_cast<Ctx*>(data);
-            if (!WindowShownOnScreen(hwnd)) return TRUE;
-            char name[16];
-            std::snprintf(name, sizeof name, "-%04X.png", hwnd);
-            if (SnapshotWindow(hwnd, (c->folder + "/" + c->prefix + name).c_str())) ++c->written;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&ctx));
-    return ctx.written;
+    int written = 0;
+    for (HWND hwnd : WindowChildrenTopFirst(0)) {
+        if (!WindowShownOnScreen(hwnd)) continue;
+        char name[16];
+        std::snprintf(name, sizeof name, "-%04X.png", hwnd);
+        if (SnapshotWindow(hwnd, (std::string(folder) + "/" + prefix + name).c_str())) ++written;
+    }
+    return written;
 }
 
 COLORREF WindowPixel(HWND hwnd, int x, int y) {

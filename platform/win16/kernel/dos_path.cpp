@@ -120,9 +120,10 @@ DosPath MapDosPath(std::string_view name) {
         r.error = kDosFileNotFound;
         return r;
     }
-    if (name[0] == '/') {
-        r.full = std::string(name);
-        r.host = Cp1252ToUtf8(name);
+    // A UNC name (\\SERVER\SHARE) has no drive here; it never falls back to the current one.
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (name.size() >= 2 && separator(name[0]) && separator(name[1])) {
+        r.error = kDosPathNotFound;
         return r;
     }
     char drive;

@@ -42,10 +42,10 @@ BOOL LocalInit(UINT segment, UINT start, UINT end) {
     return TRUE;
 }
 
-HLOCAL LocalAlloc(UINT flags, UINT bytes) {
+HLOCAL LocalAlloc(UINT flags, DWORD bytes) {
     return state().heap.Alloc(flags, bytes, state().current, Admit);
 }
-HLOCAL LocalReAlloc(HLOCAL mem, UINT bytes, UINT flags) {
+HLOCAL LocalReAlloc(HLOCAL mem, DWORD bytes, UINT flags) {
     return state().heap.ReAlloc(mem, bytes, flags, Admit);
 }
 HLOCAL LocalFree(HLOCAL mem) {

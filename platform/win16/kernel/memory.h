@@ -64,8 +64,8 @@ DWORD GetFreeSpace(UINT flags);
 // Local heaps belong to a data segment, which is a module's instance handle. LocalAlloc takes
 // from the current segment's heap (ext::DataSegmentScope); segment 0 is the application's.
 BOOL LocalInit(UINT segment, UINT start, UINT end);
-HLOCAL LocalAlloc(UINT flags, UINT bytes);
-HLOCAL LocalReAlloc(HLOCAL mem, UINT bytes, UINT flags);
+HLOCAL LocalAlloc(UINT flags, DWORD bytes);
+HLOCAL LocalReAlloc(HLOCAL mem, DWORD bytes, UINT flags);
 HLOCAL LocalFree(HLOCAL mem);
 void* LocalLock(HLOCAL mem);
 BOOL LocalUnlock(HLOCAL mem);

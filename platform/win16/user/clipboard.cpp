@@ -4,11 +4,12 @@
 
 #include "win16/gdi/gdi_objects.h"
 #include "win16/gdi/metafile.h"
+#include "win16/gdi/window_bridge.h"
+#include "win16/handles.h"
 #include "win16/kernel/atoms.h"
 #include "win16/kernel/memory.h"
 #include "win16/layer.h"
 #include "win16/user/clipboard.h"
-#include "win16/user/gdi_bridge.h"
 #include "win16/user/queue.h"
 #include "win16/user/wnd_internal.h"
 
@@ -37,10 +38,24 @@ void DeleteMetaFileOf(HMETAFILE mf) {
         DeleteMetaFile(mf);
 }
 
+bool IsGdiFormat(UINT format) {
+    return format == CF_BITMAP || format == CF_DSPBITMAP || format == CF_PALETTE ||
+           (format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST);
+}
+
+// The clipboard frees what it is given, so it takes only live handles of the format's kind.
+bool AcceptableData(UINT format, HANDLE data) {
+    if (!data || (format >= CF_PRIVATEFIRST && format <= CF_PRIVATELAST)) return true;
+    const HandleKind kind = KindOf(data);
+    if (format == CF_BITMAP || format == CF_DSPBITMAP) return kind == HandleKind::Bitmap;
+    if (format == CF_PALETTE) return kind == HandleKind::Palette;
+    if (IsGdiFormat(format)) return kind >= HandleKind::Font && kind <= HandleKind::Palette;
+    return kind == HandleKind::Global;
+}
+
 void FreeData(UINT format, HANDLE data) {
     if (!data) return;
-    if (format == CF_BITMAP || format == CF_DSPBITMAP || format == CF_PALETTE ||
-        (format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST)) {
+    if (IsGdiFormat(format)) {
         DeleteGdiObject(data);
         return;
     }
@@ -159,6 +174,11 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
         return 0;
     }
     if (format == 0) return 0;
+    if (!AcceptableData(format, data)) {
+        ReportMisuse("SetClipboardData of 0x" + std::to_string(data) + ", not a live handle for format " +
+                     std::to_string(format));
+        return 0;
+    }
     if (ClipboardEntry* e = Find(format)) {
         if (e->data != data) FreeData(format, e->data);
         e->data = data;

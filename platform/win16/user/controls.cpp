@@ -8,6 +8,7 @@
 #include "win16/kernel/strings.h"
 #include "win16/user/controls_internal.h"
 #include "win16/user/dialog.h"
+#include "win16/user/draw_text.h"
 #include "win16/user/focus.h"
 #include "win16/user/metrics.h"
 #include "win16/user/queue.h"
@@ -34,6 +35,9 @@ std::vector<WndClass>& SystemClasses() {
         v.push_back(MakeClass("Edit", 0, CS_DBLCLKS, EditProc, 0, IDC_IBEAM, 0));
         v.push_back(MakeClass("Button", 0, CS_DBLCLKS, ButtonProc, 0, IDC_ARROW, 0));
         v.push_back(MakeClass("Static", 0, 0, StaticProc, 0, IDC_ARROW, 0));
+        v.push_back(MakeClass("ListBox", 0, CS_DBLCLKS, ListBoxProc, 0, IDC_ARROW, 0));
+        v.push_back(MakeClass("ComboBox", 0, CS_DBLCLKS, ComboBoxProc, 0, IDC_ARROW, 0));
+        v.push_back(MakeClass("ComboLBox", 0, CS_DBLCLKS | CS_SAVEBITS, ListBoxProc, 0, IDC_ARROW, 0));
         v.push_back(MakeClass("#32770", INTRESOURCE_ID(WC_DIALOG), 0, DialogClassProc, DLGWINDOWEXTRA,
                               IDC_ARROW, static_cast<HBRUSH>(COLOR_WINDOW + 1)));
         return v;
@@ -70,16 +74,19 @@ void PaintControl(HWND hwnd, const char* text, UINT drawTextFormat, int backgrou
         GetClientRect(hwnd, &rc);
         FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(backgroundStock)));
         if (frame) FrameRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        auto it = fonts.find(hwnd);
-        HGDIOBJ old = it != fonts.end() && it->second ? SelectObject(dc, it->second) : 0;
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-        RECT inner = rc;
-        InflateRect(&inner, -2, -1);
-        DrawText(dc, text, -1, &inner, drawTextFormat);
-        if (old) SelectObject(dc, old);
+        PaintControlText(dc, hwnd, rc, text, drawTextFormat);
     }
     EndPaint(hwnd, &ps);
+}
+
+void PaintControlText(HDC dc, HWND hwnd, RECT rc, const char* text, UINT drawTextFormat) {
+    auto it = fonts.find(hwnd);
+    HGDIOBJ old = it != fonts.end() && it->second ? SelectObject(dc, it->second) : 0;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    InflateRect(&rc, -2, -1);
+    DrawText(dc, text, -1, &rc, drawTextFormat);
+    if (old) SelectObject(dc, old);
 }
 
 WndClass* FindSystemClass(const char* name) {

@@ -10,7 +10,12 @@ WndClass* FindSystemClass(const char* name);
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DialogClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// A combo's list tells its combo (wParam an LBN_ code); the number is private to the layer.
+constexpr UINT kListToCombo = 0x03B0;
 
 // A control tells its parent in the Win16 packing: wParam its id, lParam MAKELONG(hwnd, code).
 void NotifyParent(HWND ctl, WORD code);
@@ -19,5 +24,7 @@ void NotifyParent(HWND ctl, WORD code);
 bool ControlFont(HWND hwnd, UINT msg, WPARAM wParam, LRESULT* result);
 // Paints a control simply, in its font: the background, a frame when asked, the text.
 void PaintControl(HWND hwnd, const char* text, UINT drawTextFormat, int backgroundStock, bool frame);
+// The text part of it, into a DC the caller has.
+void PaintControlText(HDC dc, HWND hwnd, RECT rc, const char* text, UINT drawTextFormat);
 
 } // namespace win16::ext

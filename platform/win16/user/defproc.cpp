@@ -1,8 +1,8 @@
 // What a window does with the messages its procedure leaves alone.
+#include "win16/gdi/window_bridge.h"
 #include "win16/kernel/strings.h"
 #include "win16/layer.h"
 #include "win16/user/focus.h"
-#include "win16/user/gdi_bridge.h"
 #include "win16/user/metrics.h"
 #include "win16/user/queue.h"
 #include "win16/user/wnd_internal.h"

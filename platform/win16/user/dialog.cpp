@@ -5,6 +5,7 @@
 
 #include "win16/fonts/fonts.h"
 #include "win16/gdi/gdi.h"
+#include "win16/gdi/gdi_fonts.h"
 #include "win16/kernel/resources.h"
 #include "win16/layer.h"
 #include "win16/user/controls_internal.h"

@@ -120,6 +120,8 @@ UINT GetDlgItemInt(HWND hDlg, int id, BOOL* translated, BOOL isSigned);
 LRESULT SendDlgItemMessage(HWND hDlg, int id, UINT msg, WPARAM wParam, LPARAM lParam);
 void CheckDlgButton(HWND hDlg, int id, UINT check);
 UINT IsDlgButtonChecked(HWND hDlg, int id);
+// Checks `checkId` and unchecks the other buttons of the id range.
+void CheckRadioButton(HWND hDlg, int firstId, int lastId, int checkId);
 
 } // namespace win16
 

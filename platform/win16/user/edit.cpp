@@ -4,9 +4,13 @@
 #include <map>
 #include <string>
 
+#include <cstring>
+
 #include "win16/gdi/gdi_constants.h"
+#include "win16/kernel/memory.h"
 #include "win16/kernel/strings.h"
 #include "win16/layer.h"
+#include "win16/user/clipboard.h"
 #include "win16/user/controls_internal.h"
 #include "win16/user/dialog.h"
 #include "win16/user/focus.h"
@@ -40,6 +44,10 @@ EditState* State(HWND hwnd) {
 
 bool ReadOnly(HWND hwnd) {
     return (GetWindowLong(hwnd, GWL_STYLE) & ES_READONLY) != 0;
+}
+
+bool Multiline(HWND hwnd) {
+    return (GetWindowLong(hwnd, GWL_STYLE) & ES_MULTILINE) != 0;
 }
 
 void Changed(HWND hwnd) {
@@ -89,15 +97,78 @@ void OnChar(HWND hwnd, unsigned char ch) {
         }
         return Replace(hwnd, "");
     }
+    if (ch == '\r' && Multiline(hwnd)) {
+        if (ReadOnly(hwnd)) return MessageBeep(0);
+        return Replace(hwnd, "\r\n");
+    }
     if (ch < 0x20 || ch == 0x7F) return; // control characters belong to the dialog
     if (ReadOnly(hwnd)) return MessageBeep(0);
     Replace(hwnd, std::string(1, static_cast<char>(ch)));
 }
 
+std::string Selected(const EditState& s) {
+    return s.text.substr(s.start(), s.end() - s.start());
+}
+
+void Copy(HWND hwnd) {
+    EditState* s = State(hwnd);
+    if (!s || s->start() == s->end() || (GetWindowLong(hwnd, GWL_STYLE) & ES_PASSWORD)) return;
+    std::string text = Selected(*s);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(text.size() + 1));
+    if (!h) return;
+    if (char* p = static_cast<char*>(GlobalLock(h))) {
+        std::copy(text.begin(), text.end(), p);
+        p[text.size()] = '\0';
+        GlobalUnlock(h);
+    }
+    if (!OpenClipboard(hwnd)) {
+        GlobalFree(h);
+        return;
+    }
+    EmptyClipboard();
+    if (!SetClipboardData(CF_TEXT, h)) GlobalFree(h);
+    CloseClipboard();
+}
+
+void Paste(HWND hwnd) {
+    if (ReadOnly(hwnd)) return MessageBeep(0);
+    if (!OpenClipboard(hwnd)) return;
+    std::string text;
+    if (HANDLE h = GetClipboardData(CF_TEXT)) {
+        if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+            text.assign(p, strnlen(p, GlobalSize(h)));
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    // A single line takes the clipboard's first line only.
+    if (!Multiline(hwnd)) text = text.substr(0, text.find_first_of("\r\n"));
+    if (!text.empty()) Replace(hwnd, text);
+}
+
+// The parent combo box moves its selection on these keys.
+bool ComboKey(HWND hwnd, int vk) {
+    if (vk != VK_UP && vk != VK_DOWN && vk != VK_PRIOR && vk != VK_NEXT && vk != VK_F4) return false;
+    Window* parent = FindWnd(GetParent(hwnd));
+    if (!parent || parent->cls->proc != ComboBoxProc) return false;
+    SendMessage(parent->hwnd, WM_KEYDOWN, static_cast<WPARAM>(vk), 0);
+    return true;
+}
+
 void OnKeyDown(HWND hwnd, int vk) {
     EditState* s = State(hwnd);
     if (!s) return;
+    if (ComboKey(hwnd, vk)) return;
     bool shift = GetKeyState(VK_SHIFT) < 0;
+    bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    if (vk == VK_INSERT && ctrl) return Copy(hwnd);
+    if (vk == VK_INSERT && shift) return Paste(hwnd);
+    if (vk == VK_DELETE && shift) {
+        if (ReadOnly(hwnd)) return MessageBeep(0);
+        Copy(hwnd);
+        if ((s = State(hwnd)) && s->start() != s->end()) Replace(hwnd, "");
+        return;
+    }
     switch (vk) {
     case VK_LEFT:
         if (!shift && s->start() != s->end())
@@ -151,7 +222,16 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(s->text.size());
     case WM_CHAR: OnChar(hwnd, static_cast<unsigned char>(wParam)); return 0;
     case WM_KEYDOWN: OnKeyDown(hwnd, wParam); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    case WM_GETDLGCODE:
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (Multiline(hwnd) ? DLGC_WANTALLKEYS : 0);
+    case WM_COPY: Copy(hwnd); return 0;
+    case WM_CUT:
+    case WM_CLEAR:
+        if (ReadOnly(hwnd)) return 0;
+        if (msg == WM_CUT) Copy(hwnd);
+        if ((s = State(hwnd)) && s->start() != s->end()) Replace(hwnd, "");
+        return 0;
+    case WM_PASTE: Paste(hwnd); return 0;
     case WM_SETFOCUS:
         RECT rc;
         GetClientRect(hwnd, &rc);

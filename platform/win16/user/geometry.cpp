@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "win16/gdi/window_bridge.h"
 #include "win16/layer.h"
 #include "win16/user/focus.h"
-#include "win16/user/gdi_bridge.h"
 #include "win16/user/wnd_internal.h"
 
 namespace win16::ext {

@@ -2,8 +2,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "win16/gdi/window_bridge.h"
 #include "win16/layer.h"
-#include "win16/user/gdi_bridge.h"
+#include "win16/user/metrics.h"
 #include "win16/user/wnd_internal.h"
 
 namespace win16::ext {
@@ -77,63 +78,87 @@ void PaintWindowGone(Window* w) {
     w->erasePending = false;
 }
 
-bool IsLiveWindow(HWND hwnd) {
+namespace {
+
+bool LiveWindow(HWND hwnd) {
     return FindWnd(hwnd) != nullptr;
 }
 
-SIZE WindowClientSize(HWND hwnd) {
+SIZE ClientSizeOf(HWND hwnd) {
     Window* w = FindWnd(hwnd);
     if (!w) return SIZE{};
     return SIZE{static_cast<int16_t>(w->client.right - w->client.left),
                 static_cast<int16_t>(w->client.bottom - w->client.top)};
 }
 
-POINT WindowClientScreenOrigin(HWND hwnd) {
+POINT ClientScreenOrigin(HWND hwnd) {
     Window* w = FindWnd(hwnd);
     return w ? ClientOrigin(w) : POINT{};
 }
 
-RECT WindowScreenRect(HWND hwnd) {
+RECT ScreenRect(HWND hwnd) {
     RECT r{};
     if (FindWnd(hwnd)) GetWindowRect(hwnd, &r);
     return r;
 }
 
-bool WindowHasOwnDC(HWND hwnd) {
+bool HasOwnDC(HWND hwnd) {
     Window* w = FindWnd(hwnd);
     return w && (w->cls->style & CS_OWNDC);
 }
 
-bool WindowShownOnScreen(HWND hwnd) {
+bool ShownOnScreen(HWND hwnd) {
     Window* w = FindWnd(hwnd);
     return w && IsVisibleChain(w);
 }
 
-std::vector<HWND> WindowChildrenTopFirst(HWND hwnd) {
+std::vector<HWND> ChildrenTopFirst(HWND hwnd) {
     std::vector<HWND> out;
-    if (Window* w = FindWnd(hwnd))
+    if (hwnd == 0) {
+        for (Window* t : TopLevelWindows()) out.push_back(t->hwnd);
+    } else if (Window* w = FindWnd(hwnd)) {
         for (Window* c : w->children) out.push_back(c->hwnd);
+    }
     return out;
 }
 
-std::vector<RECT> WindowUpdateRegion(HWND hwnd) {
+std::vector<RECT> UpdateRegionOf(HWND hwnd) {
     Window* w = FindWnd(hwnd);
     return w ? w->update : std::vector<RECT>{};
 }
 
-void* WindowGdiData(HWND hwnd) {
+void* GdiDataOf(HWND hwnd) {
     Window* w = FindWnd(hwnd);
     return w ? w->gdiData : nullptr;
 }
 
-void SetWindowGdiData(HWND hwnd, void* data) {
+void SetGdiDataOf(HWND hwnd, void* data) {
     if (Window* w = FindWnd(hwnd)) w->gdiData = data;
 }
 
-GdiSlots& Gdi() {
-    static GdiSlots slots;
-    return slots;
+bool SysColorOf(int index, COLORREF* color) {
+    if (index < 0 || index > COLOR_ENDCOLORS) return false;
+    *color = GetSysColor(index);
+    return true;
 }
+
+const bool kQueriesFilled = [] {
+    WindowQueries& q = Windows();
+    q.isLive = LiveWindow;
+    q.clientSize = ClientSizeOf;
+    q.clientScreenOrigin = ClientScreenOrigin;
+    q.screenRect = ScreenRect;
+    q.hasOwnDC = HasOwnDC;
+    q.shownOnScreen = ShownOnScreen;
+    q.childrenTopFirst = ChildrenTopFirst;
+    q.updateRegion = UpdateRegionOf;
+    q.gdiData = GdiDataOf;
+    q.setGdiData = SetGdiDataOf;
+    q.sysColor = SysColorOf;
+    return true;
+}();
+
+} // namespace
 
 } // namespace win16::ext
 

@@ -428,7 +428,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (Window* w = FindWnd(h)) Send(w, msg, wParam, lParam);
         return 0;
     }
-    Window* w = FindWnd(hwnd);
+    Window* w = CheckWnd(hwnd, "SendMessage");
     return w ? Send(w, msg, wParam, lParam) : 0;
 }
 
@@ -438,7 +438,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         for (Window* w : TopLevelWindows()) PostMessage(w->hwnd, msg, wParam, lParam);
         return TRUE;
     }
-    if (hwnd && !FindWnd(hwnd)) return FALSE;
+    if (hwnd && !CheckWnd(hwnd, "PostMessage")) return FALSE;
     MSG m;
     m.hwnd = hwnd;
     m.message = msg;
@@ -531,8 +531,15 @@ LRESULT DispatchMessage(const MSG* msg) {
     AssertLayerThread();
     if (!msg) return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
-        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
-        return 0;
+        // Only an address SetTimer was given is called; any other lParam is plain data.
+        const auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        const bool registered = std::any_of(timers.begin(), timers.end(), [&](const Timer& t) {
+            return t.proc == proc && t.hwnd == msg->hwnd && t.id == msg->wParam;
+        });
+        if (registered) {
+            proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+            return 0;
+        }
     }
     Window* w = FindWnd(msg->hwnd);
     return w ? Send(w, msg->message, msg->wParam, msg->lParam) : 0;

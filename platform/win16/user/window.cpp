@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "win16/gdi/window_bridge.h"
 #include "win16/handles.h"
 #include "win16/layer.h"
-#include "win16/user/gdi_bridge.h"
 #include "win16/user/metrics.h"
 #include "win16/user/wnd_internal.h"
 

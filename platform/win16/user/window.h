@@ -120,6 +120,12 @@ void ScreenToClient(HWND hwnd, POINT* pt);
 HWND WindowFromPoint(POINT pt);
 HWND ChildWindowFromPoint(HWND parent, POINT pt);
 BOOL BringWindowToTop(HWND hwnd);
+// The window rectangle for a client rectangle of that style.
+void AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
+void AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
+// Moves the client contents (and, without `scroll`, the children); what comes free is invalid.
+void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+void DrawFocusRect(HDC hdc, const RECT* rect);
 
 // Painting.
 void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);

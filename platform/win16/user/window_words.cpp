@@ -93,7 +93,7 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value) {
 }
 
 LRESULT GetWindowLong(HWND hwnd, int index) {
-    Window* w = FindWnd(hwnd);
+    Window* w = CheckWnd(hwnd, "GetWindowLong");
     if (!w) return 0;
     switch (index) {
     case GWL_WNDPROC: return reinterpret_cast<LRESULT>(w->proc);

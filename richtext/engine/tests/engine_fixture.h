@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "richtext/engine/classes.h"
-#include "richtext/engine/engine_block.h"
-#include "richtext/engine/module_data.h"
+#include "richtext/store/engine_block.h"
+#include "richtext/store/module_data.h"
 #include "testkit/desktop.h"
 #include "testkit/testparent.h"
 #include "win16/win16.h"

@@ -6,11 +6,11 @@
 #include "engine_fixture.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
-#include "richtext/engine/notify.h"
 #include "richtext/engine/window_messages.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/colour_table.h"
 #include "richtext/store/line_store.h"
+#include "richtext/store/notify.h"
 #include "testkit/journal_view.h"
 #include "win16/faults.h"
 
@@ -187,8 +187,11 @@ TEST_F(EngineLife, TheLastWindowFreesTheSharedResourcesButKeepsTheClasses) {
     EXPECT_EQ(EngineModule().hbmTabMark, 0);
     EXPECT_EQ(EngineModule().hbmBreakMark, 0);
     BITMAP bm{};
-    EXPECT_EQ(GetObject(tab, sizeof bm, &bm), 0) << "the last window deleted the marks";
-    EXPECT_EQ(GetObject(lineBreak, sizeof bm, &bm), 0);
+    EXPECT_EQ(kw::test::MisuseIn([&] {
+                  EXPECT_EQ(GetObject(tab, sizeof bm, &bm), 0) << "the last window deleted the marks";
+                  EXPECT_EQ(GetObject(lineBreak, sizeof bm, &bm), 0);
+              }),
+              2u);
     EXPECT_EQ(EngineModule().lpEngineWindows->wArrayCount, 0);
     WNDCLASS wc{};
     EXPECT_TRUE(GetClassInfo(0, kEngineClass, &wc)) << "classes stay until the library ends";

@@ -2,8 +2,8 @@
 
 #include "engine_fixture.h"
 #include "richtext/engine/engine_messages.h"
-#include "richtext/engine/notify.h"
 #include "richtext/store/line_store.h"
+#include "richtext/store/notify.h"
 
 namespace kw::rtc::test {
 namespace {

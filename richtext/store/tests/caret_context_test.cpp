@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "richtext/engine/engine_messages.h"
-#include "richtext/engine/notify.h"
 #include "richtext/engine/tests/engine_fixture.h"
 #include "richtext/store/font_table.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 #include "store_fixture.h"
 

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "richtext/engine/notify.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/printer_link.h"
 #include "store_fixture.h"

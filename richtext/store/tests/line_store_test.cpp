@@ -1,4 +1,4 @@
-#include "richtext/engine/services_print.h"
+#include "richtext/store/picture_lists.h"
 #include "store_fixture.h"
 #include "win16/faults.h"
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "richtext/engine/engine_block.h"
-#include "richtext/engine/notify.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/memory_manager.h"
+#include "richtext/store/notify.h"
 #include "testkit/desktop.h"
 #include "testkit/testparent.h"
 #include "win16/faults.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/store_cursor.h"
 #include "testkit/desktop.h"

@@ -7,6 +7,7 @@
 #include "win16/fonts/fonts.h"
 #include "win16/gdi/gdi_constants.h"
 #include "win16/gdi/gdi_dc.h"
+#include "win16/gdi/gdi_fonts.h"
 #include "win16/gdi/gdi_objects.h"
 
 namespace {

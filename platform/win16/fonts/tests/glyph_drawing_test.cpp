@@ -5,6 +5,7 @@
 #include "win16/gdi/gdi_constants.h"
 #include "win16/gdi/gdi_dc.h"
 #include "win16/gdi/gdi_draw.h"
+#include "win16/gdi/gdi_fonts.h"
 #include "win16/gdi/gdi_objects.h"
 
 namespace {

@@ -84,6 +84,36 @@ TEST_F(TestFontRealization, ExtentSumsAdvancesAndBoldRasterAddsOverhang) {
     EXPECT_EQ(+RealizeFont(Font("Arial", -13, FW_BOLD), fonts::kDisplayDevice)->tm.tmOverhang, 0);
 }
 
+TEST_F(TestFontRealization, WidthStretchesTrueTypeAdvancesButNotRasterFaces) {
+    struct Case {
+        const char* face;
+        int width;
+        int ave; // tmAveCharWidth
+        int a;   // advance of 'a'
+    };
+    // Test Mono at 20 ppem: average and advance 10 unstretched.
+    const Case cases[] = {
+        {"Test Mono", 0, 10, 10},  {"Test Mono", 5, 5, 5},    {"Test Mono", -5, 5, 5},
+        {"Test Mono", 30, 30, 30}, {"Test Mono", 11, 11, 11}, {"MS Sans Serif", 30, -1, -1},
+    };
+    for (const Case& c : cases) {
+        LOGFONT lf = Font(c.face, -20);
+        lf.lfWidth = static_cast<int16_t>(c.width);
+        auto rf = RealizeFont(lf, fonts::kDisplayDevice);
+        lf.lfWidth = 0;
+        auto plain = RealizeFont(lf, fonts::kDisplayDevice);
+        EXPECT_EQ(rf->ppem, plain->ppem) << c.face << " " << c.width << ": the height stays";
+        EXPECT_EQ(rf->tm.tmHeight, plain->tm.tmHeight);
+        EXPECT_EQ(+rf->tm.tmAveCharWidth, c.ave < 0 ? +plain->tm.tmAveCharWidth : c.ave)
+            << c.face << " " << c.width;
+        EXPECT_EQ(rf->advance['a'], c.a < 0 ? plain->advance['a'] : c.a) << c.face << " " << c.width;
+    }
+    LOGFONT arial = Font("Arial", -20);
+    const int natural = RealizeFont(arial, fonts::kDisplayDevice)->advance['W'];
+    arial.lfWidth = static_cast<int16_t>(2 * RealizeFont(arial, fonts::kDisplayDevice)->tm.tmAveCharWidth);
+    EXPECT_NEAR(RealizeFont(arial, fonts::kDisplayDevice)->advance['W'], 2 * natural, 1);
+}
+
 TEST_F(TestFontRealization, RasterFacesSnapToTheirSizes) {
     // MS Sans Serif offers 8..24 pt: 11, 13, 16, 19, 24, 32 pixels; cells 13, 16, 19, 23, 29, 39.
     struct Case {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "testkit/desktop.h"
@@ -162,6 +164,49 @@ TEST_F(ObjectsTest, SelectedObjectsAndWrongHandlesAreRefused) {
     EXPECT_NE(SelectObject(other, bm), 0);
     DeleteDC(other); // deleting the DC lets the bitmap go
     EXPECT_TRUE(DeleteObject(bm));
+    DeleteDC(dc);
+}
+
+TEST_F(ObjectsTest, ANewMemoryDCHoldsAOneByOneMonochromeBitmap) {
+    HDC dc = CreateCompatibleDC(0);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, 1);
+    EXPECT_EQ(box.bottom, 1);
+    EXPECT_NE(SetPixel(dc, 0, 0, RGB(255, 255, 255)), CLR_INVALID);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 1, 0), CLR_INVALID);
+    HBITMAP mine = CreateBitmap(4, 4, 1, 1, nullptr);
+    const HGDIOBJ initial = SelectObject(dc, mine);
+    BITMAP bm{};
+    ASSERT_EQ(GetObject(initial, sizeof bm, &bm), static_cast<int>(sizeof bm));
+    EXPECT_EQ(bm.bmWidth, 1);
+    EXPECT_EQ(bm.bmHeight, 1);
+    EXPECT_EQ(bm.bmPlanes * bm.bmBitsPixel, 1);
+    SelectObject(dc, initial);
+    DeleteObject(mine);
+    DeleteDC(dc);
+}
+
+TEST_F(ObjectsTest, CallsOnTheWrongKindOfHandleAreMisuse) {
+    HDC dc = CreateCompatibleDC(0);
+    HRGN rgn = CreateRectRgn(0, 0, 2, 2);
+    HPEN gone = CreatePen(PS_SOLID, 1, 0);
+    DeleteObject(gone);
+    char buf[64];
+    const std::pair<const char*, std::function<bool()>> calls[] = {
+        {"GetObject of a DC", [&] { return GetObject(dc, sizeof buf, buf) == 0; }},
+        {"GetObject of a region", [&] { return GetObject(rgn, sizeof buf, buf) == 0; }},
+        {"GetObject of a deleted pen", [&] { return GetObject(gone, sizeof buf, buf) == 0; }},
+        {"CreateCompatibleBitmap on a region", [&] { return CreateCompatibleBitmap(rgn, 4, 4) == 0; }},
+        {"CreateCompatibleBitmap on no handle", [&] { return CreateCompatibleBitmap(0x7FF0, 4, 4) == 0; }},
+    };
+    for (const auto& [what, call] : calls) {
+        bool refused = false;
+        EXPECT_EQ(kw::test::MisuseIn([&] { refused = call(); }), 1u) << what;
+        EXPECT_TRUE(refused) << what;
+    }
+    DeleteObject(rgn);
     DeleteDC(dc);
 }
 

@@ -162,6 +162,43 @@ TEST_F(TextTest, DrawTextCentresMeasuresAndBreaks) {
     EXPECT_EQ(lines.back().origin.y - lines[lines.size() - 2].origin.y, 24);
 }
 
+TEST_F(TextTest, DrawTextMeasuresWithTheCharacterExtraAsTextOutDraws) {
+    SetTextCharacterExtra(dc, 3);
+    EXPECT_EQ(LOWORD(GetTextExtent(dc, "abc", 3)), 39);
+    RECT calc{0, 0, 0, 0};
+    DrawText(dc, "abc", -1, &calc, DT_SINGLELINE | DT_CALCRECT);
+    EXPECT_EQ(calc.right, 39);
+    struct Case {
+        UINT format;
+        int16_t x;
+    };
+    for (const Case& c : {Case{DT_LEFT, 0}, Case{DT_RIGHT, 200 - 39}, Case{DT_CENTER, (200 - 39) / 2}}) {
+        RECT r{0, 0, 200, 100};
+        DrawText(dc, "abc", -1, &r, DT_SINGLELINE | c.format);
+        EXPECT_EQ(LastText().origin.x, c.x) << c.format;
+    }
+    // "aa bb" is 50 wide without the extra and 65 with it.
+    RECT narrow{0, 0, 60, 100};
+    DrawText(dc, "aa bb", -1, &narrow, DT_WORDBREAK);
+    EXPECT_EQ(LastText().text, "bb");
+}
+
+TEST_F(TextTest, GrayStringRefusesAHandleThatIsNoBrush) {
+    HRGN rgn = CreateRectRgn(0, 0, 1, 1);
+    for (HBRUSH bad : {HBRUSH{rgn}, HBRUSH{0x7FF0}}) {
+        EXPECT_EQ(kw::test::MisuseIn([&] {
+                      EXPECT_FALSE(
+                          GrayString(dc, bad, nullptr, reinterpret_cast<LPARAM>("a"), 0, 0, 0, 0, 0));
+                  }),
+                  1u)
+            << bad;
+    }
+    EXPECT_TRUE(only(dcJournal(dc), JournalOp::GrayString).empty());
+    DeleteObject(rgn);
+    EXPECT_TRUE(GrayString(dc, COLOR_WINDOWTEXT + 1, nullptr, reinterpret_cast<LPARAM>("a"), 0, 0, 0, 0, 0))
+        << "a system colour brush";
+}
+
 TEST_F(TextTest, GrayStringLetsEveryOtherPixelThrough) {
     SetTextColor(dc, RGB(0, 0, 0));
     ASSERT_TRUE(GrayString(dc, 0, nullptr, reinterpret_cast<LPARAM>("a"), 0, 0, 0, 0, 0));

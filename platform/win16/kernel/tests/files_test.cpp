@@ -61,7 +61,11 @@ TEST_F(Files, NamesMapIntoTheDriveFolderOnly) {
          "b",
          3, ""},
         {"", 2, ""},
-        {"/tmp/some host file", 0, "/tmp/some host file"},
+        {"/tmp/some host file", 0, "C:\\TMP\\SOME HOST FILE"},
+        {"/../etc/passwd", 3, ""},
+        {"\\\\SERVER\\SHARE\\FILE.TXT", 3, ""},
+        {"//server/share/file.txt", 3, ""},
+        {"\\/SERVER\\FILE.TXT", 3, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,6 +76,7 @@ TEST_F(Files, NamesMapIntoTheDriveFolderOnly) {
         }
     }
     EXPECT_EQ(ext::MapDosPath("c:\\windows\\win.ini").host, sandbox() + "/C/WINDOWS/WIN.INI");
+    EXPECT_EQ(ext::MapDosPath("/etc/passwd").host, sandbox() + "/C/etc/passwd") << "a DOS name on drive C";
     EXPECT_EQ(ext::MapDosPath(std::string("C:\\") + std::string(130, 'A')).error, 3);
     ASSERT_TRUE(ext::SetDosCurrentDirectory("C:\\WINDOWS"));
     EXPECT_EQ(ext::MapDosPath("win.ini").full, "C:\\WINDOWS\\WIN.INI");

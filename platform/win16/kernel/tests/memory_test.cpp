@@ -134,9 +134,13 @@ TEST_F(GlobalMemory, TheNthAllocationFailsAndTheBudgetLimits) {
     ext::SetGlobalBudget(1000);
     HGLOBAL a = GlobalAlloc(GMEM_MOVEABLE, 600);
     EXPECT_NE(a, 0);
-    EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, 600), 0);
-    EXPECT_EQ(GlobalReAlloc(a, 1200, GMEM_MOVEABLE), 0);
+    EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, 401), 0) << "one byte past the budget";
+    HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE, 400);
+    EXPECT_NE(b, 0) << "exactly at the budget";
+    GlobalFree(b);
+    EXPECT_EQ(GlobalReAlloc(a, 1001, GMEM_MOVEABLE), 0);
     EXPECT_EQ(GlobalSize(a), 600u);
+    EXPECT_EQ(GlobalReAlloc(a, 1000, GMEM_MOVEABLE), a);
     GlobalFree(a);
     ext::SetGlobalCompactAnswer(65536);
     EXPECT_EQ(GlobalCompact(0), 65536u);
@@ -176,6 +180,26 @@ TEST_F(LocalMemory, EachSegmentHasItsOwnBoundedHeap) {
     EXPECT_EQ(LocalFree(a), 0);
     EXPECT_EQ(LocalFree(b), 0);
     EXPECT_EQ(MisuseIn([&] { EXPECT_EQ(LocalFree(b), b); }), 1u);
+}
+
+TEST_F(LocalMemory, BlocksStayBelowSixtyFourKilobytes) {
+    ASSERT_TRUE(LocalInit(0x100, 0, 0xFFFF));
+    ext::DataSegmentScope ds(0x100);
+    struct Case {
+        DWORD bytes;
+        bool granted;
+    };
+    for (const Case& c :
+         {Case{0xFFFF, true}, Case{0x10000, false}, Case{0x10001, false}, Case{0x20000, false}}) {
+        HLOCAL h = LocalAlloc(LMEM_MOVEABLE, c.bytes);
+        EXPECT_EQ(h != 0, c.granted) << c.bytes;
+        if (h) {
+            EXPECT_EQ(LocalSize(h), c.bytes);
+            EXPECT_EQ(LocalReAlloc(h, 0x10000, LMEM_MOVEABLE), 0);
+            EXPECT_EQ(LocalSize(h), c.bytes);
+            LocalFree(h);
+        }
+    }
 }
 
 TEST_F(FarHeap, TracksSizesFailsOnDemandAndRefusesForeignPointers) {

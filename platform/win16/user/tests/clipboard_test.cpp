@@ -40,6 +40,36 @@ TEST_F(ClipboardTest, EmptyingFreesTheDataAndTellsTheOldOwner) {
     CloseClipboard();
 }
 
+TEST_F(ClipboardTest, DataThatIsNoLiveHandleOfItsKindIsRefused) {
+    HWND a = Top("a");
+    ASSERT_TRUE(OpenClipboard(a));
+    EmptyClipboard();
+    HGLOBAL freed = Text("gone");
+    GlobalFree(freed);
+    HGLOBAL text = Text("text");
+    HBITMAP bm = CreateBitmap(1, 1, 1, 1, nullptr);
+    struct Case {
+        const char* what;
+        UINT format;
+        HANDLE data;
+    };
+    const Case cases[] = {
+        {"a freed block", CF_TEXT, freed},
+        {"a bitmap as text", CF_TEXT, bm},
+        {"a block as a bitmap", CF_BITMAP, text},
+        {"no handle at all", CF_OEMTEXT, 0x7FF0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MisuseIn([&] { EXPECT_EQ(SetClipboardData(c.format, c.data), 0); }), 1u) << c.what;
+        EXPECT_FALSE(IsClipboardFormatAvailable(c.format)) << c.what;
+    }
+    EXPECT_EQ(SetClipboardData(CF_TEXT, text), text);
+    EXPECT_EQ(SetClipboardData(CF_BITMAP, bm), bm);
+    EXPECT_EQ(SetClipboardData(CF_PRIVATEFIRST, 0x7FF0), 0x7FF0) << "the owner's own data";
+    EmptyClipboard();
+    CloseClipboard();
+}
+
 TEST_F(ClipboardTest, BitmapsAndMetafilePicturesAreFreedTheirOwnWay) {
     HWND w = Top("w");
     uint32_t bitmaps = ext::handleStats().of(ext::HandleKind::Bitmap);

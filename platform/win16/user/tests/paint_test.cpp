@@ -1,6 +1,6 @@
 #include "recorder.h"
 #include "testkit/pump.h"
-#include "win16/user/gdi_bridge.h"
+#include "win16/gdi/window_bridge.h"
 
 namespace kw::test {
 namespace {

@@ -110,7 +110,7 @@ TEST_F(QueueTest, PostsToADeadWindowAreDropped) {
     PostMessage(a, WM_USER, 1, 0);
     PostMessage(b, WM_USER, 2, 0);
     DestroyWindow(a);
-    EXPECT_FALSE(PostMessage(a, WM_USER, 3, 0));
+    EXPECT_EQ(MisuseIn([&] { EXPECT_FALSE(PostMessage(a, WM_USER, 3, 0)); }), 1u);
     MSG m;
     ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
     EXPECT_EQ(m.hwnd, b);
@@ -280,6 +280,42 @@ TEST_F(QueueTest, TimersFireOnTheVirtualClockAndCallbacksReplaceMessages) {
     EXPECT_FALSE(KillTimer(w, 5));
     advance(1000);
     EXPECT_EQ(fired.size(), 3u);
+}
+
+TEST_F(QueueTest, DispatchCallsOnlyATimerProcedureThatSetTimerRegistered) {
+    HWND w = Top("w");
+    pumpUntilIdle();
+    static int calls;
+    calls = 0;
+    const TIMERPROC proc = [](HWND, UINT, UINT, DWORD) { ++calls; };
+    const auto asLParam = reinterpret_cast<LPARAM>(proc);
+    ASSERT_EQ(SetTimer(w, 3, 100, proc), 3);
+    struct Case {
+        const char* what;
+        UINT id;
+        LPARAM lParam;
+        int calls; // of the procedure; otherwise the window gets the message
+    };
+    const Case cases[] = {
+        {"registered", 3, asLParam, 1},
+        {"another timer id", 4, asLParam, 0},
+        {"an address never registered", 3, asLParam + 16, 0},
+        {"plain data", 3, 0x12345678, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls = 0;
+        log.clear();
+        MSG m{w, WM_TIMER, static_cast<WPARAM>(c.id), c.lParam, 0, {}};
+        DispatchMessage(&m);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(Trace({WM_TIMER}), c.calls ? "" : "w:TIMER");
+    }
+    KillTimer(w, 3);
+    calls = 0;
+    MSG m{w, WM_TIMER, 3, asLParam, 0, {}};
+    DispatchMessage(&m);
+    EXPECT_EQ(calls, 0) << "killed";
 }
 
 TEST_F(QueueTest, TypedKeysArriveWithTheirCharactersAndKeyState) {

@@ -7,6 +7,7 @@
 #include "win16/fonts/fonts.h"
 #include "win16/fonts/realize.h"
 #include "win16/gdi/dc_internal.h"
+#include "win16/gdi/gdi_fonts.h"
 #include "win16/kernel/strings.h"
 #include "win16/layer.h"
 

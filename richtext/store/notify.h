@@ -3,7 +3,7 @@
 // window in the low and the code in the high word) and the progress display.
 #include <cstdint>
 
-#include "richtext/engine/engine_block.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"
 
@@ -87,6 +87,10 @@ constexpr uint16_t VXN_NEWDOCUMENT = 90;
 constexpr uint16_t VXN_MODIFIED = 91;
 constexpr uint16_t VXN_QUERYDEFAULTS = 93;
 constexpr uint16_t VXN_CARETLIMIT = 94;
+
+// True while the window still owns an EngineBlock; checked after every call that can let
+// the parent destroy it.
+KW_RTC_API bool StillHasBlock(win16::HWND hwnd);
 
 // Sends (or holds back, or drops) a notification. The code decides which of the arguments
 // are read, in call order: words and bytes in the low bits, dwords whole. Returns the

@@ -1,8 +1,8 @@
-#include "richtext/engine/notify.h"
+#include "richtext/store/notify.h"
 
 #include <cstring>
 
-#include "richtext/engine/module_data.h"
+#include "richtext/store/module_data.h"
 
 namespace kw::rtc {
 
@@ -24,6 +24,10 @@ LRESULT Send(HWND hwnd, uint16_t code) {
 }
 
 } // namespace
+
+bool StillHasBlock(HWND hwnd) {
+    return IsWindow(hwnd) && GetWindowWord(hwnd, 0) != 0;
+}
 
 LRESULT NotifyParent(HWND hwnd, uint16_t code, EditState* es, uint32_t a1, uint32_t a2, uint32_t a3,
                      uint32_t a4, uint32_t a5, uint32_t a6) {

@@ -1,0 +1,10 @@
+#include "richtext/store/module_data.h"
+
+namespace kw::rtc {
+
+EngineModuleData& EngineModule() {
+    static EngineModuleData data{};
+    return data;
+}
+
+} // namespace kw::rtc
