@@ -368,8 +368,7 @@ void ResetView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, S
     if (!StillHasBlock(hwnd)) return;
     InvalidateRect(hwnd, nullptr, TRUE);
     if (es->dwScrollX != oldScrollX) {
-        NotifyParent(hwnd, VXN_HSCROLLED, es, 0, static_cast<uint16_t>(es->rcView.right),
-                     static_cast<uint16_t>(oldScrollX - es->dwScrollX));
+        NotifyHScrolled(hwnd, es, oldScrollX);
         if (!StillHasBlock(hwnd)) return;
     }
     if (es->hwndPreview) SendMessage(es->hwndPreview, WM_USER + 1, 0, 0);

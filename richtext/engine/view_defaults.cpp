@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "richtext/store/module_data.h"
-#include "richtext/store/notify.h"
 #include "richtext/store/colour_table.h"
 #include "richtext/store/font_table.h"
+#include "richtext/store/module_data.h"
+#include "richtext/store/notify.h"
 
 namespace kw::rtc {
 
