@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "richtext/store/font_table.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/notify.h"
-#include "richtext/store/font_table.h"
 #include "richtext/store/notify_helpers.h"
 #include "richtext/store/store_cursor.h"
 

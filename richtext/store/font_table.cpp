@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "richtext/store/engine_block.h"
+#include "richtext/store/font_devices.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/notify.h"
-#include "richtext/store/font_devices.h"
 
 namespace kw::rtc {
 

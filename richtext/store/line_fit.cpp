@@ -307,14 +307,17 @@ int16_t TEXTLINEFIT(const FitContext& fc, BreakParam* bp, uint32_t linePos, cons
     }
     if (remembered > 0) {
         bp->bFitFlags &= static_cast<uint8_t>(~BF_FORCED);
+        // Spaces after a break stay on the line, past the right indent if need be.
+        while (scope.text && remembered < used && scope.text[remembered] == ' ') ++remembered;
         bp->Offset = static_cast<uint16_t>(remembered);
     } else {
         bp->bFitFlags |= BF_FORCED;
         bp->Offset = offset;
     }
     if (bp->Offset > used) bp->Offset = used;
-    // Nothing would move down: trailing spaces and a line that is one byte wide stay.
-    if (bp->Offset == 0 || bp->Offset >= used) {
+    // Nothing would move down: trailing spaces, a line one byte wide, and on the document's
+    // last line the end mark alone stay.
+    if (bp->Offset == 0 || bp->Offset >= used || (lastLine && bp->Offset + 1 >= used)) {
         bp->Offset = 0;
         bp->lSpare = 0;
         return 1;

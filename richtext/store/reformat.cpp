@@ -196,8 +196,11 @@ int16_t RunWalk(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
         const LineInfo next = ReadLine(fc, nextPos);
         if (!next.ok) break;
         if (next.rec.UsedLen == 0 && EndsParagraph(next.rec) && kind == Walk::From && nextPos != 0) break;
-        const bool tryPull = (!(cur.rec.fLineFlags & LF_SOFTEND) && !(bp.bFitFlags & BF_OBJECTSTOP)) ||
-                             (next.rec.fLineFlags & (LF_HARDEND | LF_SOFTEND));
+        // A line that ends at a word may take words from a force-broken line too, so that an
+        // edit re-laid out from the caret gives the lines a layout from scratch gives; only a
+        // break before an object that did not fit keeps the object down.
+        const bool tryPull =
+            !(bp.bFitFlags & BF_OBJECTSTOP) || (next.rec.fLineFlags & (LF_HARDEND | LF_SOFTEND));
         if (tryPull && refits < kMaxRefits && FitLineHead(fc, &bp, nextPos, &next.rec)) {
             if (!PullLineHeadUp(fc, &bp, &pos, &nextPos)) {
                 result = -1;

@@ -98,6 +98,7 @@ protected:
     }
     uint32_t Para(const std::string& text, uint16_t flags = LF_VISIBLE | LF_HARDEND) {
         const uint32_t pos = AppendLine(text, RunsFor(text), 10, flags);
+        es()->qwDocHeight = MakeInt64(Int64Value(es()->qwDocHeight) + 10);
         Remeasure(pos);
         return pos;
     }
