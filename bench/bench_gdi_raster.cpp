@@ -47,6 +47,53 @@ void BM_BitBltSrcCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_BitBltSrcCopy)->Arg(64)->Arg(256);
 
+// A whole screen copied from a memory DC, as a repaint from an off-screen image does.
+void BM_BitBltScreenSrcCopy(benchmark::State& state) {
+    Fresh();
+    Canvas src(1024, 768), dst(1024, 768);
+    for (auto _ : state) BitBlt(dst.dc, 0, 0, 1024, 768, src.dc, 0, 0, SRCCOPY);
+    state.SetItemsProcessed(state.iterations() * 1024 * 768);
+}
+BENCHMARK(BM_BitBltScreenSrcCopy)->Unit(benchmark::kMillisecond);
+
+// One pixel read back from a screen-sized window with a child, as drawing tests do.
+void BM_WindowPixel(benchmark::State& state) {
+    Fresh();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "BenchWindow";
+    RegisterClass(&wc);
+    HWND top = CreateWindow("BenchWindow", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 1024, 768, 0, 0, 0, nullptr);
+    HWND child = CreateWindow("BenchWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 300, 200, top, 0, 0, nullptr);
+    HDC dc = GetDC(child);
+    PatBlt(dc, 0, 0, 300, 200, BLACKNESS);
+    ReleaseDC(child, dc);
+    int i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(ext::WindowPixel(top, 5 + (i++ % 400), 20));
+    DestroyWindow(top);
+}
+BENCHMARK(BM_WindowPixel)->Unit(benchmark::kMicrosecond);
+
+// Single pixels merged one by one into one region, as a scattered update region grows.
+void BM_MergePixelsIntoRegion(benchmark::State& state) {
+    Fresh();
+    const int n = static_cast<int>(state.range(0));
+    HRGN acc = CreateRectRgn(0, 0, 0, 0);
+    HRGN piece = CreateRectRgn(0, 0, 0, 0);
+    for (auto _ : state) {
+        SetRectRgn(acc, 0, 0, 0, 0);
+        for (int i = 0; i < n; ++i) {
+            const int x = (i * 37) % 701, y = (i * 53) % 499;
+            SetRectRgn(piece, x, y, x + 1, y + 1);
+            CombineRgn(acc, acc, piece, RGN_OR);
+        }
+    }
+    DeleteObject(piece);
+    DeleteObject(acc);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_MergePixelsIntoRegion)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 void BM_ExtTextOutLine(benchmark::State& state) {
     Fresh();
     ext::UseTestFonts(state.range(0) != 0);

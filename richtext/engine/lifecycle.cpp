@@ -18,6 +18,7 @@
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 #include "richtext/store/picture_lists.h"
+#include "richtext/store/utilities.h"
 
 namespace kw::rtc {
 
@@ -69,6 +70,27 @@ void DestroyChild(HWND hwnd, EditState* es, HWND& child) {
         if (StillHasBlock(hwnd)) es->wStateFlags &= ~SF_CLOSINGCHILDREN;
     }
     child = 0;
+}
+
+// A pane that goes while its body lives (its own WM_CLOSE, DestroyWindow) is forgotten by the
+// body, and an active pane hands the activity back.
+void ForgetPane(HWND pane, const EditState* es) {
+    const HWND body = es->hwndBody;
+    if (!body || body == pane || !IsWindow(body)) return;
+    const HGLOBAL h = GetWindowWord(body, 0);
+    auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
+    if (!b) return;
+    EditState& bodyState = b->edit;
+    const uint16_t part = ActivePart(&bodyState);
+    if (bodyState.hwndHeader == pane) {
+        bodyState.hwndHeader = 0;
+        if (part == kPartHeader) SetActivePart(&bodyState, kPartBody);
+    }
+    if (bodyState.hwndFooter == pane) {
+        bodyState.hwndFooter = 0;
+        if (part == kPartFooter) SetActivePart(&bodyState, kPartBody);
+    }
+    GlobalUnlock(h);
 }
 
 } // namespace
@@ -177,6 +199,9 @@ int16_t EngineCreate(HWND hwnd, HGLOBAL* phBlock, WPARAM wParam, const CREATESTR
 
 LRESULT OnEngineCreate(HGLOBAL* phBlock, HWND hwnd, WPARAM wParam, LPARAM lParam) {
     EngineModuleData& mod = EngineModule();
+    // Only the creation itself builds a window; a WM_CREATE sent later is ignored.
+    const bool created = *phBlock || (mod.lpEngineWindows && GArrayFind(&hwnd, mod.lpEngineWindows) >= 0);
+    if (created || !lParam) return 0;
     if (mod.wEngineWindowCount == 0) {
         LoadMarkBitmaps(mod);
         mod.hpalHalftone = CreateHalftonePalette();
@@ -230,6 +255,7 @@ int16_t BuildView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
         doc->hglbFieldTable = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kFieldTableBytes);
         if (!doc->hglbFieldTable) return 0;
         es->wFieldTableBytes = kFieldTableBytes;
+        es->fOwnFieldTable = 1;
     }
     doc->lpUndoList = nullptr;
     doc->lpSnapshots = nullptr;
@@ -345,11 +371,13 @@ void ReleaseView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap)
     }
     if (doc->hglbReserve) GlobalFree(doc->hglbReserve);
     doc->hglbReserve = 0;
-    // The pane children share the body's field table and do not free it.
-    if (doc->hglbFieldTable && !IsPaneChild(hwnd)) GlobalFree(doc->hglbFieldTable);
+    // A table shared with the window (the panes use the body's) is its owner's to free.
+    if (doc->hglbFieldTable && es->fOwnFieldTable) GlobalFree(doc->hglbFieldTable);
     doc->hglbFieldTable = 0;
+    es->fOwnFieldTable = 0;
     FreeLineStore(doc, es);
-    if (!(es->wMiscFlags & MF_SHAREDHEAP) && !ReleaseAllBlocks(heap))
+    // A window destroyed before its view was built has no manager yet.
+    if (heap && !(es->wMiscFlags & MF_SHAREDHEAP) && !ReleaseAllBlocks(heap))
         NotifyParent(hwnd, VXN_VIEWRELEASING, es);
 }
 
@@ -357,6 +385,7 @@ void ResetView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, S
                PageSetup* ps) {
     WaitCursor wait;
     const uint32_t oldScrollX = es->dwScrollX;
+    // TODO: commit the field editor and a pending edit first, stopping when either refuses.
     ReleaseView(hwnd, doc, es, heap);
     if (!StillHasBlock(hwnd)) return;
     if (!BuildView(hwnd, doc, es, heap, sel, nullptr)) {
@@ -367,10 +396,13 @@ void ResetView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, S
     }
     if (!StillHasBlock(hwnd)) return;
     InvalidateRect(hwnd, nullptr, TRUE);
+    DrawStatusNumbers(hwnd, es);
+    if (!StillHasBlock(hwnd)) return;
     if (es->dwScrollX != oldScrollX) {
         NotifyHScrolled(hwnd, es, oldScrollX);
         if (!StillHasBlock(hwnd)) return;
     }
+    // TODO: update both scroll bars once scrolling exists.
     if (es->hwndPreview) SendMessage(es->hwndPreview, WM_USER + 1, 0, 0);
 }
 
@@ -396,9 +428,11 @@ void PaintView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, S
             DeleteDC(mem);
         }
     }
+    // TODO: paint the lines from the view top, the object frame and place the caret.
     EndPaint(hwnd, &paint);
 }
 
+// TODO: paint the lines into the foreign DC once line painting exists.
 void PaintViewForeign(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                       PageSetup* ps) {
     PAINTSTRUCT paint{};
@@ -406,6 +440,7 @@ void PaintViewForeign(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     EndPaint(hwnd, &paint);
 }
 
+// TODO: paint the lines into the given DC once line painting exists.
 void PaintViewIntoDC(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                      PageSetup* ps, HDC hdc) {}
 
@@ -441,29 +476,70 @@ void ResizeView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     }
     DeleteIfSet(es->hbmDottedLine);
     DeleteIfSet(es->hbmDashedLine);
+    // TODO: without free scrolling keep the caret line inside the view, once the view can be refreshed.
     if (es->hwndPreview) {
         MoveWindow(es->hwndPreview, 0, 0, cx, cy, TRUE);
         return;
     }
     if (es->wPaneFlags & PF_PANESSHOWN) {
         if (es->wSplitPos <= 0 || es->wSplitPos > cy - 4) es->wSplitPos = static_cast<int16_t>(cy / 2);
+        // TODO: lay out the header and footer panes.
+        return;
     }
+    DrawStatusNumbers(hwnd, es);
+    // TODO: with free scrolling, place the caret.
 }
 
-LRESULT OnEndSession(HWND hwnd, EditState* es, WPARAM wParam) {
-    if (!wParam) return 0;
+namespace {
+
+void EndSessionOfPart(HWND hwnd, EditState* es) {
     es->wStateFlags &= ~SF_READY;
-    if (es->lpHeap) ReleaseAllBlocks(es->lpHeap);
+    // A pane lives in its body's manager, which the body releases.
+    if (es->lpHeap && !IsPaneChild(hwnd)) ReleaseAllBlocks(es->lpHeap);
     if (es->wPageSetupIndex != kNoPageSetup) {
         PageSetupRelease(es->wPageSetupIndex, EngineModule().lpPageSetupTable);
         es->wPageSetupIndex = kNoPageSetup;
     }
+}
+
+void EndSessionOfWindow(HWND hwnd) {
+    const HGLOBAL h = hwnd && IsWindow(hwnd) ? GetWindowWord(hwnd, 0) : 0;
+    auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
+    if (!b) return;
+    EndSessionOfPart(hwnd, &b->edit);
+    GlobalUnlock(h);
+}
+
+} // namespace
+
+// The message reaches the active part only, but the session ends for the body and both panes.
+LRESULT OnEndSession(HWND hwnd, EditState* es, WPARAM wParam) {
+    if (!wParam) return 0;
+    const HWND body = IsPaneChild(hwnd) && es->hwndBody ? es->hwndBody : hwnd;
+    HWND header = 0, footer = 0;
+    if (body == hwnd) {
+        header = es->hwndHeader;
+        footer = es->hwndFooter;
+        EndSessionOfPart(hwnd, es);
+    } else {
+        EndSessionOfWindow(body);
+        const HGLOBAL h = IsWindow(body) ? GetWindowWord(body, 0) : 0;
+        if (auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr) {
+            header = b->edit.hwndHeader;
+            footer = b->edit.hwndFooter;
+            GlobalUnlock(h);
+        }
+    }
+    for (HWND pane : {header, footer})
+        if (pane && pane != hwnd) EndSessionOfWindow(pane);
+    if (body != hwnd) EndSessionOfPart(hwnd, es);
     return 0;
 }
 
 LRESULT OnEngineNcDestroy(HGLOBAL* phBlock, HWND hwnd, DocContext* doc, EditState* es) {
     EngineModuleData& mod = EngineModule();
     if (es) {
+        if (IsPaneChild(hwnd)) ForgetPane(hwnd, es);
         const bool fieldEditorMode = (es->wStateFlags & SF_HOSTSTYLE) != 0;
         HCURSOR old = fieldEditorMode ? 0 : SetCursor(LoadCursor(0, IDC_WAIT));
         if (es->wMiscFlags & MF_STATUSSHOWN) {
@@ -474,6 +550,7 @@ LRESULT OnEngineNcDestroy(HGLOBAL* phBlock, HWND hwnd, DocContext* doc, EditStat
         DeleteIfSet(es->hbmDottedLine);
         DeleteIfSet(es->hbmDashedLine);
         DeleteIfSet(es->hbmFieldBackground);
+        DeleteIfSet(es->hbmBackground);
         DeleteIfSet(es->hrgnView);
         if (es->wPageSetupIndex != kNoPageSetup) PageSetupRelease(es->wPageSetupIndex, mod.lpPageSetupTable);
         if (!fieldEditorMode) SetCursor(old);

@@ -3,10 +3,15 @@
 #include <algorithm>
 
 #include "richtext/engine/engine_messages.h"
+#include "richtext/engine/engine_window.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/ruler_messages.h"
+#include "richtext/engine/picture_messages.h"
 #include "richtext/engine/settings.h"
+#include "richtext/engine/view_origin.h"
+#include "richtext/store/char_format.h"
 #include "richtext/store/engine_block.h"
+#include "richtext/store/font_messages.h"
 #include "richtext/store/format_snapshot.h"
 #include "richtext/store/line_store.h"
 
@@ -50,7 +55,7 @@ constexpr MessageRow kRows[] = {
     {VXM_GETCARETPOS, "VXM_GETCARETPOS", Routing::ActivePart, Guard::None, 0, ResultExt::Full, 0,
      &GetCaretPosMsg},
     {VXM_GETSTYLEFONT, "VXM_GETSTYLEFONT", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0,
-     nullptr},
+     &OnGetStyleFont},
     {VXM_GETTYPINGMODE, "VXM_GETTYPINGMODE", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetFlagMsg<&EditState::wViewFlags, VF_INSERT>},
     {VXM_GETLINETEXT, "VXM_GETLINETEXT", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
@@ -112,7 +117,7 @@ constexpr MessageRow kRows[] = {
     {VXM_GETTEXTWIDTH, "VXM_GETTEXTWIDTH", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetValueMsg<&EditState::wTextWidthDoc>},
     {VXM_INSERTBITMAP, "VXM_INSERTBITMAP", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &InsertBitmapMsg},
     {0x046F, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
     {0x0470, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
     {VXM_INSERTFIELDPACKED, "VXM_INSERTFIELDPACKED", Routing::ActivePart, Guard::Edit, 0,
@@ -182,7 +187,7 @@ constexpr MessageRow kRows[] = {
      kRowNeedsStore, nullptr},
     {VXM_SETCURSOR, "VXM_SETCURSOR", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0, nullptr},
     {VXM_SETVIEWORIGIN, "VXM_SETVIEWORIGIN", Routing::Broadcast, Guard::Edit, 0, ResultExt::SignExtend, 0,
-     nullptr},
+     &SetViewOriginMsg},
     {VXM_SETFIELDSVISIBLE, "VXM_SETFIELDSVISIBLE", Routing::Broadcast, Guard::Editing, 0,
      ResultExt::ZeroExtend, 0, &SetFlagMsg<&EditState::wViewFlags, VF_SHADEFIELDS, AfterSet::RefreshErase>},
     {VXM_SETFIELDNAMESVISIBLE, "VXM_SETFIELDNAMESVISIBLE", Routing::Broadcast, Guard::Editing, 0,
@@ -196,7 +201,7 @@ constexpr MessageRow kRows[] = {
     {VXM_SETSPACESVISIBLE, "VXM_SETSPACESVISIBLE", Routing::Broadcast, Guard::Editing, 0,
      ResultExt::ZeroExtend, 0, &SetFlagMsg<&EditState::wViewFlags, VF_SHOWSPACES, AfterSet::Refresh>},
     {VXM_SETCHARFORMAT, "VXM_SETCHARFORMAT", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnSetCharFormat},
     {VXM_SETRULER, "VXM_SETRULER", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend, kRowNeedsStore,
      &SetRulerMsg},
     {VXM_SETTABSVISIBLE, "VXM_SETTABSVISIBLE", Routing::Broadcast, Guard::Editing, 0, ResultExt::ZeroExtend,
@@ -298,11 +303,11 @@ constexpr MessageRow kRows[] = {
     {VXM_GETDOCINFO, "VXM_GETDOCINFO", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0, nullptr},
     {VXM_SETDOCINFO, "VXM_SETDOCINFO", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0, nullptr},
     {VXM_GETPRINTERFONT, "VXM_GETPRINTERFONT", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, 0,
-     nullptr},
+     &OnGetPrinterFont},
     {VXM_GETSTYLEINDEX, "VXM_GETSTYLEINDEX", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, 0,
      &GetValueMsg<&EditState::wCaretFont>},
     {VXM_SETFONT, "VXM_SETFONT", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowNeedsStore,
-     nullptr},
+     &OnSetFont},
     {VXM_GETCOLORTABLEENTRY, "VXM_GETCOLORTABLEENTRY", Routing::ActivePart, Guard::None, 0, ResultExt::Full,
      0, nullptr},
     {VXM_SETFIELDNAME, "VXM_SETFIELDNAME", Routing::Broadcast, Guard::Edit, 0, ResultExt::SignExtend,
@@ -374,7 +379,7 @@ constexpr MessageRow kRows[] = {
     {VXM_GETSELSTART, "VXM_GETSELSTART", Routing::ActivePart, Guard::None, 0, ResultExt::Full, 0,
      &GetSelStartMsg},
     {VXM_SETDEFAULTFONT, "VXM_SETDEFAULTFONT", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, 0,
-     nullptr},
+     &OnSetDefaultFont},
     {VXM_SETRIGHTBOTTOMMARGINS, "VXM_SETRIGHTBOTTOMMARGINS", Routing::Broadcast, Guard::Editing, 0,
      ResultExt::SignExtend, kRowNeedsStore, nullptr},
     {VXM_GETRIGHTBOTTOMMARGINS, "VXM_GETRIGHTBOTTOMMARGINS", Routing::Local, Guard::None, 0, ResultExt::Full,
@@ -398,7 +403,7 @@ constexpr MessageRow kRows[] = {
     {VXM_GETVIEWFLAG200, "VXM_GETVIEWFLAG200", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetFlagMsg<&EditState::wOptionFlags, OF_FIELDNUMBERS>},
     {VXM_SETBACKGROUNDBITMAP, "VXM_SETBACKGROUNDBITMAP", Routing::ActivePart, Guard::None, 0,
-     ResultExt::SignExtend, 0, nullptr},
+     ResultExt::SignExtend, 0, &SetBackgroundBitmapMsg},
     {VXM_SETCARETINDISPLAYONLY, "VXM_SETCARETINDISPLAYONLY", Routing::Broadcast, Guard::None, 0,
      ResultExt::SignExtend, 0, nullptr},
     {VXM_GETCARETINDISPLAYONLY, "VXM_GETCARETINDISPLAYONLY", Routing::Local, Guard::None, 0,
@@ -429,15 +434,15 @@ constexpr MessageRow kRows[] = {
     {VXM_GETRULER, "VXM_GETRULER", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend, kRowNeedsStore,
      &GetRulerBlockMsg},
     {VXM_INSERTPICTUREFILE, "VXM_INSERTPICTUREFILE", Routing::ActivePart, Guard::Edit, 0,
-     ResultExt::SignExtend, kRowNeedsStore, nullptr},
+     ResultExt::SignExtend, kRowNeedsStore, &InsertPictureFileMsg},
     {0x0571, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
     {0x0572, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
     {0x0573, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
     {0x0574, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
     {VXM_SETPICTURESIZING, "VXM_SETPICTURESIZING", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &SetPictureSizingMsg},
     {VXM_GETPICTURESIZING, "VXM_GETPICTURESIZING", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &GetPictureSizingMsg},
     {VXM_SETPARAFLAG2000, "VXM_SETPARAFLAG2000", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend,
      kRowNeedsStore, &SetParaFlag2000Msg},
     {VXM_GETPARAFLAG2000, "VXM_GETPARAFLAG2000", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend,
@@ -486,20 +491,21 @@ constexpr MessageRow kRows[] = {
     {VXM_GETPARTWINDOWS, "VXM_GETPARTWINDOWS", Routing::Local, Guard::None, 0, ResultExt::Full, 0,
      &GetPartWindowsMsg},
     {VXM_SETPICTURESIZE, "VXM_SETPICTURESIZE", Routing::Local, Guard::Edit, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &SetPictureSizeMsg},
     {VXM_SETPICTUREOFFSET, "VXM_SETPICTUREOFFSET", Routing::Local, Guard::Edit, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &SetPictureOffsetMsg},
     {VXM_GETPICTURESIZE, "VXM_GETPICTURESIZE", Routing::Local, Guard::Edit, 0, ResultExt::Full,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &GetPictureSizeMsg},
     {VXM_GETPICTUREOFFSET, "VXM_GETPICTUREOFFSET", Routing::Local, Guard::Edit, 0, ResultExt::Full,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &GetPictureOffsetMsg},
     {VXM_SETVIEWFLAG1000, "VXM_SETVIEWFLAG1000", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &SetFlagMsg<&EditState::wViewFlags, VF_SCREENFONTS>},
     {VXM_GETVIEWFLAG1000, "VXM_GETVIEWFLAG1000", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetFlagMsg<&EditState::wViewFlags, VF_SCREENFONTS>},
-    {VXM_ISSCREENFONT, "VXM_ISSCREENFONT", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0, nullptr},
+    {VXM_ISSCREENFONT, "VXM_ISSCREENFONT", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,
+     &OnIsScreenFont},
     {VXM_GETSCREENFONT, "VXM_GETSCREENFONT", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,
-     nullptr},
+     &OnGetScreenFont},
     {VXM_SELECTPRINTER, "VXM_SELECTPRINTER", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,
      nullptr},
     {VXM_PRINTERCHANGED, "VXM_PRINTERCHANGED", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,
@@ -613,16 +619,15 @@ std::span<const MessageRow> MessageRows() {
 
 bool MessageGuardPasses(const MessageRow& row, const EngineBlock& block) {
     const EditState& es = block.edit;
-    const bool ready = es.wStateFlags & SF_READY;
     const bool fieldEditor = es.wStateFlags & SF_FIELDEDITOR;
     const bool noEdits = es.wOptionFlags & OF_NOEDITS;
     bool pass = true;
     switch (row.guard) {
     case Guard::None: break;
-    case Guard::Edit: pass = ready && !fieldEditor && !noEdits; break;
-    case Guard::Editing: pass = !fieldEditor && !noEdits; break;
+    case Guard::Edit: pass = EditGuardPasses(&es); break;
+    case Guard::Editing: pass = EditingGuardPasses(&es); break;
     case Guard::NoFieldEditor: pass = !fieldEditor; break;
-    case Guard::Ready: pass = ready; break;
+    case Guard::Ready: pass = ReadyGuardPasses(&es); break;
     case Guard::HostStyle: pass = (es.wStateFlags & SF_HOSTSTYLE) && !fieldEditor && !noEdits; break;
     case Guard::Undo: pass = (es.wOptionFlags & OF_UNDO) && block.doc.lpUndoList; break;
     case Guard::UndoList: pass = block.doc.lpUndoList != nullptr; break;

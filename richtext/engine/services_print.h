@@ -37,7 +37,11 @@ KW_RTC_API int16_t InsertBitmapObject(HWND, DocContext*, EditState*, MemoryManag
 KW_RTC_API int16_t InsertMetafileHandle(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
                                         HGLOBAL metafilePict, uint16_t zero);
 KW_RTC_API int16_t InsertMetafileObject(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
-                                        const void* pictureData);
+                                        HMETAFILE metafile, uint16_t advance, uint16_t sizeOption,
+                                        uint16_t width, uint16_t height, uint16_t naturalWidth,
+                                        uint16_t naturalHeight, const win16::PLACEABLEMETAHEADER* placeable);
+KW_RTC_API int16_t InsertMetafileFile(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
+                                      const char* fileName);
 KW_RTC_API int16_t ReplacePictureObject(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
                                         const void* pictureRecord, uint16_t fAdvanceCaret);
 KW_RTC_API int16_t SetPictureSizeMode(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
@@ -52,18 +56,13 @@ KW_RTC_API uint32_t GetPictureOffset(HWND, DocContext*, EditState*, MemoryManage
 
 KW_RTC_API HPALETTE CreateHalftonePalette();
 KW_RTC_API HBITMAP CopyBitmapToBitmap(HWND, EditState*, HBITMAP bitmap);
-KW_RTC_API void TileBitmapRect(HDC, const RECT* rect, int32_t scrollX, const Int64* viewY, HBITMAP bitmap,
-                               HBRUSH brush);
+// Draws the bitmap once from the document origin; the rest of the rectangle gets the brush.
+KW_RTC_API void DrawBackgroundBitmap(HDC, const RECT* rect, int32_t scrollX, const Int64* viewY,
+                                     HBITMAP bitmap, HBRUSH brush);
 KW_RTC_API void DrawPicture(HWND, HDC, EditState*, const RECT* box, const void* pictureRecord, int16_t x,
                             int16_t topY);
 KW_RTC_API void PictureClipRect(const RECT* lineBox, const void* pictureRecord, int16_t x, int16_t topY,
                                 RECT* out);
-KW_RTC_API HGLOBAL CopyMetafilePict(HGLOBAL metafilePict);
-KW_RTC_API HGLOBAL BitmapToMetafile(HBITMAP bitmap);
-KW_RTC_API HGLOBAL MakeMetafilePict(HMETAFILE mf, int32_t xExt, int32_t yExt);
-KW_RTC_API uint16_t DibColorTableSize(const void* packedDib);
-KW_RTC_API HGLOBAL BitmapToDib(HBITMAP bitmap);
-KW_RTC_API HBITMAP DibToBitmap(HGLOBAL dib, HPALETTE palette);
 
 KW_RTC_API int16_t UpdatePictureFrame(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*);
 KW_RTC_API int16_t SetEngineCursor(HWND, EditState*, uint16_t flag);
@@ -71,7 +70,7 @@ KW_RTC_API void DrawPictureFrame(HDC, EditState*);
 KW_RTC_API int16_t DrawObjectOutline(HDC, EditState*);
 KW_RTC_API int16_t GetCaretObjectRect(DocContext*, EditState*, MemoryManager*, PageSetup*);
 KW_RTC_API int16_t ResizePictureByDrag(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*);
-KW_RTC_API int16_t HitTestPictureFrame(EditState*, POINT pt, uint16_t* offsets);
+KW_RTC_API int16_t HitTestPictureFrame(EditState*, POINT pt, int16_t* offsets);
 KW_RTC_API int16_t PtInPictureFrame(EditState*, POINT pt);
 
 KW_RTC_API int16_t RepaginateCmd(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*,

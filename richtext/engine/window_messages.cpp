@@ -8,6 +8,7 @@
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/store/font_messages.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 
@@ -41,6 +42,8 @@ LRESULT OnSetFocus(HWND hwnd, EditState* es, WPARAM wParam, LPARAM lParam) {
         SetFocus(es->hwndPreview);
     } else {
         es->wStateFlags |= SF_CARET | SF_HEIGHTCHANGED;
+        // TODO: place the caret once caret placement exists.
+        DrawStatusNumbers(hwnd, es);
     }
     return 0;
 }
@@ -209,6 +212,7 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     MemoryManager* heap = es->lpHeap;
     switch (msg) {
     case WM_DESTROY:
+        // TODO: commit a pending edit once typing keeps one.
         if (es->hwndClipViewer) {
             const HWND clip = es->hwndClipViewer;
             es->hwndClipViewer = 0;
@@ -233,6 +237,7 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
             PaintView(hwnd, doc, es, heap, sel, nullptr);
         return 0;
     case WM_ERASEBKGND: {
+        if (!wParam) return 0;
         RECT rc{};
         GetClientRect(hwnd, &rc);
         DPtoLP(wParam, reinterpret_cast<POINT*>(&rc), 2);
@@ -242,6 +247,8 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     case WM_ENDSESSION: return OnEndSession(hwnd, es, wParam);
     case WM_CTLCOLOR: return OnCtlColor(hwnd, es, wParam, lParam);
     case WM_WININICHANGE: return OnWinIniChange(hwnd, doc, es, lParam);
+    case WM_SETFONT: return OnWmSetFont(hwnd, reinterpret_cast<EngineBlock*>(es), wParam, lParam);
+    case WM_GETFONT: return OnWmGetFont(hwnd, reinterpret_cast<EngineBlock*>(es), wParam, lParam);
     case WM_DEVMODECHANGE: return 0;
     case WM_CANCELMODE:
     case WM_ENTERIDLE: es->wMiscFlags |= MF_USERBUSY; return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -278,12 +285,13 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     case WM_HSCROLL:
     case WM_VSCROLL:
         if (!(es->wMiscFlags & MF_FOCUS) && !es->hdcForeign) SetFocus(hwnd);
+        // TODO: scroll (free or by the caret), place the caret and redraw the status numbers.
         return 0;
     case WM_CUT:
     case WM_COPY:
     case WM_CLEAR: return OnCutCopyClear(hwnd, es, msg);
-    case WM_PASTE: return 0;
-    case WM_SETTEXT: return 0;
+    case WM_PASTE: return 0;   // TODO: paste the clipboard at the caret.
+    case WM_SETTEXT: return 0; // TODO: replace the document with the text.
     case WM_COMMAND: {
         const uint16_t code = HIWORD(lParam);
         if (wParam == IDC_RTFFILTER) return RtfImportSink(hwnd, doc, es, heap, sel, nullptr, code);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "richtext/store/module_data.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/store/module_data.h"
 #include "richtext/store/printer_link.h"
 
 namespace kw::rtc {

@@ -206,11 +206,15 @@ struct EditState {
     uint8_t bBreakMarkHeight;
     uint16_t wCharWidthCap;
     uint16_t wFieldTableBytes;
+    uint16_t fOwnFieldTable; // the field table was made by this window, not shared with it
     uint16_t wJustifyCap;
     uint16_t wPageSetupIndex;
     uint16_t wGdiMinPercent;
     uint16_t wTypeAhead;
     uint16_t wFrameHit;
+    uint16_t wFrameHandles; // 0 nine handles, 1 only the right edge's middle one, else none
+    int16_t nFrameGrabX;    // from the mouse point to the grabbed handle's edges
+    int16_t nFrameGrabY;
     int16_t MarkerBar[4]; // left, top, right, height
     win16::RECT rcObjectFrame;
     uint32_t mhCaretRuler;

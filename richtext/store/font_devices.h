@@ -71,5 +71,8 @@ void MeasureScreenHalf(FontTable* t, FontEntry* e, bool fChecked);
 // The screen pitch and family from the printer's realised metrics.
 void ConvertScreenPitch(FontEntry* e);
 void ReleaseHandedOutFonts(FontTable* t);
+// Builds both halves of entry n anew from a record (the default font's replacement); the
+// array is locked by the caller.
+void RebuildFontEntry(FontTable* t, uint16_t n, const FontRecord* record, uint16_t modeWord);
 
 } // namespace kw::rtc

@@ -347,6 +347,14 @@ int16_t FindOrAddFont(FontRecord* record, uint8_t bStyle, uint16_t wSizeMode, Fo
     return index < 0 ? -1 : index;
 }
 
+void RebuildFontEntry(FontTable* t, uint16_t n, const FontRecord* record, uint16_t modeWord) {
+    const FontTableEntry& key = t->lpEntries[n];
+    if (FontEntry* e = LockRaw(t, key)) {
+        BuildFontEntry(t, key.nSize, e, record, modeWord);
+        UnlockBlock(t->lpHeap, key.mhFontEntry);
+    }
+}
+
 uint16_t CompareFontEntries(FontTable* table, uint16_t a, uint16_t b) {
     if (!table || !table->hglbEntries || a == b) return 0;
     const auto* entries = static_cast<const FontTableEntry*>(GlobalLock(table->hglbEntries));

@@ -43,6 +43,23 @@ bool LineInUse(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t of
     return true;
 }
 
+// True when the line of that number is the one at (block, offset): a slot freed and taken by a
+// new line since a push holds another line.
+bool LineHasNumber(DocContext* doc, MemoryManager* heap, uint32_t number, uint16_t block, uint16_t offset) {
+    LineCursor lines(heap, doc->hglbLineTable);
+    const LineRecord* line = lines.At(0, 0);
+    if (!line) return false;
+    uint16_t b = line->wNextBlock, o = line->wNextOffset;
+    for (uint32_t i = 0; i < number; ++i) {
+        if (b == 0 && o == 0) return false;
+        line = lines.At(b, o);
+        if (!line) return false;
+        b = line->wNextBlock;
+        o = line->wNextOffset;
+    }
+    return b == block && o == offset;
+}
+
 void CaretToDocumentStart(DocContext* doc, EditState* es, MemoryManager* heap) {
     uint16_t fb = 0, fo = 0;
     {
@@ -159,14 +176,16 @@ int16_t PopFormatSnapshot(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
 
     // Addresses of lines removed since the push are not followed.
     uint16_t usedLen = 0;
-    if (!LineInUse(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset, &usedLen)) {
+    if (!LineInUse(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset, &usedLen) ||
+        !LineHasNumber(doc, heap, es->dwCaretLine, es->wCaretLineBlock, es->wCaretLineOffset)) {
         CaretToDocumentStart(doc, es, heap);
     } else {
         const bool last = es->wCaretLineBlock == 0 && es->wCaretLineOffset == 0;
         const uint16_t maxColumn = last && usedLen ? static_cast<uint16_t>(usedLen - 1) : usedLen;
         if (es->wCaretColumn > maxColumn) es->wCaretColumn = maxColumn;
     }
-    if (!LineInUse(doc, heap, es->wViewTopBlock, es->wViewTopOffset, &usedLen)) {
+    if (!LineInUse(doc, heap, es->wViewTopBlock, es->wViewTopOffset, &usedLen) ||
+        !LineHasNumber(doc, heap, es->dwViewTopLine, es->wViewTopBlock, es->wViewTopOffset)) {
         LineCursor lines(heap, doc->hglbLineTable);
         const LineRecord* lastLine = lines.At(0, 0);
         es->wViewTopBlock = lastLine ? lastLine->wNextBlock : 0;

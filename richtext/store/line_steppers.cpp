@@ -62,7 +62,8 @@ int16_t StepLinesByHeight(DocContext* doc, EditState* es, MemoryManager* heap, i
                 *outPageEnds = static_cast<int16_t>(pageEnds);
             }
             if (IsPageEnd(*cur) && sum < want) ++pageEnds;
-            if (sum >= want || IsLastLine(cur->wNextBlock, cur->wNextOffset)) break;
+            // The chain is circular: the last line's next link is the first line.
+            if (sum >= want || IsLastLine(b, o)) break;
             const uint16_t nb = cur->wNextBlock, no = cur->wNextOffset;
             LineRecord* next = lines.At(nb, no);
             if (!next) break;

@@ -208,7 +208,7 @@ uint16_t RemoveLineRecordBefore(DocContext* doc, MemoryManager* heap, uint16_t b
         RunCursor runs(heap, doc->hglbRunTable);
         BlockTable runTable(doc->hglbRunTable);
         uint16_t b = r->wFirstRunBlock, o = r->wFirstRunOffset;
-        while (o != 0) {
+        for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && left > 0; --left) {
             TextRun* run = runs.At(b, o);
             if (!run || run->wNextOffset == kFreeSlot) break;
             const uint16_t nb = run->wNextBlock, no = run->wNextOffset;
@@ -293,6 +293,7 @@ int16_t SplitRunAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* hea
     fresh->fLineFlags = flags;
     fresh->mhRuler = ruler;
     es->wCaretObject = 0;
+    // TODO: give the line its first run through SplitMergeRuns, which also measures it, once it exists.
     uint16_t rb = 0, ro = 0;
     const bool run = InsertRunRecord(hwnd, doc, es, heap, fresh, PackPos(nb, no), 0, 0, &rb, &ro, 1);
     const uint16_t height = LineHeight(*fresh);

@@ -384,12 +384,12 @@ MemHandle FreeBlock(MemoryManager* mm, MemHandle h) {
     MemSegment* seg = SegmentOfHandle(mm, h);
     uint16_t off = 0;
     if (!seg || !BlockOffset(mm, h, &off)) return h;
-    if (seg->wSegState != SEG_INMEMORY && seg->wSegState != SEG_LOCKED) return h;
-    auto* base = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
+    // A swapped-out segment is read back so that its block is not kept for the document's life.
+    uint8_t* base = LockSegment(mm, seg, false);
     if (!base) return h;
     BlockHeader block = ReadHeader(base, off);
     if (!HeaderFits(mm, off, block)) {
-        GlobalUnlock(seg->hglbSegment);
+        DropSegmentLock(mm, seg);
         return h;
     }
     const uint16_t freed = block.wBlockSize;
@@ -406,7 +406,7 @@ MemHandle FreeBlock(MemoryManager* mm, MemHandle h) {
         prev != kNoFreeBlock && static_cast<uint32_t>(prev) + ReadHeader(base, prev).wBlockSize > off;
     const bool overlapsNext = next != kNoFreeBlock && static_cast<uint32_t>(off) + freed > next;
     if (overlapsPrev || overlapsNext) {
-        GlobalUnlock(seg->hglbSegment);
+        DropSegmentLock(mm, seg);
         return h;
     }
     block.wLink = next;
@@ -423,8 +423,7 @@ MemHandle FreeBlock(MemoryManager* mm, MemHandle h) {
     seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes + freed);
     CoalesceFreeList(seg, base);
     UpdateLargestFree(seg, base);
-    GlobalUnlock(seg->hglbSegment);
-    if (seg->wFreeBytes == mm->wSegSize && seg->wLockCount == 0) ReleaseSegment(mm, seg);
+    DropSegmentLock(mm, seg);
     return 0;
 }
 
@@ -533,6 +532,7 @@ MemHandle GrowBlock16(HWND hwnd, DocContext* doc, MemoryManager* mm, MemHandle h
 }
 
 int16_t ReleaseAllBlocks(MemoryManager* mm) {
+    if (!mm) return 1;
     for (MemSegment* seg = mm->lpFirstSegment; seg;) {
         MemSegment* next = seg->lpNext;
         if (seg->hglbSegment && (seg->wSegState == SEG_INMEMORY || seg->wSegState == SEG_LOCKED)) {

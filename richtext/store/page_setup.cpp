@@ -49,13 +49,14 @@ int16_t PageSetupAcquire(uint16_t key, uint16_t* index, PageSetupTable* table) {
     uint16_t freeSlot = 0xFFFF;
     if (PageSetupTableEntry* entries = LockEntries(table)) {
         for (uint16_t i = 0; i < table->wCount; ++i) {
-            if (key != 0 && entries[i].wKey == key) {
+            // Key 0 is a module handle like any other: only the use count marks a free entry.
+            if (entries[i].wUseCount != 0 && entries[i].wKey == key) {
                 entries[i].wUseCount += 1;
                 GlobalUnlock(table->hglbEntries);
                 *index = i;
                 return 0;
             }
-            if (entries[i].wKey == 0) freeSlot = i;
+            if (entries[i].wUseCount == 0) freeSlot = i;
         }
         GlobalUnlock(table->hglbEntries);
     }
@@ -129,7 +130,7 @@ int16_t PageSetupRelease(uint16_t index, PageSetupTable* table) {
     if (!entries) return 0;
     PageSetupTableEntry& e = entries[index];
     int16_t freed = 0;
-    if (e.wKey != 0 && e.wUseCount > 0) {
+    if (e.wUseCount > 0) {
         e.wUseCount -= 1;
         if (e.wUseCount == 0) {
             if (e.hdcPrinter) DeleteDC(e.hdcPrinter);

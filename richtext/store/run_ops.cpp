@@ -119,7 +119,7 @@ void LocateTextPos(DocContext* doc, MemoryManager* heap, const LineRecord* line,
     RunCursor runs(heap, doc->hglbRunTable);
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
     uint32_t start = 0;
-    while (o != 0) {
+    for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && left > 0; --left) {
         const TextRun* run = runs.At(b, o);
         if (!run) break;
         *outBlock = b;
@@ -228,7 +228,8 @@ int16_t AdjustForDelete(DocContext* doc, MemoryManager* heap, LineRecord* line, 
             }
         }
         uint32_t rest = count - inR;
-        while (rest > 0 && r->wNextOffset != 0) {
+        for (uint32_t left = RunWalkLimit(doc->hglbRunTable); rest > 0 && r->wNextOffset != 0 && left > 0;
+             --left) {
             RunCursor nc(heap, doc->hglbRunTable);
             TextRun* nx = nc.At(r->wNextBlock, r->wNextOffset);
             if (!nx) break;

@@ -29,6 +29,13 @@ private:
     uint16_t count_ = 0;
 };
 
+// The most runs a walk along one line can pass: a chain that goes on longer links back into
+// itself (a damaged chain, or a zero-length run naming itself) and the walk stops there.
+inline uint32_t RunWalkLimit(win16::HGLOBAL runTable) {
+    BlockTable table(runTable);
+    return static_cast<uint32_t>(table.Count()) * kRunSlots;
+}
+
 template <class Record> class StoreCursor {
 public:
     StoreCursor(MemoryManager* heap, win16::HGLOBAL table) : heap_(heap), tableHandle_(table) {}

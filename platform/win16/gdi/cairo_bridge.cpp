@@ -83,9 +83,10 @@ void AddFillPath(cairo_t* cr, const ShapePath& path, double dx, double dy) {
     }
 }
 
-void AddOutlinePath(cairo_t* cr, const ShapePath& path, int width, double dx, double dy) {
+void AddOutlinePath(cairo_t* cr, const ShapePath& path, const PenSpec& pen, double dx, double dy) {
     const Rect32& b = path.box;
-    const double h = width / 2.0;
+    // The pen's centre runs half its width inside the box, or through the outermost pixels.
+    const double h = pen.insideFrame ? pen.width / 2.0 : 0.5;
     if (path.ellipse)
         Oval(cr, b.left + dx + h, b.top + dy + h, b.right + dx - h, b.bottom + dy - h);
     else

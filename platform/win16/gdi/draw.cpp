@@ -1,5 +1,6 @@
 // Drawing calls: map, clip, record or draw, journal.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "win16/gdi/dc_internal.h"
@@ -38,6 +39,20 @@ bool SourcePixels(const DC& dc, const DC& srcDc, const Rect32& src, const Rect32
     // A mirrored blit reads destination offset i from the other end.
     auto mx = [&](int64_t i) { return flipX ? dw - 1 - i : i; };
     auto my = [&](int64_t i) { return flipY ? dh - 1 - i : i; };
+    const bool srcMono = srcDc.target->Mono(), dstMono = dc.target && dc.target->Mono();
+    const int64_t shiftX = int64_t{src.left} - dst.left, shiftY = int64_t{src.top} - dst.top;
+    const auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    if (sw == dw && sh == dh && !flipX && !flipY && srcMono == dstMono && fits(part.left + shiftX) &&
+        fits(part.right + shiftX) && fits(part.top + shiftY) && fits(part.bottom + shiftY)) {
+        // Pixel for pixel: the source is read straight into place.
+        out.resize(static_cast<size_t>(part.Width()) * part.Height());
+        const Rect32 read{static_cast<int32_t>(part.left + shiftX), static_cast<int32_t>(part.top + shiftY),
+                          static_cast<int32_t>(part.right + shiftX),
+                          static_cast<int32_t>(part.bottom + shiftY)};
+        if (srcDc.target->ReadPixels(read, out.data())) return true;
+        std::fill(out.begin(), out.end(), 0u);
+        return srcDc.kind == DcKind::Printer;
+    }
     const int64_t px0 = part.left - int64_t{dst.left}, px1 = part.right - int64_t{dst.left};
     const int64_t py0 = part.top - int64_t{dst.top}, py1 = part.bottom - int64_t{dst.top};
     // Only what lies on the source's surface is read; the rest reads as 0.
@@ -58,7 +73,6 @@ bool SourcePixels(const DC& dc, const DC& srcDc, const Rect32& src, const Rect32
         return (xx >= 0 && xx < rw && yy >= 0 && yy < rh) ? raw[static_cast<size_t>(yy * rw + xx)] : 0u;
     };
 
-    const bool srcMono = srcDc.target->Mono(), dstMono = dc.target && dc.target->Mono();
     const uint32_t srcBk = PixelOf(srcDc.s.bkColor & 0x00FFFFFF);
     const uint32_t dstText = DevicePixel(dc, dc.s.textColor), dstBk = DevicePixel(dc, dc.s.bkColor);
     auto convert = [&](uint32_t px) {
@@ -360,15 +374,17 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     const uint32_t rop = Rop3FromRop2(dc->s.rop2);
     JournalEntry e = NewEntry(*dc, JournalOp::Rectangle);
     e.rect = r;
-    // Without a pen the interior loses its right and bottom pixel, as GDI draws it.
-    const int w = pen.Null() ? 0
-                             : static_cast<int>(std::min<int64_t>(
-                                   {pen.width, (int64_t{r.Width()} + 1) / 2, (int64_t{r.Height()} + 1) / 2}));
+    // Without a pen the interior loses its right and bottom pixel, as GDI draws it. A wide pen
+    // is centred on the outline, as lines are, unless it is PS_INSIDEFRAME.
+    const bool framed = !pen.Null() && (pen.width == 1 || pen.insideFrame);
+    const int w = framed ? static_cast<int>(std::min<int64_t>(
+                               {pen.width, (int64_t{r.Width()} + 1) / 2, (int64_t{r.Height()} + 1) / 2}))
+                         : 1;
     const Rect32 inner = pen.Null() ? Rect32{r.left, r.top, r.right - 1, r.bottom - 1}
                                     : Rect32{r.left + w, r.top + w, r.right - w, r.bottom - w};
     if (!brush.Null() && !inner.Empty()) dc->target->Blt(inner, clip, rop, nullptr, brush);
     if (!pen.Null()) {
-        if (pen.style != PS_SOLID) {
+        if (!framed || pen.style != PS_SOLID) {
             const Point32 pts[] = {{r.left, r.top},
                                    {r.right - 1, r.top},
                                    {r.right - 1, r.bottom - 1},
@@ -419,6 +435,79 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     path.box = LpToDpRect(*dc, left, top, right, bottom);
     FillShape(*dc, JournalOp::Ellipse, path);
     return TRUE;
+}
+
+namespace {
+
+enum class ArcKind { Open, Pie, Chord };
+
+// Device points along the ellipse of the box, counter-clockwise on the screen from the start
+// radial to the end radial; equal radials make the whole ellipse. Far-off boxes cost only their
+// point count, which is bounded.
+std::vector<Point32> ArcPoints(const Rect32& box, Point32 start, Point32 end) {
+    const double cx = (double(box.left) + box.right - 1) / 2, cy = (double(box.top) + box.bottom - 1) / 2;
+    const double a = std::max(0.0, (double(box.right) - box.left - 1) / 2);
+    const double b = std::max(0.0, (double(box.bottom) - box.top - 1) / 2);
+    // The parameter of the ellipse point on the ray from the centre through p.
+    auto param = [&](Point32 p) {
+        const double dx = p.x - cx, dy = cy - p.y;
+        return std::atan2(a > 0 ? dy / std::max(b, 1e-9) : dy, b > 0 ? dx / std::max(a, 1e-9) : dx);
+    };
+    const double t0 = param(start);
+    double t1 = param(end);
+    constexpr double kTwoPi = 6.283185307179586;
+    while (t1 <= t0) t1 += kTwoPi;
+    const double sweep = t1 - t0;
+    const int steps = static_cast<int>(std::clamp((a + b) * sweep / 4, 8.0, 720.0));
+    std::vector<Point32> pts;
+    pts.reserve(static_cast<size_t>(steps) + 1);
+    for (int i = 0; i <= steps; ++i) {
+        const double t = t0 + sweep * i / steps;
+        pts.push_back({Clamp32(static_cast<int64_t>(std::lround(cx + a * std::cos(t)))),
+                       Clamp32(static_cast<int64_t>(std::lround(cy - b * std::sin(t))))});
+    }
+    return pts;
+}
+
+BOOL ArcShape(HDC hdc, ArcKind kind, int left, int top, int right, int bottom, int xStart, int yStart,
+              int xEnd, int yEnd) {
+    static constexpr const char* kCalls[] = {"Arc", "Pie", "Chord"};
+    static constexpr uint16_t kFunctions[] = {META_ARC, META_PIE, META_CHORD};
+    DC* dc = DrawDc(hdc, kCalls[static_cast<int>(kind)]);
+    if (!dc) return FALSE;
+    if (dc->meta) {
+        dc->meta->Record(kFunctions[static_cast<int>(kind)],
+                         {MetaWord(yEnd), MetaWord(xEnd), MetaWord(yStart), MetaWord(xStart),
+                          MetaWord(bottom), MetaWord(right), MetaWord(top), MetaWord(left)});
+        return TRUE;
+    }
+    const Rect32 box = LpToDpRect(*dc, left, top, right, bottom);
+    if (box.Empty()) return TRUE;
+    std::vector<Point32> pts = ArcPoints(box, LpToDp(*dc, xStart, yStart), LpToDp(*dc, xEnd, yEnd));
+    if (kind == ArcKind::Open) {
+        Lines(*dc, pts);
+        return TRUE;
+    }
+    if (kind == ArcKind::Pie)
+        pts.push_back({Clamp32((int64_t{box.left} + box.right - 1) / 2),
+                       Clamp32((int64_t{box.top} + box.bottom - 1) / 2)});
+    ShapePath path;
+    path.figures.push_back(std::move(pts));
+    path.box = box;
+    FillShape(*dc, JournalOp::Polygon, path);
+    return TRUE;
+}
+
+} // namespace
+
+BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    return ArcShape(hdc, ArcKind::Open, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+}
+BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    return ArcShape(hdc, ArcKind::Pie, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+}
+BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    return ArcShape(hdc, ArcKind::Chord, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {

@@ -88,6 +88,10 @@ public:
                 uint32_t* row = image_->Row(y + origin_.y) + origin_.x;
                 const uint32_t* srow =
                     usesSrc ? src + static_cast<size_t>(y - dst.top) * dst.Width() - dst.left : nullptr;
+                if (usesSrc && index == 0xCC) {
+                    std::memcpy(row + r.left, srow + r.left, static_cast<size_t>(r.Width()) * sizeof *row);
+                    continue;
+                }
                 for (int32_t x = r.left; x < r.right; ++x) {
                     const uint32_t p = solid ? solidP : BrushPixel(brush, x, y);
                     const uint32_t s = usesSrc ? srow[x] : 0;
@@ -104,17 +108,23 @@ public:
         Mask mask(Intersect(PointsBox(pts, count, pen.width), Bounds()));
         Lines(pts, count, pen, mask);
         Apply(mask, pen.pixel, rop2, clip);
+        if (pen.opaqueGaps && pen.width <= 1) {
+            Mask gaps(Intersect(PointsBox(pts, count, pen.width), Bounds()));
+            for (int i = 0; i + 1 < count; ++i) LinePixels(pts[i], pts[i + 1], pen, gaps, true);
+            Apply(gaps, pen.gapPixel, rop2, clip);
+        }
     }
 
     void Shape(const ShapePath& path, const BrushSpec* fill, const PenSpec* pen, int rop2, int fillMode,
                const RegionData& clip) override {
         // Only the part on the surface is rasterised: a far-off shape must not cost its whole box.
         const Rect32 box = Intersect(path.box, Bounds());
-        if (!image_->Surface() || box.Empty()) return;
+        const int reach = pen && !pen->Null() ? pen->Overhang() : 0;
+        if (!image_->Surface() || Intersect(Grown(path.box, reach), Bounds()).Empty()) return;
         const bool rounded = path.ellipse || path.cornerW > 0 || path.cornerH > 0;
         const bool huge = rounded && (int64_t{path.box.right} - path.box.left > kHugeShape ||
                                       int64_t{path.box.bottom} - path.box.top > kHugeShape);
-        if (fill && !fill->Null()) {
+        if (fill && !fill->Null() && !box.Empty()) {
             Mask mask(box);
             if (huge)
                 mask.RoundedRows(OuterBox(path), nullptr);
@@ -139,17 +149,23 @@ public:
                     Apply(mask, pen->pixel, rop2, clip);
                 }
             } else if (huge) {
-                Mask mask(box);
-                const RoundBox outer = OuterBox(path);
+                const int over = pen->Overhang();
+                Mask mask(Intersect(Grown(path.box, over), Bounds()));
+                RoundBox outer = OuterBox(path);
+                // A centred pen runs through the outermost pixels' centres.
+                const double out = pen->insideFrame ? 0 : pen->width / 2.0 - 0.5;
                 const double w = pen->width;
+                outer = {outer.l - out, outer.t - out,  outer.r + out,
+                         outer.b + out, outer.rx + out, outer.ry + out};
                 const RoundBox inner{outer.l + w, outer.t + w,  outer.r - w,
                                      outer.b - w, outer.rx - w, outer.ry - w};
                 mask.RoundedRows(outer, &inner);
                 Apply(mask, pen->pixel, rop2, clip);
             } else {
-                Mask mask(box);
+                const Rect32 penBox = Intersect(Grown(path.box, pen->Overhang()), Bounds());
+                Mask mask(penBox);
                 mask.FromCairo([&](cairo_t* cr) {
-                    AddOutlinePath(cr, path, pen->width, -box.left, -box.top);
+                    AddOutlinePath(cr, path, *pen, -penBox.left, -penBox.top);
                     cairo_set_line_width(cr, pen->width);
                     cairo_stroke(cr);
                 });
@@ -181,11 +197,17 @@ public:
     bool ReadPixels(const Rect32& r, uint32_t* out) const override {
         const Rect32 b = Bounds();
         image_->Flush();
+        // Off the surface reads as 0.
+        const int32_t x0 = std::clamp(b.left, r.left, r.right), x1 = std::clamp(b.right, x0, r.right);
         for (int32_t y = r.top; y < r.bottom; ++y) {
-            const uint32_t* row =
-                (y >= b.top && y < b.bottom) ? image_->Row(y + origin_.y) + origin_.x : nullptr;
-            for (int32_t x = r.left; x < r.right; ++x)
-                *out++ = (row && x >= b.left && x < b.right) ? row[x] & 0x00FFFFFF : 0;
+            if (y < b.top || y >= b.bottom) {
+                out = std::fill_n(out, r.Width(), 0u);
+                continue;
+            }
+            const uint32_t* row = image_->Row(y + origin_.y) + origin_.x;
+            out = std::fill_n(out, x0 - r.left, 0u);
+            for (int32_t x = x0; x < x1; ++x) *out++ = row[x] & 0x00FFFFFF;
+            out = std::fill_n(out, r.right - x1, 0u);
         }
         return true;
     }
@@ -285,6 +307,10 @@ private:
         }
     };
 
+    static Rect32 Grown(const Rect32& r, int by) {
+        return {Clamp32(int64_t{r.left} - by), Clamp32(int64_t{r.top} - by), Clamp32(int64_t{r.right} + by),
+                Clamp32(int64_t{r.bottom} + by)};
+    }
     static Rect32 PointsBox(const Point32* pts, int count, int width) {
         Rect32 r{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
         for (int i = 1; i < count; ++i) {
@@ -326,7 +352,7 @@ private:
     // Bresenham from a to b, b itself left out, one pixel wide. Only the steps whose major
     // coordinate falls inside the box are taken, each started from where the whole line
     // would be there, so a long line costs its part in the box and keeps its pixels.
-    static void LinePixels(Point32 a, Point32 b, const PenSpec& pen, Mask& mask) {
+    static void LinePixels(Point32 a, Point32 b, const PenSpec& pen, Mask& mask, bool gaps = false) {
         const Rect32& box = mask.box;
         const int64_t adx = std::abs(int64_t{b.x} - a.x), ady = std::abs(int64_t{b.y} - a.y);
         const int64_t sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
@@ -342,7 +368,7 @@ private:
         LineStateAt(a, adx, ady, sx, sy, k0, x, y, err);
         const int64_t dx = adx, dy = -ady;
         for (int64_t k = k0; k < k1; ++k) {
-            if (DashOn(pen.style, static_cast<long>(k)))
+            if (DashOn(pen.style, static_cast<long>(k)) != gaps)
                 mask.Set(static_cast<int32_t>(x), static_cast<int32_t>(y));
             const int64_t e2 = 2 * err;
             if (e2 >= dy) err += dy, x += sx;

@@ -109,15 +109,54 @@ std::vector<Span> CombineSpans(const std::vector<Span>& a, const std::vector<Spa
     return out;
 }
 
-} // namespace
+void CombineSweep(std::vector<Rect32>& result, const std::vector<Rect32>& a, const std::vector<Rect32>& b,
+                  int mode);
 
-void CombineRegionData(RegionData& out, const RegionData& a, const RegionData& b, int mode) {
-    if (mode == RGN_COPY) {
-        out = a;
+// `a` with one rectangle merged in, cut out, toggled or kept: only the bands the rectangle crosses,
+// and one on either side that may join them, are worked out again; the rest is kept as it is,
+// so growing a region a rectangle at a time costs a copy per step, not a sweep.
+void CombineOneRect(RegionData& out, const RegionData& a, const Rect32& r, int mode) {
+    const std::vector<Rect32>& rects = a.rects;
+    // Bands run top down and share their top and bottom, so both rise along the list.
+    auto first =
+        std::partition_point(rects.begin(), rects.end(), [&](const Rect32& x) { return x.bottom <= r.top; });
+    if (first != rects.begin()) {
+        const int32_t top = std::prev(first)->top;
+        first = std::partition_point(rects.begin(), first, [&](const Rect32& x) { return x.top < top; });
+    }
+    auto last = std::partition_point(first, rects.end(), [&](const Rect32& x) { return x.top < r.bottom; });
+    if (mode == RGN_AND) {
+        // Nothing outside the rectangle's rows stays; the neighbours only had to be skipped.
+        if (first != last && first->bottom <= r.top)
+            first = std::partition_point(first, last, [&](const Rect32& x) { return x.bottom <= r.top; });
+        std::vector<Rect32> kept;
+        CombineSweep(kept, std::vector<Rect32>(first, last), {r}, mode);
+        out.rects = std::move(kept);
         return;
     }
-    BandSweep sweepA(a.rects), sweepB(b.rects);
+    if (last != rects.end()) {
+        const int32_t top = last->top;
+        last = std::partition_point(last, rects.end(), [&](const Rect32& x) { return x.top <= top; });
+    }
+    std::vector<Rect32> middle;
+    CombineSweep(middle, std::vector<Rect32>(first, last), {r}, mode);
+    const auto from = first - rects.begin(), to = last - rects.begin();
+    if (&out == &a) {
+        out.rects.erase(out.rects.begin() + from, out.rects.begin() + to);
+        out.rects.insert(out.rects.begin() + from, middle.begin(), middle.end());
+        return;
+    }
     std::vector<Rect32> result;
+    result.reserve(rects.size() + middle.size());
+    result.insert(result.end(), rects.begin(), first);
+    result.insert(result.end(), middle.begin(), middle.end());
+    result.insert(result.end(), last, rects.end());
+    out.rects = std::move(result);
+}
+
+void CombineSweep(std::vector<Rect32>& result, const std::vector<Rect32>& a, const std::vector<Rect32>& b,
+                  int mode) {
+    BandSweep sweepA(a), sweepB(b);
     std::vector<Span> prevSpans;
     size_t prevStart = 0; // first rect of the previous band in `result`
     int32_t prevBottom = INT32_MIN;
@@ -142,6 +181,37 @@ void CombineRegionData(RegionData& out, const RegionData& a, const RegionData& b
         }
         prevBottom = y1;
     }
+}
+
+} // namespace
+
+void CombineRegionData(RegionData& out, const RegionData& a, const RegionData& b, int mode) {
+    if (mode == RGN_COPY) {
+        out = a;
+        return;
+    }
+    const auto inside = [](const RegionData& region, const Rect32& r) {
+        const Rect32 box = region.Box();
+        return box.left >= r.left && box.top >= r.top && box.right <= r.right && box.bottom <= r.bottom;
+    };
+    if (b.rects.size() == 1 && &out != &b) {
+        if (mode == RGN_AND && inside(a, b.rects.front())) {
+            out = a;
+        } else {
+            CombineOneRect(out, a, b.rects.front(), mode);
+        }
+        return;
+    }
+    if (a.rects.size() == 1 && mode != RGN_DIFF && &out != &a) {
+        if (mode == RGN_AND && inside(b, a.rects.front())) {
+            out = b;
+        } else {
+            CombineOneRect(out, b, a.rects.front(), mode);
+        }
+        return;
+    }
+    std::vector<Rect32> result;
+    CombineSweep(result, a.rects, b.rects, mode);
     out.rects = std::move(result);
 }
 

@@ -64,9 +64,17 @@ PenSpec ResolvePen(const DC& dc, HPEN pen) {
     p.style = o->log.lopnStyle;
     p.pixel = DevicePixel(dc, o->log.lopnColor);
     p.width = std::max(1, std::abs(ScaleLengthX(dc, o->log.lopnWidth.x)));
-    if (p.style == PS_INSIDEFRAME) p.style = PS_SOLID;
+    if (p.style == PS_INSIDEFRAME) {
+        p.style = PS_SOLID;
+        p.insideFrame = true;
+    }
     // Styled pens are one pixel wide.
     if (p.style != PS_SOLID && p.style != PS_NULL) p.width = 1;
+    // In OPAQUE mode the gaps of a styled pen take the background colour.
+    if (p.style != PS_SOLID && p.style != PS_NULL && dc.s.bkMode == OPAQUE) {
+        p.opaqueGaps = true;
+        p.gapPixel = DevicePixel(dc, dc.s.bkColor);
+    }
     return p;
 }
 

@@ -79,7 +79,7 @@ public:
         }
         if (pen && !pen->Null()) {
             if (path.ellipse || path.cornerW > 0 || path.cornerH > 0) {
-                AddOutlinePath(cr_, path, pen->width, 0, 0);
+                AddOutlinePath(cr_, path, *pen, 0, 0);
             } else {
                 for (const auto& fig : path.figures) {
                     if (fig.empty()) continue;

@@ -189,6 +189,47 @@ TEST_F(Guards, EveryGuardedRowAnswersItsRefusalWhenItsGuardFails) {
     EXPECT_EQ(Send(VXM_GETRETURNSVISIBLE), 1);
 }
 
+TEST_F(Guards, StoreMessagesAreRefusedOnceTheStoreIsGoneEvenWhileReady) {
+    ReleaseAllBlocks(Block()->edit.lpHeap);
+    ASSERT_TRUE(Block()->edit.wStateFlags & SF_READY);
+    size_t rows = 0;
+    for (const MessageRow& row : MessageRows()) {
+        if (!(row.flags & kRowNeedsStore)) continue;
+        ++rows;
+        EXPECT_EQ(Send(row.number, 1, 0), row.refusal) << Label(row);
+    }
+    EXPECT_GT(rows, 0u);
+}
+
+TEST_F(Guards, CutCopyAndClearTakeTheEditGuard) {
+    struct Case {
+        const char* name;
+        bool ready, fieldEditor, noEdits, passes;
+    };
+    const Case cases[] = {{"open", true, false, false, true},
+                          {"not ready", false, false, false, false},
+                          {"field editor open", true, true, false, false},
+                          {"edits locked", true, false, true, false}};
+    const uint16_t stateFlags = Block()->edit.wStateFlags;
+    for (const Case& c : cases) {
+        {
+            BlockView b = Block();
+            b->edit.wStateFlags =
+                static_cast<uint16_t>((stateFlags & ~(SF_READY | SF_FIELDEDITOR)) | (c.ready ? SF_READY : 0) |
+                                      (c.fieldEditor ? SF_FIELDEDITOR : 0));
+            b->edit.wOptionFlags =
+                static_cast<uint16_t>((b->edit.wOptionFlags & ~OF_NOEDITS) | (c.noEdits ? OF_NOEDITS : 0));
+        }
+        for (win16::UINT msg : {win16::WM_CUT, win16::WM_COPY, win16::WM_CLEAR}) {
+            parent().clear();
+            EXPECT_EQ(Send(msg), 0) << c.name << " " << msg;
+            EXPECT_EQ(parent().notifications(2).size(), c.passes ? 1u : 0u)
+                << c.name << " " << msg << ": only a passed guard reports the missing selection";
+        }
+    }
+    Block()->edit.wStateFlags = stateFlags;
+}
+
 TEST_F(Guards, LineStoreMessagesAreRefusedOnceWindowsShutsDown) {
     ASSERT_EQ(Send(VXM_GETPARAEDITABLE), 1);
     Send(VXM_PUSHSTATE);

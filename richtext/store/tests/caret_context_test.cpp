@@ -127,7 +127,8 @@ TEST_F(CaretContext, HeldBackNotificationsFlushInTheirOrder) {
     SendDeferredNotifications(engine_, &b()->doc, &b()->edit, b()->edit.lpHeap);
     EXPECT_EQ(TakeCodes(),
               (std::vector<uint16_t>{VXN_RULERCHANGED, VXN_CHARFORMATCHANGED, VXN_ALIGNMENTCHANGED,
-                                     VXN_SPACINGCHANGED, VXN_FONTCHANGED}));
+                                     VXN_SPACINGCHANGED, VXN_FONTCHANGED, VXN_POSITIONSETTLED}))
+        << "the first size reported the status numbers, a position change";
     SendDeferredNotifications(engine_, &b()->doc, &b()->edit, b()->edit.lpHeap);
     EXPECT_TRUE(TakeCodes().empty());
 }
@@ -195,6 +196,41 @@ TEST_F(CaretContext, StyleBytesFromTheDocumentAreCheckedBeforeUse) {
     EXPECT_EQ(b()->edit.wCaretObject, RK_PICTURE);
     EXPECT_EQ(b()->edit.wCaretObjectWidth, 2);
     EXPECT_EQ(b()->edit.bCaretAttr, 0);
+}
+
+TEST_F(CaretContext, AColourIndexIsKeptOnlyBelowTheTableSize) {
+    b()->edit.wColorCount = 16;
+    const std::pair<uint8_t, uint8_t> cases[] = {{15, 15}, {16, 0}, {17, 0}, {0xFF, 0xFF}};
+    for (const auto& [stored, caret] : cases) {
+        const uint32_t line = AppendLine("ab", {{RK_TEXT, 2, 0, 0, stored}});
+        PutCaret(line, 1, 0);
+        Update();
+        EXPECT_EQ(b()->edit.bCaretColor, caret) << int{stored};
+    }
+}
+
+TEST_F(CaretContext, AZeroLengthRunLinkedToItselfEndsEveryRunWalk) {
+    const uint32_t line = AppendLine("ab", {{RK_TEXT, 2}, {RK_TEXT, 0}});
+    MemoryManager* heap = b()->edit.lpHeap;
+    const LineRecord copy = Line(line);
+    {
+        TextRun* first = LockRunRecord(&b()->doc, heap, copy.wFirstRunBlock, copy.wFirstRunOffset);
+        const uint16_t sb = first->wNextBlock, so = first->wNextOffset;
+        UnlockRunRecord(&b()->doc, heap, copy.wFirstRunBlock);
+        TextRun* self = LockRunRecord(&b()->doc, heap, sb, so);
+        self->wNextBlock = sb;
+        self->wNextOffset = so;
+        UnlockRunRecord(&b()->doc, heap, sb);
+    }
+    for (uint16_t n : {uint16_t{1}, uint16_t{2}, uint16_t{9}}) {
+        uint16_t start = 0, rb = 0, ro = 0;
+        LocateTextPos(&b()->doc, heap, &copy, n, &start, &rb, &ro);
+        EXPECT_NE(ro, 0) << n;
+    }
+    for (uint16_t column : {uint16_t{0}, uint16_t{2}}) {
+        PutCaret(line, column, 0);
+        Update();
+    }
 }
 
 TEST_F(CaretContext, AtARunBoundaryTheSelectionDirectionPicksTheStyle) {

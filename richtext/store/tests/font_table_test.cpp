@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "richtext/store/notify.h"
 #include "richtext/store/font_table.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/printer_link.h"
 #include "store_fixture.h"
 #include "testkit/testparent.h"

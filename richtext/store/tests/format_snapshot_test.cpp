@@ -92,6 +92,36 @@ TEST_F(StateStack, ACaretLineRemovedSinceThePushFallsBackToTheDocumentStart) {
     EXPECT_EQ(es()->dwViewTopLine, 0u);
 }
 
+TEST_F(StateStack, ACaretLineWhoseSlotANewLineTookFallsBackToTheDocumentStart) {
+    const uint32_t a = AppendLine("abc", {{RK_TEXT, 3}});
+    const uint32_t b = AppendLine("defgh", {{RK_TEXT, 5}});
+    const uint32_t c = AppendLine("ij", {{RK_TEXT, 2}});
+    PutCaret(b, 4, 1);
+    es()->wViewTopBlock = PosBlock(b);
+    es()->wViewTopOffset = PosOffset(b);
+    es()->dwViewTopLine = 1;
+    Push();
+    RemoveLineRecordBefore(doc(), heap(), PosBlock(c), PosOffset(c), nullptr);
+    uint16_t nb = 0, no = 0;
+    ASSERT_EQ(InsertLineRecord(0, doc(), es(), heap(), b, 0, 0, &nb, &no), 1) << "a new line at the end";
+    ASSERT_EQ(PackPos(nb, no), b) << "the new line takes the freed slot";
+    PutCaret(c, 0, 1);
+    Pop();
+    EXPECT_EQ(PackPos(es()->wCaretLineBlock, es()->wCaretLineOffset), a);
+    EXPECT_EQ(es()->wCaretColumn, 0);
+    EXPECT_EQ(es()->dwCaretLine, 0u);
+    EXPECT_EQ(PackPos(es()->wViewTopBlock, es()->wViewTopOffset), a);
+    EXPECT_EQ(es()->dwViewTopLine, 0u);
+
+    // The same slot still at its pushed number is the pushed line.
+    PutCaret(c, 1, 1);
+    Push();
+    PutCaret(a, 0, 0);
+    Pop();
+    EXPECT_EQ(PackPos(es()->wCaretLineBlock, es()->wCaretLineOffset), c);
+    EXPECT_EQ(es()->dwCaretLine, 1u);
+}
+
 TEST_F(StateStack, ACopiedRulerLeavesItsMarkerStopsBehind) {
     struct Case {
         std::vector<uint8_t> kinds;

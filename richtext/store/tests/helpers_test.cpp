@@ -5,6 +5,7 @@
 #include "richtext/store/date_number.h"
 #include "richtext/store/format_snapshot.h"
 #include "richtext/store/notify_helpers.h"
+#include "richtext/store/page_setup.h"
 #include "richtext/store/ruler_block.h"
 #include "store_fixture.h"
 #include "win16/faults.h"
@@ -130,6 +131,29 @@ TEST_F(Helpers, ARulerCountPastItsBlockIsCutToTheEntriesItHolds) {
             EXPECT_EQ(copy, own);
         }
         FreeBlock(heap(), own);
+    }
+}
+
+TEST_F(Helpers, APageSetupEntryIsFreeByItsUseCountWhateverItsKey) {
+    for (uint16_t key : {uint16_t{0}, uint16_t{1}, uint16_t{0xFFFF}}) {
+        PageSetupTable table{};
+        uint16_t first = kNoPageSetup, second = kNoPageSetup, other = kNoPageSetup;
+        EXPECT_EQ(PageSetupAcquire(key, &first, &table), 1) << key;
+        EXPECT_EQ(PageSetupAcquire(key, &second, &table), 0) << key << ": the second user shares the entry";
+        EXPECT_EQ(second, first) << key;
+        PageSetupTableEntry entry{};
+        ASSERT_TRUE(PageSetupEntryAt(first, &table, &entry));
+        EXPECT_EQ(entry.wUseCount, 2) << key;
+        EXPECT_EQ(PageSetupAcquire(static_cast<uint16_t>(key + 7), &other, &table), 1) << key;
+        EXPECT_NE(other, first) << key;
+        EXPECT_EQ(PageSetupRelease(first, &table), 0) << key << ": one user is left";
+        EXPECT_EQ(PageSetupRelease(first, &table), 1) << key << ": the last user frees it";
+        EXPECT_EQ(PageSetupRelease(first, &table), 0) << key << ": a free entry is not released again";
+        uint16_t reused = kNoPageSetup;
+        EXPECT_EQ(PageSetupAcquire(static_cast<uint16_t>(key + 3), &reused, &table), 1) << key;
+        EXPECT_EQ(reused, first) << key << ": the freed entry is reused";
+        EXPECT_EQ(table.wCount, 2) << key;
+        PageSetupTableFree(&table);
     }
 }
 

@@ -16,7 +16,7 @@ protected:
         last->wAscent = 5;
         UnlockLineRecord(doc(), heap(), 0);
     }
-    uint32_t l[4] = {};
+    uint32_t l[5] = {}; // l[4] is the last line, block 0 offset 0
 };
 
 struct HeightCase {
@@ -35,6 +35,14 @@ TEST_F(Steppers, StepLinesByHeight) {
         {0, 35, 3, 3, 35, 1},     // the hidden line adds nothing and is not a result
         {3, -25, 0, -3, 5, -1},   // upwards: the lines reached count, the start does not
         {1, -100, 0, -1, -90, 0}, // the chain ends first
+        {0, 29, 1, 1, 1, 0},      // one below, at and one above the end of a page-end line
+        {0, 30, 1, 1, 0, 0},      {0, 31, 3, 3, 39, 1},
+        {3, 39, 3, 0, 1, 0}, // one below, at and one above the caret line's own height
+        {3, 40, 3, 0, 0, 0},      {3, 41, 4, 1, 4, 0}, // the last line is reached and taken
+        {0, 100, 4, 4, -25, 1},                        // the walk ends on the last line
+        {4, 10, 4, 0, -5, 0},   // from the last line nothing follows, not the first line
+        {3, -20, 1, -2, 0, -1}, // upwards, ending exactly on a line
+        {3, -30, 0, -3, 0, -1},
     };
     for (const HeightCase& c : cases) {
         PutCaret(l[c.from]);

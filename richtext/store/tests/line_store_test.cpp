@@ -84,9 +84,12 @@ TEST_F(LineStore, RemovingALineFreesItsSlotsAndRelinksItsNeighbours) {
     BlockTable runs(doc()->hglbRunTable);
     const uint16_t freeLines = lines.Entry(0)->wFreeSlots;
     const uint16_t freeRuns = runs.Entry(0)->wFreeSlots;
+    const MemHandle text = Line(a).mhText;
+    ASSERT_NE(text, 0u);
 
     int16_t pageEnd = 0;
     EXPECT_EQ(RemoveLineRecordBefore(doc(), heap(), PosBlock(b), PosOffset(b), &pageEnd), 13);
+    EXPECT_EQ(FreeBlock(heap(), text), text) << "the line's text block went with it";
     EXPECT_EQ(pageEnd, 1);
     EXPECT_EQ(Walk(), (std::vector<uint32_t>{b, 0}));
     EXPECT_EQ(lines.Entry(0)->wFreeSlots, freeLines + 1);
@@ -95,6 +98,29 @@ TEST_F(LineStore, RemovingALineFreesItsSlotsAndRelinksItsNeighbours) {
     uint16_t nb = 0, no = 0;
     EXPECT_EQ(TakeLineSlot(0, doc(), es(), heap(), 0, 0, &nb, &no), 1);
     EXPECT_EQ(PackPos(nb, no), a);
+}
+
+TEST_F(LineStore, ARecordLocksOnlyInsideItsBlock) {
+    struct Case {
+        bool line;
+        uint32_t slot;
+        bool locks;
+    } cases[] = {
+        {true, kLineSlots - 1, true},  {true, kLineSlots, false},
+        {true, kLineSlots + 1, false}, {false, 1, true},
+        {false, kRunSlots - 1, true},  {false, kRunSlots, false},
+        {false, kRunSlots + 1, false}, {false, 0, false}, // run slot 0 is never a run
+    };
+    for (const Case& c : cases) {
+        const auto offset = static_cast<uint16_t>(c.slot * (c.line ? sizeof(LineRecord) : sizeof(TextRun)));
+        void* record = c.line ? static_cast<void*>(LockLineRecord(doc(), heap(), 0, offset))
+                              : static_cast<void*>(LockRunRecord(doc(), heap(), 0, offset));
+        EXPECT_EQ(record != nullptr, c.locks) << (c.line ? "line" : "run") << " slot " << c.slot;
+        if (record && c.line) UnlockLineRecord(doc(), heap(), 0);
+        if (record && !c.line) UnlockRunRecord(doc(), heap(), 0);
+    }
+    EXPECT_EQ(LockLineRecord(doc(), heap(), 0, sizeof(LineRecord) + 2), nullptr) << "between two slots";
+    EXPECT_EQ(LockLineRecord(doc(), heap(), 1, 0), nullptr) << "a block the table does not hold";
 }
 
 TEST_F(LineStore, TheLastLineIsNeverRemoved) {

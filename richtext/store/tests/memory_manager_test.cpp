@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "richtext/store/engine_block.h"
@@ -161,6 +163,172 @@ TEST_F(Heap, ABlockFreedBehindEveryFreeBlockIsAppendedAndCounted) {
     EXPECT_EQ(Seg(a)->wLargestFree, kMaxData + 4 - 2 * 104);
     FreeBlock(&mm_, b);
     EXPECT_EQ(Seg(a)->wSegState, SEG_RELEASED);
+}
+
+TEST_F(Heap, AFreeRemainderSplitsOffOnlyWhenItHoldsMoreThanAHeader) {
+    struct Case {
+        uint32_t size;
+        uint16_t blockSize, freeBytes;
+    } cases[] = {
+        {kMaxData - 3, kMaxData + 4, 0}, // 3 bytes left: kept by the block
+        {kMaxData - 4, kMaxData + 4, 0}, // exactly a header: kept
+        {kMaxData - 5, kMaxData - 1, 5}, // one data byte beyond a header: a free block of its own
+    };
+    for (const Case& c : cases) {
+        const MemHandle h = AllocBlock(&mm_, c.size);
+        ASSERT_NE(h, 0u) << c.size;
+        EXPECT_EQ(HeaderOf(h).wBlockSize, c.blockSize) << c.size;
+        EXPECT_EQ(Seg(h)->wFreeBytes, c.freeBytes) << c.size;
+        EXPECT_EQ(Seg(h)->wLargestFree, c.freeBytes) << c.size;
+        FreeBlock(&mm_, h);
+    }
+}
+
+TEST_F(Heap, ABlockInASwappedOutSegmentIsFreed) {
+    mm_.wMaxSegsInMemory = 2;
+    const MemHandle small = Filled(100, 0x11);
+    const MemHandle kept = Filled(200, 0x12);
+    Filled(kMaxData, 0x22);
+    Filled(kMaxData, 0x33);
+    ASSERT_EQ(Seg(small)->wSegState, SEG_SWAPPED);
+    const uint16_t freeBefore = Seg(small)->wFreeBytes;
+    EXPECT_EQ(FreeBlock(&mm_, small), 0u);
+    EXPECT_EQ(Seg(small)->wFreeBytes, freeBefore + 104);
+    EXPECT_TRUE(HoldsOnly(kept, 200, 0x12)) << "its neighbour is untouched";
+    EXPECT_EQ(FreeBlock(&mm_, kept), 0u);
+    EXPECT_EQ(Seg(kept)->wSegState, SEG_RELEASED) << "the emptied segment is given back";
+    EXPECT_LE(mm_.wSegsInMemory, mm_.wMaxSegsInMemory);
+}
+
+// Checks one segment's bookkeeping against its memory: the blocks tile the segment, the free
+// list is ordered and adds up, and the used blocks are exactly the model's.
+void CheckSegment(const MemoryManager& mm, const MemSegment& seg, size_t usedInModel) {
+    if (seg.wSegState != SEG_INMEMORY && seg.wSegState != SEG_LOCKED) return;
+    const auto* base = static_cast<const uint8_t*>(GlobalLock(seg.hglbSegment));
+    ASSERT_NE(base, nullptr);
+    uint32_t freeBytes = 0, largest = 0, freeCount = 0, blocks = 0, last = 0;
+    bool first = true;
+    for (uint16_t off = seg.wFreeHead; off != kNoFreeBlock; ++freeCount) {
+        ASSERT_TRUE(first || off > last) << "the free list is ordered";
+        ASSERT_LT(freeCount, mm.wSegSize);
+        BlockHeader h;
+        std::memcpy(&h, base + off, sizeof h);
+        freeBytes += h.wBlockSize;
+        largest = std::max<uint32_t>(largest, h.wBlockSize);
+        last = off;
+        first = false;
+        off = h.wLink;
+    }
+    uint32_t off = 0;
+    while (off < mm.wSegSize) {
+        BlockHeader h;
+        std::memcpy(&h, base + off, sizeof h);
+        ASSERT_GE(h.wBlockSize, sizeof h) << "at " << off;
+        off += h.wBlockSize;
+        ++blocks;
+    }
+    GlobalUnlock(seg.hglbSegment);
+    EXPECT_EQ(off, mm.wSegSize) << "the blocks tile the segment";
+    EXPECT_EQ(freeBytes, seg.wFreeBytes);
+    EXPECT_EQ(largest, seg.wLargestFree);
+    EXPECT_EQ(blocks - freeCount, usedInModel) << "segment " << seg.wSegNumber;
+}
+
+TEST_F(Heap, RandomUseAgreesWithAModelWhileSegmentsSwap) {
+    mm_.wMaxSegsInMemory = 3;
+    std::mt19937 rng(9);
+    struct Block {
+        std::vector<uint8_t> bytes;
+        int locks = 0;
+    };
+    std::map<MemHandle, Block> model;
+    auto pick = [&]() -> std::map<MemHandle, Block>::iterator {
+        auto it = model.begin();
+        std::advance(it, std::uniform_int_distribution<size_t>(0, model.size() - 1)(rng));
+        return it;
+    };
+    auto fill = [&](MemHandle h, Block& b) {
+        auto* p = static_cast<uint8_t*>(LockBlock(&mm_, h));
+        ASSERT_NE(p, nullptr);
+        for (uint8_t& v : b.bytes) v = static_cast<uint8_t>(rng());
+        std::memcpy(p, b.bytes.data(), b.bytes.size());
+        UnlockBlock(&mm_, h);
+    };
+    auto sizeOf = [&] {
+        return std::uniform_int_distribution<uint32_t>(1, rng() % 4 ? 3000 : kMaxData)(rng);
+    };
+    int locked = 0;
+    size_t swappedSeen = 0;
+    for (int step = 0; step < 1500; ++step) {
+        const int op = static_cast<int>(rng() % 6);
+        if (op == 0 || model.size() < 3) {
+            const uint32_t size = sizeOf();
+            const MemHandle h = AllocBlock(&mm_, size);
+            ASSERT_NE(h, 0u) << "step " << step;
+            ASSERT_EQ(model.count(h), 0u) << "a live handle is never given out again";
+            Block& b = model[h];
+            b.bytes.resize(size);
+            fill(h, b);
+        } else if (op == 1) {
+            auto it = pick();
+            if (it->second.locks) continue;
+            const uint32_t size = sizeOf();
+            const MemHandle h = ReAllocBlock(&mm_, it->first, size);
+            ASSERT_NE(h, 0u) << "step " << step;
+            Block b = std::move(it->second);
+            model.erase(it);
+            b.bytes.resize(size, 0);
+            Block& moved = model[h];
+            moved = std::move(b);
+            // What lies past the old end is not defined; the model's copy is written in.
+            fill(h, moved);
+        } else if (op == 2 && locked < 2) {
+            auto it = pick();
+            ASSERT_NE(LockBlock(&mm_, it->first), nullptr) << "step " << step;
+            ++it->second.locks;
+            ++locked;
+        } else if (op == 3) {
+            for (auto& [h, b] : model)
+                if (b.locks) {
+                    UnlockBlock(&mm_, h);
+                    --b.locks;
+                    --locked;
+                    break;
+                }
+        } else if (op >= 4) {
+            auto it = pick();
+            if (it->second.locks) continue;
+            ASSERT_EQ(FreeBlock(&mm_, it->first), 0u) << "step " << step;
+            model.erase(it);
+        }
+        for (auto& [h, b] : model) {
+            const auto* p = static_cast<const uint8_t*>(LockBlock(&mm_, h));
+            ASSERT_NE(p, nullptr) << "step " << step;
+            ASSERT_GE(LockedBlockBytes(p), b.bytes.size());
+            ASSERT_EQ(std::memcmp(p, b.bytes.data(), b.bytes.size()), 0) << "step " << step << " block " << h;
+            UnlockBlock(&mm_, h);
+        }
+        std::map<uint16_t, size_t> perSegment;
+        for (const auto& [h, b] : model) ++perSegment[HIWORD(h)];
+        uint16_t inMemory = 0;
+        for (uint16_t n = 1; n <= mm_.wSegCount; ++n) {
+            const MemSegment* seg = mm_.lpSegmentTable[n - 1];
+            ASSERT_EQ(seg->wSegNumber, n);
+            if (seg->wSegState == SEG_INMEMORY || seg->wSegState == SEG_LOCKED) ++inMemory;
+            if (seg->wSegState == SEG_SWAPPED) ++swappedSeen;
+            if (seg->wSegState == SEG_RELEASED) {
+                EXPECT_EQ(perSegment[n], 0u);
+            }
+            CheckSegment(mm_, *seg, perSegment[n]);
+            if (HasFatalFailure()) return;
+        }
+        ASSERT_EQ(mm_.wSegsInMemory, inMemory) << "step " << step;
+        ASSERT_LE(inMemory, mm_.wMaxSegsInMemory + 1) << "step " << step;
+    }
+    for (auto& [h, b] : model)
+        for (; b.locks; --b.locks) UnlockBlock(&mm_, h);
+    EXPECT_GT(swappedSeen, 100u) << "the limit is low enough for segments to swap";
+    EXPECT_TRUE(Codes().empty());
 }
 
 TEST_F(Heap, FreeingTwiceOrABadHandleChangesNothing) {

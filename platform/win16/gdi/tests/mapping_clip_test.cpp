@@ -1,6 +1,7 @@
 // Mapping modes, clipping, regions and SaveDC/RestoreDC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 
@@ -278,6 +279,39 @@ TEST_F(RegionTest, CombiningMatchesAPixelModel) {
         DeleteObject(b);
     }
     DeleteObject(out);
+}
+
+// A region grown, cut and toggled one small rectangle at a time stays equal to the pixels it
+// was given and to the same area combined as a whole.
+TEST_F(RegionTest, OneRectangleAtATimeMatchesAPixelModel) {
+    constexpr int kSide = 32;
+    std::array<std::array<bool, kSide>, kSide> grid{};
+    std::mt19937 rng(11);
+    HRGN acc = CreateRectRgn(0, 0, 0, 0), piece = CreateRectRgn(0, 0, 0, 0);
+    HRGN empty = CreateRectRgn(0, 0, 0, 0), whole = CreateRectRgn(0, 0, 0, 0);
+    const int modes[] = {RGN_OR, RGN_OR, RGN_XOR, RGN_DIFF};
+    for (int step = 0; step < 400; ++step) {
+        const int mode = modes[rng() % 4];
+        const int l = rng() % kSide, t = rng() % kSide;
+        const int r = std::min(kSide, l + 1 + static_cast<int>(rng() % 4));
+        const int b = std::min(kSide, t + 1 + static_cast<int>(rng() % 4));
+        SetRectRgn(piece, l, t, r, b);
+        CombineRgn(acc, acc, piece, mode);
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x)
+                grid[y][x] = mode == RGN_OR ? true : mode == RGN_XOR ? !grid[y][x] : false;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                ASSERT_EQ(PtInRegion(acc, x, y) != FALSE, grid[y][x])
+                    << "step " << step << " at " << x << "," << y;
+        CombineRgn(whole, acc, empty, RGN_OR);
+        ASSERT_TRUE(EqualRgn(acc, whole)) << "step " << step << ": the bands are not the canonical ones";
+    }
+    // The other way round: a rectangle as the first operand.
+    SetRectRgn(piece, 0, 0, kSide, 1);
+    CombineRgn(whole, piece, acc, RGN_OR);
+    for (int x = 0; x < kSide; ++x) EXPECT_TRUE(PtInRegion(whole, x, 0));
+    for (HRGN h : {acc, piece, empty, whole}) DeleteObject(h);
 }
 
 TEST_F(RegionTest, CombiningIntoAnInputAndBadHandles) {

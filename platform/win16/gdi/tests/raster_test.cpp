@@ -1,6 +1,7 @@
 // The raster core: ternary and binary raster operations, inversion, mono/colour conversion.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 #include "testkit/desktop.h"
@@ -250,20 +251,74 @@ TEST_F(RasterTest, ShapesFillInsideTheirOutlines) {
     };
     for (const Probe& p : probes) EXPECT_EQ(GetPixel(c.dc(), p.x, p.y), p.expect) << p.x << "," << p.y;
 
-    // An outline with a pen two pixels wide stays inside the box.
-    HPEN red = CreatePen(PS_SOLID, 2, RGB(255, 0, 0));
-    SelectObject(c.dc(), red);
-    SelectObject(c.dc(), GetStockObject(NULL_BRUSH));
-    PatBlt(c.dc(), 0, 0, 40, 20, WHITENESS);
-    RoundRect(c.dc(), 2, 2, 38, 18, 8, 8);
-    EXPECT_EQ(GetPixel(c.dc(), 20, 2), RGB(255, 0, 0));
-    EXPECT_EQ(GetPixel(c.dc(), 20, 17), RGB(255, 0, 0));
-    EXPECT_EQ(GetPixel(c.dc(), 20, 10), white);
-    EXPECT_EQ(GetPixel(c.dc(), 2, 2), white); // the rounded corner
-    EXPECT_EQ(GetPixel(c.dc(), 20, 1), white);
     SelectObject(c.dc(), oldPen);
     SelectObject(c.dc(), oldBrush);
-    DeleteObject(red);
+}
+
+TEST_F(RasterTest, WidePensAreCentredOnTheOutlineUnlessInsideFrame) {
+    const COLORREF white = RGB(255, 255, 255), red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+    enum Shape { Rect, Round, Oval };
+    struct Case {
+        Shape shape;
+        UINT style;
+        int width;
+        // Colours along row 20 from x = 6 to 13, across the left edge at x = 10.
+        const char* row;
+    };
+    // r: pen, b: brush, .: untouched
+    const Case cases[] = {
+        {Rect, PS_SOLID, 1, "....rbbb"},  {Rect, PS_SOLID, 5, "..rrrrrb"},
+        {Rect, PS_SOLID, 4, "..rrrrbb"},  {Rect, PS_INSIDEFRAME, 5, "....rrrr"},
+        {Round, PS_SOLID, 5, "..rrrrrb"}, {Round, PS_INSIDEFRAME, 5, "....rrrr"},
+        {Oval, PS_SOLID, 5, "..rrrrrb"},  {Oval, PS_INSIDEFRAME, 5, "....rrrr"},
+        {Oval, PS_SOLID, 1, "....rbbb"},
+    };
+    for (const Case& k : cases) {
+        Canvas c(60, 40, white);
+        HPEN pen = CreatePen(static_cast<int>(k.style), k.width, red);
+        HBRUSH brush = CreateSolidBrush(blue);
+        HGDIOBJ oldPen = SelectObject(c.dc(), pen), oldBrush = SelectObject(c.dc(), brush);
+        if (k.shape == Rect) Rectangle(c.dc(), 10, 5, 50, 35);
+        if (k.shape == Round) RoundRect(c.dc(), 10, 5, 50, 35, 6, 6);
+        if (k.shape == Oval) Ellipse(c.dc(), 10, 5, 50, 35);
+        std::string row;
+        for (int x = 6; x < 14; ++x) {
+            const COLORREF p = GetPixel(c.dc(), x, 20);
+            row += p == red ? 'r' : p == blue ? 'b' : p == white ? '.' : '?';
+        }
+        EXPECT_EQ(row, k.row) << "shape " << k.shape << " style " << k.style << " width " << k.width;
+        SelectObject(c.dc(), oldPen);
+        SelectObject(c.dc(), oldBrush);
+        DeleteObject(pen);
+        DeleteObject(brush);
+    }
+}
+
+TEST_F(RasterTest, StyledPensDrawTheirDashPatterns) {
+    struct Case {
+        UINT style;
+        const char* pattern; // the first 36 pixels of a line, '#' drawn
+    };
+    const Case cases[] = {
+        {PS_SOLID, "####################################"},
+        {PS_DASH, "##################......############"},
+        {PS_DOT, "###...###...###...###...###...###..."},
+        {PS_DASHDOT, "##################......###...######"},
+        {PS_DASHDOTDOT, "##################......###...###..."},
+    };
+    for (const Case& k : cases) {
+        Canvas c(40, 3, RGB(255, 255, 255));
+        SetBkMode(c.dc(), TRANSPARENT); // gaps keep what was there
+        HPEN pen = CreatePen(static_cast<int>(k.style), 1, 0);
+        HGDIOBJ old = SelectObject(c.dc(), pen);
+        MoveTo(c.dc(), 0, 1);
+        LineTo(c.dc(), 40, 1);
+        std::string drawn;
+        for (int x = 0; x < 36; ++x) drawn += GetPixel(c.dc(), x, 1) == 0 ? '#' : '.';
+        EXPECT_EQ(drawn, k.pattern) << k.style;
+        SelectObject(c.dc(), old);
+        DeleteObject(pen);
+    }
 }
 
 TEST_F(RasterTest, MonochromeBitmapsDrawInBlackAndWhite) {
@@ -315,6 +370,22 @@ TEST_F(RasterTest, ClippedBlitsSampleTheRightSourcePixels) {
     EXPECT_TRUE(BitBlt(dst.dc(), -30000, -30000, 32767, 32767, src.dc(), -30000, -30000, SRCCOPY));
     EXPECT_EQ(GetPixel(dst.dc(), 1, 1), RGB(60, 60, 7));
     EXPECT_EQ(GetPixel(dst.dc(), 5, 5), RGB(0, 0, 0)); // outside the 4 x 4 source
+
+    // Pixel for pixel from a source shifted past its top left, under a clip of two pieces.
+    for (DWORD rop : {SRCCOPY, SRCINVERT}) {
+        PatBlt(dst.dc(), 0, 0, 8, 8, WHITENESS);
+        ExcludeClipRect(dst.dc(), 2, 0, 4, 8);
+        EXPECT_TRUE(BitBlt(dst.dc(), 1, 1, 6, 6, src.dc(), -1, -2, rop));
+        SelectClipRgn(dst.dc(), 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int sx = x - 2, sy = y - 3;
+                const bool blitted = x >= 1 && x < 7 && y >= 1 && y < 7 && (x < 2 || x >= 4);
+                const COLORREF s = sx >= 0 && sx < 4 && sy >= 0 && sy < 4 ? RGB(sx * 60, sy * 60, 7) : 0;
+                const COLORREF want = !blitted ? RGB(255, 255, 255) : rop == SRCCOPY ? s : s ^ 0x00FFFFFF;
+                EXPECT_EQ(GetPixel(dst.dc(), x, y), want) << rop << " at " << x << "," << y;
+            }
+    }
 }
 
 // A source rectangle mapped to tens of thousands of pixels each way shrinks into a few: only

@@ -1,0 +1,202 @@
+// The engine window's life against a parent and panes that do unexpected things: windows
+// destroyed in the middle of creation, panes that go on their own, messages out of turn.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "richtext/engine/engine_messages.h"
+#include "richtext/store/notify.h"
+#include "testkit/journal_view.h"
+#include "win16/faults.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+using EngineShell = EngineDesk;
+
+struct CreationCase {
+    const char* name;
+    uint32_t style;
+    std::function<void()> arrange; // run before each creation
+};
+
+// The codes a parent sees while an engine window is created, in order.
+std::vector<WORD> CreationCodes(HINSTANCE library, const CreationCase& c) {
+    kw::test::TestParent p;
+    c.arrange();
+    const HWND w =
+        CreateWindow(kEngineClass, "", WS_CHILD | c.style, 0, 0, 100, 100, p, kEngineId, library, nullptr);
+    std::vector<WORD> codes;
+    for (const auto& r : p.notifications()) codes.push_back(r.code());
+    if (w) DestroyWindow(w);
+    return codes;
+}
+
+TEST_F(EngineShell, AParentMayDestroyTheWindowInEveryCreationNotification) {
+    auto swapFails = [] {
+        ext::FaultSpec spec;
+        spec.dosError = 5;
+        spec.predicate = [](const ext::FaultContext& c) { return c.name.find("~VX") != std::string::npos; };
+        ext::ArmFault(ext::FaultPoint::FileOpen, spec);
+    };
+    const CreationCase cases[] = {
+        {"plain", VXS_NOTIFY, [] {}},
+        {"panes", VXS_NOTIFY | VXS_HEADERFOOTER, [] {}},
+        {"no printer", VXS_NOTIFY, [] { WriteProfileString("windows", "device", ""); }},
+        {"no swap file", VXS_NOTIFY, swapFails},
+    };
+    for (const CreationCase& c : cases) {
+        const std::vector<WORD> codes = CreationCodes(library_, c);
+        ASSERT_GE(codes.size(), 2u) << c.name;
+        for (size_t at = 0; at < codes.size(); ++at) {
+            kw::test::TestParent p;
+            size_t seen = 0;
+            for (WORD code : codes)
+                p.onNotify(code, [&seen, at](const kw::test::Recorded& r) {
+                    if (seen++ == at) DestroyWindow(r.control());
+                    return LRESULT{0};
+                });
+            c.arrange();
+            const HWND w = CreateWindow(kEngineClass, "", WS_CHILD | c.style, 0, 0, 100, 100, p, kEngineId,
+                                        library_, nullptr);
+            const std::string where = std::string(c.name) + ", destroyed in code " +
+                                      std::to_string(codes[at]) + " (notification " + std::to_string(at) +
+                                      ")";
+            EXPECT_EQ(w, 0) << where;
+            EXPECT_EQ(seen, at + 1) << where << ": creation stops at once";
+            EXPECT_EQ(EngineModule().wEngineWindowCount, 0) << where;
+            EXPECT_EQ(EngineModule().lpEngineWindows->wArrayCount, 0) << where;
+            ext::DisarmAllFaults();
+        }
+    }
+    EXPECT_EQ(EngineModule().hbmTabMark, 0) << "the shared marks go with the last window";
+}
+
+struct Panes {
+    HWND body = 0, header = 0, footer = 0;
+};
+
+class PaneLife : public EngineDesk {
+protected:
+    Panes Make() {
+        Panes p;
+        p.body = Create(VXS_HEADERFOOTER | VXS_NOTIFY);
+        BlockView b(p.body);
+        p.header = b.es().hwndHeader;
+        p.footer = b.es().hwndFooter;
+        return p;
+    }
+};
+
+TEST_F(PaneLife, ABodyForgetsAPaneThatGoesOnItsOwn) {
+    struct Case {
+        const char* name;
+        uint16_t part;
+        bool byClose;
+    };
+    const Case cases[] = {{"header closed", kPartHeader, true},
+                          {"header destroyed", kPartHeader, false},
+                          {"footer closed", kPartFooter, true},
+                          {"footer destroyed", kPartFooter, false}};
+    for (const Case& c : cases) {
+        const Panes p = Make();
+        ASSERT_NE(p.header, 0);
+        ASSERT_NE(p.footer, 0);
+        const HWND gone = c.part == kPartHeader ? p.header : p.footer;
+        const HWND other = c.part == kPartHeader ? p.footer : p.header;
+        SetActivePart(&BlockView(p.body).es(), c.part);
+        if (c.byClose)
+            SendMessage(gone, WM_CLOSE, 0, 0);
+        else
+            DestroyWindow(gone);
+        ASSERT_FALSE(IsWindow(gone)) << c.name;
+        {
+            BlockView b(p.body);
+            const HWND header = b.es().hwndHeader, footer = b.es().hwndFooter;
+            EXPECT_EQ(c.part == kPartHeader ? header : footer, 0) << c.name;
+            EXPECT_EQ(c.part == kPartHeader ? footer : header, other) << c.name << ": the other pane stays";
+            EXPECT_EQ(ActivePart(&b.es()), kPartBody) << c.name << ": the activity comes back to the body";
+        }
+        // Routed messages reach the body again; broadcasts reach the pane that is left.
+        EXPECT_EQ(SendMessage(p.body, VXM_SETWORDWRAP, 1, 0), 0) << c.name;
+        EXPECT_TRUE(BlockView(p.body).es().wViewFlags & VF_WRAP) << c.name;
+        EXPECT_TRUE(BlockView(other).es().wViewFlags & VF_WRAP) << c.name;
+        EXPECT_EQ(SendMessage(p.body, VXM_GETWORDWRAP, 0, 0), 1) << c.name;
+        uint16_t parts[2] = {0xFFFF, 0xFFFF};
+        SendMessage(p.body, VXM_GETPARTWINDOWS, 0, reinterpret_cast<LPARAM>(parts));
+        EXPECT_EQ(parts[c.part == kPartHeader ? 0 : 1], 0) << c.name;
+        SendMessage(p.body, VXM_REFRESHPARTS, 0, 0);
+        DestroyWindow(p.body);
+        EXPECT_EQ(EngineModule().wEngineWindowCount, 0) << c.name;
+    }
+}
+
+TEST_F(PaneLife, SessionEndWithAPaneActiveLeavesEveryPartConsistent) {
+    for (uint16_t part : {kPartBody, kPartHeader, kPartFooter}) {
+        const Panes p = Make();
+        SetActivePart(&BlockView(p.body).es(), part);
+        EXPECT_EQ(SendMessage(p.body, WM_ENDSESSION, 1, 0), 0);
+        for (HWND w : {p.body, p.header, p.footer}) {
+            BlockView b(w);
+            EXPECT_FALSE(b.es().wStateFlags & SF_READY) << "part " << part << ", window " << w;
+            EXPECT_EQ(b.es().wPageSetupIndex, kNoPageSetup) << "part " << part << ", window " << w;
+        }
+        EXPECT_EQ(BlockView(p.body)->heap.lpFirstSegment, nullptr) << part;
+        EXPECT_EQ(BlockView(p.body)->heap.hSwapFile, HFILE_ERROR) << part;
+        EXPECT_EQ(SendMessage(p.body, VXM_GETPARAEDITABLE, 0, 0), 0) << part;
+        DestroyWindow(p.body);
+    }
+    EXPECT_EQ(EngineModule().wEngineWindowCount, 0);
+}
+
+TEST_F(EngineShell, WMCreateToALiveWindowIsIgnored) {
+    const HWND w = Create(VXS_HEADERFOOTER);
+    const HGLOBAL block = GetWindowWord(w, 0);
+    const uint16_t count = EngineModule().wEngineWindowCount;
+    CREATESTRUCT cs{};
+    cs.hInstance = library_;
+    cs.style = WS_CHILD;
+    EXPECT_EQ(SendMessage(w, WM_CREATE, 0, 0), 0);
+    EXPECT_EQ(SendMessage(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)), 0);
+    EXPECT_EQ(GetWindowWord(w, 0), block);
+    EXPECT_EQ(EngineModule().wEngineWindowCount, count);
+    EXPECT_TRUE(BlockView(w).es().wStateFlags & SF_READY);
+    DestroyWindow(w);
+    EXPECT_EQ(EngineModule().wEngineWindowCount, 0);
+    EXPECT_EQ(EngineModule().hpalHalftone, 0);
+}
+
+TEST_F(EngineShell, OnlyAnOwnedFieldTableIsFreed) {
+    const HWND a = Create();
+    const HWND b = Create(0, kEngineId + 1);
+    const HGLOBAL tableA = BlockView(a)->doc.hglbFieldTable;
+    const HGLOBAL tableB = BlockView(b)->doc.hglbFieldTable;
+    ASSERT_NE(tableA, 0);
+    // b shares a's table: b's own is freed now or at its end, a's stays with a.
+    SendMessage(b, VXM_SHAREFIELDTABLE, 10, MAKELPARAM(tableA, 0));
+    EXPECT_EQ(BlockView(b)->doc.hglbFieldTable, tableA);
+    DestroyWindow(b);
+    EXPECT_NE(GlobalSize(tableA), 0u) << "the owner's table outlives the window that shared it";
+    DWORD sizeB = 1;
+    kw::test::MisuseIn([&] { sizeB = GlobalSize(tableB); });
+    EXPECT_EQ(sizeB, 0u) << "the window's own table is not leaked";
+    DestroyWindow(a);
+}
+
+TEST_F(EngineShell, EraseBackgroundWithoutADCDrawsNothing) {
+    const HWND w = Create();
+    kw::test::clearJournal(w);
+    kw::test::clearJournal(0);
+    EXPECT_EQ(SendMessage(w, WM_ERASEBKGND, 0, 0), 0);
+    EXPECT_TRUE(kw::test::journal(w).empty()) << kw::test::dump(kw::test::journal(w));
+    EXPECT_TRUE(kw::test::journal(0).empty()) << kw::test::dump(kw::test::journal(0));
+    HDC dc = GetDC(w);
+    EXPECT_EQ(SendMessage(w, WM_ERASEBKGND, dc, 0), 1);
+    ReleaseDC(w, dc);
+}
+
+} // namespace
+} // namespace kw::rtc::test

@@ -1,0 +1,55 @@
+#pragma once
+// Character formats: the (font, attribute, colour) triple of runs and objects applied to the
+// selection or to the caret style, and the run that newly inserted text gets in the caret style.
+#include <cstdint>
+
+#include "richtext/store/font_table.h"
+#include "richtext/store/line_store.h"
+#include "richtext/store/rtc_api.h"
+#include "win16/win16.h"
+
+namespace kw::rtc {
+
+struct EngineBlock;
+
+// Format mask bits; the low nibble is the size mode of a FontRecord's height.
+constexpr uint8_t FM_SIZEMODE = 0x0F;
+constexpr uint8_t FM_ATTRIBUTES = 0x10;
+constexpr uint8_t FM_COLOR = 0x20;
+constexpr uint8_t FM_FACE = 0x40;
+constexpr uint8_t FM_SIZE = 0x80;
+constexpr uint8_t FM_ALL = 0xF0;
+
+KW_RTC_API int16_t SetCharAttributes(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                     Selection* sel, PageSetup* ps, win16::WPARAM w, win16::LPARAM l);
+KW_RTC_API int16_t SetCharFontByNameMsg(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                        Selection* sel, PageSetup* ps, uint8_t mask,
+                                        const FontRecord* record);
+KW_RTC_API int16_t ApplyCharFormatToSelection(win16::HWND hwnd, DocContext* doc, EditState* es,
+                                              MemoryManager* heap, Selection* sel, PageSetup* ps,
+                                              uint8_t mask, const FontRecord* record);
+KW_RTC_API int16_t ApplyCharFormatToLine(win16::HWND hwnd, DocContext* doc, EditState* es,
+                                         MemoryManager* heap, LineRecord* line, uint16_t first, uint16_t end,
+                                         uint8_t mask, const FontRecord* record);
+KW_RTC_API int16_t ApplyCharFormatToRun(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                        uint8_t mask, const FontRecord* record, uint16_t* font, uint8_t* attr,
+                                        uint8_t* colour);
+// The caller has put n bytes into the line's text at the caret column; the runs cover them
+// in the caret style and the line's heights and the document height follow.
+KW_RTC_API int16_t SplitMergeRuns(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                  LineRecord* line, uint16_t n);
+// Puts n bytes into the line at the caret column in the caret style. When the runs cannot be
+// had the bytes are taken out again, VXN_OUTOFMEMORY is sent and the answer is 0.
+KW_RTC_API int16_t InsertTextAtCaret(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                     uint16_t lineBlock, uint16_t lineOffset, const char* bytes, uint16_t n);
+
+// The index of a colour, added to the document's table while it has room; 0 when it cannot be.
+KW_RTC_API uint8_t ColorIndexFor(win16::HWND hwnd, DocContext* doc, EditState* es, win16::COLORREF rgb);
+
+// VXM_SETCHARFORMAT and VXM_SETFONT.
+KW_RTC_API win16::LRESULT OnSetCharFormat(win16::HWND hwnd, EngineBlock* block, win16::WPARAM wParam,
+                                          win16::LPARAM lParam);
+KW_RTC_API win16::LRESULT OnSetFont(win16::HWND hwnd, EngineBlock* block, win16::WPARAM wParam,
+                                    win16::LPARAM lParam);
+
+} // namespace kw::rtc
