@@ -385,6 +385,7 @@ void ResetView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, S
                PageSetup* ps) {
     WaitCursor wait;
     const uint32_t oldScrollX = es->dwScrollX;
+    // TODO: commit the field editor and a pending edit first, stopping when either refuses.
     ReleaseView(hwnd, doc, es, heap);
     if (!StillHasBlock(hwnd)) return;
     if (!BuildView(hwnd, doc, es, heap, sel, nullptr)) {
@@ -395,11 +396,14 @@ void ResetView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, S
     }
     if (!StillHasBlock(hwnd)) return;
     InvalidateRect(hwnd, nullptr, TRUE);
+    DrawStatusNumbers(hwnd, es);
+    if (!StillHasBlock(hwnd)) return;
     if (es->dwScrollX != oldScrollX) {
         NotifyParent(hwnd, VXN_HSCROLLED, es, 0, static_cast<uint16_t>(es->rcView.right),
                      static_cast<uint16_t>(oldScrollX - es->dwScrollX));
         if (!StillHasBlock(hwnd)) return;
     }
+    // TODO: update both scroll bars once scrolling exists.
     if (es->hwndPreview) SendMessage(es->hwndPreview, WM_USER + 1, 0, 0);
 }
 
@@ -425,9 +429,11 @@ void PaintView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, S
             DeleteDC(mem);
         }
     }
+    // TODO: paint the lines from the view top, the object frame and place the caret.
     EndPaint(hwnd, &paint);
 }
 
+// TODO: paint the lines into the foreign DC once line painting exists.
 void PaintViewForeign(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                       PageSetup* ps) {
     PAINTSTRUCT paint{};
@@ -435,6 +441,7 @@ void PaintViewForeign(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     EndPaint(hwnd, &paint);
 }
 
+// TODO: paint the lines into the given DC once line painting exists.
 void PaintViewIntoDC(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                      PageSetup* ps, HDC hdc) {}
 
@@ -470,13 +477,18 @@ void ResizeView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     }
     DeleteIfSet(es->hbmDottedLine);
     DeleteIfSet(es->hbmDashedLine);
+    // TODO: without free scrolling keep the caret line inside the view, once the view can be refreshed.
     if (es->hwndPreview) {
         MoveWindow(es->hwndPreview, 0, 0, cx, cy, TRUE);
         return;
     }
     if (es->wPaneFlags & PF_PANESSHOWN) {
         if (es->wSplitPos <= 0 || es->wSplitPos > cy - 4) es->wSplitPos = static_cast<int16_t>(cy / 2);
+        // TODO: lay out the header and footer panes.
+        return;
     }
+    DrawStatusNumbers(hwnd, es);
+    // TODO: with free scrolling, place the caret.
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/picture_messages.h"
 #include "richtext/engine/settings.h"
+#include "richtext/engine/view_origin.h"
 #include "richtext/store/char_format.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/font_messages.h"
@@ -185,7 +186,7 @@ constexpr MessageRow kRows[] = {
      kRowNeedsStore, nullptr},
     {VXM_SETCURSOR, "VXM_SETCURSOR", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0, nullptr},
     {VXM_SETVIEWORIGIN, "VXM_SETVIEWORIGIN", Routing::Broadcast, Guard::Edit, 0, ResultExt::SignExtend, 0,
-     nullptr},
+     &SetViewOriginMsg},
     {VXM_SETFIELDSVISIBLE, "VXM_SETFIELDSVISIBLE", Routing::Broadcast, Guard::Editing, 0,
      ResultExt::ZeroExtend, 0, &SetFlagMsg<&EditState::wViewFlags, VF_SHADEFIELDS, AfterSet::RefreshErase>},
     {VXM_SETFIELDNAMESVISIBLE, "VXM_SETFIELDNAMESVISIBLE", Routing::Broadcast, Guard::Editing, 0,

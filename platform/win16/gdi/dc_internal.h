@@ -228,8 +228,9 @@ struct DcState {
 struct DC {
     HDC handle = 0;
     DcKind kind = DcKind::Window;
-    HWND hwnd = 0;      // window and paint DCs
-    bool ownDC = false; // a CS_OWNDC window's DC: ReleaseDC keeps it
+    HWND hwnd = 0;            // window and paint DCs
+    bool ownDC = false;       // a CS_OWNDC window's DC: ReleaseDC keeps it
+    bool wholeWindow = false; // GetWindowDC: device (0, 0) is the window's top left, not the client's
     bool released = false;
     DcState s;
     std::vector<DcState> saved; // SaveDC stack

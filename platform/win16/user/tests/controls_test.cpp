@@ -23,7 +23,7 @@ const ext::DialogItemTemplate kItems[] = {
     {"Edit", "", kEdit, 4, 4, 100, 12, kTab | WS_BORDER | ES_AUTOHSCROLL},
     {"ListBox", "", kList, 4, 20, 60, 40, kTab | LBS_SORT | LBS_NOTIFY | WS_VSCROLL},
     {"ListBox", "", kDraw, 70, 20, 60, 40, kTab | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY},
-    {"ComboBox", "", kCombo, 4, 64, 60, 60, kTab | CBS_DROPDOWN | CBS_SORT},
+    {"ComboBox", "", kCombo, 4, 64, 60, 60, kTab | WS_VSCROLL | CBS_DROPDOWN | CBS_SORT},
     {"ComboBox", "", kDropList, 70, 64, 60, 60, kTab | CBS_DROPDOWNLIST},
     {"Button", "Check", kCheck, 4, 80, 50, 10, kTab | BS_AUTOCHECKBOX},
     {"Button", "One", kRadio1, 4, 92, 50, 10, kTab | WS_GROUP | BS_AUTORADIOBUTTON},
@@ -222,6 +222,10 @@ const ControlCase kCases[] = {
          char cls[16];
          GetClassName(edit, cls, sizeof cls);
          EXPECT_STREQ(cls, "Edit");
+         RECT client, frame;
+         GetClientRect(combo, &client);
+         GetWindowRect(combo, &frame);
+         EXPECT_EQ(client.right, frame.right - frame.left) << "the scroll bar is the list's";
          for (const char* s : {"Times", "Arial", "Courier"}) c.Send(kCombo, CB_ADDSTRING, 0, s);
          c.Send(kCombo, CB_SETCURSEL, 1);
          EXPECT_EQ(c.Text(kCombo), "Courier");

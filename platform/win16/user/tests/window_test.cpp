@@ -304,10 +304,22 @@ TEST_F(WindowTest, FindWindowRelationsAndText) {
     EXPECT_FALSE(IsChild(a, cc));
     EXPECT_EQ(GetParent(cc), c);
     SetWindowText(c, "hello");
-    char buf[4];
-    EXPECT_EQ(GetWindowText(c, buf, sizeof buf), 3);
-    EXPECT_STREQ(buf, "hel");
     EXPECT_EQ(GetWindowTextLength(c), 5);
+    // Buffers around the text's length: the terminator always fits, nothing past it is touched.
+    struct Case {
+        int size;
+        const char* got;
+    };
+    for (const Case& k : {Case{1, ""}, Case{4, "hel"}, Case{5, "hell"}, Case{6, "hello"}, Case{7, "hello"}}) {
+        char buf[8];
+        std::memset(buf, '#', sizeof buf);
+        EXPECT_EQ(GetWindowText(c, buf, k.size), static_cast<int>(std::strlen(k.got))) << k.size;
+        EXPECT_STREQ(buf, k.got) << k.size;
+        EXPECT_EQ(buf[k.size], '#') << k.size;
+    }
+    char untouched = '#';
+    EXPECT_EQ(GetWindowText(c, &untouched, 0), 0);
+    EXPECT_EQ(untouched, '#');
 }
 
 TEST_F(WindowTest, ClientAreaFollowsTheStyle) {
