@@ -85,6 +85,8 @@ struct PenSpec {
     uint32_t pixel = 0;
     // PS_INSIDEFRAME: a closed shape's outline lies inside its box; otherwise it is centred on it.
     bool insideFrame = false;
+    bool opaqueGaps = false; // styled pens in OPAQUE mode fill their gaps
+    uint32_t gapPixel = 0;
     bool Null() const { return style == PS_NULL; }
     // How far a closed shape's outline reaches past the box it is drawn around.
     int Overhang() const { return insideFrame ? 0 : width / 2 + 1; }
