@@ -9,6 +9,7 @@
 #include "richtext/engine/view_defaults.h"
 #include "richtext/print/print_dc.h"
 #include "richtext/store/font_table.h"
+#include "richtext/store/line_fit.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
@@ -116,8 +117,6 @@ void SetPrinterChangeSteps(const PrinterChangeSteps& steps) {
     PrinterChangeSteps& s = Steps();
     TakeHook(s.rescalePictures, steps.rescalePictures);
     TakeHook(s.resizePreview, steps.resizePreview);
-    TakeHook(s.reformatDocument, steps.reformatDocument);
-    TakeHook(s.restartPagination, steps.restartPagination);
 }
 
 EXTDEVICEMODEPROC CallExtDeviceMode(const char* driver, HINSTANCE* library) {
@@ -367,7 +366,7 @@ void RescaleForPrinter(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     if (Steps().rescalePictures) Steps().rescalePictures(hwnd, doc, es, heap, ps);
 }
 
-int16_t ApplyPrinterChange(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection*,
+int16_t ApplyPrinterChange(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                            PageSetup*) {
     PageSetup ps{};
     ReadPageSetup(es->wPageSetupIndex, &ps, Table());
@@ -392,10 +391,16 @@ int16_t ApplyPrinterChange(HWND hwnd, DocContext* doc, EditState* es, MemoryMana
         es->wTopMarginDoc = static_cast<uint16_t>(LayoutToDoc(es->wTopMargin, ps.wLayoutDpiY, es->wUnit));
     }
     if (rescaled) RescaleForPrinter(hwnd, doc, es, heap, &ps);
-    if ((es->wViewFlags & VF_WRAP) && Steps().reformatDocument) Steps().reformatDocument(hwnd, doc, es, heap);
+    if (es->wViewFlags & VF_WRAP) ReformatDocument(hwnd, doc, es, heap, sel, &ps, 0);
+    if (!StillHasBlock(hwnd)) return 0;
     NotifyCaretRulerChanged(hwnd, doc, es, heap);
     if (!StillHasBlock(hwnd)) return 0;
-    if (Steps().restartPagination) Steps().restartPagination(hwnd, doc, es, heap);
+    if (const LineRecord* last = LockLineRecord(doc, heap, 0, 0)) {
+        const uint16_t firstBlock = last->wNextBlock, firstOffset = last->wNextOffset;
+        UnlockLineRecord(doc, heap, 0);
+        es->bRelayoutFlags |= RF_FORCE;
+        MarkRelayoutFrom(es, 0, 0, firstBlock, firstOffset);
+    }
     if (es->hwndPreview && Steps().resizePreview) Steps().resizePreview(hwnd, es);
     return 0;
 }

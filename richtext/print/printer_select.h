@@ -15,9 +15,6 @@ struct PrinterChangeSteps {
     void (*rescalePictures)(win16::HWND, DocContext*, EditState*, MemoryManager*, const PageSetup*);
     // An open preview lays out its pages again and resizes its frame.
     void (*resizePreview)(win16::HWND, EditState*);
-    // Reformat the whole document and restart pagination from its first line.
-    void (*reformatDocument)(win16::HWND, DocContext*, EditState*, MemoryManager*);
-    void (*restartPagination)(win16::HWND, DocContext*, EditState*, MemoryManager*);
 };
 // Sets the steps that are not null.
 KW_RTC_API void SetPrinterChangeSteps(const PrinterChangeSteps& steps);

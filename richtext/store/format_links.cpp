@@ -14,9 +14,6 @@ FormatLinks& Table() {
 
 void SetFormatLinks(const FormatLinks& links) {
     FormatLinks& t = Table();
-    TakeHook(t.calcLineHeight, links.calcLineHeight);
-    TakeHook(t.reformatRange, links.reformatRange);
-    TakeHook(t.lineColumnToX, links.lineColumnToX);
     TakeHook(t.refreshView, links.refreshView);
     TakeHook(t.formatCaretObject, links.formatCaretObject);
     TakeHook(t.formatCaretField, links.formatCaretField);

@@ -239,8 +239,8 @@ TEST_F(CharFormat, ASelectionEndingAtColumnZeroLeavesThatLineAlone) {
     const uint32_t second = AppendLine("cd", {{RK_TEXT, 2}});
     Select(second, 1, 1, 2, 0);
     ASSERT_EQ(SetFormat(FS_UNDERLINE), 1);
-    const std::string u = std::to_string(es().wCaretFont);
-    EXPECT_EQ(Styled(first), "1/0@0 1/2@" + u);
+    ASSERT_EQ(+Key(1).bStyle, FS_UNDERLINE);
+    EXPECT_EQ(Styled(first), "1/0@0 1/2@1");
     EXPECT_EQ(Styled(second), "2/0@0");
 }
 
