@@ -7,6 +7,7 @@
 #include "richtext/engine/services_print.h"
 #include "richtext/print/dib_routines.h"
 #include "richtext/print/metafile_routines.h"
+#include "richtext/print/picture_caret.h"
 #include "richtext/print/picture_object.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/notify.h"
@@ -108,8 +109,8 @@ bool InsertPictureCode(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
 }
 
 // Steps common to every insertion. The record is complete but for its style.
-// TODO: empty the undo list, replace the selection, recompute the caret x and the line height,
-// reformat and update the scroll bar once editing and the layout exist.
+// TODO: empty the undo list, replace the selection, reformat and update the scroll bar once
+// editing and the layout exist.
 int16_t InsertPictureRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                             PageSetup* ps, PictureObject picture, uint16_t advance) {
     if (!doc || !es || !heap || !LineStoreExists(doc, heap)) return 0;
@@ -136,8 +137,9 @@ int16_t InsertPictureRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
     es->wStateFlags |= SF_MODIFIED;
     es->wCaretObject = RK_PICTURE;
     if (advance) es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + 1);
+    RemeasureCaretLine(hwnd, doc, es, heap);
     UpdateCaretContext(hwnd, doc, es, heap, sel, ps, nullptr, 0, 0, 1, 0);
-    if (hwnd && IsWindow(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
+    RefreshPictureView(hwnd, doc, es, heap, sel);
     return 1;
 }
 
