@@ -399,8 +399,7 @@ void ResetView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, S
     DrawStatusNumbers(hwnd, es);
     if (!StillHasBlock(hwnd)) return;
     if (es->dwScrollX != oldScrollX) {
-        NotifyParent(hwnd, VXN_HSCROLLED, es, 0, static_cast<uint16_t>(es->rcView.right),
-                     static_cast<uint16_t>(oldScrollX - es->dwScrollX));
+        NotifyHScrolled(hwnd, es, oldScrollX);
         if (!StillHasBlock(hwnd)) return;
     }
     // TODO: update both scroll bars once scrolling exists.
