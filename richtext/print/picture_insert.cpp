@@ -167,7 +167,7 @@ int16_t InsertBitmapObject(HWND hwnd, DocContext* doc, EditState* es, MemoryMana
                            PageSetup* ps, HGLOBAL dib, uint16_t advance, uint16_t sizeOption, uint16_t width,
                            uint16_t height) {
     BITMAPINFOHEADER h{};
-    if (!GetDibInfo(dib, &h)) return 0;
+    if (!GetDibBits(dib, &h, nullptr)) return 0;
     if (h.biSizeImage == 0) {
         h.biSizeImage = DibImageBytes(h);
         if (auto* stored = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib))) {
@@ -175,8 +175,10 @@ int16_t InsertBitmapObject(HWND hwnd, DocContext* doc, EditState* es, MemoryMana
             GlobalUnlock(dib);
         }
     }
+    // A top-down DIB gives its height as a negative number.
+    const int32_t rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     PictureObject p = NewPicture(sizeOption, width, height, static_cast<uint16_t>(h.biWidth & 0xFFFF),
-                                 static_cast<uint16_t>(h.biHeight & 0xFFFF));
+                                 static_cast<uint16_t>(rows & 0xFFFF));
     p.dib = dib;
     return InsertPictureRecord(hwnd, doc, es, heap, sel, ps, p, advance);
 }
