@@ -408,36 +408,6 @@ LRESULT OnResetView(HWND hwnd, EngineBlock* block, WPARAM, LPARAM) {
     return 0;
 }
 
-void PaintView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-               PageSetup* ps) {
-    if (!IsWindowVisible(hwnd)) return;
-    PAINTSTRUCT paint{};
-    HDC hdc = BeginPaint(hwnd, &paint);
-    if (hdc && !es->hwndPreview && !(es->wPaneFlags & PF_PANESSHOWN) && !(es->wStateFlags & SF_DRAWING) &&
-        es->hbmSnapshot) {
-        HDC mem = CreateCompatibleDC(hdc);
-        if (mem) {
-            const HGDIOBJ old = SelectObject(mem, es->hbmSnapshot);
-            BitBlt(hdc, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
-                   paint.rcPaint.bottom - paint.rcPaint.top, mem, paint.rcPaint.left, paint.rcPaint.top,
-                   SRCCOPY);
-            SelectObject(mem, old);
-            DeleteDC(mem);
-        }
-    }
-    EndPaint(hwnd, &paint);
-}
-
-void PaintViewForeign(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-                      PageSetup* ps) {
-    PAINTSTRUCT paint{};
-    BeginPaint(hwnd, &paint);
-    EndPaint(hwnd, &paint);
-}
-
-void PaintViewIntoDC(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-                     PageSetup* ps, HDC hdc) {}
-
 void ResizeView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, PageSetup* ps,
                 uint16_t sizeType, int16_t cx, int16_t cy) {
     if (!(es->wStateFlags & SF_READY)) return;

@@ -170,11 +170,6 @@ LRESULT SetStatusValuesMsg(HWND, EngineBlock* block, WPARAM wParam, LPARAM lPara
     return 0;
 }
 
-LRESULT SetPaintDCMsg(HWND, EngineBlock* block, WPARAM wParam, LPARAM) {
-    block->edit.hdcForeign = wParam;
-    return 0;
-}
-
 LRESULT CanCopyMsg(HWND, EngineBlock* block, WPARAM, LPARAM) {
     return (block->edit.wStateFlags & SF_SELECTION) || block->edit.wCaretObject == RK_PICTURE ? 1 : 0;
 }

@@ -77,7 +77,6 @@ win16::LRESULT GrowFieldTableMsg(win16::HWND, EngineBlock*, win16::WPARAM, win16
 // The rest.
 win16::LRESULT NopMsg(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 win16::LRESULT SetStatusValuesMsg(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
-win16::LRESULT SetPaintDCMsg(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 win16::LRESULT CanCopyMsg(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 win16::LRESULT CanPasteMsg(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 win16::LRESULT SetModifiedMsg(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
