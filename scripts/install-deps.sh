@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libfreetype-dev fonts-liberation2 fonts-dejavu-core
-  clang libclang-rt-14-dev poppler-utils
+  clang libclang-rt-14-dev llvm poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #include "richtext/engine/lifecycle.h"
 
+#include "richtext/engine/view_helpers.h"
+
 #include <cstring>
 
 #include "richtext/engine/classes.h"
@@ -385,6 +387,7 @@ void ResetView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, S
                PageSetup* ps) {
     WaitCursor wait;
     const uint32_t oldScrollX = es->dwScrollX;
+    // TODO: commit the field editor and a pending edit first, stopping when either refuses.
     ReleaseView(hwnd, doc, es, heap);
     if (!StillHasBlock(hwnd)) return;
     if (!BuildView(hwnd, doc, es, heap, sel, nullptr)) {
@@ -394,12 +397,15 @@ void ResetView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, S
         if (!StillHasBlock(hwnd)) return;
     }
     if (!StillHasBlock(hwnd)) return;
-    InvalidateRect(hwnd, nullptr, TRUE);
+    RefreshView(hwnd, es, 1);
+    if (!StillHasBlock(hwnd)) return;
+    DrawStatusNumbers(hwnd, es);
+    if (!StillHasBlock(hwnd)) return;
     if (es->dwScrollX != oldScrollX) {
-        NotifyParent(hwnd, VXN_HSCROLLED, es, 0, static_cast<uint16_t>(es->rcView.right),
-                     static_cast<uint16_t>(oldScrollX - es->dwScrollX));
+        NotifyHScrolled(hwnd, es, oldScrollX);
         if (!StillHasBlock(hwnd)) return;
     }
+    // TODO: update both scroll bars once scrolling exists.
     if (es->hwndPreview) SendMessage(es->hwndPreview, WM_USER + 1, 0, 0);
 }
 
@@ -440,13 +446,26 @@ void ResizeView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     }
     DeleteIfSet(es->hbmDottedLine);
     DeleteIfSet(es->hbmDashedLine);
+    if (!(es->wOptionFlags & OF_FREESCROLL) && es->wCaretLineTop + es->wCaretLineHeight > es->rcView.bottom) {
+        const int top =
+            es->wCaretLineHeight > es->rcView.bottom ? 0 : es->rcView.bottom - es->wCaretLineHeight;
+        const int moved = top - es->wCaretLineTop;
+        es->wCaretLineTop = static_cast<int16_t>(top);
+        if (es->wMiscFlags & MF_OBJECTFRAME) OffsetRect(&es->rcObjectFrame, 0, moved);
+        RefreshView(hwnd, es, 0);
+        if (!StillHasBlock(hwnd)) return;
+    }
     if (es->hwndPreview) {
         MoveWindow(es->hwndPreview, 0, 0, cx, cy, TRUE);
         return;
     }
     if (es->wPaneFlags & PF_PANESSHOWN) {
         if (es->wSplitPos <= 0 || es->wSplitPos > cy - 4) es->wSplitPos = static_cast<int16_t>(cy / 2);
+        // TODO: lay out the header and footer panes.
+        return;
     }
+    DrawStatusNumbers(hwnd, es);
+    if (StillHasBlock(hwnd) && (es->wOptionFlags & OF_FREESCROLL)) PlaceCaret(hwnd, doc, es, heap);
 }
 
 namespace {

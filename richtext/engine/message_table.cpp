@@ -6,8 +6,10 @@
 #include "richtext/engine/engine_window.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/picture_messages.h"
+#include "richtext/engine/ruler_messages.h"
 #include "richtext/engine/settings.h"
 #include "richtext/engine/view_messages.h"
+#include "richtext/engine/view_origin.h"
 #include "richtext/store/char_format.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/font_messages.h"
@@ -38,7 +40,7 @@ constexpr MessageRow kRows[] = {
     {VXM_DELETEFIELD, "VXM_DELETEFIELD", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_DELETETABSTOP, "VXM_DELETETABSTOP", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &DeleteTabStopMsg},
     {VXM_SETALLLINESFLAG, "VXM_SETALLLINESFLAG", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_REFORMATALL, "VXM_REFORMATALL", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
@@ -123,7 +125,7 @@ constexpr MessageRow kRows[] = {
      ResultExt::SignExtend, kRowNeedsStore, nullptr},
     {0x0474, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
     {VXM_ADDTABSTOP, "VXM_ADDTABSTOP", Routing::ActivePart, Guard::Edit, 0, ResultExt::Full, kRowNeedsStore,
-     nullptr},
+     &AddTabStopMsg},
     {0x0477, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
     {0x0478, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
     {VXM_GETLINELENGTH, "VXM_GETLINELENGTH", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
@@ -138,9 +140,9 @@ constexpr MessageRow kRows[] = {
     {VXM_GETMODIFIED, "VXM_GETMODIFIED", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetModifiedMsg},
     {VXM_MOVETABSTOP, "VXM_MOVETABSTOP", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &MoveTabStopMsg},
     {VXM_SETINDENT, "VXM_SETINDENT", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &SetIndentMsg},
     {VXM_RESETVIEW, "VXM_RESETVIEW", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0, OnResetView},
     {VXM_SELECTFIELDLIST, "VXM_SELECTFIELDLIST", Routing::ActivePart, Guard::Ready, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
@@ -203,11 +205,11 @@ constexpr MessageRow kRows[] = {
     {VXM_SETCHARFORMAT, "VXM_SETCHARFORMAT", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
      kRowNeedsStore, &OnSetCharFormat},
     {VXM_SETRULER, "VXM_SETRULER", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend, kRowNeedsStore,
-     nullptr},
+     &SetRulerMsg},
     {VXM_SETTABSVISIBLE, "VXM_SETTABSVISIBLE", Routing::Broadcast, Guard::Editing, 0, ResultExt::ZeroExtend,
      0, &SetFlagMsg<&EditState::wViewFlags, VF_SHOWTABS, AfterSet::Refresh>},
     {VXM_SETDEFAULTTAB, "VXM_SETDEFAULTTAB", Routing::Broadcast, Guard::Editing, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &SetDefaultTabMsg},
     {VXM_SETTEXTHEIGHT, "VXM_SETTEXTHEIGHT", Routing::Broadcast, Guard::Editing, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_SETTEXTWIDTH, "VXM_SETTEXTWIDTH", Routing::Broadcast, Guard::None, 0, ResultExt::SignExtend,
@@ -432,7 +434,7 @@ constexpr MessageRow kRows[] = {
      nullptr},
     {VXM_SETPRINTPAGE, "VXM_SETPRINTPAGE", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0, nullptr},
     {VXM_GETRULER, "VXM_GETRULER", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend, kRowNeedsStore,
-     nullptr},
+     &GetRulerBlockMsg},
     {VXM_INSERTPICTUREFILE, "VXM_INSERTPICTUREFILE", Routing::ActivePart, Guard::Edit, 0,
      ResultExt::SignExtend, kRowNeedsStore, &InsertPictureFileMsg},
     {0x0571, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
@@ -558,7 +560,7 @@ constexpr MessageRow kRows[] = {
     {VXM_LOADNATIVEMEM, "VXM_LOADNATIVEMEM", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,
      nullptr},
     {VXM_SETPAGINATIONHEIGHT, "VXM_SETPAGINATIONHEIGHT", Routing::Local, Guard::None, 0,
-     ResultExt::SignExtend, 0, nullptr},
+     ResultExt::SignExtend, 0, &SetPaginationHeightMsg},
     {VXM_SETTEXTWIDTHPIXELS, "VXM_SETTEXTWIDTHPIXELS", Routing::Broadcast, Guard::None, 0,
      ResultExt::SignExtend, kRowNeedsStore, nullptr},
     {VXM_CHAR, "VXM_CHAR", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowNeedsStore,

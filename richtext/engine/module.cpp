@@ -3,6 +3,7 @@
 #include "richtext/engine/dialog_editor.h"
 #include "richtext/engine/dialog_resources.h"
 #include "richtext/engine/engine_window.h"
+#include "richtext/engine/room_startup.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/module_data.h"
 #include "win16/win16.h"
@@ -42,12 +43,14 @@ const win16::ext::ResourceRecord kResources[] = {
 };
 
 int LibMain(win16::HINSTANCE instance, win16::WORD, win16::WORD, const char*) {
+    RunRoomStartups(instance);
     VxRegisterClasses(instance);
     return 1;
 }
 
 int Wep(int) {
     VxUnregisterClasses();
+    RunRoomShutdowns();
     return 1;
 }
 

@@ -11,18 +11,23 @@ namespace kw::rtc {
 
 using namespace win16;
 
+// TODO: repaginate the document.
 int16_t RepaginateCmd(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: paginate the view.
 int16_t PaginateView(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: paginate up to a page and move there.
 int16_t PaginateToPage(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, uint16_t) {
     return 0;
 }
+// TODO: report a page rectangle.
 int16_t GetPageRect(EditState*, LPARAM, uint16_t, uint16_t, uint8_t, uint8_t) {
     return 0;
 }
+// TODO: set the page metrics.
 int16_t SetPageMetrics(EditState*, uint16_t, uint16_t, LPARAM) {
     return 0;
 }
@@ -136,18 +141,23 @@ int16_t UsesDefaultPrinter(uint16_t pageSetupIndex) {
     return (entry.setup.bPrinterFlags & PSF_DEFAULTPRINTER) ? 1 : 0;
 }
 
+// TODO: measure the printer page.
 uint32_t QueryPrinterPageSize(EditState*, PageSetup*) {
     return 0;
 }
+// TODO: measure the printer page offset.
 uint32_t QueryPrinterPageOffset(EditState*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: measure the printable area.
 uint32_t QueryPrintableArea(EditState*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: report the printer set-up.
 int16_t GetPrinterSetup(HWND, DocContext*, EditState*, MemoryManager*, uint16_t, LPARAM) {
     return 0;
 }
+// TODO: select a printer from DEVNAMES and DEVMODE.
 int16_t SelectPrinter(HWND, DocContext*, EditState*, MemoryManager*, HGLOBAL, HGLOBAL, uint16_t, uint16_t,
                       uint16_t*) {
     return 0;
@@ -168,39 +178,51 @@ void BroadcastPrinterChange(HWND hwnd) {
             SendMessage(w, VXM_PRINTERCHANGED, 0, 0);
 }
 
+// TODO: reformat and refresh the view after a printer change.
 int16_t ApplyPrinterChange(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*) {
     return 0;
 }
+// TODO: measure the caret line for the printer.
 int32_t GetCaretLineHeight(DocContext*, EditState*, MemoryManager*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: measure the caret page offset.
 int32_t GetCaretPageOffset(DocContext*, EditState*, MemoryManager*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: measure a line for the printer.
 int32_t GetLineWidth(DocContext*, EditState*, MemoryManager*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: measure the text height for the printer.
 int32_t GetTextHeight(DocContext*, EditState*, MemoryManager*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: report a page item to the parent.
 int16_t ReportPageItem(HWND, DocContext*, EditState*, MemoryManager*) {
     return 0;
 }
+// TODO: run the print progress dialog.
 int16_t PrintProgressDialog(HWND, EditState*, LPARAM, WPARAM) {
     return 0;
 }
+// TODO: update the print progress dialog.
 void UpdatePrintProgress(EditState*) {}
+// TODO: open or close the print preview.
 int16_t ShowPreview(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, uint16_t*,
                     LPARAM) {
     return 0;
 }
+// TODO: print the document.
 int16_t PrintDocumentCmd(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, uint8_t,
                          LPARAM) {
     return 0;
 }
+// TODO: paginate for printing.
 int16_t PaginatePrint(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*, uint16_t, uint16_t) {
     return 0;
 }
+// TODO: render one page.
 int16_t RenderPage(HWND, DocContext*, EditState*, MemoryManager*, LPARAM, PageSetup*) {
     return 0;
 }

@@ -62,6 +62,7 @@ LRESULT SetParaFlag2000Msg(HWND, EngineBlock* block, WPARAM wParam, LPARAM) {
         line.fLineFlags =
             static_cast<uint16_t>(wParam ? line.fLineFlags | LF_NOHEIGHT : line.fLineFlags & ~LF_NOHEIGHT);
     });
+    // TODO: mark the caret line for relayout (MarkRelayoutFrom) once the layout exists.
     return 0;
 }
 
@@ -164,9 +165,10 @@ LRESULT NopMsg(HWND, EngineBlock*, WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT SetStatusValuesMsg(HWND, EngineBlock* block, WPARAM wParam, LPARAM lParam) {
+LRESULT SetStatusValuesMsg(HWND hwnd, EngineBlock* block, WPARAM wParam, LPARAM lParam) {
     block->edit.lpStatusPane = reinterpret_cast<void*>(lParam);
     block->edit.hwndStatus = wParam;
+    DrawStatusNumbers(hwnd, &block->edit);
     return 0;
 }
 

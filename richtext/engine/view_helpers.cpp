@@ -93,24 +93,6 @@ int16_t InvalidateDocRect(HWND hwnd, EditState* es, const RECT* rect, int16_t fE
     return 0;
 }
 
-void SetViewOrigin(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, int16_t fRedraw, int16_t x,
-                   int16_t y) {
-    if ((es->wStateFlags & SF_FIELDEDITOR) || (es->wOptionFlags & OF_NOEDITS)) return;
-    {
-        DrawingDC dc(hwnd, es);
-        RECT client{};
-        GetClientRect(hwnd, &client);
-        if (dc.get()) SetViewportOrg(dc, x, y);
-        const int width = client.right - x, height = client.bottom - y;
-        es->rcView.right = static_cast<int16_t>(width > 0 ? width : 0);
-        es->rcView.bottom = static_cast<int16_t>(height > 0 ? height : 0);
-    }
-    PlaceCaret(hwnd, doc, es, heap);
-    if (!fRedraw) return;
-    RefreshView(hwnd, es, 1);
-    NoOpHook3(0, 0, 0);
-}
-
 namespace {
 
 void DrawingOff(EditState* es) {
@@ -246,38 +228,6 @@ void PlaceCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) 
     }
 }
 
-void DrawStatusNumbers(HWND hwnd, EditState* es) {
-    if (!(es->wStateFlags & SF_DRAWING) && !es->hwndPreview) return;
-    if (!es->hwndStatus) {
-        NotifyParent(hwnd, VXN_CODE49, es);
-        return;
-    }
-    if (!es->lpStatusPane) return;
-    HDC hdc = GetDC(es->hwndStatus);
-    if (!hdc) return;
-    LOGBRUSH lb{};
-    if (HBRUSH back = GetClassWord(es->hwndStatus, GCW_HBRBACKGROUND)) GetObject(back, sizeof lb, &lb);
-    SetBkColor(hdc, lb.lbColor);
-    const auto* panes = static_cast<const StatusPane*>(es->lpStatusPane);
-    for (int pane = 3; pane >= 1; --pane) {
-        const StatusPane& p = panes[pane];
-        if (p.wSuppress) continue;
-        char text[16];
-        if (pane == 3)
-            std::snprintf(text, sizeof text, "%-5u", static_cast<unsigned>(es->wPage));
-        else if (pane == 2)
-            std::snprintf(text, sizeof text, "%-7lu", static_cast<unsigned long>(es->dwCaretLine));
-        else
-            std::snprintf(text, sizeof text, "%-4u", static_cast<unsigned>(es->wCaretColumn));
-        const HGDIOBJ old = SelectObject(hdc, p.hFont);
-        const RECT r{p.x, p.y, p.right, p.bottom};
-        ExtTextOut(hdc, p.x, p.y, ETO_OPAQUE | ETO_CLIPPED, &r, text, static_cast<UINT>(std::strlen(text)),
-                   nullptr);
-        SelectObject(hdc, old);
-    }
-    ReleaseDC(es->hwndStatus, hdc);
-}
-
 void UpdateClassCursor(HWND hwnd, EditState* es, int16_t x, int16_t) {
     HCURSOR cursor = 0;
     if ((es->wMiscFlags & MF_OBJECTFRAME) && es->wFrameHit) {
@@ -363,7 +313,6 @@ const bool kLinked = [] {
     ViewLinks links{};
     links.refreshView = &RefreshLink;
     links.placeCaret = &PlaceCaret;
-    links.drawStatusNumbers = &DrawStatusNumbers;
     SetViewLinks(links);
     FormatLinks format{};
     format.refreshView = &RefreshFormatLink;

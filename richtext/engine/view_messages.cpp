@@ -129,24 +129,6 @@ LRESULT SetCursorMsg(HWND hwnd, EngineBlock* block, WPARAM wParam, LPARAM) {
     return SetTextCursor(hwnd, &block->edit, wParam);
 }
 
-LRESULT SetViewOriginMsg(HWND hwnd, EngineBlock* block, WPARAM wParam, LPARAM lParam) {
-    SetViewOrigin(hwnd, &block->doc, &block->edit, block->edit.lpHeap, wParam ? 1 : 0,
-                  static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
-    return 0;
-}
-
-LRESULT SetPaintDCMsg(HWND hwnd, EngineBlock* block, WPARAM wParam, LPARAM) {
-    DWORD origin = 0;
-    if (HDC own = GetDC(hwnd)) {
-        origin = GetViewportOrg(own);
-        ReleaseDC(hwnd, own);
-    }
-    block->edit.hdcForeign = wParam;
-    SetViewOrigin(hwnd, &block->doc, &block->edit, block->edit.lpHeap, 1,
-                  static_cast<int16_t>(LOWORD(origin)), static_cast<int16_t>(HIWORD(origin)));
-    return 0;
-}
-
 LRESULT CountTextMsg(HWND, EngineBlock* block, WPARAM wParam, LPARAM lParam) {
     return CountText(&block->doc, &block->edit, block->edit.lpHeap, reinterpret_cast<const char*>(lParam),
                      wParam ? 1 : 0);

@@ -1,7 +1,7 @@
 #pragma once
 // The engine messages of the view: the characters around the caret, the caret to the document
-// start or end, repainting a rectangle, drawing on and off, the marker bar, the text cursor, the
-// view origin, counting a text and moving the caret to a position.
+// start or end, repainting a rectangle, drawing on and off, the marker bar, the text cursor,
+// counting a text and moving the caret to a position.
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"
@@ -26,8 +26,6 @@ LRESULT PaintRectMsg(HWND, EngineBlock* block, WPARAM, LPARAM);
 LRESULT EnableDrawingMsg(HWND, EngineBlock* block, WPARAM, LPARAM);
 LRESULT SetMarkerBarMsg(HWND, EngineBlock* block, WPARAM, LPARAM);
 LRESULT SetCursorMsg(HWND, EngineBlock* block, WPARAM, LPARAM);
-LRESULT SetViewOriginMsg(HWND, EngineBlock* block, WPARAM, LPARAM);
-LRESULT SetPaintDCMsg(HWND, EngineBlock* block, WPARAM, LPARAM);
 LRESULT CountTextMsg(HWND, EngineBlock* block, WPARAM, LPARAM);
 LRESULT SetCaretPosMsg(HWND, EngineBlock* block, WPARAM, LPARAM);
 

@@ -46,6 +46,7 @@ LRESULT OnSetFocus(HWND hwnd, EditState* es, WPARAM wParam, LPARAM lParam) {
     } else {
         es->wStateFlags |= SF_CARET | SF_HEIGHTCHANGED;
         PlaceCaret(hwnd, &reinterpret_cast<EngineBlock*>(es)->doc, es, es->lpHeap);
+        DrawStatusNumbers(hwnd, es);
     }
     return 0;
 }
@@ -214,6 +215,7 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     MemoryManager* heap = es->lpHeap;
     switch (msg) {
     case WM_DESTROY:
+        // TODO: commit a pending edit once typing keeps one.
         if (es->hwndClipViewer) {
             const HWND clip = es->hwndClipViewer;
             es->hwndClipViewer = 0;
@@ -295,12 +297,13 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     case WM_HSCROLL:
     case WM_VSCROLL:
         if (!(es->wMiscFlags & MF_FOCUS) && !es->hdcForeign) SetFocus(hwnd);
+        // TODO: scroll (free or by the caret), place the caret and redraw the status numbers.
         return 0;
     case WM_CUT:
     case WM_COPY:
     case WM_CLEAR: return OnCutCopyClear(hwnd, es, msg);
-    case WM_PASTE: return 0;
-    case WM_SETTEXT: return 0;
+    case WM_PASTE: return 0;   // TODO: paste the clipboard at the caret.
+    case WM_SETTEXT: return 0; // TODO: replace the document with the text.
     case WM_COMMAND: {
         const uint16_t code = HIWORD(lParam);
         if (wParam == IDC_RTFFILTER) return RtfImportSink(hwnd, doc, es, heap, sel, nullptr, code);

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "richtext/engine/engine_messages.h"
-#include "richtext/store/notify.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/print/frame_geometry.h"
 #include "richtext/print/picture_caret.h"
 #include "richtext/store/caret_context.h"
+#include "richtext/store/notify.h"
 
 namespace kw::rtc {
 

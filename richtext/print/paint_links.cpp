@@ -5,10 +5,15 @@
 namespace kw::rtc {
 namespace {
 
-const bool kLinked =
-    (SetViewLinks(ViewLinks{&DrawPicture, &PictureClipRect, &DrawBackgroundBitmap, &DrawPictureFrame, nullptr,
-                            nullptr, nullptr, nullptr, nullptr, nullptr}),
-     true);
+const bool kLinked = [] {
+    ViewLinks links{};
+    links.drawPicture = &DrawPicture;
+    links.pictureClipRect = &PictureClipRect;
+    links.drawBackgroundBitmap = &DrawBackgroundBitmap;
+    links.drawPictureFrame = &DrawPictureFrame;
+    SetViewLinks(links);
+    return true;
+}();
 
 } // namespace
 } // namespace kw::rtc

@@ -2,10 +2,10 @@
 // caret, in document units.
 #include <algorithm>
 
-#include "richtext/store/notify.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/print/picture_caret.h"
 #include "richtext/store/caret_context.h"
+#include "richtext/store/notify.h"
 
 namespace kw::rtc {
 

@@ -286,7 +286,7 @@ int16_t SelectRange(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
     } else if (view.placeCaret) {
         view.placeCaret(hwnd, doc, es, heap);
     }
-    if (view.drawStatusNumbers) view.drawStatusNumbers(hwnd, es);
+    DrawStatusNumbers(hwnd, es);
     if (view.updateVScrollBar) view.updateVScrollBar(hwnd, doc, es, heap);
     return 1;
 }

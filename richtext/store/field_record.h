@@ -2,8 +2,8 @@
 // The object record of an input-field occurrence and the lookup of a field's value text.
 #include <cstdint>
 
-#include "richtext/store/engine_block.h"
 #include "richtext/store/caret_context.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/rtc_api.h"
 
 namespace kw::rtc {

@@ -185,8 +185,8 @@ int32_t LineColumnToX(DocContext* doc, EditState* es, MemoryManager* heap, const
 }
 
 uint16_t LineXToColumn(DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps,
-                       uint32_t linePos, const LineRecord* line, int32_t x, int32_t* outX, int32_t* outLayoutX,
-                       int32_t* alignScreen, int32_t* alignLayout, int16_t fVirtual) {
+                       uint32_t linePos, const LineRecord* line, int32_t x, int32_t* outX,
+                       int32_t* outLayoutX, int32_t* alignScreen, int32_t* alignLayout, int16_t fVirtual) {
     LineScope scope(doc, es, heap, ps, linePos, line);
     int32_t alignS = 0, alignL = 0;
     AlignmentOffsets(scope, &alignS, &alignL);
@@ -281,7 +281,8 @@ void Distribute(JustifyEntry* e, uint16_t count, int32_t natural, int32_t total,
         (layout ? e[i].lLayoutStretched : e[i].lScreenStretched) = static_cast<int32_t>(v);
         sum += v;
     }
-    (layout ? e[count - 1].lLayoutStretched : e[count - 1].lScreenStretched) += static_cast<int32_t>(total - sum);
+    (layout ? e[count - 1].lLayoutStretched : e[count - 1].lScreenStretched) +=
+        static_cast<int32_t>(total - sum);
 }
 
 } // namespace
@@ -363,13 +364,16 @@ int16_t BuildJustifyTable(const LineScope& scope) {
 uint16_t LineSpacingExtra(const EditState* es, const LineRecord* line) {
     const uint16_t code = (line->fLineFlags >> LF_SPACINGSHIFT) & 3;
     uint32_t base = 0;
-    if (code == 1) base = es->wSpacingBase * 15u / 10u;
-    else if (code == 2) base = es->wSpacingBase * 2u;
+    if (code == 1)
+        base = es->wSpacingBase * 15u / 10u;
+    else if (code == 2)
+        base = es->wSpacingBase * 2u;
     const uint32_t height = static_cast<uint32_t>(line->wAscent) + line->wDescent;
     return static_cast<uint16_t>(height < base ? base - height : 0);
 }
 
-int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line, int16_t fRecount) {
+int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
+                       int16_t fRecount) {
     const int32_t old = LineHeight(*line);
     int32_t asc = 0, desc = 0;
     FontTable* table = FontTableOf(doc);
@@ -402,7 +406,8 @@ int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, Line
                     if (fr->fOptions & FO_MULTILINE) {
                         if (fr->fOptions & FO_LINKED) {
                             const MemHandle value = FindFieldValue(doc, es, r->wKind);
-                            const auto* v = value ? static_cast<const uint8_t*>(LockBlock(heap, value)) : nullptr;
+                            const auto* v =
+                                value ? static_cast<const uint8_t*>(LockBlock(heap, value)) : nullptr;
                             if (v) {
                                 const uint32_t vroom = LockedBlockBytes(v);
                                 uint16_t len = 0;

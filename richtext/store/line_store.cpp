@@ -293,6 +293,7 @@ int16_t SplitRunAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* hea
     fresh->fLineFlags = flags;
     fresh->mhRuler = ruler;
     es->wCaretObject = 0;
+    // TODO: give the line its first run through SplitMergeRuns, which also measures it, once it exists.
     uint16_t rb = 0, ro = 0;
     const bool run = InsertRunRecord(hwnd, doc, es, heap, fresh, PackPos(nb, no), 0, 0, &rb, &ro, 1);
     const uint16_t height = LineHeight(*fresh);

@@ -183,6 +183,35 @@ void DrawPaneText(HDC hdc, const StatusPane* pane, int16_t x, const char* text) 
 
 } // namespace
 
+void DrawStatusNumbers(HWND hwnd, EditState* es) {
+    if (!(es->wStateFlags & SF_DRAWING) && !es->hwndPreview) return;
+    if (!es->hwndStatus) {
+        NotifyParent(hwnd, VXN_CODE49, es);
+        return;
+    }
+    const StatusPane* panes = PaneOf(es);
+    if (!panes) return;
+    HDC hdc = GetDC(es->hwndStatus);
+    if (!hdc) return;
+    HBRUSH brush = 0;
+    SetBkColor(hdc, StatusBackground(es->hwndStatus, &brush));
+    for (int i = 3; i >= 1; --i) {
+        const StatusPane& pane = panes[i];
+        if (pane.wSuppress) continue;
+        const HGDIOBJ oldFont = pane.hFont ? SelectObject(hdc, pane.hFont) : 0;
+        char text[16];
+        if (i == 3)
+            wsprintf(text, sizeof text, "%-5u", es->wPage);
+        else if (i == 2)
+            wsprintf(text, sizeof text, "%-7lu", static_cast<unsigned long>(es->dwCaretLine));
+        else
+            wsprintf(text, sizeof text, "%-4u", es->wCaretColumn);
+        DrawPaneText(hdc, &pane, pane.x, text);
+        if (oldFont) SelectObject(hdc, oldFont);
+    }
+    ReleaseDC(es->hwndStatus, hdc);
+}
+
 void ProgressBegin(HWND hwnd, EditState* es, ProgressRecord* pr, uint16_t labelId) {
     const StatusPane* pane = PaneOf(es);
     if (!pane) {

@@ -102,7 +102,8 @@ KW_RTC_API win16::LRESULT NotifyParent(win16::HWND hwnd, uint16_t code, EditStat
 KW_RTC_API win16::LRESULT NotifyParentText(win16::HWND hwnd, EditState* es, const char* text,
                                            uint16_t length);
 
-// The status pane record that VXM_SETSTATUSVALUES hands over.
+// The status pane records that VXM_SETSTATUSVALUES hands over: four in a row, pane 0 for the
+// progress display, then the caret column, line and page.
 struct StatusPane {
     int16_t x;
     int16_t y;
@@ -120,6 +121,10 @@ struct ProgressRecord {
     char szLabel[32];
     char szText[80];
 };
+
+// The caret column, line and page in panes 1, 2 and 3 of the status window; VXN_CODE49 when
+// there is no status window.
+KW_RTC_API void DrawStatusNumbers(win16::HWND hwnd, EditState* es);
 
 KW_RTC_API void ProgressBegin(win16::HWND hwnd, EditState* es, ProgressRecord* pr, uint16_t labelId);
 KW_RTC_API void ProgressStep(win16::HWND hwnd, EditState* es, ProgressRecord* pr, uint16_t percent);

@@ -15,9 +15,12 @@ void GetRulerIndents(const EditState* es, const uint8_t* ruler, int32_t* left, i
     const uint8_t count = ruler ? RulerEntriesInBlock(ruler) : 0;
     for (uint8_t i = 0; i < count; ++i) {
         const RulerEntry* e = RulerEntryAt(ruler, i);
-        if (e->bKind == RULER_LEFTINDENT) *left = e->lPos;
-        else if (e->bKind == RULER_RIGHTINDENT) *right = e->lPos;
-        else if (e->bKind == RULER_FIRSTINDENT) *first = e->lPos;
+        if (e->bKind == RULER_LEFTINDENT)
+            *left = e->lPos;
+        else if (e->bKind == RULER_RIGHTINDENT)
+            *right = e->lPos;
+        else if (e->bKind == RULER_FIRSTINDENT)
+            *first = e->lPos;
     }
 }
 
@@ -31,9 +34,12 @@ void ReadRulerIndentsPS(const EditState* es, const PageSetup* ps, const uint8_t*
     const uint8_t count = ruler ? RulerEntriesInBlock(ruler) : 0;
     for (uint8_t i = 0; i < count; ++i) {
         const RulerEntry* e = RulerEntryAt(ruler, i);
-        if (e->bKind == RULER_LEFTINDENT) *left = e->lPosDoc;
-        else if (e->bKind == RULER_RIGHTINDENT) *right = e->lPosDoc;
-        else if (e->bKind == RULER_FIRSTINDENT) *first = e->lPosDoc;
+        if (e->bKind == RULER_LEFTINDENT)
+            *left = e->lPosDoc;
+        else if (e->bKind == RULER_RIGHTINDENT)
+            *right = e->lPosDoc;
+        else if (e->bKind == RULER_FIRSTINDENT)
+            *first = e->lPosDoc;
     }
 }
 

@@ -35,7 +35,8 @@ KW_RTC_API int16_t CopyRuler(MemoryManager* heap, MemHandle ruler, MemHandle* ou
 
 // The layout and screen advances of the tab character (TAB, or code 2 or 3 measured as a tab)
 // at m->offset, which starts at m->layoutX and m->screenX.
-KW_RTC_API void ResolveTabStop(RunMeasure* m, int16_t* marker, int32_t* screenAdvance, int32_t* layoutAdvance);
+KW_RTC_API void ResolveTabStop(RunMeasure* m, int16_t* marker, int32_t* screenAdvance,
+                               int32_t* layoutAdvance);
 
 // wDefTab from a width in document units (0 = 1500), at least 1.
 KW_RTC_API uint16_t DefaultTabLayout(uint16_t widthDoc, uint16_t dpi, uint16_t unit);

@@ -27,8 +27,8 @@ bool StopsHitTest(RunMeasure* m) {
 
 void MeasureField(RunMeasure* m) {
     const MemHandle h = m->run->mhObject;
-    const auto* rec = h && SegmentOfHandle(m->heap, h) ? static_cast<const uint8_t*>(LockBlock(m->heap, h))
-                                                       : nullptr;
+    const auto* rec =
+        h && SegmentOfHandle(m->heap, h) ? static_cast<const uint8_t*>(LockBlock(m->heap, h)) : nullptr;
     if (rec && LockedBlockBytes(rec) < sizeof(FieldRecord)) {
         UnlockBlock(m->heap, h);
         rec = nullptr;
@@ -87,8 +87,10 @@ void MeasureRun(RunMeasure* m) {
         m->consumed = 1;
         RunObjectWidth(m->heap, m->ps, m->run->mhObject, &m->screenWidth, &m->layoutWidth);
         if (!StopsHitTest(m) && m->mode != MM_HITTEST) m->objectStop = 1;
-        if (m->mode == MM_PULLUP) m->breakPos = m->run->wNextOffset != 0 ? 2 : 1;
-        else if (m->mode == MM_FIT) m->breakPos = 1;
+        if (m->mode == MM_PULLUP)
+            m->breakPos = m->run->wNextOffset != 0 ? 2 : 1;
+        else if (m->mode == MM_FIT)
+            m->breakPos = 1;
     } else {
         // A field without its record still covers its byte, so the runs after it stay in step.
         m->consumed = 1;

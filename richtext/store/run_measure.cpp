@@ -53,8 +53,10 @@ const JustifyEntry* FindJustifyEntry(const DocContext* doc, uint16_t offset) {
     uint16_t lo = 0, hi = head->wCount;
     while (lo < hi) {
         const uint16_t mid = static_cast<uint16_t>((lo + hi) / 2);
-        if (entries[mid].wOffset < offset) lo = static_cast<uint16_t>(mid + 1);
-        else hi = mid;
+        if (entries[mid].wOffset < offset)
+            lo = static_cast<uint16_t>(mid + 1);
+        else
+            hi = mid;
     }
     return lo < head->wCount && entries[lo].wOffset == offset ? &entries[lo] : nullptr;
 }
@@ -71,7 +73,8 @@ void MeasureTextRun(RunMeasure* m, const FontEntry* font) {
         const uint8_t b = text[i];
         if (b == ' ' && m->justified) {
             if (const JustifyEntry* j = FindJustifyEntry(m->doc, static_cast<uint16_t>(m->offset + i))) {
-                return {j->lScreenStretched, layoutNatural ? FontWidths(es, font, b).layout : j->lLayoutStretched};
+                return {j->lScreenStretched,
+                        layoutNatural ? FontWidths(es, font, b).layout : j->lLayoutStretched};
             }
         }
         return FontWidths(es, font, b);
@@ -105,7 +108,8 @@ void MeasureTextRun(RunMeasure* m, const FontEntry* font) {
             const ByteWidths w = widths(i, false);
             sw += w.screen;
             lw += w.layout;
-            if (IsBreakByte(b)) m->breakPos = static_cast<int16_t>(i + 2);
+            if (IsBreakByte(b))
+                m->breakPos = static_cast<int16_t>(i + 2);
             else if (m->offset + i > 0 && m->text[m->offset + i - 1] == '-')
                 m->breakPos = static_cast<int16_t>(i + 1);
             if (m->layoutX + lw >= m->limit) {
@@ -217,9 +221,9 @@ WrappedTextSize MeasureWrappedText(const FontEntry* font, const uint8_t* text, u
     const auto& scr = font->ScreenHalf;
     const auto& prn = font->PrinterHalf;
     uint32_t lines = 1;
-    int32_t ls = 0, ll = 0;       // current line
-    int32_t bs = 0, bl = 0;       // widths up to the last break
-    int32_t breakAfter = -1;      // index after the last break
+    int32_t ls = 0, ll = 0;  // current line
+    int32_t bs = 0, bl = 0;  // widths up to the last break
+    int32_t breakAfter = -1; // index after the last break
     auto close = [&](int32_t s, int32_t l) {
         if (s > size.screenWidth) size.screenWidth = s;
         if (l > size.layoutWidth) size.layoutWidth = l;

@@ -91,8 +91,8 @@ KW_RTC_API void MeasureTabSegment(RunMeasure* m);
 KW_RTC_API void RunObjectWidth(MemoryManager* heap, const PageSetup* ps, MemHandle record, int32_t* screen,
                                int32_t* layout);
 KW_RTC_API void MeasureFieldRun(DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps,
-                                uint16_t fieldId, const uint8_t* record, const FontEntry* font, int32_t* screen,
-                                int32_t* layout);
+                                uint16_t fieldId, const uint8_t* record, const FontEntry* font,
+                                int32_t* screen, int32_t* layout);
 
 struct WrappedTextSize {
     int32_t screenWidth = 0;

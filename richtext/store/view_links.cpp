@@ -21,7 +21,6 @@ void SetViewLinks(const ViewLinks& links) {
     Take(t.drawPictureFrame, links.drawPictureFrame);
     Take(t.refreshView, links.refreshView);
     Take(t.placeCaret, links.placeCaret);
-    Take(t.drawStatusNumbers, links.drawStatusNumbers);
     Take(t.rememberViewTop, links.rememberViewTop);
     Take(t.updateVScrollBar, links.updateVScrollBar);
     Take(t.updateHScrollBar, links.updateHScrollBar);

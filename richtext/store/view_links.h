@@ -24,7 +24,6 @@ struct ViewLinks {
     // The view.
     void (*refreshView)(win16::HWND, EditState*, int16_t fErase);
     void (*placeCaret)(win16::HWND, DocContext*, EditState*, MemoryManager*);
-    void (*drawStatusNumbers)(win16::HWND, EditState*);
     void (*rememberViewTop)(win16::HWND, DocContext*, EditState*, MemoryManager*);
     void (*updateVScrollBar)(win16::HWND, DocContext*, EditState*, MemoryManager*);
     void (*updateHScrollBar)(win16::HWND, DocContext*, EditState*, MemoryManager*);

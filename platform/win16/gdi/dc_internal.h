@@ -85,6 +85,8 @@ struct PenSpec {
     uint32_t pixel = 0;
     // PS_INSIDEFRAME: a closed shape's outline lies inside its box; otherwise it is centred on it.
     bool insideFrame = false;
+    bool opaqueGaps = false; // styled pens in OPAQUE mode fill their gaps
+    uint32_t gapPixel = 0;
     bool Null() const { return style == PS_NULL; }
     // How far a closed shape's outline reaches past the box it is drawn around.
     int Overhang() const { return insideFrame ? 0 : width / 2 + 1; }
@@ -226,8 +228,9 @@ struct DcState {
 struct DC {
     HDC handle = 0;
     DcKind kind = DcKind::Window;
-    HWND hwnd = 0;      // window and paint DCs
-    bool ownDC = false; // a CS_OWNDC window's DC: ReleaseDC keeps it
+    HWND hwnd = 0;            // window and paint DCs
+    bool ownDC = false;       // a CS_OWNDC window's DC: ReleaseDC keeps it
+    bool wholeWindow = false; // GetWindowDC: device (0, 0) is the window's top left, not the client's
     bool released = false;
     DcState s;
     std::vector<DcState> saved; // SaveDC stack

@@ -30,7 +30,7 @@ size_t DibBitsBytes(const DibLayout& l, UINT scanCount) {
 
 bool LoadDib(const void* info, size_t infoAvailable, UINT colorUse, const void* bits, size_t bitsAvailable,
              UINT startScan, UINT scanCount, DibSource& out) {
-    // Colour tables of palette indices need the DC's logical palette, which nothing here uses.
+    // Tables of palette indices are turned into colours first (RgbColorInfo).
     if (colorUse != DIB_RGB_COLORS || !info || !bits) return false;
     DibSource s;
     if (!ReadDibInfo(info, infoAvailable, s.layout)) return false;
@@ -97,9 +97,13 @@ int SetDIBits(HDC hdc, HBITMAP hbm, UINT uStartScan, UINT cScanLines, const void
         ext::ReportMisuse("SetDIBits on a handle that is not a bitmap");
         return 0;
     }
+    std::vector<uint8_t> rgbInfo;
+    const void* info = nullptr;
+    size_t infoBytes = 0;
+    if (!RgbColorInfo(hdc, lpbmi, BytesAvailable(lpbmi), fuColorUse, rgbInfo, &info, &infoBytes)) return 0;
     DibSource s;
-    if (!LoadDib(lpbmi, BytesAvailable(lpbmi), fuColorUse, lpvBits, BytesAvailable(lpvBits), uStartScan,
-                 cScanLines, s))
+    if (!LoadDib(info, infoBytes, DIB_RGB_COLORS, lpvBits, BytesAvailable(lpvBits), uStartScan, cScanLines,
+                 s))
         return 0;
     // Bottom-up DIBs meet the bitmap at its bottom line, top-down ones at its top.
     b->image.Flush();

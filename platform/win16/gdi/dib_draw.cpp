@@ -138,16 +138,23 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, int cx, int cy, int xSrc, i
                       UINT cScanLines, const void* lpvBits, const BITMAPINFO* lpbmi, UINT fuColorUse) {
     DC* dc = DrawingDC(hdc);
     if (!dc || !lpvBits || !lpbmi || cx < 0 || cy < 0) return 0;
+    // A metafile keeps palette indices as they are, for the palette of the DC it is played on.
+    std::vector<uint8_t> rgbInfo;
+    const void* info = nullptr;
+    size_t infoBytes = 0, givenInfoBytes = 0;
+    if (!RgbColorInfo(hdc, lpbmi, BytesAvailable(lpbmi), fuColorUse, rgbInfo, &info, &infoBytes,
+                      &givenInfoBytes))
+        return 0;
     DibSource s;
-    if (!LoadDib(lpbmi, BytesAvailable(lpbmi), fuColorUse, lpvBits, BytesAvailable(lpvBits), uStartScan,
-                 cScanLines, s))
+    if (!LoadDib(info, infoBytes, DIB_RGB_COLORS, lpvBits, BytesAvailable(lpvBits), uStartScan, cScanLines,
+                 s))
         return 0;
     if (MetafileRecorder* rec = RecorderOf(dc)) {
         rec->DibRecord(META_SETDIBTODEV,
                        {static_cast<uint16_t>(fuColorUse), static_cast<uint16_t>(cScanLines),
                         static_cast<uint16_t>(uStartScan), W(ySrc), W(xSrc), W(cy), W(cx), W(yDest),
                         W(xDest)},
-                       reinterpret_cast<const uint8_t*>(lpbmi), s.layout.infoSize(),
+                       reinterpret_cast<const uint8_t*>(lpbmi), givenInfoBytes,
                        static_cast<const uint8_t*>(lpvBits), DibBitsBytes(s.layout, cScanLines));
         return s.rows;
     }
@@ -163,14 +170,20 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int cxDest, int cyDest, int xSr
                   int cySrc, const void* lpvBits, const BITMAPINFO* lpbmi, UINT fuColorUse, DWORD dwRop) {
     DC* dc = DrawingDC(hdc);
     if (!dc || !lpvBits || !lpbmi) return 0;
-    DibSource s;
-    if (!LoadDib(lpbmi, BytesAvailable(lpbmi), fuColorUse, lpvBits, BytesAvailable(lpvBits), 0, 0x7FFF, s))
+    // A metafile keeps palette indices as they are, for the palette of the DC it is played on.
+    std::vector<uint8_t> rgbInfo;
+    const void* info = nullptr;
+    size_t infoBytes = 0, givenInfoBytes = 0;
+    if (!RgbColorInfo(hdc, lpbmi, BytesAvailable(lpbmi), fuColorUse, rgbInfo, &info, &infoBytes,
+                      &givenInfoBytes))
         return 0;
+    DibSource s;
+    if (!LoadDib(info, infoBytes, DIB_RGB_COLORS, lpvBits, BytesAvailable(lpvBits), 0, 0x7FFF, s)) return 0;
     if (MetafileRecorder* rec = RecorderOf(dc)) {
         rec->DibRecord(META_STRETCHDIB,
                        {LOWORD(dwRop), HIWORD(dwRop), static_cast<uint16_t>(fuColorUse), W(cySrc), W(cxSrc),
                         W(ySrc), W(xSrc), W(cyDest), W(cxDest), W(yDest), W(xDest)},
-                       reinterpret_cast<const uint8_t*>(lpbmi), s.layout.infoSize(),
+                       reinterpret_cast<const uint8_t*>(lpbmi), givenInfoBytes,
                        static_cast<const uint8_t*>(lpvBits), DibBitsBytes(s.layout, s.layout.height));
         return s.layout.height;
     }

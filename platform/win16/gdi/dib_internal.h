@@ -27,6 +27,12 @@ struct DibSource {
 // for uncompressed DIBs only the band startScan .. startScan + scanCount - 1.
 bool LoadDib(const void* info, size_t infoAvailable, UINT colorUse, const void* bits, size_t bitsAvailable,
              UINT startScan, UINT scanCount, DibSource& out);
+// The info block (header and colours) with RGB colours: `info` itself for DIB_RGB_COLORS; for
+// DIB_PAL_COLORS a copy in `store` whose 16-bit indices became the colours of the DC's palette.
+// sourceInfoBytes: the bytes of header and colour table as given. False for a header or table
+// that does not fit.
+bool RgbColorInfo(HDC hdc, const void* info, size_t available, UINT colorUse, std::vector<uint8_t>& store,
+                  const void** outInfo, size_t* outAvailable, size_t* sourceInfoBytes = nullptr);
 // Bytes of bits a DIB call reads: the band, or the compressed size.
 size_t DibBitsBytes(const DibLayout& l, UINT scanCount);
 

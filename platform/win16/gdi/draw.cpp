@@ -1,5 +1,6 @@
 // Drawing calls: map, clip, record or draw, journal.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "win16/gdi/dc_internal.h"
@@ -434,6 +435,79 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     path.box = LpToDpRect(*dc, left, top, right, bottom);
     FillShape(*dc, JournalOp::Ellipse, path);
     return TRUE;
+}
+
+namespace {
+
+enum class ArcKind { Open, Pie, Chord };
+
+// Device points along the ellipse of the box, counter-clockwise on the screen from the start
+// radial to the end radial; equal radials make the whole ellipse. Far-off boxes cost only their
+// point count, which is bounded.
+std::vector<Point32> ArcPoints(const Rect32& box, Point32 start, Point32 end) {
+    const double cx = (double(box.left) + box.right - 1) / 2, cy = (double(box.top) + box.bottom - 1) / 2;
+    const double a = std::max(0.0, (double(box.right) - box.left - 1) / 2);
+    const double b = std::max(0.0, (double(box.bottom) - box.top - 1) / 2);
+    // The parameter of the ellipse point on the ray from the centre through p.
+    auto param = [&](Point32 p) {
+        const double dx = p.x - cx, dy = cy - p.y;
+        return std::atan2(a > 0 ? dy / std::max(b, 1e-9) : dy, b > 0 ? dx / std::max(a, 1e-9) : dx);
+    };
+    const double t0 = param(start);
+    double t1 = param(end);
+    constexpr double kTwoPi = 6.283185307179586;
+    while (t1 <= t0) t1 += kTwoPi;
+    const double sweep = t1 - t0;
+    const int steps = static_cast<int>(std::clamp((a + b) * sweep / 4, 8.0, 720.0));
+    std::vector<Point32> pts;
+    pts.reserve(static_cast<size_t>(steps) + 1);
+    for (int i = 0; i <= steps; ++i) {
+        const double t = t0 + sweep * i / steps;
+        pts.push_back({Clamp32(static_cast<int64_t>(std::lround(cx + a * std::cos(t)))),
+                       Clamp32(static_cast<int64_t>(std::lround(cy - b * std::sin(t))))});
+    }
+    return pts;
+}
+
+BOOL ArcShape(HDC hdc, ArcKind kind, int left, int top, int right, int bottom, int xStart, int yStart,
+              int xEnd, int yEnd) {
+    static constexpr const char* kCalls[] = {"Arc", "Pie", "Chord"};
+    static constexpr uint16_t kFunctions[] = {META_ARC, META_PIE, META_CHORD};
+    DC* dc = DrawDc(hdc, kCalls[static_cast<int>(kind)]);
+    if (!dc) return FALSE;
+    if (dc->meta) {
+        dc->meta->Record(kFunctions[static_cast<int>(kind)],
+                         {MetaWord(yEnd), MetaWord(xEnd), MetaWord(yStart), MetaWord(xStart),
+                          MetaWord(bottom), MetaWord(right), MetaWord(top), MetaWord(left)});
+        return TRUE;
+    }
+    const Rect32 box = LpToDpRect(*dc, left, top, right, bottom);
+    if (box.Empty()) return TRUE;
+    std::vector<Point32> pts = ArcPoints(box, LpToDp(*dc, xStart, yStart), LpToDp(*dc, xEnd, yEnd));
+    if (kind == ArcKind::Open) {
+        Lines(*dc, pts);
+        return TRUE;
+    }
+    if (kind == ArcKind::Pie)
+        pts.push_back({Clamp32((int64_t{box.left} + box.right - 1) / 2),
+                       Clamp32((int64_t{box.top} + box.bottom - 1) / 2)});
+    ShapePath path;
+    path.figures.push_back(std::move(pts));
+    path.box = box;
+    FillShape(*dc, JournalOp::Polygon, path);
+    return TRUE;
+}
+
+} // namespace
+
+BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    return ArcShape(hdc, ArcKind::Open, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+}
+BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    return ArcShape(hdc, ArcKind::Pie, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+}
+BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    return ArcShape(hdc, ArcKind::Chord, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {

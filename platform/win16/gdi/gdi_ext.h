@@ -9,13 +9,17 @@ namespace win16::ext {
 // with its own journal (memory DCs, ICs), or of the screen overlay (hwnd 0). nullptr when none.
 gdi::Journal* WindowJournal(HWND hwnd);
 gdi::Journal* DCJournal(HDC hdc);
-// Writes a top-level window, its children and the screen overlay over it as a PNG.
+// Writes the on-screen part of a top-level window, its children and the screen overlay over
+// it as a PNG.
 bool SnapshotWindow(HWND hwnd, const char* path);
 // Snapshots of every visible top-level window as <folder>/<prefix>-<hwnd>.png (for failed
 // tests); answers how many were written.
 int SnapshotAllWindows(const char* folder, const char* prefix);
 // The colour of one pixel of a window's composed image (client coordinates), CLR_INVALID outside.
+// Reads the pixel where it is, without composing the window.
 COLORREF WindowPixel(HWND hwnd, int x, int y);
+// The pixels a window's surface keeps (its part on the screen); {0, 0} before it has one.
+SIZE WindowImageSize(HWND hwnd);
 
 // The display's colours for DCs made from now on: 16 snaps pens, brushes, text and
 // GetNearestColor to the VGA colours; anything else is true colour. The reset restores it.

@@ -68,18 +68,25 @@ void Deselect(Player& p, HGDIOBJ obj) {
 }
 
 // A packed DIB at the end of a record.
-bool RecordDib(Player& p, MetaParams& m, UINT colorUse, UINT startScan, UINT scanCount, DibSource& out) {
+bool RecordDib(Player& p, MetaParams& m, UINT colorUse, UINT startScan, UINT scanCount, DibSource& out,
+               size_t* givenInfoBytes = nullptr) {
     const size_t n = m.left();
     const uint8_t* dib = m.Bytes(n);
     if (!dib) return false;
+    std::vector<uint8_t> rgbInfo;
+    const void* info = nullptr;
+    size_t infoBytes = 0, sourceInfo = 0;
+    if (!RgbColorInfo(p.hdc, dib, n, colorUse, rgbInfo, &info, &infoBytes, &sourceInfo) || sourceInfo > n)
+        return false;
+    if (givenInfoBytes) *givenInfoBytes = sourceInfo;
     DibLayout l;
-    if (!ReadDibInfo(dib, n, l)) return false;
+    if (!ReadDibInfo(info, infoBytes, l)) return false;
     if (l.rle()) {
         p.rlePixels += uint64_t(l.width) * uint64_t(l.height);
         if (p.rlePixels > kMaxDibPixels) return false;
     }
-    const size_t info = l.infoSize();
-    return LoadDib(dib, n, colorUse, dib + info, n - info, startScan, scanCount, out);
+    return LoadDib(info, infoBytes, DIB_RGB_COLORS, dib + sourceInfo, n - sourceInfo, startScan, scanCount,
+                   out);
 }
 
 // A DIB blit record: its source rectangle counts from the top of the picture.
@@ -218,6 +225,20 @@ bool PlayRecord(Player& p, const MetaRecordView& r) {
         case META_RECTANGLE: Rectangle(hdc, l, t, rt, b); break;
         default: Ellipse(hdc, l, t, rt, b); break;
         }
+        break;
+    }
+    case META_ARC:
+    case META_PIE:
+    case META_CHORD: {
+        const int ye = m.I16(), xe = m.I16(), ys = m.I16(), xs = m.I16();
+        const int b = m.I16(), rt = m.I16(), t = m.I16(), l = m.I16();
+        if (!m.ok() || !go) break;
+        if (r.function == META_ARC)
+            Arc(hdc, l, t, rt, b, xs, ys, xe, ye);
+        else if (r.function == META_PIE)
+            Pie(hdc, l, t, rt, b, xs, ys, xe, ye);
+        else
+            Chord(hdc, l, t, rt, b, xs, ys, xe, ye);
         break;
     }
     case META_ROUNDRECT: {
@@ -372,15 +393,16 @@ bool PlayRecord(Player& p, const MetaRecordView& r) {
         const int ySrc = m.I16(), xSrc = m.I16(), h = m.I16(), w = m.I16(), y = m.I16(), x = m.I16();
         DibSource s;
         if (!m.ok()) return false;
-        if (usage != DIB_RGB_COLORS) break; // palette indices: nothing to map them with
+        if (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) break;
         const uint8_t* dib = m.left() ? r.params + (r.paramBytes - m.left()) : nullptr;
-        if (!RecordDib(p, m, usage, start, scans, s)) return false;
+        size_t infoBytes = 0;
+        if (!RecordDib(p, m, usage, start, scans, s, &infoBytes)) return false;
         if (!go) break;
         DC* dc = LookupDC(hdc);
         if (!dc || w < 0 || h < 0) break;
         if (dc->kind == DcKind::Metafile) {
             // Into another metafile the record goes on as it came.
-            SetDIBitsToDevice(hdc, x, y, w, h, xSrc, ySrc, start, scans, dib + s.layout.infoSize(),
+            SetDIBitsToDevice(hdc, x, y, w, h, xSrc, ySrc, start, scans, dib + infoBytes,
                               reinterpret_cast<const BITMAPINFO*>(dib), usage);
             break;
         }
@@ -397,7 +419,7 @@ bool PlayRecord(Player& p, const MetaRecordView& r) {
         const int h = m.I16(), w = m.I16(), y = m.I16(), x = m.I16();
         DibSource s;
         if (!m.ok()) return false;
-        if (usage != DIB_RGB_COLORS) break;
+        if (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) break;
         if (!RecordDib(p, m, usage, 0, 0x7FFF, s)) return false;
         if (!go) break;
         // StretchDIBits counts the source y from the bottom of a bottom-up picture.

@@ -108,6 +108,11 @@ public:
         Mask mask(Intersect(PointsBox(pts, count, pen.width), Bounds()));
         Lines(pts, count, pen, mask);
         Apply(mask, pen.pixel, rop2, clip);
+        if (pen.opaqueGaps && pen.width <= 1) {
+            Mask gaps(Intersect(PointsBox(pts, count, pen.width), Bounds()));
+            for (int i = 0; i + 1 < count; ++i) LinePixels(pts[i], pts[i + 1], pen, gaps, true);
+            Apply(gaps, pen.gapPixel, rop2, clip);
+        }
     }
 
     void Shape(const ShapePath& path, const BrushSpec* fill, const PenSpec* pen, int rop2, int fillMode,
@@ -347,7 +352,7 @@ private:
     // Bresenham from a to b, b itself left out, one pixel wide. Only the steps whose major
     // coordinate falls inside the box are taken, each started from where the whole line
     // would be there, so a long line costs its part in the box and keeps its pixels.
-    static void LinePixels(Point32 a, Point32 b, const PenSpec& pen, Mask& mask) {
+    static void LinePixels(Point32 a, Point32 b, const PenSpec& pen, Mask& mask, bool gaps = false) {
         const Rect32& box = mask.box;
         const int64_t adx = std::abs(int64_t{b.x} - a.x), ady = std::abs(int64_t{b.y} - a.y);
         const int64_t sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
@@ -363,7 +368,7 @@ private:
         LineStateAt(a, adx, ady, sx, sy, k0, x, y, err);
         const int64_t dx = adx, dy = -ady;
         for (int64_t k = k0; k < k1; ++k) {
-            if (DashOn(pen.style, static_cast<long>(k)))
+            if (DashOn(pen.style, static_cast<long>(k)) != gaps)
                 mask.Set(static_cast<int32_t>(x), static_cast<int32_t>(y));
             const int64_t e2 = 2 * err;
             if (e2 >= dy) err += dy, x += sx;

@@ -70,6 +70,11 @@ PenSpec ResolvePen(const DC& dc, HPEN pen) {
     }
     // Styled pens are one pixel wide.
     if (p.style != PS_SOLID && p.style != PS_NULL) p.width = 1;
+    // In OPAQUE mode the gaps of a styled pen take the background colour.
+    if (p.style != PS_SOLID && p.style != PS_NULL && dc.s.bkMode == OPAQUE) {
+        p.opaqueGaps = true;
+        p.gapPixel = DevicePixel(dc, dc.s.bkColor);
+    }
     return p;
 }
 

@@ -18,7 +18,10 @@ namespace {
 
 struct WindowSurface {
     HWND hwnd = 0;
-    Image image; // the whole window, non-client area included
+    // The part of the window that lies on the screen, window coordinates: only what can show is
+    // kept, so a window of any legal size costs at most a screen's worth of pixels.
+    Rect32 cover;
+    Image image;
     Journal journal;
     DC* ownDC = nullptr;
 };
@@ -46,28 +49,77 @@ SIZE WindowSize(HWND hwnd) {
             static_cast<int16_t>(std::max(0, r.bottom - r.top))};
 }
 
-// Client (0, 0) inside the window's image.
+// Client (0, 0) inside the window.
 Point32 ClientOffset(HWND hwnd) {
     const RECT r = ext::WindowScreenRect(hwnd);
     const POINT c = ext::WindowClientScreenOrigin(hwnd);
     return {c.x - r.left, c.y - r.top};
 }
 
+Rect32 OnScreen(HWND hwnd) {
+    const RECT r = ext::WindowScreenRect(hwnd);
+    const Rect32 on = Intersect(ToRect32(r), {0, 0, DisplayDevice().horzRes, DisplayDevice().vertRes});
+    return on.Empty() ? Rect32{} : Offset(on, -r.left, -r.top);
+}
+
+// Where device (0, 0) of a DC on the surface falls inside its image.
+Point32 ImageOrigin(const WindowSurface& s, bool whole) {
+    const Point32 at = whole ? Point32{} : ClientOffset(s.hwnd);
+    return {at.x - s.cover.left, at.y - s.cover.top};
+}
+
+void FillWhite(Image& image, const Rect32& except) {
+    for (int y = 0; y < image.Height(); ++y) {
+        uint32_t* row = image.Row(y);
+        for (int x = 0; x < image.Width(); ++x)
+            if (x < except.left || x >= except.right || y < except.top || y >= except.bottom)
+                row[x] = kWhitePixel;
+    }
+}
+
+// Moves the image to the part of the window now on the screen, keeping the pixels both parts
+// share; new area is white, as an erased window would be. The DCs drawing on it follow.
+void Relayout(WindowSurface& s) {
+    const Rect32 want = OnScreen(s.hwnd);
+    if (want == s.cover && s.image.Width() == want.Width() && s.image.Height() == want.Height()) return;
+    Image fresh;
+    fresh.Create(want.Width(), want.Height());
+    const Rect32 keep = Intersect(want, s.cover);
+    if (fresh.Surface()) {
+        s.image.Flush();
+        for (int32_t y = keep.top; y < keep.bottom; ++y)
+            std::copy_n(s.image.Row(y - s.cover.top) + (keep.left - s.cover.left), keep.Width(),
+                        fresh.Row(y - want.top) + (keep.left - want.left));
+        FillWhite(fresh, keep.Empty() ? Rect32{} : Offset(keep, -want.left, -want.top));
+        fresh.MarkDirty();
+    }
+    s.image.Create(want.Width(), want.Height());
+    if (s.image.Surface()) {
+        fresh.Flush();
+        for (int y = 0; y < fresh.Height(); ++y) std::copy_n(fresh.Row(y), fresh.Width(), s.image.Row(y));
+        s.image.MarkDirty();
+    }
+    s.cover = want;
+    for (DC* dc : AllDCs())
+        if (dc->hwnd == s.hwnd && dc->target)
+            dc->target = NewImageTarget(&s.image, ImageOrigin(s, dc->wholeWindow));
+}
+
 WindowSurface* SurfaceOf(HWND hwnd) {
     if (!ext::IsLiveWindow(hwnd)) return nullptr;
-    auto* s = static_cast<WindowSurface*>(ext::WindowGdiData(hwnd));
-    if (s) return s;
+    if (auto* s = static_cast<WindowSurface*>(ext::WindowGdiData(hwnd))) {
+        Relayout(*s);
+        return s;
+    }
     auto made = std::make_unique<WindowSurface>();
     made->hwnd = hwnd;
     made->journal.enabled = JournalDefault();
-    const SIZE size = WindowSize(hwnd);
-    if (!made->image.Create(size.cx, size.cy)) return nullptr;
-    // New surfaces start white, as an erased window would be.
+    made->cover = OnScreen(hwnd);
+    if (!made->image.Create(made->cover.Width(), made->cover.Height())) return nullptr;
     made->image.Flush();
-    for (int y = 0; y < made->image.Height(); ++y)
-        std::fill_n(made->image.Row(y), made->image.Width(), kWhitePixel);
+    FillWhite(made->image, {});
     made->image.MarkDirty();
-    s = made.release();
+    WindowSurface* s = made.release();
     screen().surfaces.insert(s);
     ext::SetWindowGdiData(hwnd, s);
     return s;
@@ -84,7 +136,8 @@ DC* NewWindowDC(HWND hwnd, DcKind kind, bool whole) {
     DC* dc = NewDC(kind);
     if (!dc) return nullptr;
     dc->hwnd = hwnd;
-    dc->target = NewImageTarget(&surface->image, whole ? Point32{} : ClientOffset(hwnd));
+    dc->wholeWindow = whole;
+    dc->target = NewImageTarget(&surface->image, ImageOrigin(*surface, whole));
     dc->journal = &surface->journal;
     if (whole) {
         const SIZE w = WindowSize(hwnd);
@@ -119,21 +172,19 @@ void WindowDestroyed(HWND hwnd) {
     FreeSurface(s);
 }
 
+void WindowMoved(HWND hwnd) {
+    if (auto* s = static_cast<WindowSurface*>(ext::WindowGdiData(hwnd))) Relayout(*s);
+    for (HWND child : ext::WindowChildrenTopFirst(hwnd)) WindowMoved(child);
+}
+
 void WindowResized(HWND hwnd) {
     auto* s = static_cast<WindowSurface*>(ext::WindowGdiData(hwnd));
-    if (!s) return;
-    const SIZE size = WindowSize(hwnd);
-    const int oldW = s->image.Width(), oldH = s->image.Height();
-    s->image.Resize(size.cx, size.cy);
-    s->image.Flush();
-    for (int y = 0; y < s->image.Height(); ++y)
-        for (int x = 0; x < s->image.Width(); ++x)
-            if (x >= oldW || y >= oldH) s->image.Row(y)[x] = kWhitePixel;
-    s->image.MarkDirty();
-    if (s->ownDC) {
-        s->ownDC->target = NewImageTarget(&s->image, ClientOffset(hwnd));
-        ClientVis(*s->ownDC);
+    if (s) {
+        Relayout(*s);
+        if (s->ownDC) ClientVis(*s->ownDC);
     }
+    // A new size can move the client area, and the children with it.
+    for (HWND child : ext::WindowChildrenTopFirst(hwnd)) WindowMoved(child);
 }
 
 HDC BeginPaintDC(HWND hwnd, const RECT& paint) {
@@ -188,6 +239,7 @@ const bool kSlotsFilled = [] {
     g.eraseBackground = EraseBackground;
     g.windowDestroyed = WindowDestroyed;
     g.windowResized = WindowResized;
+    g.windowMoved = WindowMoved;
     g.deleteObject = SlotDeleteObject;
     return true;
 }();
@@ -199,10 +251,10 @@ void Compose(HWND hwnd, Image& out, int x0, int y0) {
         s->image.Flush();
         out.Flush();
         for (int y = 0; y < s->image.Height(); ++y) {
-            const int oy = y + y0;
+            const int oy = y + y0 + s->cover.top;
             if (oy < 0 || oy >= out.Height()) continue;
             for (int x = 0; x < s->image.Width(); ++x) {
-                const int ox = x + x0;
+                const int ox = x + x0 + s->cover.left;
                 if (ox >= 0 && ox < out.Width()) out.Row(oy)[ox] = s->image.Pixel(x, y);
             }
         }
@@ -217,21 +269,38 @@ void Compose(HWND hwnd, Image& out, int x0, int y0) {
     }
 }
 
+// The on-screen part of a top-level window, its children and the overlay.
 bool ComposeWithOverlay(HWND hwnd, Image& out) {
     if (!ext::IsLiveWindow(hwnd)) return false;
-    const SIZE size = WindowSize(hwnd);
-    if (!out.Create(size.cx, size.cy)) return false;
-    Compose(hwnd, out, 0, 0);
+    const Rect32 part = OnScreen(hwnd);
+    if (!out.Create(part.Width(), part.Height())) return false;
+    Compose(hwnd, out, -part.left, -part.top);
     const RECT me = ext::WindowScreenRect(hwnd);
     Image& ov = Overlay();
     ov.Flush();
     out.Flush();
     for (int y = 0; y < out.Height(); ++y)
         for (int x = 0; x < out.Width(); ++x) {
-            const int sx = x + me.left, sy = y + me.top;
+            const int sx = x + part.left + me.left, sy = y + part.top + me.top;
             if (sx >= 0 && sy >= 0 && sx < ov.Width() && sy < ov.Height()) out.Row(y)[x] ^= ov.Pixel(sx, sy);
         }
     out.MarkDirty();
+    return true;
+}
+
+// The pixel at screen point (sx, sy) of the last window Compose would paint there: children
+// over their parent, the topmost child last.
+bool PixelAt(HWND hwnd, int32_t sx, int32_t sy, uint32_t& pixel) {
+    for (HWND child : ext::WindowChildrenTopFirst(hwnd))
+        if (ext::WindowShownOnScreen(child) && PixelAt(child, sx, sy, pixel)) return true;
+    const RECT r = ext::WindowScreenRect(hwnd);
+    if (sx < r.left || sx >= r.right || sy < r.top || sy >= r.bottom) return false;
+    WindowSurface* s = SurfaceOf(hwnd);
+    if (!s) return false;
+    const int32_t x = sx - r.left - s->cover.left, y = sy - r.top - s->cover.top;
+    if (x < 0 || y < 0 || x >= s->image.Width() || y >= s->image.Height()) return false;
+    s->image.Flush();
+    pixel = s->image.Pixel(x, y);
     return true;
 }
 
@@ -355,12 +424,24 @@ int SnapshotAllWindows(const char* folder, const char* prefix) {
 }
 
 COLORREF WindowPixel(HWND hwnd, int x, int y) {
-    Image out;
-    if (!ComposeWithOverlay(hwnd, out) || !out.Surface()) return CLR_INVALID;
+    if (!IsLiveWindow(hwnd)) return CLR_INVALID;
     const Point32 c = ClientOffset(hwnd);
-    const int px = x + c.x, py = y + c.y;
-    if (px < 0 || py < 0 || px >= out.Width() || py >= out.Height()) return CLR_INVALID;
-    return ColorOf(out.Pixel(px, py));
+    const RECT me = WindowScreenRect(hwnd);
+    const int64_t wx = int64_t{x} + c.x, wy = int64_t{y} + c.y;
+    if (wx < 0 || wy < 0 || wx >= me.right - me.left || wy >= me.bottom - me.top) return CLR_INVALID;
+    const auto sx = static_cast<int32_t>(me.left + wx), sy = static_cast<int32_t>(me.top + wy);
+    uint32_t pixel = kWhitePixel;
+    if (!PixelAt(hwnd, sx, sy, pixel)) return CLR_INVALID;
+    Image& ov = Overlay();
+    ov.Flush();
+    if (sx < ov.Width() && sy < ov.Height()) pixel ^= ov.Pixel(sx, sy);
+    return ColorOf(pixel);
+}
+
+SIZE WindowImageSize(HWND hwnd) {
+    auto* s = static_cast<WindowSurface*>(WindowGdiData(hwnd));
+    if (!s) return SIZE{};
+    return {static_cast<int16_t>(s->image.Width()), static_cast<int16_t>(s->image.Height())};
 }
 
 } // namespace win16::ext

@@ -18,6 +18,8 @@ struct GdiSlots {
     // While these run, the queries below still answer for the window.
     void (*windowDestroyed)(HWND hwnd) = nullptr;
     void (*windowResized)(HWND hwnd) = nullptr;
+    // The window moved on the screen, and its children with it.
+    void (*windowMoved)(HWND hwnd) = nullptr;
     // The clipboard frees CF_BITMAP, CF_PALETTE and CF_METAFILEPICT data through these.
     BOOL (*deleteObject)(HGDIOBJ obj) = nullptr;
     BOOL (*deleteMetaFile)(HMETAFILE mf) = nullptr;

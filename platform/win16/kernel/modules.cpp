@@ -172,7 +172,10 @@ HINSTANCE LoadLibrary(const char* name) {
     m->baseName = base;
     m->fileName = file;
     auto reg = state().registry.find(base);
-    if (reg != state().registry.end()) return Attach(std::move(m), reg->second.descriptor);
+    if (reg != state().registry.end()) {
+        if (!reg->second.descriptor) return kFileNotFound; // registered as missing
+        return Attach(std::move(m), reg->second.descriptor);
+    }
 
     std::string soName;
     for (char c : base) soName += static_cast<char>(ext::Cp1252Lower(static_cast<unsigned char>(c)));
@@ -180,7 +183,8 @@ HINSTANCE LoadLibrary(const char* name) {
     for (const std::string& dir : SearchPath()) {
         std::string path = dir + "/" + soName;
         if (access(path.c_str(), F_OK) != 0) continue;
-        void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Kept mapped after the last free: a library may have left hooks in the layer.
+        void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!dl) return kBadFormat;
         auto fn = reinterpret_cast<KwModuleDescriptorFn>(dlsym(dl, "kw_module_descriptor"));
         const KwModuleDescriptor* d = fn ? fn() : nullptr;
@@ -264,7 +268,7 @@ UINT GetFreeSystemResources(UINT) {
 namespace win16::ext {
 
 void RegisterModule(const char* baseName, const KwModuleDescriptor* descriptor, bool persistent) {
-    if (!baseName || !descriptor) return;
+    if (!baseName) return;
     state().registry[FoldKey(baseName)] = Registered{descriptor, persistent};
 }
 

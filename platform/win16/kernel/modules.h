@@ -69,7 +69,8 @@ UINT GetFreeSystemResources(UINT type); // percent free, as configured
 
 namespace win16::ext {
 
-// A fake module the loader finds by its base name before the search path. Test registrations
+// A fake module the loader finds by its base name before the search path; a null descriptor
+// makes the name missing (LoadLibrary answers 2) though its library exists. Test registrations
 // end with the layer's reset; persistent ones (the layer's own drivers) stay.
 void RegisterModule(const char* baseName, const KwModuleDescriptor* descriptor, bool persistent = false);
 void UnregisterModule(const char* baseName);

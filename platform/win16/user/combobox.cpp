@@ -106,6 +106,10 @@ void DropDown(HWND hwnd) {
 void Create(HWND hwnd, const CREATESTRUCT* cs) {
     ComboState& s = combos[hwnd];
     s = ComboState{};
+    // Scroll bars asked of a combo are its list's.
+    LRESULT style = GetWindowLong(hwnd, GWL_STYLE);
+    if (style & (WS_VSCROLL | WS_HSCROLL))
+        SetWindowLong(hwnd, GWL_STYLE, style & ~LRESULT{WS_VSCROLL | WS_HSCROLL});
     HWND parent = GetParent(hwnd);
     if (OwnerDrawn(hwnd)) {
         MEASUREITEMSTRUCT mi{ODT_COMBOBOX,
@@ -134,7 +138,8 @@ void Create(HWND hwnd, const CREATESTRUCT* cs) {
     if ((st = State(hwnd))) st->list = list;
     // A list never dropped stays below every dropped one.
     if (list) SetWindowPos(list, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SetWindowPos(hwnd, 0, 0, 0, width, fieldWindow, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, 0, 0, 0, width, fieldWindow,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void FromList(HWND hwnd, WORD code) {

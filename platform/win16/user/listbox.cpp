@@ -202,7 +202,9 @@ void Paint(HWND hwnd) {
     if (dc) {
         RECT rc;
         GetClientRect(hwnd, &rc);
-        FillRect(dc, &rc, GetStockObject(WHITE_BRUSH));
+        ListState* owner = State(hwnd);
+        HWND to = owner ? OwnerOf(hwnd, *owner).window : 0;
+        FillRect(dc, &rc, ControlColour(hwnd, to, dc, CTLCOLOR_LISTBOX, WHITE_BRUSH));
         HFONT font = static_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0));
         HGDIOBJ old = font ? SelectObject(dc, font) : 0;
         ListState* s = State(hwnd);

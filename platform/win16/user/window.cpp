@@ -205,6 +205,7 @@ void RecalcClient(Window* w) {
                                                  : SIZE_RESTORED;
         Send(w, WM_SIZE, type, MAKELPARAM(static_cast<WORD>(cw), static_cast<WORD>(ch)));
     }
+    if (moved && !sized && Gdi().windowMoved) Gdi().windowMoved(w->hwnd);
     if (moved && !w->dead)
         Send(w, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(rc.left), static_cast<WORD>(rc.top)));
 }

@@ -51,10 +51,10 @@ TEST_F(EngineLife, CreationNotifiesTheParentWithTheChildIdInOrder) {
     }
     const std::vector<WORD> codes = Codes();
     // The defaults are asked for at creation and again by the build; the last caret-context
-    // update reports the first paragraph's ruler.
+    // update reports the first paragraph's ruler, and the first size the status numbers.
     EXPECT_EQ(codes,
               (std::vector<WORD>{VXN_QUERYDEFAULTS, VXN_QUERYDEFAULTS, VXN_FONTCHANGED, VXN_CHARFORMATCHANGED,
-                                 VXN_VIEWREADY, VXN_NEWDOCUMENT, VXN_RULERCHANGED}))
+                                 VXN_VIEWREADY, VXN_NEWDOCUMENT, VXN_RULERCHANGED, VXN_CODE49}))
         << Show(codes);
     EXPECT_EQ(SendMessage(engine, WM_GETDLGCODE, 0, 0), 0x84);
     BlockView b(engine);

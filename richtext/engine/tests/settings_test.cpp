@@ -1,13 +1,17 @@
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine_fixture.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/notify.h"
+#include "testkit/journal_view.h"
 
 namespace kw::rtc::test {
 namespace {
 
+using namespace win16;
 using Settings = EngineTest;
 
 TEST_F(Settings, FlagSettersReadBackThroughTheirGetters) {
@@ -160,6 +164,62 @@ TEST_F(Settings, PastingNeedsAnEditableDocumentAndAFormatTheEngineTakes) {
     Block()->edit.wOptionFlags |= OF_DISPLAYONLY;
     EXPECT_EQ(Send(VXM_CANPASTE), 0);
     Block()->edit.wOptionFlags &= static_cast<uint16_t>(~OF_DISPLAYONLY);
+}
+
+TEST_F(Settings, SettingTheStatusPanesDrawsPageLineAndColumn) {
+    const HWND status = CreateWindow(kw::test::TestParent::kClassName, "", WS_CHILD | WS_VISIBLE, 0, 180, 300,
+                                     20, parent(), 9, 0, nullptr);
+    {
+        auto b = Block();
+        b->edit.wPage = 3;
+        b->edit.dwCaretLine = 1234567;
+        b->edit.wCaretColumn = 42;
+    }
+    struct Case {
+        uint16_t suppressed; // pane number, 0 for none
+        std::vector<std::string> texts;
+    } cases[] = {{0, {"3    ", "1234567", "42  "}}, {2, {"3    ", "42  "}}, {1, {"3    ", "1234567"}}};
+    for (const Case& c : cases) {
+        StatusPane panes[4] = {
+            {0, 0, 50, 20, 0, 0}, {50, 0, 100, 20, 0, 0}, {100, 0, 200, 20, 0, 0}, {200, 0, 300, 20, 0, 0}};
+        if (c.suppressed) panes[c.suppressed].wSuppress = 1;
+        kw::test::clearJournal(status);
+        parent().clear();
+        EXPECT_EQ(Send(VXM_SETSTATUSVALUES, status, reinterpret_cast<LPARAM>(panes)), 0);
+        std::vector<std::string> texts;
+        for (const auto& e : kw::test::only(kw::test::journal(status), kw::test::JournalOp::Text))
+            texts.push_back(e.text);
+        EXPECT_EQ(texts, c.texts) << "pane " << c.suppressed << " suppressed";
+        EXPECT_TRUE(parent().notifications(VXN_CODE49).empty());
+    }
+    parent().clear();
+    Send(VXM_SETSTATUSVALUES, 0, 0);
+    EXPECT_EQ(parent().notifications(VXN_CODE49).size(), 1u) << "without a status window the parent is told";
+    DestroyWindow(status);
+}
+
+TEST_F(Settings, AForeignPaintDCTakesTheViewOriginOfTheWindowsOwnDC) {
+    RECT client{};
+    GetClientRect(engine_, &client);
+    EXPECT_EQ(Send(VXM_SETVIEWORIGIN, 0, MAKELPARAM(5, 7)), 0);
+    EXPECT_EQ(Block()->edit.rcView.right, client.right - 5);
+    EXPECT_EQ(Block()->edit.rcView.bottom, client.bottom - 7);
+    HDC own = GetDC(engine_);
+    const HDC foreign = CreateCompatibleDC(own);
+    ReleaseDC(engine_, own);
+    EXPECT_EQ(Send(VXM_SETPAINTDC, foreign, 0), 0);
+    EXPECT_EQ(Send(VXM_GETPAINTDC), foreign);
+    EXPECT_EQ(GetViewportOrg(foreign), MAKELONG(5, 7));
+    Send(VXM_SETPAINTDC, 0, 0);
+    DeleteDC(foreign);
+    // An origin right of or below the client area leaves nothing visible, not a negative size.
+    Send(VXM_SETVIEWORIGIN, 0, MAKELPARAM(client.right + 10, client.bottom));
+    EXPECT_EQ(Block()->edit.rcView.right, 0);
+    EXPECT_EQ(Block()->edit.rcView.bottom, 0);
+    Block()->edit.wOptionFlags |= OF_NOEDITS;
+    Send(VXM_SETVIEWORIGIN, 0, MAKELPARAM(1, 1));
+    EXPECT_EQ(Block()->edit.rcView.right, 0) << "edits locked: the origin stays";
+    Block()->edit.wOptionFlags &= static_cast<uint16_t>(~OF_NOEDITS);
 }
 
 TEST_F(Settings, PushAndPopRestoreCaretAndSelection) {

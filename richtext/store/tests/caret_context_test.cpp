@@ -127,7 +127,8 @@ TEST_F(CaretContext, HeldBackNotificationsFlushInTheirOrder) {
     SendDeferredNotifications(engine_, &b()->doc, &b()->edit, b()->edit.lpHeap);
     EXPECT_EQ(TakeCodes(),
               (std::vector<uint16_t>{VXN_RULERCHANGED, VXN_CHARFORMATCHANGED, VXN_ALIGNMENTCHANGED,
-                                     VXN_SPACINGCHANGED, VXN_FONTCHANGED}));
+                                     VXN_SPACINGCHANGED, VXN_FONTCHANGED, VXN_POSITIONSETTLED}))
+        << "the first size reported the status numbers, a position change";
     SendDeferredNotifications(engine_, &b()->doc, &b()->edit, b()->edit.lpHeap);
     EXPECT_TRUE(TakeCodes().empty());
 }

@@ -234,6 +234,21 @@ TEST_F(ObjectsTest, NearestColorAndPalettesOnTheTrueColourDisplay) {
     EXPECT_EQ(old, GetStockObject(DEFAULT_PALETTE));
     RealizePalette(dc);
     EXPECT_EQ(GetNearestColor(dc, 0x01000001), RGB(0, 0, 255)); // PALETTEINDEX(1)
+    // Indexes at the table's size and past it name no entry.
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bm = CreateBitmap(1, 1, 1, 24, nullptr);
+    HGDIOBJ oldBm = SelectObject(mem, bm);
+    SelectPalette(mem, pal, FALSE);
+    for (const auto& [index, want] : {std::pair{0u, RGB(255, 0, 0)}, std::pair{1u, RGB(0, 0, 255)},
+                                      std::pair{2u, RGB(0, 0, 0)}, std::pair{3u, RGB(0, 0, 0)}}) {
+        SetPixel(mem, 0, 0, RGB(7, 7, 7));
+        SetPixel(mem, 0, 0, 0x01000000 | index);
+        EXPECT_EQ(GetPixel(mem, 0, 0), want) << "PALETTEINDEX(" << index << ")";
+    }
+    SelectPalette(mem, GetStockObject(DEFAULT_PALETTE), FALSE);
+    SelectObject(mem, oldBm);
+    DeleteObject(bm);
+    DeleteDC(mem);
     SelectPalette(dc, old, FALSE);
     EXPECT_TRUE(DeleteObject(pal));
     ReleaseDC(0, dc);

@@ -294,6 +294,33 @@ TEST_F(RasterTest, WidePensAreCentredOnTheOutlineUnlessInsideFrame) {
     }
 }
 
+TEST_F(RasterTest, StyledPensDrawTheirDashPatterns) {
+    struct Case {
+        UINT style;
+        const char* pattern; // the first 36 pixels of a line, '#' drawn
+    };
+    const Case cases[] = {
+        {PS_SOLID, "####################################"},
+        {PS_DASH, "##################......############"},
+        {PS_DOT, "###...###...###...###...###...###..."},
+        {PS_DASHDOT, "##################......###...######"},
+        {PS_DASHDOTDOT, "##################......###...###..."},
+    };
+    for (const Case& k : cases) {
+        Canvas c(40, 3, RGB(255, 255, 255));
+        SetBkMode(c.dc(), TRANSPARENT); // gaps keep what was there
+        HPEN pen = CreatePen(static_cast<int>(k.style), 1, 0);
+        HGDIOBJ old = SelectObject(c.dc(), pen);
+        MoveTo(c.dc(), 0, 1);
+        LineTo(c.dc(), 40, 1);
+        std::string drawn;
+        for (int x = 0; x < 36; ++x) drawn += GetPixel(c.dc(), x, 1) == 0 ? '#' : '.';
+        EXPECT_EQ(drawn, k.pattern) << k.style;
+        SelectObject(c.dc(), old);
+        DeleteObject(pen);
+    }
+}
+
 TEST_F(RasterTest, MonochromeBitmapsDrawInBlackAndWhite) {
     HDC dc = CreateCompatibleDC(0);
     HBITMAP mono = CreateBitmap(4, 1, 1, 1, nullptr);

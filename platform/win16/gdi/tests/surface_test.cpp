@@ -1,9 +1,12 @@
 // Window DCs, paint DCs, the screen overlay, ScrollDC and snapshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "testkit/desktop.h"
 #include "testkit/journal_view.h"
@@ -156,6 +159,91 @@ TEST_F(SurfaceTest, SnapshotComposesChildrenOverTheirParent) {
     EXPECT_EQ(be32(16), 100u); // IHDR width and height: the whole window
     EXPECT_EQ(be32(20), 80u);
     EXPECT_EQ(ext::SnapshotAllWindows(sandbox().c_str(), "all"), 1); // the child is in its parent's
+    DestroyWindow(w);
+}
+
+TEST_F(SurfaceTest, WindowsOfAnySizeKeepOnlyWhatIsOnTheScreen) {
+    struct Case {
+        int x, y, cx, cy;
+        int16_t keptW, keptH; // the 1024 x 768 screen cuts the window
+    };
+    const Case cases[] = {
+        {0, 0, 32767, 32767, 1024, 768}, {-30000, -100, 32767, 32767, 1024, 768},
+        {1000, 700, 100, 100, 24, 68},   {2000, 10, 500, 500, 0, 0},
+        {-99, -79, 100, 80, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " " + std::to_string(c.cx));
+        HWND w = Make("GdiHuge", 0, WS_POPUP | WS_VISIBLE, 0, c.x, c.y, c.cx, c.cy, 0);
+        HDC dc = GetDC(w);
+        EXPECT_TRUE(PatBlt(dc, 0, 0, 32767, 32767, BLACKNESS));
+        ReleaseDC(w, dc);
+        const SIZE kept = ext::WindowImageSize(w);
+        EXPECT_EQ(kept.cx, c.keptW);
+        EXPECT_EQ(kept.cy, c.keptH);
+        // The last pixel on the screen reads back; past the screen nothing can show.
+        const int lastX = std::min(c.x + c.cx, 1024) - 1 - c.x, lastY = std::min(c.y + c.cy, 768) - 1 - c.y;
+        EXPECT_EQ(ext::WindowPixel(w, lastX, lastY), c.keptW ? RGB(0, 0, 0) : CLR_INVALID);
+        EXPECT_EQ(ext::WindowPixel(w, lastX + 1, lastY), CLR_INVALID);
+        EXPECT_EQ(ext::WindowPixel(w, c.cx, 0), CLR_INVALID) << "past the window";
+        const std::string path = sandbox() + "/huge.png";
+        EXPECT_EQ(ext::SnapshotWindow(w, path.c_str()), c.keptW > 0);
+        DestroyWindow(w);
+    }
+}
+
+TEST_F(SurfaceTest, AMovedWindowKeepsThePixelsThatStayedOnTheScreen) {
+    HWND w = Make("GdiMoved", 0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 100, 0);
+    HDC dc = GetDC(w);
+    PatBlt(dc, 10, 10, 10, 10, BLACKNESS);
+    PatBlt(dc, 160, 10, 10, 10, BLACKNESS);
+    MoveWindow(w, -50, 0, 200, 100, FALSE);
+    PatBlt(dc, 100, 50, 5, 5, BLACKNESS); // a DC still out follows the move
+    ReleaseDC(w, dc);
+    EXPECT_EQ(ext::WindowImageSize(w).cx, 150);
+    MoveWindow(w, 0, 0, 200, 100, FALSE);
+    EXPECT_EQ(ext::WindowPixel(w, 15, 15), RGB(255, 255, 255)) << "it went off the screen";
+    EXPECT_EQ(ext::WindowPixel(w, 165, 15), RGB(0, 0, 0));
+    EXPECT_EQ(ext::WindowPixel(w, 102, 52), RGB(0, 0, 0));
+    DestroyWindow(w);
+}
+
+TEST_F(SurfaceTest, WindowPixelReadsTheTopmostWindowAndTheOverlay) {
+    HWND w = Top(); // screen (10, 10), 100 x 80
+    HWND low = Make("GdiLow", 0, WS_CHILD | WS_VISIBLE, w, 10, 10, 40, 40, 0);
+    HWND high = Make("GdiHigh", 0, WS_CHILD | WS_VISIBLE, w, 30, 30, 40, 40, 0);
+    HWND hidden = Make("GdiHidden", 0, WS_CHILD, w, 0, 0, 100, 80, 0);
+    HWND grand = Make("GdiGrand", 0, WS_CHILD | WS_VISIBLE, high, 30, 30, 20, 20, 0); // past its parent
+    SetWindowPos(low, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); // z-order: low above high
+    const std::pair<HWND, COLORREF> fills[] = {{w, RGB(255, 255, 255)},
+                                               {low, RGB(255, 0, 0)},
+                                               {high, RGB(0, 255, 0)},
+                                               {hidden, RGB(9, 9, 9)},
+                                               {grand, RGB(0, 0, 255)}};
+    for (const auto& [hwnd, colour] : fills) {
+        HDC dc = GetDC(hwnd);
+        HBRUSH b = CreateSolidBrush(colour);
+        RECT r{0, 0, 200, 200};
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        ReleaseDC(hwnd, dc);
+    }
+    HDC screen = GetDC(0);
+    PatBlt(screen, 10 + 90, 10, 1, 80, DSTINVERT);
+    ReleaseDC(0, screen);
+    struct Probe {
+        int x, y;
+        COLORREF expect;
+    };
+    const Probe probes[] = {
+        {5, 5, RGB(255, 255, 255)}, {15, 15, RGB(255, 0, 0)}, {45, 45, RGB(255, 0, 0)},
+        {55, 55, RGB(0, 255, 0)},   {65, 65, RGB(0, 0, 255)}, {75, 75, RGB(0, 0, 255)},
+        {90, 5, RGB(0, 0, 0)},      {-1, 5, CLR_INVALID},     {100, 5, CLR_INVALID},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(ext::WindowPixel(w, p.x, p.y), p.expect) << p.x << "," << p.y;
+    screen = GetDC(0);
+    PatBlt(screen, 10 + 90, 10, 1, 80, DSTINVERT);
+    ReleaseDC(0, screen);
     DestroyWindow(w);
 }
 

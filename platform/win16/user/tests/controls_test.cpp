@@ -23,7 +23,7 @@ const ext::DialogItemTemplate kItems[] = {
     {"Edit", "", kEdit, 4, 4, 100, 12, kTab | WS_BORDER | ES_AUTOHSCROLL},
     {"ListBox", "", kList, 4, 20, 60, 40, kTab | LBS_SORT | LBS_NOTIFY | WS_VSCROLL},
     {"ListBox", "", kDraw, 70, 20, 60, 40, kTab | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY},
-    {"ComboBox", "", kCombo, 4, 64, 60, 60, kTab | CBS_DROPDOWN | CBS_SORT},
+    {"ComboBox", "", kCombo, 4, 64, 60, 60, kTab | WS_VSCROLL | CBS_DROPDOWN | CBS_SORT},
     {"ComboBox", "", kDropList, 70, 64, 60, 60, kTab | CBS_DROPDOWNLIST},
     {"Button", "Check", kCheck, 4, 80, 50, 10, kTab | BS_AUTOCHECKBOX},
     {"Button", "One", kRadio1, 4, 92, 50, 10, kTab | WS_GROUP | BS_AUTORADIOBUTTON},
@@ -45,6 +45,7 @@ struct Drawn {
 };
 struct Seen {
     std::vector<Recorded> commands;
+    std::vector<WORD> colours; // WM_CTLCOLOR kinds asked
     std::vector<Drawn> drawn;
     int measured = 0;
 };
@@ -54,6 +55,7 @@ BOOL FormProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_INITDIALOG: return TRUE;
     case WM_COMMAND: seen->commands.push_back(Recorded{hDlg, msg, wParam, lParam}); return TRUE;
+    case WM_CTLCOLOR: seen->colours.push_back(HIWORD(lParam)); return FALSE;
     case WM_MEASUREITEM:
         reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 20;
         ++seen->measured;
@@ -222,6 +224,10 @@ const ControlCase kCases[] = {
          char cls[16];
          GetClassName(edit, cls, sizeof cls);
          EXPECT_STREQ(cls, "Edit");
+         RECT client, frame;
+         GetClientRect(combo, &client);
+         GetWindowRect(combo, &frame);
+         EXPECT_EQ(client.right, frame.right - frame.left) << "the scroll bar is the list's";
          for (const char* s : {"Times", "Arial", "Courier"}) c.Send(kCombo, CB_ADDSTRING, 0, s);
          c.Send(kCombo, CB_SETCURSEL, 1);
          EXPECT_EQ(c.Text(kCombo), "Courier");
@@ -252,6 +258,23 @@ const ControlCase kCases[] = {
          EXPECT_EQ(SendMessage(comboList, LB_GETCOUNT, 0, 0), 3);
          EXPECT_EQ(SendMessage(otherList, LB_GETCOUNT, 0, 0), 0);
          EXPECT_EQ(FindWindow("ComboLBox", nullptr), comboList);
+     }},
+    {"ControlsAskTheirDialogForColours",
+     [](ControlsTest& t, Dialog&) {
+         ControlCases& c = static_cast<ControlCases&>(t);
+         for (WORD id : {kEdit, kList, kCheck}) {
+             c.state.colours.clear();
+             HWND ctl = GetDlgItem(c.dlg, id);
+             InvalidateRect(ctl, nullptr, TRUE);
+             UpdateWindow(ctl);
+             WORD want = id == kEdit ? CTLCOLOR_EDIT : id == kList ? CTLCOLOR_LISTBOX : CTLCOLOR_BTN;
+             EXPECT_EQ(c.state.colours, std::vector<WORD>{want}) << id;
+         }
+         HDC dc = GetDC(c.dlg);
+         EXPECT_EQ(SendMessage(c.dlg, WM_CTLCOLOR, dc, MAKELPARAM(GetDlgItem(c.dlg, kEdit), CTLCOLOR_EDIT)),
+                   GetStockObject(WHITE_BRUSH))
+             << "the dialog's default";
+         ReleaseDC(c.dlg, dc);
      }},
     {"ButtonsCheckGroupAndClick",
      [](ControlsTest& t, Dialog& d) {

@@ -187,7 +187,13 @@ TEST_F(WindowTest, WindowDestroyedInsideANestedSendStaysUsableUntilItReturns) {
     EXPECT_EQ(SendMessage(a, WM_USER, 0, 0), FALSE);
     EXPECT_TRUE(stillRunning);
     EXPECT_EQ(afterNotify, 0); // the handle died at once
-    EXPECT_EQ(MisuseIn([&] { EXPECT_EQ(SendMessage(a, WM_USER, 0, 0), 0); }), 1u);
+    EXPECT_EQ(MisuseIn([&] {
+                  EXPECT_EQ(SendMessage(a, WM_USER, 0, 0), 0);
+                  EXPECT_FALSE(PostMessage(a, WM_USER, 0, 0));
+                  EXPECT_EQ(GetWindowLong(a, 0), 0);
+              }),
+              3u);
+    EXPECT_EQ(GetWindowWord(a, 0), 0) << "word 0 of a window that may be gone is read without a report";
     EXPECT_EQ(Trace({WM_DESTROY, WM_NCDESTROY}), "a:DESTROY a:NCDESTROY");
 }
 
@@ -304,10 +310,22 @@ TEST_F(WindowTest, FindWindowRelationsAndText) {
     EXPECT_FALSE(IsChild(a, cc));
     EXPECT_EQ(GetParent(cc), c);
     SetWindowText(c, "hello");
-    char buf[4];
-    EXPECT_EQ(GetWindowText(c, buf, sizeof buf), 3);
-    EXPECT_STREQ(buf, "hel");
     EXPECT_EQ(GetWindowTextLength(c), 5);
+    // Buffers around the text's length: the terminator always fits, nothing past it is touched.
+    struct Case {
+        int size;
+        const char* got;
+    };
+    for (const Case& k : {Case{1, ""}, Case{4, "hel"}, Case{5, "hell"}, Case{6, "hello"}, Case{7, "hello"}}) {
+        char buf[8];
+        std::memset(buf, '#', sizeof buf);
+        EXPECT_EQ(GetWindowText(c, buf, k.size), static_cast<int>(std::strlen(k.got))) << k.size;
+        EXPECT_STREQ(buf, k.got) << k.size;
+        EXPECT_EQ(buf[k.size], '#') << k.size;
+    }
+    char untouched = '#';
+    EXPECT_EQ(GetWindowText(c, &untouched, 0), 0);
+    EXPECT_EQ(untouched, '#');
 }
 
 TEST_F(WindowTest, ClientAreaFollowsTheStyle) {
