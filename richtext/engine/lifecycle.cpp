@@ -15,6 +15,7 @@
 #include "richtext/store/date_number.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/format_snapshot.h"
+#include "richtext/store/line_fit.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/notify.h"
@@ -326,6 +327,8 @@ int16_t BuildView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
     }
     es->mhCaretRuler = kNoCaretRuler;
     UpdateCaretContext(hwnd, doc, es, heap, sel, ps, nullptr, 0, 0, 0, 0);
+    SetPaginationHeight(es, 0, 0);
+    ClearRelayoutMark(es);
     return 1;
 }
 
