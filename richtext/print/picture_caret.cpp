@@ -2,10 +2,14 @@
 
 #include <cstring>
 
+#include "richtext/store/format_links.h"
+#include "richtext/store/line_measure.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/store_cursor.h"
 
 namespace kw::rtc {
+
+using namespace win16;
 
 bool FindCaretRun(DocContext* doc, EditState* es, MemoryManager* heap, CaretRun* out) {
     *out = CaretRun{};
@@ -44,6 +48,23 @@ bool WritePicture(MemoryManager* heap, MemHandle object, const PictureObject& pi
     std::memcpy(p, &picture, sizeof picture);
     UnlockBlock(heap, object);
     return true;
+}
+
+void RemeasureCaretLine(HWND, DocContext* doc, EditState* es, MemoryManager* heap) {
+    LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset);
+    if (!line) return;
+    const int32_t change = CALCLINEHEIGHT(doc, es, heap, line, 1);
+    es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + change);
+    es->dwCaretX = static_cast<uint32_t>(LineColumnToX(
+        doc, es, heap, nullptr, PackPos(es->wCaretLineBlock, es->wCaretLineOffset), line, es->wCaretColumn));
+    UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+}
+
+void RefreshPictureView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel) {
+    if (const auto refresh = Links().refreshView)
+        refresh(hwnd, doc, es, heap, sel);
+    else if (hwnd && IsWindow(hwnd))
+        InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 PageSetup PageSetupOf(const EditState* es, const PageSetup* ps) {

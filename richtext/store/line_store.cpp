@@ -294,6 +294,7 @@ int16_t SplitRunAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* hea
     fresh->fLineFlags = flags;
     fresh->mhRuler = ruler;
     es->wCaretObject = 0;
+    // The line stays in the chain when its run cannot be made.
     const bool run = SplitMergeRuns(hwnd, doc, es, heap, fresh, 0) != 0;
     const uint16_t height = LineHeight(*fresh);
     UnlockLineRecord(doc, heap, nb);
