@@ -101,9 +101,9 @@ void DropDown(HWND hwnd) {
     RECT rc;
     GetWindowRect(hwnd, &rc);
     s->dropped = true;
-    // The list comes to the top, so FindWindow finds the one dropped last.
-    SetWindowPos(s->list, HWND_TOP, rc.left, rc.bottom, rc.right - rc.left, std::max(s->listHeight, 1),
-                 SWP_NOACTIVATE);
+    // Below the combo, in the size the list has (its owner may have changed it on CBN_DROPDOWN);
+    // on top, so FindWindow finds the one dropped last.
+    SetWindowPos(s->list, HWND_TOP, rc.left, rc.bottom, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     ShowWindow(s->list, SW_SHOWNA);
 }
 
