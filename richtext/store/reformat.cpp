@@ -287,6 +287,15 @@ void MarkRelayoutFrom(EditState* es, uint32_t line, uint16_t page, uint16_t bloc
     es->bRelayoutFlags = static_cast<uint8_t>((es->bRelayoutFlags & ~RF_FORCE) | RF_PENDING);
 }
 
+void ClearRelayoutMark(EditState* es) {
+    es->wRelayoutBlock = 0;
+    es->wRelayoutOffset = 0;
+    es->dwRelayoutLine = 0;
+    es->dwRelayoutProgress = 0;
+    es->wRelayoutPage = 0;
+    es->bRelayoutFlags = 0;
+}
+
 void SetPaginationHeight(EditState* es, uint16_t headerHeight, uint16_t footerHeight) {
     // Bands taller than the text area leave the body one unit rather than wrapping round.
     const int32_t body = static_cast<int32_t>(es->wTextHeight) - headerHeight - footerHeight;
