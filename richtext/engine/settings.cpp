@@ -2,6 +2,7 @@
 
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
+#include "richtext/store/line_fit.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/notify.h"
@@ -62,7 +63,8 @@ LRESULT SetParaFlag2000Msg(HWND, EngineBlock* block, WPARAM wParam, LPARAM) {
         line.fLineFlags =
             static_cast<uint16_t>(wParam ? line.fLineFlags | LF_NOHEIGHT : line.fLineFlags & ~LF_NOHEIGHT);
     });
-    // TODO: mark the caret line for relayout (MarkRelayoutFrom) once the layout exists.
+    EditState& es = block->edit;
+    MarkRelayoutFrom(&es, es.dwCaretLine, es.wPage, es.wCaretLineBlock, es.wCaretLineOffset);
     return 0;
 }
 

@@ -15,25 +15,12 @@ namespace {
 constexpr uint16_t kDefaultUnit = 2540;
 constexpr uint16_t kDefaultTabDoc = 1500; // 1.5 cm
 
-int32_t RoundedDiv(int64_t num, int64_t den) {
-    if (den == 0) return 0;
-    return static_cast<int32_t>((num + (num < 0 ? -5 : 5)) / den);
-}
-
 uint16_t ConvertUnit(uint16_t v, uint16_t from, uint16_t to) {
     if (from == 0) return v;
     return static_cast<uint16_t>((static_cast<uint32_t>(to) * v * 10 + 5) /
                                  (static_cast<uint32_t>(from) * 10));
 }
 } // namespace
-
-int32_t DocToLayout(int32_t d, uint16_t dpi, uint16_t unit) {
-    return RoundedDiv(static_cast<int64_t>(d) * dpi * 10, static_cast<int64_t>(unit) * 10);
-}
-
-int32_t LayoutToDoc(int32_t l, uint16_t dpi, uint16_t unit) {
-    return RoundedDiv(static_cast<int64_t>(l) * unit * 10, static_cast<int64_t>(dpi) * 10);
-}
 
 void RescalePageValues(EditState* es, uint16_t newUnit) {
     for (uint16_t* v :

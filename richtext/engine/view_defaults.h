@@ -1,6 +1,7 @@
 #pragma once
 // The defaults every new view starts from, and the rescaling of the page values when the
 // document unit changes.
+#include "richtext/store/layout_units.h"
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"
@@ -15,10 +16,5 @@ namespace kw::rtc {
 KW_RTC_API int16_t ApplyViewDefaults(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                      PageSetup* ps, int16_t fCreateOnly);
 KW_RTC_API void RescalePageValues(EditState* es, uint16_t newUnit);
-
-// Document units to layout units: (d x dpi x 10 +- 5) / (unit x 10), the sign deciding.
-KW_RTC_API int32_t DocToLayout(int32_t d, uint16_t dpi, uint16_t unit);
-// Layout units to document units: (l x unit x 10 +- 5) / (dpi x 10).
-KW_RTC_API int32_t LayoutToDoc(int32_t l, uint16_t dpi, uint16_t unit);
 
 } // namespace kw::rtc

@@ -29,6 +29,11 @@ void NotifyCaretRulerChanged(HWND hwnd, DocContext* doc, EditState* es, MemoryMa
     NotifyRulerChanged(hwnd, doc, es, heap, &copy);
 }
 
+void NotifyHScrolled(HWND hwnd, EditState* es, uint32_t oldScrollX) {
+    NotifyParent(hwnd, VXN_HSCROLLED, es, 0, static_cast<uint16_t>(es->rcView.right),
+                 static_cast<uint16_t>(oldScrollX - es->dwScrollX));
+}
+
 void SendDeferredNotifications(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) {
     es->wStateFlags &= static_cast<uint16_t>(~SF_DEFERNOTIFY);
     // A parent that destroys the window inside one of them ends the flush: es lies in the freed block.

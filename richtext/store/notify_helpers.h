@@ -21,6 +21,9 @@ KW_RTC_API void NotifyCaretRulerChanged(win16::HWND hwnd, DocContext* doc, EditS
 // Sends the notifications held back while SF_DEFERNOTIFY was set, in their fixed order.
 KW_RTC_API void SendDeferredNotifications(win16::HWND hwnd, DocContext* doc, EditState* es,
                                           MemoryManager* heap);
+// VXN_HSCROLLED after the horizontal offset moved from oldScrollX: the client width and the
+// old minus the new offset.
+KW_RTC_API void NotifyHScrolled(win16::HWND hwnd, EditState* es, uint32_t oldScrollX);
 // 1 when the caret was in view, 0 when dwScrollX was changed to bring it there.
 KW_RTC_API int16_t ScrollCaretXIntoView(EditState* es);
 

@@ -36,9 +36,7 @@ int16_t BuildRulerBlock(DocContext*, EditState* es, MemoryManager* heap, const L
     }
     bool hasIndent = false;
     for (uint8_t i = 0; i < count; ++i) {
-        const uint8_t kind = ruler[2 + i * kRulerEntryBytes + 8];
-        if (kind == RULER_LEFTINDENT || kind == RULER_RIGHTINDENT || kind == RULER_FIRSTINDENT)
-            hasIndent = true;
+        if (IsIndentKind(RulerEntryAt(ruler, i)->bKind)) hasIndent = true;
     }
     const uint8_t own = hasIndent || count <= 252 ? count : 252;
     const uint8_t total = static_cast<uint8_t>(hasIndent ? own : own + 3);

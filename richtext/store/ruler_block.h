@@ -12,13 +12,39 @@ namespace kw::rtc {
 
 // Ruler entry kinds.
 constexpr uint8_t RULER_LEFTTAB = 0;
+constexpr uint8_t RULER_RIGHTTAB = 1;
+constexpr uint8_t RULER_DECIMALTAB = 2;
+constexpr uint8_t RULER_CENTRETAB = 3;
 constexpr uint8_t RULER_BEGINMARKER = 4;
 constexpr uint8_t RULER_ENDMARKER = 5;
 constexpr uint8_t RULER_LEFTINDENT = 6;
 constexpr uint8_t RULER_RIGHTINDENT = 7;
+constexpr uint8_t RULER_COLUMNSTOP = 8;
 constexpr uint8_t RULER_FIRSTINDENT = 9;
 
 constexpr uint16_t kRulerEntryBytes = 10;
+constexpr uint16_t kRulerHeadBytes = 2;
+
+#pragma pack(push, 1)
+struct RulerEntry {
+    int32_t lPos;
+    int32_t lPosDoc;
+    uint8_t bKind;
+    uint8_t bSpare;
+};
+#pragma pack(pop)
+static_assert(sizeof(RulerEntry) == kRulerEntryBytes);
+
+inline bool IsIndentKind(uint8_t kind) {
+    return kind == RULER_LEFTINDENT || kind == RULER_RIGHTINDENT || kind == RULER_FIRSTINDENT;
+}
+// Entry i of a locked ruler block.
+inline RulerEntry* RulerEntryAt(uint8_t* ruler, unsigned i) {
+    return reinterpret_cast<RulerEntry*>(ruler + kRulerHeadBytes + i * kRulerEntryBytes);
+}
+inline const RulerEntry* RulerEntryAt(const uint8_t* ruler, unsigned i) {
+    return reinterpret_cast<const RulerEntry*>(ruler + kRulerHeadBytes + i * kRulerEntryBytes);
+}
 
 // The count byte of a locked ruler, cut to the entries that lie inside its block; the spare byte
 // too when asked (0 when the block has none).

@@ -1,6 +1,7 @@
 // The run operations that editing and layout build on: locate, split, merge, remove, and the
 // adjustment of a line's runs after bytes were inserted into or deleted from its text.
 #include "richtext/store/engine_block.h"
+#include "richtext/store/line_measure.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/picture_lists.h"
 #include "richtext/store/store_cursor.h"
@@ -280,10 +281,13 @@ int16_t AdjustRunsAfterEdit(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
     uint16_t start = 0, rb = 0, ro = 0;
     LocateTextPos(doc, heap, line, column ? static_cast<uint16_t>(column - 1) : 0, &start, &rb, &ro);
     if (ro == 0) return 0;
-    if (delta > 0)
-        return AdjustForInsert(hwnd, doc, es, heap, line, column, static_cast<uint16_t>(delta), rb, ro,
-                               start);
-    return AdjustForDelete(doc, heap, line, column, static_cast<uint16_t>(-delta), rb, ro, start);
+    const int16_t result =
+        delta > 0
+            ? AdjustForInsert(hwnd, doc, es, heap, line, column, static_cast<uint16_t>(delta), rb, ro, start)
+            : AdjustForDelete(doc, heap, line, column, static_cast<uint16_t>(-delta), rb, ro, start);
+    if (fRemeasure)
+        es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + CALCLINEHEIGHT(doc, es, heap, line, 1));
+    return result;
 }
 
 } // namespace kw::rtc

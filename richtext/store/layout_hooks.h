@@ -1,0 +1,35 @@
+#pragma once
+// What line fitting asks of the view and of undo, which live above the store: the engine fills
+// these when the library starts. Until then (and in a store without a view) they do nothing.
+#include <cstdint>
+
+#include "richtext/store/engine_block.h"
+#include "richtext/store/rtc_api.h"
+#include "win16/win16.h"
+
+namespace kw::rtc {
+
+struct BreakParam;
+
+struct LayoutHooks {
+    void (*refreshView)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
+    void (*updateHScrollBar)(win16::HWND hwnd, EditState* es);
+    void (*updateVScrollBar)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
+    void (*drawStatusNumbers)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
+    void (*rememberViewTop)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
+    void (*fieldEditorFitHeight)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
+    // Places the caret at a line and column (the caret's line was hidden).
+    void (*selectRange)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                        uint32_t line, uint16_t column);
+    void (*setSelectionActive)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                               Selection* sel, int16_t fActive);
+    void (*undoAdjustForInsert)(DocContext* doc, EditState* es, const BreakParam* bp, uint16_t count);
+    void (*undoAdjustForRemove)(DocContext* doc, EditState* es, const BreakParam* bp, uint16_t oldUsed,
+                                uint16_t count);
+};
+
+// Answers the hooks it replaces.
+KW_RTC_API LayoutHooks SetLayoutHooks(const LayoutHooks& hooks);
+KW_RTC_API const LayoutHooks& CurrentLayoutHooks();
+
+} // namespace kw::rtc

@@ -1,0 +1,76 @@
+#pragma once
+// Line fitting: breaking a line at the width its paragraph allows, moving text between
+// neighbouring lines, and the walks that re-break the lines after a change.
+#include <cstdint>
+
+#include "richtext/store/engine_block.h"
+#include "richtext/store/line_store.h"
+#include "richtext/store/page_setup.h"
+#include "richtext/store/rtc_api.h"
+
+namespace kw::rtc {
+
+// bFitFlags
+constexpr uint8_t BF_FORCED = 0x01;
+constexpr uint8_t BF_PARTWORD = 0x02;
+constexpr uint8_t BF_CONTINUATION = 0x04;
+constexpr uint8_t BF_LONGTAIL = 0x08;
+constexpr uint8_t BF_CHANGED = 0x10;
+constexpr uint8_t BF_CARETBELOW = 0x20;
+constexpr uint8_t BF_OBJECTSTOP40 = 0x40;
+constexpr uint8_t BF_OBJECTSTOP = 0x80;
+
+// bRelayoutFlags
+constexpr uint8_t RF_PENDING = 0x02;
+constexpr uint8_t RF_FORCE = 0x04;
+
+struct BreakParam {
+    uint32_t dwLine;
+    uint16_t Offset;
+    int32_t lSpare;
+    int32_t lLeftIndent;
+    int32_t lRightIndent;
+    int32_t lFirstIndent;
+    int32_t lLimit;
+    uint8_t bFitFlags;
+};
+
+// The arguments every step of a walk shares.
+struct FitContext {
+    win16::HWND hwnd;
+    DocContext* doc;
+    EditState* es;
+    MemoryManager* heap;
+    Selection* sel;
+    const PageSetup* ps;
+};
+
+KW_RTC_API int16_t TEXTLINEFIT(const FitContext& fc, BreakParam* bp, uint32_t linePos,
+                               const LineRecord* line);
+KW_RTC_API int16_t FitLineHead(const FitContext& fc, BreakParam* bp, uint32_t lowerPos,
+                               const LineRecord* lower);
+// *lowerPos names the line after the join (the upper one when the lower line was removed).
+KW_RTC_API int16_t PullLineHeadUp(const FitContext& fc, BreakParam* bp, uint32_t* upperPos,
+                                  uint32_t* lowerPos);
+KW_RTC_API int16_t TextWordDown(const FitContext& fc, BreakParam* bp, uint32_t linePos, uint32_t nextPos);
+// The new line's address in *newPos; *linePos changes when the line was the document's last.
+KW_RTC_API int16_t InsertContinuationLine(const FitContext& fc, BreakParam* bp, uint32_t* linePos,
+                                          uint32_t* newPos);
+
+KW_RTC_API int16_t ReformatFrom(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                Selection* sel, const PageSetup* ps, int16_t fWholeParagraph);
+KW_RTC_API int16_t ReformatDocument(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                    Selection* sel, const PageSetup* ps, int16_t fFromCaret);
+KW_RTC_API int16_t ReformatRange(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                 Selection* sel, const PageSetup* ps);
+
+KW_RTC_API void MarkRelayoutFrom(EditState* es, uint32_t line, uint16_t page, uint16_t block,
+                                 uint16_t offset);
+// A fresh view: pagination starts at the first line.
+KW_RTC_API void ClearRelayoutMark(EditState* es);
+KW_RTC_API void SetPaginationHeight(EditState* es, uint16_t headerHeight, uint16_t footerHeight);
+
+// Empty: the layout's trace point.
+KW_RTC_API void TraceLayout(const char* format, ...);
+
+} // namespace kw::rtc

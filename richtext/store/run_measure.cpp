@@ -1,0 +1,313 @@
+#include "richtext/store/run_measure.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "richtext/store/field_record.h"
+#include "richtext/store/layout_units.h"
+#include "richtext/store/rulers.h"
+#include "richtext/store/store_cursor.h"
+
+namespace kw::rtc {
+
+namespace {
+
+constexpr uint8_t kMiddleDot = 0xB7;
+
+bool IsBreakByte(uint8_t b) {
+    return b >= 0x01 && b <= 0x20;
+}
+bool IsDigit(uint8_t b) {
+    return b >= '0' && b <= '9';
+}
+
+struct ByteWidths {
+    int32_t screen;
+    int32_t layout;
+};
+
+ByteWidths FontWidths(const EditState* es, const FontEntry* font, uint8_t b) {
+    if (!font) return {0, 0};
+    if (b == ' ' && (es->wViewFlags & VF_SHOWSPACES)) b = kMiddleDot;
+    return {font->ScreenHalf.awWidths[b], font->PrinterHalf.awWidths[b]};
+}
+
+// Grows the per-character width array by one step; false (the old array kept) when it cannot.
+bool GrowCharWidths(DocContext* doc, EditState* es) {
+    const uint32_t bytes = (static_cast<uint32_t>(es->wCharWidthCap) + kWidthStep) * 2;
+    if (bytes > 0xFFFF) return false;
+    void* grown = ReAllocCHeap(0, doc->lpCharWidths, static_cast<uint16_t>(bytes), 0);
+    if (!grown) return false;
+    doc->lpCharWidths = static_cast<uint8_t*>(grown);
+    es->wCharWidthCap = static_cast<uint16_t>(es->wCharWidthCap + kWidthStep);
+    return true;
+}
+
+} // namespace
+
+const JustifyEntry* FindJustifyEntry(const DocContext* doc, uint16_t offset) {
+    if (!doc || !doc->lpJustifyTable) return nullptr;
+    const auto* head = static_cast<const JustifyHead*>(doc->lpJustifyTable);
+    const auto* entries = reinterpret_cast<const JustifyEntry*>(head + 1);
+    // Entries are in line order: a binary search keeps long justified lines linear to measure.
+    uint16_t lo = 0, hi = head->wCount;
+    while (lo < hi) {
+        const uint16_t mid = static_cast<uint16_t>((lo + hi) / 2);
+        if (entries[mid].wOffset < offset)
+            lo = static_cast<uint16_t>(mid + 1);
+        else
+            hi = mid;
+    }
+    return lo < head->wCount && entries[lo].wOffset == offset ? &entries[lo] : nullptr;
+}
+
+void MeasureTextRun(RunMeasure* m, const FontEntry* font) {
+    const EditState* es = m->es;
+    const uint16_t used = m->line ? m->line->UsedLen : 0;
+    uint16_t length = m->run->wStyleLen;
+    // A run never reads past its line's bytes, whatever its length says.
+    const uint16_t inLine = m->offset < used ? static_cast<uint16_t>(used - m->offset) : 0;
+    const uint16_t readable = length < inLine ? length : inLine;
+    const uint8_t* text = m->text ? m->text + m->offset : nullptr;
+    auto widths = [&](uint16_t i, bool layoutNatural) -> ByteWidths {
+        const uint8_t b = text[i];
+        if (b == ' ' && m->justified) {
+            if (const JustifyEntry* j = FindJustifyEntry(m->doc, static_cast<uint16_t>(m->offset + i))) {
+                return {j->lScreenStretched,
+                        layoutNatural ? FontWidths(es, font, b).layout : j->lLayoutStretched};
+            }
+        }
+        return FontWidths(es, font, b);
+    };
+    int32_t& sw = m->screenWidth;
+    int32_t& lw = m->layoutWidth;
+    switch (m->mode) {
+    case MM_FIT: {
+        uint16_t i = 0;
+        for (; i < readable; ++i) {
+            const uint8_t b = text[i];
+            const ByteWidths w = widths(i, false);
+            sw += w.screen;
+            lw += w.layout;
+            if (IsBreakByte(b)) m->breakPos = static_cast<int16_t>(i + 2);
+            if (m->layoutX + lw < m->limit) {
+                if (b == '-') m->breakPos = static_cast<int16_t>(i + 2);
+                continue;
+            }
+            const bool lastOfLine = m->offset + i + 1 >= used;
+            m->consumed = i > 0 ? i : (lastOfLine ? 0 : 1);
+            return;
+        }
+        m->consumed = i;
+        return;
+    }
+    case MM_PULLUP: {
+        uint16_t i = 0;
+        for (; i < readable; ++i) {
+            const uint8_t b = text[i];
+            const ByteWidths w = widths(i, false);
+            sw += w.screen;
+            lw += w.layout;
+            if (IsBreakByte(b))
+                m->breakPos = static_cast<int16_t>(i + 2);
+            else if (m->offset + i > 0 && m->text[m->offset + i - 1] == '-')
+                m->breakPos = static_cast<int16_t>(i + 1);
+            if (m->layoutX + lw >= m->limit) {
+                m->consumed = i;
+                return;
+            }
+        }
+        m->consumed = i;
+        return;
+    }
+    case MM_HITTEST:
+    case MM_HITTESTVIRTUAL: {
+        const bool hasNext = m->run->wNextOffset != 0;
+        const bool lastLine = m->linePos == 0;
+        const ByteWidths space = FontWidths(es, font, ' ');
+        uint16_t n = 0;
+        while (m->screenX + sw < m->limit) {
+            if (hasNext && n >= readable) break;
+            if (m->offset + n >= used) {
+                if (hasNext || (m->mode == MM_HITTEST && lastLine)) break;
+                // A font without a space width would never reach the target.
+                if (space.screen <= 0 || n == 0xFFFF) break;
+                sw += space.screen;
+                lw += space.layout;
+            } else if (n < readable) {
+                const ByteWidths w = widths(n, true);
+                sw += w.screen;
+                lw += w.layout;
+            } else {
+                break;
+            }
+            ++n;
+        }
+        m->consumed = n;
+        return;
+    }
+    case MM_WIDTHS: {
+        uint16_t i = 0;
+        const uint16_t count = m->countLimit < readable ? m->countLimit : readable;
+        while (i < count && sw + m->screenX <= m->limit) {
+            const uint32_t at = static_cast<uint32_t>(m->offset) + i;
+            if (at >= m->es->wCharWidthCap && !GrowCharWidths(m->doc, m->es)) break;
+            const ByteWidths w = widths(i, true);
+            const uint16_t stored = static_cast<uint16_t>(w.screen);
+            std::memcpy(m->doc->lpCharWidths + at * 2, &stored, 2);
+            sw += w.screen;
+            lw += w.layout;
+            ++i;
+        }
+        m->consumed = i;
+        return;
+    }
+    case MM_DECIMAL: {
+        const uint16_t count = m->countLimit < readable ? m->countLimit : readable;
+        const uint8_t sep = es->bDecimalChar ? es->bDecimalChar : '.';
+        bool haveSep = false;
+        for (uint16_t i = 0; i < count; ++i) {
+            const uint8_t b = text[i];
+            const ByteWidths w = widths(i, false);
+            if (b == sep && !haveSep && (i == 0 || IsDigit(text[i - 1]))) {
+                m->decimalPos = static_cast<int16_t>(i);
+                m->decimalScreen = sw;
+                m->decimalLayout = lw;
+                haveSep = true;
+            }
+            sw += w.screen;
+            lw += w.layout;
+            if (IsDigit(b) && !haveSep) {
+                m->decimalPos = static_cast<int16_t>(i);
+                m->decimalScreen = sw;
+                m->decimalLayout = lw;
+            }
+        }
+        m->consumed = count;
+        return;
+    }
+    default: { // MM_COUNT
+        const uint16_t count = m->countLimit < readable ? m->countLimit : readable;
+        for (uint16_t i = 0; i < count; ++i) {
+            const ByteWidths w = widths(i, true);
+            sw += w.screen;
+            lw += w.layout;
+        }
+        m->consumed = count;
+        return;
+    }
+    }
+}
+
+void RunObjectWidth(MemoryManager* heap, const PageSetup* ps, MemHandle record, int32_t* screen,
+                    int32_t* layout) {
+    *screen = 0;
+    *layout = 0;
+    if (!record || !SegmentOfHandle(heap, record)) return;
+    const auto* rec = static_cast<const uint8_t*>(LockBlock(heap, record));
+    if (!rec) return;
+    if (LockedBlockBytes(rec) >= 6) {
+        const int32_t width = static_cast<int16_t>(rec[4] | (rec[5] << 8));
+        *screen = width;
+        *layout = ObjectScreenToLayout(width, ps ? ps->lLayoutScale : 0);
+    }
+    UnlockBlock(heap, record);
+}
+
+WrappedTextSize MeasureWrappedText(const FontEntry* font, const uint8_t* text, uint16_t length, uint8_t attr,
+                                   int32_t limit) {
+    WrappedTextSize size;
+    if (!font) return size;
+    const auto& scr = font->ScreenHalf;
+    const auto& prn = font->PrinterHalf;
+    uint32_t lines = 1;
+    int32_t ls = 0, ll = 0;  // current line
+    int32_t bs = 0, bl = 0;  // widths up to the last break
+    int32_t breakAfter = -1; // index after the last break
+    auto close = [&](int32_t s, int32_t l) {
+        if (s > size.screenWidth) size.screenWidth = s;
+        if (l > size.layoutWidth) size.layoutWidth = l;
+        ++lines;
+    };
+    for (int32_t i = 0; i < length; ++i) {
+        const uint8_t b = text[i];
+        if (b == 10) continue;
+        if (b == 13) {
+            close(ls, ll);
+            ls = ll = bs = bl = 0;
+            breakAfter = -1;
+            continue;
+        }
+        const int32_t bw = prn.awWidths[b];
+        if (limit >= 0 && ll + bw > limit && (ll > 0 || breakAfter >= 0)) {
+            if (breakAfter >= 0) {
+                close(bs, bl);
+                i = breakAfter - 1; // continue after the break
+                ls = ll = bs = bl = 0;
+                breakAfter = -1;
+                continue;
+            }
+            close(ls, ll);
+            ls = ll = 0;
+        }
+        ls += scr.awWidths[b];
+        ll += bw;
+        if (b == '-' || b == ' ') {
+            breakAfter = i + 1;
+            bs = ls;
+            bl = ll;
+        }
+    }
+    if (ls > size.screenWidth) size.screenWidth = ls;
+    if (ll > size.layoutWidth) size.layoutWidth = ll;
+    size.lines = static_cast<uint8_t>(lines > 255 ? 255 : lines);
+    size.screenHeight = static_cast<int32_t>(lines) * (scr.tm.tmAscent + scr.tm.tmDescent);
+    size.layoutHeight =
+        static_cast<int32_t>(lines) * (prn.tm.tmAscent + prn.tm.tmDescent + prn.tm.tmExternalLeading);
+    for (uint8_t bit : {FS_SUPERSCRIPT, FS_SUBSCRIPT}) {
+        if (!(attr & bit)) continue;
+        size.screenHeight += scr.tm.tmAscent / 2 - scr.tm.tmInternalLeading;
+        size.layoutHeight += prn.tm.tmAscent / 2 - prn.tm.tmInternalLeading;
+    }
+    return size;
+}
+
+void MeasureFieldRun(DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps,
+                     uint16_t fieldId, const uint8_t* record, const FontEntry* font, int32_t* screen,
+                     int32_t* layout) {
+    *screen = 0;
+    *layout = 0;
+    FieldRecord rec;
+    std::memcpy(&rec, record, sizeof rec);
+    if (!(rec.fOptions & FO_LINKED) || (rec.fOptions & FO_FIXEDWIDTH)) {
+        *layout = rec.wFixedWidth;
+        *screen = LayoutToScreen(rec.wFixedWidth, ps ? ps->lLayoutScale : 0);
+        return;
+    }
+    if (!font) return;
+    const MemHandle value = FindFieldValue(doc, es, fieldId);
+    const uint8_t* valueText = value ? static_cast<const uint8_t*>(LockBlock(heap, value)) : nullptr;
+    uint16_t valueLen = 0;
+    if (valueText) {
+        const uint32_t room = LockedBlockBytes(valueText);
+        while (valueLen < room && valueLen < 0xFFFF && valueText[valueLen]) ++valueLen;
+    }
+    if (es->wViewFlags & VF_FIELDNAMES) {
+        const uint32_t room = LockedBlockBytes(record);
+        const uint32_t ownLen = room > sizeof rec ? std::min<uint32_t>(rec.wTextLen, room - sizeof rec) : 0;
+        for (uint32_t i = 0; i < ownLen; ++i) *screen += font->ScreenHalf.awWidths[record[sizeof rec + i]];
+        for (uint16_t i = 0; i < valueLen; ++i) *layout += font->PrinterHalf.awWidths[valueText[i]];
+    } else if (valueText) {
+        uint16_t shown = valueLen;
+        if (!(rec.fOptions & FO_MULTILINE)) {
+            const void* cr = std::memchr(valueText, 13, valueLen);
+            if (cr) shown = static_cast<uint16_t>(static_cast<const uint8_t*>(cr) - valueText);
+        }
+        const WrappedTextSize size = MeasureWrappedText(font, valueText, shown, rec.bAttr, -1);
+        *screen = size.screenWidth;
+        *layout = size.layoutWidth;
+    }
+    if (valueText) UnlockBlock(heap, value);
+}
+
+} // namespace kw::rtc

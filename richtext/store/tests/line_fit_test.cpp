@@ -1,0 +1,196 @@
+#include <random>
+#include <string>
+#include <vector>
+
+#include "layout_fixture.h"
+
+namespace kw::rtc::test {
+namespace {
+
+// Lines 400 layout units wide: 19 bytes of font 0 fit, the 20th reaches the limit.
+class LineFitTest : public LayoutTest {
+protected:
+    void SetUp() override {
+        LayoutTest::SetUp();
+        es()->qwDocHeight = MakeInt64(SumOfHeights());
+    }
+    int16_t ReformatAll() {
+        return ReformatDocument(hwnd_, doc(), es(), heap(), &block()->selection, &ps_, 0);
+    }
+    int16_t ReformatCaret() { return ReformatFrom(hwnd_, doc(), es(), heap(), &block()->selection, &ps_, 0); }
+    // Bytes into a line at a column, as typing leaves them before the reformat.
+    void InsertText(uint32_t pos, uint16_t column, const std::string& s) {
+        LineRecord* l = LockLineRecord(doc(), heap(), PosBlock(pos), PosOffset(pos));
+        l->mhText = GrowBlock16(0, doc(), heap(), l->mhText, l->UsedLen + s.size());
+        auto* t = static_cast<char*>(LockBlock(heap(), l->mhText));
+        std::memmove(t + column + s.size(), t + column, l->UsedLen - column);
+        std::memcpy(t + column, s.data(), s.size());
+        UnlockBlock(heap(), l->mhText);
+        l->UsedLen = static_cast<uint16_t>(l->UsedLen + s.size());
+        AdjustRunsAfterEdit(0, doc(), es(), heap(), l, column, static_cast<int16_t>(s.size()), 1);
+        UnlockLineRecord(doc(), heap(), PosBlock(pos));
+    }
+    void ExpectHeightsAdd() {
+        EXPECT_EQ(Int64Value(es()->qwDocHeight), SumOfHeights());
+        EXPECT_EQ(es()->dwLineCount, Walk().size());
+    }
+};
+
+TEST_F(LineFitTest, AParagraphWrapsAtTheTextWidthAndItsLastLineTakesTheEnd) {
+    const uint32_t pos = Para("aaaa bbbb cccc dddd eeee ffff");
+    PutCaret(pos);
+    es()->dwLineCount = static_cast<uint32_t>(Walk().size());
+    EXPECT_EQ(ReformatAll(), 1);
+    EXPECT_EQ(Lines(), "aaaa bbbb cccc dddd |eeee ffff|");
+    const std::vector<uint32_t> lines = Walk();
+    EXPECT_EQ(Line(lines[0]).fLineFlags & (LF_HARDEND | LF_SOFTEND), LF_SOFTEND);
+    EXPECT_EQ(Line(lines[1]).fLineFlags & (LF_HARDEND | LF_SOFTEND), LF_HARDEND);
+    ExpectHeightsAdd();
+    EXPECT_TRUE(es()->wStateFlags & SF_MODIFIED);
+    EXPECT_EQ(ReformatAll(), 0) << "a laid-out document does not change again";
+}
+
+TEST_F(LineFitTest, AWordLongerThanTheLineIsCutAndJoinsBackWhenRoomReturns) {
+    PutCaret(Para(std::string(25, 'a')));
+    es()->dwLineCount = static_cast<uint32_t>(Walk().size());
+    EXPECT_EQ(ReformatAll(), 1);
+    EXPECT_EQ(Lines(), std::string(19, 'a') + "|" + std::string(6, 'a') + "|");
+    EXPECT_EQ(Line(Walk()[0]).fLineFlags & (LF_HARDEND | LF_SOFTEND), 0);
+    es()->wTextWidth = 1000;
+    EXPECT_EQ(ReformatAll(), 1);
+    EXPECT_EQ(Lines(), std::string(25, 'a') + "|");
+    EXPECT_EQ(Line(Walk()[0]).fLineFlags & (LF_HARDEND | LF_SOFTEND), LF_HARDEND);
+    ExpectHeightsAdd();
+}
+
+TEST_F(LineFitTest, BreakRulesOfSpacesHyphensAndObjects) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string lines;
+    };
+    const std::string a15(15, 'a'), a18(18, 'a'), a19(19, 'a');
+    const std::vector<Case> cases = {
+        {"trailing spaces stay past the limit", a19 + "   ", a19 + "   |"},
+        {"spaces after a break stay on the line", a18 + "    bb", a18 + "    |bb|"},
+        {"a hyphen that fits offers a break", a15 + "-bbbbbbbb", a15 + "-|bbbbbbbb|"},
+        {"a hyphen past the limit offers none", a19 + "-bb", a19 + "|-bb|"},
+        {"an object breaks only before itself", "aaaa \x04x", "aaaa |\x04|x|"},
+        {"an object wider than the line stands alone", "\x04", "\x04|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const uint32_t pos = Para(c.text);
+        const size_t picture = c.text.find('\x04');
+        if (picture != std::string::npos) {
+            SetObject(pos, picture ? 1 : 0, 300, 20, 5);
+            Remeasure(pos);
+        }
+        PutCaret(pos);
+        es()->dwLineCount = static_cast<uint32_t>(Walk().size());
+        es()->qwDocHeight = MakeInt64(SumOfHeights());
+        ReformatAll();
+        EXPECT_EQ(Lines(), c.lines);
+        ExpectHeightsAdd();
+    }
+}
+
+TEST_F(LineFitTest, CaretAndSelectionStayOnTheirTextAcrossARelayout) {
+    const uint32_t pos = Para("aaaa bbbb cccc dddd eeee ffff");
+    PutCaret(pos, 26, 0);
+    es()->dwLineCount = static_cast<uint32_t>(Walk().size());
+    Selection& sel = block()->selection;
+    sel = Selection{2, 0, 27, 0, nullptr};
+    ReformatAll();
+    EXPECT_EQ(es()->dwCaretLine, 1u);
+    EXPECT_EQ(es()->wCaretColumn, 6);
+    EXPECT_EQ(PackPos(es()->wCaretLineBlock, es()->wCaretLineOffset), Walk()[1]);
+    EXPECT_EQ(sel.dwLineA, 0u);
+    EXPECT_EQ(sel.wColumnA, 2);
+    EXPECT_EQ(sel.dwLineB, 1u);
+    EXPECT_EQ(sel.wColumnB, 7);
+    es()->wTextWidth = 1000;
+    ReformatAll();
+    EXPECT_EQ(es()->dwCaretLine, 0u);
+    EXPECT_EQ(es()->wCaretColumn, 26);
+    EXPECT_EQ(sel.dwLineB, 0u);
+    EXPECT_EQ(sel.wColumnB, 27);
+}
+
+// Random edits re-laid out from the caret give the lines a whole-document layout gives.
+TEST_F(LineFitTest, ReformatFromTheCaretMatchesALayoutFromScratch) {
+    std::mt19937 rng(11);
+    const char* words[] = {"a", "bb", "ccc", "dddd", "eeeeeeee", "-", "ffffffffffffffffffffffff"};
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += std::string(words[rng() % 7]) + (rng() % 3 ? " " : "");
+    PutCaret(Para(text));
+    es()->dwLineCount = static_cast<uint32_t>(Walk().size());
+    ReformatAll();
+    for (int edit = 0; edit < 60; ++edit) {
+        // An edit on a random line of the paragraph, the caret after it.
+        const std::vector<uint32_t> lines = Walk();
+        const size_t n = rng() % (lines.size() - 1);
+        const uint16_t used = Line(lines[n]).UsedLen;
+        const uint16_t column = static_cast<uint16_t>(used ? rng() % used : 0);
+        const std::string piece = rng() % 2 ? " " : std::string(1 + rng() % 6, 'x');
+        const std::string before = Lines();
+        InsertText(lines[n], column, piece);
+        PutCaret(lines[n], static_cast<uint16_t>(column + piece.size()), static_cast<uint32_t>(n));
+        ReformatCaret();
+        const std::string got = Lines();
+        ExpectHeightsAdd();
+        std::string flat;
+        for (char c : got)
+            if (c != '|') flat += c;
+        // The same text as one line, laid out from scratch.
+        TearDown();
+        SetUp();
+        PutCaret(Para(flat));
+        es()->dwLineCount = static_cast<uint32_t>(Walk().size());
+        ReformatAll();
+        ASSERT_EQ(got, Lines()) << "after edit " << edit << " of " << before << " at line " << n << " column "
+                                << column << " inserting '" << piece << "'";
+    }
+}
+
+TEST_F(LineFitTest, TheRelayoutMarkOnlyMovesBackUntilPaginationReachedTheEnd) {
+    es()->dwRelayoutLine = 0xFFFFFFFF;
+    MarkRelayoutFrom(es(), 5, 1, 2, 38);
+    EXPECT_EQ(es()->dwRelayoutLine, 5u);
+    EXPECT_EQ(es()->bRelayoutFlags & RF_PENDING, RF_PENDING);
+    EXPECT_EQ(es()->dwRelayoutProgress, 0xFFFFFFFFu);
+    MarkRelayoutFrom(es(), 8, 2, 3, 76);
+    EXPECT_EQ(es()->dwRelayoutLine, 5u);
+    EXPECT_EQ(es()->wRelayoutBlock, 2);
+    MarkRelayoutFrom(es(), 3, 0, 1, 0);
+    EXPECT_EQ(es()->dwRelayoutLine, 3u);
+    es()->bRelayoutFlags = RF_FORCE;
+    MarkRelayoutFrom(es(), 9, 4, 5, 114);
+    EXPECT_EQ(es()->dwRelayoutLine, 9u);
+    EXPECT_EQ(es()->wRelayoutPage, 4);
+    EXPECT_EQ(es()->bRelayoutFlags, RF_PENDING);
+}
+
+TEST_F(LineFitTest, PaginationHeightKeepsTheBodyAtLeastOneUnit) {
+    struct Case {
+        uint16_t text, header, footer;
+        uint32_t lines, body, step;
+    } cases[] = {
+        {1000, 100, 200, 50, 700, 1},
+        {1000, 0, 0, 250, 1000, 2},
+        {300, 200, 200, 0, 1, 1},
+        {300, 0xFFFF, 0xFFFF, 100, 1, 1},
+    };
+    for (const Case& c : cases) {
+        es()->wTextHeight = c.text;
+        es()->dwLineCount = c.lines;
+        SetPaginationHeight(es(), c.header, c.footer);
+        EXPECT_EQ(es()->dwPageBodyHeight, c.body);
+        EXPECT_EQ(es()->dwPaginateStep, c.step);
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test
