@@ -91,10 +91,11 @@ const UINT kWindowMessages[] = {
 // as a Windows program that passed junk there would fault in its own right. A handler that
 // comes to read lParam as a pointer is added here.
 const std::set<UINT> kPointerMessages = {
-    WM_WININICHANGE,    WM_ASKCBFORMATNAME,    WM_SETTEXT,        WM_GETTEXT,         WM_CREATE,
-    VXM_GETPARTWINDOWS, VXM_SETSTATUSVALUES,   VXM_GETGLOBALPAIR, VXM_GETPRINTERFONT, VXM_GETSCREENFONT,
-    VXM_SETFONT,        VXM_INSERTPICTUREFILE, VXM_SETRULER,      VXM_GETRULER,       VXM_MOVETABSTOP,
-    VXM_SETINDENT,      VXM_PAINTRECT,         VXM_SETMARKERBAR,  VXM_COUNTTEXT,
+    WM_WININICHANGE,     WM_ASKCBFORMATNAME,    WM_SETTEXT,        WM_GETTEXT,         WM_CREATE,
+    VXM_GETPARTWINDOWS,  VXM_SETSTATUSVALUES,   VXM_GETGLOBALPAIR, VXM_GETPRINTERFONT, VXM_GETSCREENFONT,
+    VXM_SETFONT,         VXM_INSERTPICTUREFILE, VXM_SETRULER,      VXM_GETRULER,       VXM_MOVETABSTOP,
+    VXM_SETINDENT,       VXM_PAINTRECT,         VXM_SETMARKERBAR,  VXM_COUNTTEXT,      VXM_SELECTPRINTER,
+    VXM_GETPRINTERSETUP, VXM_GETPAGEMETRICS,
 };
 
 // The scratch buffer outlives every window: VXM_SETSTATUSVALUES keeps its pointer.
@@ -231,13 +232,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::fprintf(stderr, "%04x <- %04x %04x %08lx\n", target, msg, wParam,
                          static_cast<unsigned long>(lParam));
         if (!target || !IsWindow(target)) continue;
-        if (msg == VXM_GETRULER) std::fill(gScratch, gScratch + sizeof(HGLOBAL), 0);
+        // The blocks handed out through the pointer are the caller's to free.
+        const int handedOut = msg == VXM_GETRULER ? 1 : msg == VXM_GETPRINTERSETUP ? 2 : 0;
+        if (handedOut) std::fill(gScratch, gScratch + 4, 0);
         SendMessage(target, msg, wParam, lParam);
-        // The ruler block handed out is the caller's to free.
-        if (msg == VXM_GETRULER && lParam) {
-            HGLOBAL ruler = 0;
-            std::memcpy(&ruler, gScratch, sizeof ruler);
-            if (ruler) GlobalFree(ruler);
+        for (int i = 0; lParam && i < handedOut; ++i) {
+            HGLOBAL h = 0;
+            std::memcpy(&h, gScratch + i * sizeof h, sizeof h);
+            if (h) GlobalFree(h);
         }
     }
 
