@@ -32,6 +32,8 @@ struct EditState {
     bool modified = false;
     // One level of undo: the text and selection before the last change.
     bool canUndo = false;
+    bool typing = false; // the last change was typed, ending at typedTo
+    size_t typedTo = 0;
     std::string undoText;
     size_t undoAnchor = 0, undoCaret = 0;
     size_t start() const { return std::min(anchor, caret); }
@@ -80,7 +82,8 @@ void Changed(HWND hwnd) {
 }
 
 // Replaces the selection; what does not fit the limit is cut off and EN_MAXTEXT sent.
-void Replace(HWND hwnd, std::string insert) {
+// `typed`: characters typed one after another make one change for undo.
+void Replace(HWND hwnd, std::string insert, bool typed = false) {
     EditState* s = State(hwnd);
     if (!s) return;
     size_t kept = s->text.size() - (s->end() - s->start());
@@ -97,10 +100,15 @@ void Replace(HWND hwnd, std::string insert) {
         return;
     }
     size_t at = s->start();
-    s->canUndo = true;
-    s->undoText = s->text;
-    s->undoAnchor = s->anchor;
-    s->undoCaret = s->caret;
+    bool continues = typed && s->typing && s->start() == s->end() && at == s->typedTo;
+    if (!continues) {
+        s->canUndo = true;
+        s->undoText = s->text;
+        s->undoAnchor = s->anchor;
+        s->undoCaret = s->caret;
+    }
+    s->typing = typed;
+    s->typedTo = at + insert.size();
     s->text.replace(at, s->end() - at, insert);
     s->anchor = s->caret = at + insert.size();
     s->modified = true;
@@ -110,6 +118,7 @@ void Replace(HWND hwnd, std::string insert) {
 }
 
 void MoveCaret(EditState& s, size_t to, bool extend) {
+    s.typing = false;
     s.caret = std::min(to, s.text.size());
     if (!extend) s.anchor = s.caret;
 }
@@ -127,11 +136,11 @@ void OnChar(HWND hwnd, unsigned char ch) {
     }
     if (ch == '\r' && Multiline(hwnd)) {
         if (ReadOnly(hwnd)) return MessageBeep(0);
-        return Replace(hwnd, "\r\n");
+        return Replace(hwnd, "\r\n", true);
     }
     if (ch < 0x20 || ch == 0x7F) return; // control characters belong to the dialog
     if (ReadOnly(hwnd)) return MessageBeep(0);
-    Replace(hwnd, std::string(1, static_cast<char>(ch)));
+    Replace(hwnd, std::string(1, static_cast<char>(ch)), true);
 }
 
 std::string Selected(const EditState& s) {
@@ -298,6 +307,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_UNDO: {
         if (!s->canUndo) return FALSE;
         // Undo is itself undone by the next undo.
+        s->typing = false;
         std::swap(s->text, s->undoText);
         std::swap(s->anchor, s->undoAnchor);
         std::swap(s->caret, s->undoCaret);

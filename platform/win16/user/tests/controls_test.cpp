@@ -183,9 +183,13 @@ const ControlCase kCases[] = {
          EXPECT_EQ(std::string(line, 3), "cde");
          EXPECT_TRUE(SendMessage(memo, EM_CANUNDO, 0, 0));
          SendMessage(memo, EM_UNDO, 0, 0);
-         EXPECT_EQ(c.Text(40), "ab\r\ncd") << "the last change undone";
+         EXPECT_EQ(c.Text(40), "") << "one typing run is one change";
          SendMessage(memo, EM_UNDO, 0, 0);
-         EXPECT_EQ(c.Text(40), "ab\r\ncde") << "and redone";
+         EXPECT_EQ(c.Text(40), "ab\r\ncde") << "and undo undoes itself";
+         in.tap(VK_HOME);
+         in.type("x");
+         SendMessage(memo, EM_UNDO, 0, 0);
+         EXPECT_EQ(c.Text(40), "ab\r\ncde") << "a caret move begins a new change";
          SetWindowText(memo, "x");
          EXPECT_FALSE(SendMessage(memo, EM_CANUNDO, 0, 0));
          (void)d;
