@@ -67,6 +67,16 @@ void Desktop::TearDown() {
     }
 }
 
+bool SnapshotOnRequest(win16::HWND hwnd, const std::string& name) {
+    const char* dump = getenv("KW_DUMP_PNG");
+    if (!dump || !*dump || !hwnd) return false;
+    win16::HWND top = hwnd;
+    while (win16::HWND up = win16::GetParent(top)) top = up;
+    std::error_code ec;
+    std::filesystem::create_directories(dump, ec);
+    return win16::ext::SnapshotWindow(top, (std::filesystem::path(dump) / (name + ".png")).string().c_str());
+}
+
 std::string Desktop::hostPath(const std::string& dosName) const {
     return win16::ext::HostPath(dosName);
 }

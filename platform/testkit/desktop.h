@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "win16/layer.h"
+#include "win16/types.h"
 
 namespace kw::test {
 
@@ -28,6 +29,11 @@ protected:
 private:
     std::string sandbox_;
 };
+
+// When KW_DUMP_PNG names a folder, writes the top-level window that holds hwnd there as
+// <name>.png, so that a drawing can be looked at whether or not the test fails; answers
+// whether a picture was written.
+bool SnapshotOnRequest(win16::HWND hwnd, const std::string& name);
 
 // The WIN.INI the fixture writes.
 extern const char* const kTestWinIni;

@@ -82,14 +82,6 @@ LRESULT PROTECTEDITPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return CallWindowProc(VELLUMIXWNDFN, hwnd, msg, wParam, lParam);
 }
 
-BOOL GRAYOUTPUTFUNC(HDC hdc, LPARAM lpData, int cch) {
-    const auto* data = reinterpret_cast<const GrayOutputData*>(lpData);
-    if (!data) return FALSE;
-    SetTextAlign(hdc, GetTextAlign(data->hdcSource));
-    return ExtTextOut(hdc, data->x, data->y, data->wOptions, data->lpRect, data->lpText,
-                      static_cast<UINT>(cch), data->lpWidths);
-}
-
 void PAGINATEFUNC(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) {}
 
 void VxTrace(const char*, ...) {}

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "richtext/store/rtc_api.h"
+#include "richtext/store/view_draw.h"
 #include "win16/win16.h"
 
 namespace kw::rtc {
@@ -21,17 +22,6 @@ KW_RTC_API uint32_t VELLUMIXVERSION();
 KW_RTC_API win16::LRESULT PROTECTEDITPROC(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam,
                                           win16::LPARAM lParam);
 
-// The record GrayString hands to its output callback.
-struct GrayOutputData {
-    win16::HDC hdcSource;
-    int16_t x;
-    int16_t y;
-    uint16_t wOptions;
-    const win16::RECT* lpRect;
-    const char* lpText;
-    const int16_t* lpWidths;
-};
-KW_RTC_API win16::BOOL GRAYOUTPUTFUNC(win16::HDC hdc, win16::LPARAM lpData, int cch);
 KW_RTC_API void PAGINATEFUNC(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t);
 
 // The trace procedures of the layout code, the native reader and the printer code.

@@ -1,5 +1,7 @@
 #include "richtext/engine/lifecycle.h"
 
+#include "richtext/engine/view_helpers.h"
+
 #include <cstring>
 
 #include "richtext/engine/classes.h"
@@ -399,7 +401,8 @@ void ResetView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, S
         if (!StillHasBlock(hwnd)) return;
     }
     if (!StillHasBlock(hwnd)) return;
-    InvalidateRect(hwnd, nullptr, TRUE);
+    RefreshView(hwnd, es, 1);
+    if (!StillHasBlock(hwnd)) return;
     DrawStatusNumbers(hwnd, es);
     if (!StillHasBlock(hwnd)) return;
     if (es->dwScrollX != oldScrollX) {
@@ -414,39 +417,6 @@ LRESULT OnResetView(HWND hwnd, EngineBlock* block, WPARAM, LPARAM) {
     ResetView(hwnd, &block->doc, &block->edit, block->edit.lpHeap, &block->selection, nullptr);
     return 0;
 }
-
-void PaintView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-               PageSetup* ps) {
-    if (!IsWindowVisible(hwnd)) return;
-    PAINTSTRUCT paint{};
-    HDC hdc = BeginPaint(hwnd, &paint);
-    if (hdc && !es->hwndPreview && !(es->wPaneFlags & PF_PANESSHOWN) && !(es->wStateFlags & SF_DRAWING) &&
-        es->hbmSnapshot) {
-        HDC mem = CreateCompatibleDC(hdc);
-        if (mem) {
-            const HGDIOBJ old = SelectObject(mem, es->hbmSnapshot);
-            BitBlt(hdc, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
-                   paint.rcPaint.bottom - paint.rcPaint.top, mem, paint.rcPaint.left, paint.rcPaint.top,
-                   SRCCOPY);
-            SelectObject(mem, old);
-            DeleteDC(mem);
-        }
-    }
-    // TODO: paint the lines from the view top, the object frame and place the caret.
-    EndPaint(hwnd, &paint);
-}
-
-// TODO: paint the lines into the foreign DC once line painting exists.
-void PaintViewForeign(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-                      PageSetup* ps) {
-    PAINTSTRUCT paint{};
-    BeginPaint(hwnd, &paint);
-    EndPaint(hwnd, &paint);
-}
-
-// TODO: paint the lines into the given DC once line painting exists.
-void PaintViewIntoDC(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-                     PageSetup* ps, HDC hdc) {}
 
 void ResizeView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, PageSetup* ps,
                 uint16_t sizeType, int16_t cx, int16_t cy) {
@@ -480,7 +450,15 @@ void ResizeView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     }
     DeleteIfSet(es->hbmDottedLine);
     DeleteIfSet(es->hbmDashedLine);
-    // TODO: without free scrolling keep the caret line inside the view, once the view can be refreshed.
+    if (!(es->wOptionFlags & OF_FREESCROLL) && es->wCaretLineTop + es->wCaretLineHeight > es->rcView.bottom) {
+        const int top =
+            es->wCaretLineHeight > es->rcView.bottom ? 0 : es->rcView.bottom - es->wCaretLineHeight;
+        const int moved = top - es->wCaretLineTop;
+        es->wCaretLineTop = static_cast<int16_t>(top);
+        if (es->wMiscFlags & MF_OBJECTFRAME) OffsetRect(&es->rcObjectFrame, 0, moved);
+        RefreshView(hwnd, es, 0);
+        if (!StillHasBlock(hwnd)) return;
+    }
     if (es->hwndPreview) {
         MoveWindow(es->hwndPreview, 0, 0, cx, cy, TRUE);
         return;
@@ -491,7 +469,7 @@ void ResizeView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
         return;
     }
     DrawStatusNumbers(hwnd, es);
-    // TODO: with free scrolling, place the caret.
+    if (StillHasBlock(hwnd) && (es->wOptionFlags & OF_FREESCROLL)) PlaceCaret(hwnd, doc, es, heap);
 }
 
 namespace {

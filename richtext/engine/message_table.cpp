@@ -5,9 +5,10 @@
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
 #include "richtext/engine/lifecycle.h"
-#include "richtext/engine/ruler_messages.h"
 #include "richtext/engine/picture_messages.h"
+#include "richtext/engine/ruler_messages.h"
 #include "richtext/engine/settings.h"
+#include "richtext/engine/view_messages.h"
 #include "richtext/engine/view_origin.h"
 #include "richtext/store/char_format.h"
 #include "richtext/store/engine_block.h"
@@ -31,11 +32,11 @@ constexpr MessageRow kRows[] = {
      kRowNeedsStore, nullptr},
     {0x042B, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
     {VXM_CARETTOEND, "VXM_CARETTOEND", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &CaretToEndMsg},
     {VXM_CARETTOSTART, "VXM_CARETTOSTART", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &CaretToStartMsg},
     {VXM_COUNTTEXT, "VXM_COUNTTEXT", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &CountTextMsg},
     {VXM_DELETEFIELD, "VXM_DELETEFIELD", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_DELETETABSTOP, "VXM_DELETETABSTOP", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
@@ -49,7 +50,7 @@ constexpr MessageRow kRows[] = {
     {VXM_GETALIGNMENT, "VXM_GETALIGNMENT", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetValueMsg<&EditState::bCaretAlign>},
     {VXM_GETCARETCHARS, "VXM_GETCARETCHARS", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &GetCaretCharsMsg},
     {VXM_GETTEXTCOLORINDEX, "VXM_GETTEXTCOLORINDEX", Routing::ActivePart, Guard::None, 0,
      ResultExt::ZeroExtend, 0, &GetValueMsg<&EditState::bCaretColor>},
     {VXM_GETCARETPOS, "VXM_GETCARETPOS", Routing::ActivePart, Guard::None, 0, ResultExt::Full, 0,
@@ -172,7 +173,7 @@ constexpr MessageRow kRows[] = {
     {VXM_SETEDITFLAG08, "VXM_SETEDITFLAG08", Routing::ActivePart, Guard::HostStyle, 0, ResultExt::ZeroExtend,
      0, &SetFlagMsg<&EditState::wMiscFlags, MF_FITPARENT>},
     {VXM_SETCARETPOS, "VXM_SETCARETPOS", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &SetCaretPosMsg},
     {VXM_SETRETURNSVISIBLE, "VXM_SETRETURNSVISIBLE", Routing::Broadcast, Guard::Editing, 0,
      ResultExt::ZeroExtend, 0, &SetFlagMsg<&EditState::wViewFlags, VF_SHOWRETURNS, AfterSet::Refresh>},
     {VXM_SETGRAYBACKGROUND, "VXM_SETGRAYBACKGROUND", Routing::Broadcast, Guard::None, 0,
@@ -185,7 +186,8 @@ constexpr MessageRow kRows[] = {
      &SetWordWrapMsg},
     {VXM_SETSPACING, "VXM_SETSPACING", Routing::ActivePart, Guard::Editing, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
-    {VXM_SETCURSOR, "VXM_SETCURSOR", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0, nullptr},
+    {VXM_SETCURSOR, "VXM_SETCURSOR", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0,
+     &SetCursorMsg},
     {VXM_SETVIEWORIGIN, "VXM_SETVIEWORIGIN", Routing::Broadcast, Guard::Edit, 0, ResultExt::SignExtend, 0,
      &SetViewOriginMsg},
     {VXM_SETFIELDSVISIBLE, "VXM_SETFIELDSVISIBLE", Routing::Broadcast, Guard::Editing, 0,
@@ -272,7 +274,7 @@ constexpr MessageRow kRows[] = {
     {VXM_REMOVEFIELDLISTOPTIONS, "VXM_REMOVEFIELDLISTOPTIONS", Routing::ActivePart, Guard::Edit, 0,
      ResultExt::SignExtend, kRowNeedsStore, nullptr},
     {VXM_ENABLEDRAWING, "VXM_ENABLEDRAWING", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, 0,
-     nullptr},
+     &EnableDrawingMsg},
     {VXM_GETPRINTERIC, "VXM_GETPRINTERIC", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend, 0, nullptr},
     {VXM_PAGINATE, "VXM_PAGINATE", Routing::Local, Guard::Edit, 0, ResultExt::SignExtend, kRowNeedsStore,
      nullptr},
@@ -393,7 +395,7 @@ constexpr MessageRow kRows[] = {
     {VXM_SETFIELDSWIDTH, "VXM_SETFIELDSWIDTH", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_SETMARKERBAR, "VXM_SETMARKERBAR", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, 0,
-     nullptr},
+     &SetMarkerBarMsg},
     {VXM_GETFIELDNUMBER, "VXM_GETFIELDNUMBER", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_SETFIELDNUMBER, "VXM_SETFIELDNUMBER", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
@@ -542,7 +544,7 @@ constexpr MessageRow kRows[] = {
     {VXM_SETPAINTDC, "VXM_SETPAINTDC", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &SetPaintDCMsg},
     {VXM_PAINTRECT, "VXM_PAINTRECT", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &PaintRectMsg},
     {VXM_GETPAINTDC, "VXM_GETPAINTDC", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetValueMsg<&EditState::hdcForeign>},
     {VXM_GETPAGEMETRICS, "VXM_GETPAGEMETRICS", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,

@@ -1,6 +1,9 @@
 #include "richtext/engine/view_origin.h"
 
 #include "richtext/engine/engine_window.h"
+#include "richtext/engine/view_helpers.h"
+#include "richtext/store/notify.h"
+#include "richtext/store/notify_helpers.h"
 
 namespace kw::rtc {
 
@@ -16,8 +19,10 @@ void SetViewOrigin(HWND hwnd, EditState* es, int16_t fRedraw, int16_t x, int16_t
     es->rcView.right = client.right - x > 0 ? static_cast<int16_t>(client.right - x) : 0;
     es->rcView.bottom = client.bottom - y > 0 ? static_cast<int16_t>(client.bottom - y) : 0;
     if (!es->hdcForeign) ReleaseDC(hwnd, hdc);
-    // TODO: place the caret, and with fRedraw refresh the view, once caret placement and painting exist.
-    (void)fRedraw;
+    PlaceCaret(hwnd, &reinterpret_cast<EngineBlock*>(es)->doc, es, es->lpHeap);
+    if (!fRedraw || !StillHasBlock(hwnd)) return;
+    RefreshView(hwnd, es, 1);
+    NoOpHook3(0, 0, 0);
 }
 
 LRESULT SetViewOriginMsg(HWND hwnd, EngineBlock* block, WPARAM wParam, LPARAM lParam) {

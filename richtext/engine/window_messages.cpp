@@ -8,9 +8,12 @@
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/engine/view_helpers.h"
 #include "richtext/store/font_messages.h"
+#include "richtext/store/line_paint.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
+#include "richtext/store/view_draw.h"
 
 namespace kw::rtc {
 
@@ -42,7 +45,7 @@ LRESULT OnSetFocus(HWND hwnd, EditState* es, WPARAM wParam, LPARAM lParam) {
         SetFocus(es->hwndPreview);
     } else {
         es->wStateFlags |= SF_CARET | SF_HEIGHTCHANGED;
-        // TODO: place the caret once caret placement exists.
+        PlaceCaret(hwnd, &reinterpret_cast<EngineBlock*>(es)->doc, es, es->lpHeap);
         DrawStatusNumbers(hwnd, es);
     }
     return 0;
@@ -238,10 +241,13 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
         return 0;
     case WM_ERASEBKGND: {
         if (!wParam) return 0;
+        HBRUSH brush = 0;
+        COLORREF colour = 0;
+        GetBackgroundBrush(hwnd, wParam, es, &brush, &colour);
         RECT rc{};
         GetClientRect(hwnd, &rc);
         DPtoLP(wParam, reinterpret_cast<POINT*>(&rc), 2);
-        FillRect(wParam, &rc, es->hbrErase ? es->hbrErase : GetStockObject(WHITE_BRUSH));
+        FillBackground(wParam, &rc, es, brush);
         return 1;
     }
     case WM_ENDSESSION: return OnEndSession(hwnd, es, wParam);
@@ -259,7 +265,13 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
             es->wMiscFlags |= MF_USERBUSY;
         return 0;
     case WM_MOUSEACTIVATE: return OnMouseActivate(hwnd, es, wParam, lParam);
-    case WM_SETCURSOR: return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_SETCURSOR:
+        if (wParam == hwnd && LOWORD(lParam) == HTCLIENT) {
+            const uint32_t pt = MessagePosToLogical(hwnd, es);
+            UpdateClassCursor(hwnd, es, static_cast<int16_t>(LOWORD(pt)), static_cast<int16_t>(HIWORD(pt)));
+        }
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_SETREDRAW: SetRedraw(hwnd, doc, es, heap, wParam ? 1 : 0); return 0;
     case WM_KEYDOWN: return OnKeyDown(hwnd, es, wParam, lParam);
     case WM_KEYUP: return OnKeyUp(hwnd, doc, es, wParam, lParam);
     case WM_CHAR: NotifyParent(hwnd, VXN_CHAR, es, wParam, static_cast<uint32_t>(lParam)); return 0;

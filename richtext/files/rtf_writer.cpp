@@ -103,16 +103,6 @@ const struct {
 
 const char* const kFamilies[] = {"fswiss", "fmodern", "froman", "fscript", "fdecor", "ftech", "fnil"};
 
-void Word(std::string& out, int16_t word) {
-    out += '\\';
-    out += RtfKeywordTable[word];
-}
-
-void WordNumber(std::string& out, int16_t word, int32_t n) {
-    Word(out, word);
-    RtfWriteNumber(out, n);
-}
-
 int16_t Value(LPARAM l) {
     return static_cast<int16_t>(LOWORD(l));
 }
@@ -206,22 +196,16 @@ void FontEntry(std::string& out, const RtfFontRecord& f, bool memory, bool* badF
 }
 
 void StyleEntry(std::string& out, const RtfStyleRecord& st) {
-    RtfRunRecord attributes{};
-    attributes.attributes = st.attributes;
-    attributes.font = attributes.size = attributes.colour = -1;
-    attributes.raise = attributes.lower = -1;
     out += '{';
-    if (st.number >= 0) WordNumber(out, kwS, st.number);
-    std::string words;
-    RtfWriteRun(words, attributes, false, true);
-    out += words;
+    if (st.number >= 0) RtfWriteWordNumber(out, kwS, st.number);
+    RtfWriteAttributes(out, st.attributes);
     static const int16_t kAlign[] = {kwQl, kwQr, kwQc, kwQj};
-    if (st.alignment >= 1 && st.alignment <= 4) Word(out, kAlign[st.alignment - 1]);
+    if (st.alignment >= 1 && st.alignment <= 4) RtfWriteWord(out, kAlign[st.alignment - 1]);
     const std::pair<int16_t, int16_t> numbers[] = {{kwF, st.font},           {kwFs, st.size},
                                                    {kwSbasedon, st.basedOn}, {kwSnext, st.next},
                                                    {kwLi, st.leftIndent},    {kwRi, st.rightIndent}};
     for (const auto& [word, n] : numbers)
-        if (n >= 0) WordNumber(out, word, n);
+        if (n >= 0) RtfWriteWordNumber(out, word, n);
     out += ' ';
     if (st.name && st.nameLength > 0) out.append(st.name, static_cast<size_t>(st.nameLength));
     out += '}';
@@ -231,28 +215,28 @@ void Date(std::string& out, const RtfDateRecord& d) {
     const std::pair<int16_t, int16_t> parts[] = {{kwYr, d.year}, {kwMo, d.month},   {kwDy, d.day},
                                                  {kwHr, d.hour}, {kwMin, d.minute}, {kwSec, d.second}};
     for (const auto& [word, n] : parts)
-        if (n >= 0) WordNumber(out, word, n);
+        if (n >= 0) RtfWriteWordNumber(out, word, n);
 }
 
 void ColourEntry(RtfFilterState* s, std::string& out, const RtfColorRecord& c) {
     for (int32_t k = s->nextColour; k < c.number; ++k) out += ';';
     s->nextColour = static_cast<int16_t>(c.number + 1);
-    WordNumber(out, kwRed, GetRValue(c.color));
-    WordNumber(out, kwGreen, GetGValue(c.color));
-    WordNumber(out, kwBlue, GetBValue(c.color));
+    RtfWriteWordNumber(out, kwRed, GetRValue(c.color));
+    RtfWriteWordNumber(out, kwGreen, GetGValue(c.color));
+    RtfWriteWordNumber(out, kwBlue, GetBValue(c.color));
     out += ';';
 }
 
 // Tab, paragraph and line break: in the run's format when a record is given.
 void Break(std::string& out, int16_t word, const RtfRunRecord* run, bool crlf, bool memory) {
     if (!run && word == kwTab) {
-        Word(out, word);
+        RtfWriteWord(out, word);
         return;
     }
     out += '{';
     if (run) RtfWriteRun(out, *run, false, memory);
     if (crlf && !memory) out += "\r\n";
-    Word(out, word);
+    RtfWriteWord(out, word);
     out += '}';
 }
 
@@ -279,7 +263,7 @@ LRESULT RtfWriterMessage(RtfFilterState* s, UINT msg, WPARAM wParam, LPARAM lPar
     if (simple != std::end(kSimple)) {
         if ((simple->form & kCrLf) && !memory) out += "\r\n";
         if (simple->form & kOpen) out += '{';
-        if (simple->word >= 0) Word(out, simple->word);
+        if (simple->word >= 0) RtfWriteWord(out, simple->word);
         if (simple->form & kNumber) RtfWriteNumber(out, Value(lParam));
         if (simple->form & kLong) RtfWriteNumber(out, static_cast<int32_t>(lParam));
         if (simple->form & kClose) out += '}';
@@ -289,7 +273,7 @@ LRESULT RtfWriterMessage(RtfFilterState* s, UINT msg, WPARAM wParam, LPARAM lPar
         if (g.msg != msg) continue;
         if (!lParam) return Fail(s);
         out += '{';
-        Word(out, g.word);
+        RtfWriteWord(out, g.word);
         RtfWriteRun(out, *Rec<RtfRunRecord>(lParam), false, memory);
         out += '}';
         return Emit(s, memory, out) ? 1 : Fail(s);
@@ -298,7 +282,7 @@ LRESULT RtfWriterMessage(RtfFilterState* s, UINT msg, WPARAM wParam, LPARAM lPar
         if (t.msg != msg) continue;
         if (!lParam) return Fail(s);
         out += '{';
-        Word(out, t.word);
+        RtfWriteWord(out, t.word);
         if (t.word == kwCreatim || t.word == kwRevtim || t.word == kwPrintim) {
             Date(out, *Rec<RtfDateRecord>(lParam));
         } else {
@@ -332,13 +316,13 @@ LRESULT RtfWriterMessage(RtfFilterState* s, UINT msg, WPARAM wParam, LPARAM lPar
         ColourEntry(s, out, *Rec<RtfColorRecord>(lParam));
         break;
     case RTFM_LANDSCAPE:
-        Word(out, kwLandscape);
+        RtfWriteWord(out, kwLandscape);
         if (LOWORD(lParam) == 102) out += '0';
         break;
     case RTFM_FLDINST:
         if (!lParam) return Fail(s);
         out += "{\\*";
-        Word(out, kwFldinst);
+        RtfWriteWord(out, kwFldinst);
         RtfWriteRun(out, *Rec<RtfRunRecord>(lParam), false, memory);
         out += '}';
         break;
@@ -351,13 +335,13 @@ LRESULT RtfWriterMessage(RtfFilterState* s, UINT msg, WPARAM wParam, LPARAM lPar
     case RTFM_LINE: Break(out, kwLine, Rec<RtfRunRecord>(lParam), false, memory); break;
     case RTFM_CELL:
         if (lParam) RtfWriteRun(out, *Rec<RtfRunRecord>(lParam), true, memory);
-        Word(out, kwCell);
+        RtfWriteWord(out, kwCell);
         break;
     case RTFM_PICTBITMAP:
     case RTFM_PICTMETAFILE:
         if (!lParam) return Fail(s);
         out += "{";
-        Word(out, kwPict);
+        RtfWriteWord(out, kwPict);
         if (!RtfWritePicture(out, *Rec<RtfPictureRecord>(lParam), msg == RTFM_PICTBITMAP)) return Fail(s);
         out += '}';
         break;

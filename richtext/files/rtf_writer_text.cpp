@@ -8,19 +8,30 @@ using namespace win16;
 
 namespace {
 
-void Word(std::string& out, int16_t word) {
+const char kHex[] = "0123456789abcdef";
+
+} // namespace
+
+void RtfWriteWord(std::string& out, int16_t word) {
     out += '\\';
     out += RtfKeywordTable[word];
 }
 
-void WordNumber(std::string& out, int16_t word, int32_t n) {
-    Word(out, word);
+void RtfWriteWordNumber(std::string& out, int16_t word, int32_t n) {
+    RtfWriteWord(out, word);
     RtfWriteNumber(out, n);
 }
 
-const char kHex[] = "0123456789abcdef";
-
-} // namespace
+void RtfWriteAttributes(std::string& out, uint16_t attributes) {
+    static const struct {
+        uint16_t bit;
+        int16_t word;
+    } kAttributes[] = {{kRtfBold, kwB},          {kRtfItalic, kwI},  {kRtfStrike, kwStrike},
+                       {kRtfSmallCaps, kwScaps}, {kRtfCaps, kwCaps}, {kRtfHidden, kwV},
+                       {kRtfUnderline, kwUl}};
+    for (const auto& a : kAttributes)
+        if (attributes & a.bit) RtfWriteWord(out, a.word);
+}
 
 void RtfWriteNumber(std::string& out, int32_t n) {
     uint32_t m = static_cast<uint32_t>(n);
@@ -72,21 +83,14 @@ void RtfWriteEscaped(std::string& out, const char* text, uint32_t length, bool m
 }
 
 void RtfWriteRun(std::string& out, const RtfRunRecord& run, bool braces, bool memory) {
-    static const struct {
-        uint16_t bit;
-        int16_t word;
-    } kAttributes[] = {{kRtfBold, kwB},          {kRtfItalic, kwI},  {kRtfStrike, kwStrike},
-                       {kRtfSmallCaps, kwScaps}, {kRtfCaps, kwCaps}, {kRtfHidden, kwV},
-                       {kRtfUnderline, kwUl}};
     if (braces) out += '{';
-    for (const auto& a : kAttributes)
-        if (run.attributes & a.bit) Word(out, a.word);
-    if (run.font >= 0) WordNumber(out, kwF, run.font);
-    if (run.size >= 0) WordNumber(out, kwFs, run.size);
-    if (run.colour >= 0) WordNumber(out, kwCf, run.colour);
+    RtfWriteAttributes(out, run.attributes);
+    if (run.font >= 0) RtfWriteWordNumber(out, kwF, run.font);
+    if (run.size >= 0) RtfWriteWordNumber(out, kwFs, run.size);
+    if (run.colour >= 0) RtfWriteWordNumber(out, kwCf, run.colour);
     const bool plain = run.raise == 0 && run.lower == 0;
-    if (memory ? run.raise >= 0 : (run.raise > 0 || plain)) WordNumber(out, kwUp, run.raise);
-    if (memory ? run.lower >= 0 : (run.lower > 0 || plain)) WordNumber(out, kwDn, run.lower);
+    if (memory ? run.raise >= 0 : (run.raise > 0 || plain)) RtfWriteWordNumber(out, kwUp, run.raise);
+    if (memory ? run.lower >= 0 : (run.lower > 0 || plain)) RtfWriteWordNumber(out, kwDn, run.lower);
     if (run.text) {
         out += ' ';
         RtfWriteEscaped(out, run.text, run.textLength > 0 ? static_cast<uint32_t>(run.textLength) : 0, memory,
@@ -133,18 +137,18 @@ bool RtfWritePicture(std::string& out, const RtfPictureRecord& p, bool fromBitma
         DeleteMetaFile(mf);
         return false;
     }
-    WordNumber(out, kwWmetafile, 8);
-    WordNumber(out, kwPicw, p.width);
-    WordNumber(out, kwPich, p.height);
-    WordNumber(out, kwPicwgoal, p.goalWidth);
-    WordNumber(out, kwPichgoal, p.goalHeight);
+    RtfWriteWordNumber(out, kwWmetafile, 8);
+    RtfWriteWordNumber(out, kwPicw, p.width);
+    RtfWriteWordNumber(out, kwPich, p.height);
+    RtfWriteWordNumber(out, kwPicwgoal, p.goalWidth);
+    RtfWriteWordNumber(out, kwPichgoal, p.goalHeight);
     out += ' ';
     if (p.scaleX) {
-        WordNumber(out, kwPicscalex, p.scaleX);
+        RtfWriteWordNumber(out, kwPicscalex, p.scaleX);
         out += ' ';
     }
     if (p.scaleY) {
-        WordNumber(out, kwPicscaley, p.scaleY);
+        RtfWriteWordNumber(out, kwPicscaley, p.scaleY);
         out += ' ';
     }
     const DWORD size = GlobalSize(bits);

@@ -1,10 +1,10 @@
 // Drawing a picture record on a device context: its crop, size option and the halftone palette.
 #include <algorithm>
 
-#include "richtext/store/module_data.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/print/dib_routines.h"
 #include "richtext/print/picture_draw.h"
+#include "richtext/store/module_data.h"
 
 namespace kw::rtc {
 
@@ -50,6 +50,8 @@ void DrawMetafilePicture(HDC dc, const RECT& box, const RECT& rect, const Pictur
     const int ox = static_cast<int16_t>(LOWORD(origin)), oy = static_cast<int16_t>(HIWORD(origin));
     const int saved = SaveDC(dc);
     FillWithBackground(dc, box, es, brush);
+    // The clip is in the DC's own units, before the picture's mapping replaces them.
+    if (p.sizeMode == kPictureOriginalSize) IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
     SetMapMode(dc, MM_ANISOTROPIC);
     const bool placed = HasPlaceableBounds(p);
     const int32_t sourceW = placed ? int32_t{p.bounds[2]} - p.bounds[0] : p.naturalWidth;
@@ -61,7 +63,6 @@ void DrawMetafilePicture(HDC dc, const RECT& box, const RECT& rect, const Pictur
     }
     switch (p.sizeMode) {
     case kPictureOriginalSize:
-        IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
         SetViewportOrg(dc, ox + rect.left - crop.x, oy + rect.top - crop.y);
         SetViewportExt(dc, p.naturalWidth, p.naturalHeight);
         break;

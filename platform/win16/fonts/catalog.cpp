@@ -31,6 +31,7 @@ const CatalogFace kFaces[] = {
     {"Courier New", FaceKind::TrueType, FF_MODERN, true, &kMono, nullptr, {}, 0, 0},
     {"Times New Roman", FaceKind::TrueType, FF_ROMAN, false, &kSerif, nullptr, {}, 0, 0},
     {"Line Printer", FaceKind::Device, FF_MODERN, true, &kMono, nullptr, {}, 0, 0},
+    {"Draft", FaceKind::Device, FF_MODERN, true, &kMono, nullptr, {10, 12, 17}, 0, 0},
     {"Test Mono", FaceKind::Test, FF_MODERN, true, nullptr, nullptr, {}, 0, 0},
     {"Test Prop", FaceKind::Test, FF_SWISS, false, nullptr, nullptr, {}, 0, 0},
 };
@@ -49,6 +50,10 @@ std::span<const CatalogFace> CatalogFaces() {
     return kFaces;
 }
 
+bool FixedSizes(const CatalogFace& face) {
+    return face.kind == FaceKind::Raster || (face.kind == FaceKind::Device && face.points[0] > 0);
+}
+
 bool TestFontsOn() {
     return gTestFonts;
 }
@@ -60,7 +65,7 @@ const char* FontFolder() {
 bool FaceAvailable(const CatalogFace& face, const FontDevice& device) {
     switch (face.kind) {
     case FaceKind::Raster: return device.rasterFaces;
-    case FaceKind::Device: return !device.rasterFaces;
+    case FaceKind::Device: return !device.rasterFaces && (face.points[0] == 0 || device.deviceRasterFaces);
     case FaceKind::Test: return gTestFonts;
     case FaceKind::TrueType: return true;
     }

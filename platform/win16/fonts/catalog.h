@@ -29,12 +29,15 @@ struct CatalogFace {
     // from the outlines of their TrueType counterpart.
     const FaceFiles* files;
     const char* trueTypeFace; // raster faces: the face used where raster faces are not
-    int8_t points[8];         // raster faces: the sizes offered, in points at 96 dpi, 0-ended
+    int8_t points[8];         // raster and device raster faces: the sizes offered in points, 0-ended
     int8_t cellHeight;        // a raster face of one size given by its cell ("System")
     int16_t weight;           // a face of one weight whatever is asked ("System"), else 0
 };
 
 std::span<const CatalogFace> CatalogFaces();
+// A face offered in fixed sizes only: a raster face, or a printer's own raster face (a device
+// face with sizes).
+bool FixedSizes(const CatalogFace& face);
 
 // Faces offered now: the test faces only while test fonts are on, device faces only on printers.
 bool FaceAvailable(const CatalogFace& face, const FontDevice& device);

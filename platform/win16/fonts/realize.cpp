@@ -75,14 +75,14 @@ BYTE PitchAndFamily(const CatalogFace& face) {
     BYTE bits = face.family;
     if (!face.fixedPitch) bits |= TMPF_FIXED_PITCH; // set means variable pitch
     if (face.kind == FaceKind::TrueType || face.kind == FaceKind::Test) bits |= TMPF_VECTOR | TMPF_TRUETYPE;
-    if (face.kind == FaceKind::Device) bits |= TMPF_VECTOR | TMPF_DEVICE;
+    if (face.kind == FaceKind::Device) bits |= FixedSizes(face) ? TMPF_DEVICE : TMPF_VECTOR | TMPF_DEVICE;
     return bits;
 }
 
 int FontTypeOf(const CatalogFace& face) {
     switch (face.kind) {
     case FaceKind::Raster: return RASTER_FONTTYPE;
-    case FaceKind::Device: return DEVICE_FONTTYPE;
+    case FaceKind::Device: return FixedSizes(face) ? DEVICE_FONTTYPE | RASTER_FONTTYPE : DEVICE_FONTTYPE;
     case FaceKind::TrueType:
     case FaceKind::Test: return TRUETYPE_FONTTYPE;
     }
@@ -98,8 +98,8 @@ std::shared_ptr<RealizedFont> Build(const LOGFONT& lf, const FontDevice& device)
     std::shared_ptr<const GlyphSource> src = SourceFor(face, face.weight == 0 && bold, italic);
     const FaceMetrics& m = src->Metrics();
 
-    int ppem = face.kind == FaceKind::Raster ? RasterPpem(face, m, lf.lfHeight, device)
-                                             : TrueTypePpem(m, lf.lfHeight, device);
+    int ppem =
+        FixedSizes(face) ? RasterPpem(face, m, lf.lfHeight, device) : TrueTypePpem(m, lf.lfHeight, device);
     ppem = std::clamp(ppem, 1, 16384);
 
     auto rf = std::make_shared<RealizedFont>();
@@ -111,7 +111,7 @@ std::shared_ptr<RealizedFont> Build(const LOGFONT& lf, const FontDevice& device)
     // A TrueType face is stretched so that its average width is |lfWidth|; raster faces keep theirs.
     int ppemX = ppem;
     const int natural = src->AveCharWidth(ppem);
-    if (lf.lfWidth != 0 && face.kind != FaceKind::Raster && natural > 0)
+    if (lf.lfWidth != 0 && !FixedSizes(face) && natural > 0)
         ppemX = std::clamp(ScaleRound(std::abs(lf.lfWidth), ppem, natural), 1, 16384);
     rf->ppemX = ppemX;
 

@@ -17,12 +17,13 @@ namespace win16::fonts {
 struct FontDevice {
     int dpiX = 96;
     int dpiY = 96;
-    bool rasterFaces = true; // false on printers: raster faces map to their TrueType counterparts
+    bool rasterFaces = true;        // false on printers: raster faces map to their TrueType counterparts
+    bool deviceRasterFaces = false; // a printer with raster faces of its own in fixed sizes
     bool operator==(const FontDevice&) const = default;
 };
 constexpr FontDevice kDisplayDevice{96, 96, true};
-constexpr FontDevice PrinterDevice(int dpiX, int dpiY) {
-    return FontDevice{dpiX, dpiY, false};
+constexpr FontDevice PrinterDevice(int dpiX, int dpiY, bool deviceRasterFaces = false) {
+    return FontDevice{dpiX, dpiY, false, deviceRasterFaces};
 }
 
 class GlyphSource; // outlines of one face file or the synthetic formulas

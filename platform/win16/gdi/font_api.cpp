@@ -65,7 +65,7 @@ LOGFONT Request(const fonts::CatalogFace& face, int16_t height) {
     LOGFONT lf{};
     lf.lfHeight = height;
     lf.lfWeight = FW_NORMAL;
-    lf.lfOutPrecision = face.kind == fonts::FaceKind::Raster ? OUT_STRING_PRECIS : OUT_DEFAULT_PRECIS;
+    lf.lfOutPrecision = fonts::FixedSizes(face) ? OUT_STRING_PRECIS : OUT_DEFAULT_PRECIS;
     std::strncpy(lf.lfFaceName, face.name, LF_FACESIZE - 1);
     return lf;
 }
@@ -123,7 +123,7 @@ int EnumFonts(HDC hdc, const char* face, FONTENUMPROC proc, LPARAM data) {
     }
     const fonts::CatalogFace* f = fonts::FindFace(face, device);
     if (!f) return last;
-    if (f->kind != fonts::FaceKind::Raster || f->cellHeight > 0) {
+    if (!fonts::FixedSizes(*f) || f->cellHeight > 0) {
         report(*f, f->cellHeight);
         return last;
     }

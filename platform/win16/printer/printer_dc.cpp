@@ -248,8 +248,8 @@ gdi::DeviceInfo PrinterDeviceInfo(const PageGeometry& g) {
     d.curveCaps = gdi::DisplayDevice().curveCaps;
     d.lineCaps = gdi::DisplayDevice().lineCaps;
     d.polygonalCaps = gdi::DisplayDevice().polygonalCaps;
-    d.textCaps =
-        TC_OP_CHARACTER | TC_CP_STROKE | TC_SA_CONTIN | TC_IA_ABLE | TC_UA_ABLE | TC_SO_ABLE | TC_RA_ABLE;
+    d.textCaps = TC_OP_CHARACTER | TC_CP_STROKE | (g.scalesText ? TC_SA_CONTIN : 0) | TC_IA_ABLE |
+                 TC_UA_ABLE | TC_SO_ABLE | TC_RA_ABLE;
     d.rasterCaps = RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT |
                    RC_STRETCHBLT | RC_STRETCHDIB;
     d.aspectX = g.dpiY;
@@ -257,7 +257,7 @@ gdi::DeviceInfo PrinterDeviceInfo(const PageGeometry& g) {
     int xy = 0;
     while ((xy + 1) * (xy + 1) <= g.dpiX * g.dpiX + g.dpiY * g.dpiY) ++xy;
     d.aspectXY = xy;
-    d.fontDevice = fonts::PrinterDevice(g.dpiX, g.dpiY);
+    d.fontDevice = fonts::PrinterDevice(g.dpiX, g.dpiY, g.deviceRasterFaces);
     return d;
 }
 

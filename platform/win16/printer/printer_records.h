@@ -70,6 +70,7 @@ constexpr int16_t DMPAPER_A4 = 9;
 constexpr int16_t DMPAPER_A5 = 11;
 constexpr int16_t DMPAPER_ENV_10 = 20;
 constexpr int16_t DMPAPER_ENV_DL = 27;
+constexpr int16_t DMPAPER_FANFOLD_US = 39;
 constexpr int16_t DMPAPER_USER = 256;
 
 constexpr int16_t DMBIN_UPPER = 1;
@@ -79,6 +80,7 @@ constexpr int16_t DMBIN_MANUAL = 4;
 constexpr int16_t DMBIN_ENVELOPE = 5;
 constexpr int16_t DMBIN_ENVMANUAL = 6;
 constexpr int16_t DMBIN_AUTO = 7;
+constexpr int16_t DMBIN_TRACTOR = 8;
 constexpr int16_t DMBIN_USER = 256;
 
 constexpr int16_t DMRES_DRAFT = -1;

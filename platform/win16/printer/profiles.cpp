@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "win16/kernel/strings.h"
+#include "win16/layer.h"
 
 namespace win16::printer {
 namespace {
@@ -33,10 +34,45 @@ constexpr BinInfo kWideBins[] = {
     {DMBIN_USER + 1, "Tray 3"},
 };
 
+// The third: a dot-matrix printer with raster faces of its own and no free text scaling.
+constexpr PaperInfo kFanfoldPapers[] = {
+    {DMPAPER_LETTER, "Letter 8 1/2 x 11 in", 2159, 2794},
+    {DMPAPER_FANFOLD_US, "US Std Fanfold 14 7/8 x 11 in", 3778, 2794},
+};
+constexpr BinInfo kTractorBins[] = {
+    {DMBIN_TRACTOR, "Tractor"},
+    {DMBIN_MANUAL, "Manual Feed"},
+};
+
 constexpr PrinterProfile kProfiles[] = {
     {"Test Printer", 300, 600, false, DMPAPER_LETTER, DMBIN_AUTO, kOfficePapers, kOfficeBins},
     {"Test Printer 2", 600, 600, true, DMPAPER_A4, DMBIN_AUTO, kWidePapers, kWideBins},
+    {"Test Dot Matrix", 180, 180, false, DMPAPER_LETTER, DMBIN_TRACTOR, kFanfoldPapers, kTractorBins, false,
+     true},
 };
+
+// The profiles as the driver sees them: the built-in ones, with lists a test set.
+struct LiveProfiles {
+    std::vector<PrinterProfile> profiles{std::begin(kProfiles), std::end(kProfiles)};
+    std::vector<std::vector<ext::PaperEntry>> paperTexts{std::size(kProfiles)};
+    std::vector<std::vector<PaperInfo>> papers{std::size(kProfiles)};
+    std::vector<std::vector<ext::BinEntry>> binTexts{std::size(kProfiles)};
+    std::vector<std::vector<BinInfo>> bins{std::size(kProfiles)};
+};
+
+LiveProfiles& Live() {
+    static LiveProfiles live;
+    return live;
+}
+
+const ext::ResetHook kReset(ext::ResetOrder::Gdi, [] { Live() = LiveProfiles{}; });
+
+int IndexOf(std::string_view device) {
+    auto& v = Live().profiles;
+    for (size_t i = 0; i < v.size(); ++i)
+        if (ext::FoldEqual(v[i].device, TrimBlanks(device))) return static_cast<int>(i);
+    return -1;
+}
 
 int TenthMmToPixels(int tenthMm, int dpi) {
     return (tenthMm * dpi + 127) / 254;
@@ -51,13 +87,12 @@ std::string_view TrimBlanks(std::string_view name) {
 }
 
 std::span<const PrinterProfile> Profiles() {
-    return kProfiles;
+    return Live().profiles;
 }
 
 const PrinterProfile* FindProfile(std::string_view device) {
-    for (const PrinterProfile& p : kProfiles)
-        if (ext::FoldEqual(p.device, TrimBlanks(device))) return &p;
-    return nullptr;
+    int i = IndexOf(device);
+    return i < 0 ? nullptr : &Live().profiles[static_cast<size_t>(i)];
 }
 
 const PaperInfo* FindPaper(const PrinterProfile& p, int16_t code) {
@@ -150,7 +185,39 @@ PageGeometry GeometryOf(const PrinterProfile& p, const DEVMODE& dm) {
     g.width = std::max(0, g.physWidth - 2 * g.offsetX);
     g.height = std::max(0, g.physHeight - 2 * g.offsetY);
     g.color = p.color && dm.dmColor == DMCOLOR_COLOR;
+    g.scalesText = p.scalesText;
+    g.deviceRasterFaces = p.deviceRasterFaces;
     return g;
 }
 
 } // namespace win16::printer
+
+namespace win16::ext {
+using namespace win16::printer;
+
+bool SetPrinterPapers(std::string_view device, std::vector<PaperEntry> papers) {
+    int i = IndexOf(device);
+    if (i < 0) return false;
+    LiveProfiles& l = Live();
+    auto k = static_cast<size_t>(i);
+    l.paperTexts[k] = std::move(papers);
+    l.papers[k].clear();
+    for (const PaperEntry& e : l.paperTexts[k])
+        l.papers[k].push_back(PaperInfo{e.code, e.name.c_str(), e.width, e.length});
+    l.profiles[k].papers = l.papers[k];
+    return true;
+}
+
+bool SetPrinterBins(std::string_view device, std::vector<BinEntry> bins) {
+    int i = IndexOf(device);
+    if (i < 0) return false;
+    LiveProfiles& l = Live();
+    auto k = static_cast<size_t>(i);
+    l.binTexts[k] = std::move(bins);
+    l.bins[k].clear();
+    for (const BinEntry& e : l.binTexts[k]) l.bins[k].push_back(BinInfo{e.code, e.name.c_str()});
+    l.profiles[k].bins = l.bins[k];
+    return true;
+}
+
+} // namespace win16::ext

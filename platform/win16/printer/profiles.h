@@ -2,7 +2,9 @@
 // The devices the built-in printer driver knows, and the page a DEVMODE gives on one.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "win16/printer/printer_records.h"
 
@@ -29,6 +31,8 @@ struct PrinterProfile {
     int16_t defaultBin;
     std::span<const PaperInfo> papers;
     std::span<const BinInfo> bins;
+    bool scalesText = true;         // TEXTCAPS has TC_SA_CONTIN
+    bool deviceRasterFaces = false; // the printer's own faces in fixed sizes
 };
 
 constexpr const char* kDriverName = "KWPRN";
@@ -59,7 +63,28 @@ struct PageGeometry {
     int width = 0; // printable area: HORZRES, VERTRES and the clip box
     int height = 0;
     bool color = false;
+    bool scalesText = true;
+    bool deviceRasterFaces = false;
 };
 PageGeometry GeometryOf(const PrinterProfile& p, const DEVMODE& dm);
 
 } // namespace win16::printer
+
+namespace win16::ext {
+
+// A profile's paper sizes or bins as the driver reports them (DeviceCapabilities, DEVMODE
+// checks) until the layer resets; false for an unknown device.
+struct PaperEntry {
+    int16_t code;
+    std::string name;
+    int16_t width; // tenths of a millimetre, portrait
+    int16_t length;
+};
+struct BinEntry {
+    int16_t code;
+    std::string name;
+};
+bool SetPrinterPapers(std::string_view device, std::vector<PaperEntry> papers);
+bool SetPrinterBins(std::string_view device, std::vector<BinEntry> bins);
+
+} // namespace win16::ext

@@ -10,6 +10,7 @@
 #include "win16/user/dialog.h"
 #include "win16/user/draw_text.h"
 #include "win16/user/focus.h"
+#include "win16/user/lists.h"
 #include "win16/user/metrics.h"
 #include "win16/user/queue.h"
 
@@ -66,13 +67,25 @@ bool ControlFont(HWND hwnd, UINT msg, WPARAM wParam, LRESULT* result) {
     }
 }
 
+HBRUSH ControlColour(HWND ctl, HWND to, HDC dc, WORD type, int fallbackStock) {
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    LRESULT brush = to ? SendMessage(to, WM_CTLCOLOR, dc, MAKELPARAM(ctl, type)) : 0;
+    return brush ? static_cast<HBRUSH>(brush) : static_cast<HBRUSH>(GetStockObject(fallbackStock));
+}
+
 void PaintControl(HWND hwnd, const char* text, UINT drawTextFormat, int backgroundStock, bool frame) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     if (dc) {
         RECT rc;
         GetClientRect(hwnd, &rc);
-        FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(backgroundStock)));
+        Window* w = FindWnd(hwnd);
+        WORD type = !w                           ? CTLCOLOR_STATIC
+                    : w->cls->proc == EditProc   ? CTLCOLOR_EDIT
+                    : w->cls->proc == ButtonProc ? CTLCOLOR_BTN
+                                                 : CTLCOLOR_STATIC;
+        FillRect(dc, &rc, ControlColour(hwnd, GetParent(hwnd), dc, type, backgroundStock));
         if (frame) FrameRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         PaintControlText(dc, hwnd, rc, text, drawTextFormat);
     }
@@ -83,7 +96,7 @@ void PaintControlText(HDC dc, HWND hwnd, RECT rc, const char* text, UINT drawTex
     auto it = fonts.find(hwnd);
     HGDIOBJ old = it != fonts.end() && it->second ? SelectObject(dc, it->second) : 0;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     InflateRect(&rc, -2, -1);
     DrawText(dc, text, -1, &rc, drawTextFormat);
     if (old) SelectObject(dc, old);

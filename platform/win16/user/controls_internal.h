@@ -24,6 +24,9 @@ void NotifyParent(HWND ctl, WORD code);
 bool ControlFont(HWND hwnd, UINT msg, WPARAM wParam, LRESULT* result);
 // Paints a control simply, in its font: the background, a frame when asked, the text.
 void PaintControl(HWND hwnd, const char* text, UINT drawTextFormat, int backgroundStock, bool frame);
+// The brush the control's owner gives for its background (WM_CTLCOLOR), the stock brush when
+// the owner answers none; the DC gets the window colours first.
+HBRUSH ControlColour(HWND ctl, HWND to, HDC dc, WORD type, int fallbackStock);
 // The text part of it, into a DC the caller has.
 void PaintControlText(HDC dc, HWND hwnd, RECT rc, const char* text, UINT drawTextFormat);
 

@@ -11,6 +11,7 @@
 #include "win16/user/controls_internal.h"
 #include "win16/user/dialog.h"
 #include "win16/user/focus.h"
+#include "win16/user/lists.h"
 #include "win16/user/metrics.h"
 #include "win16/user/queue.h"
 
@@ -117,6 +118,12 @@ bool IsSpecialResult(UINT msg) {
 LRESULT DialogDefault(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CLOSE: CommandFromKey(hDlg, IDCANCEL); return 0;
+    case WM_CTLCOLOR:
+        // The window colours; scroll bars in the button face.
+        SetBkColor(static_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+        SetTextColor(static_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+        return HIWORD(lParam) == CTLCOLOR_SCROLLBAR ? GetStockObject(LTGRAY_BRUSH)
+                                                    : GetStockObject(WHITE_BRUSH);
     case WM_ACTIVATE:
         if (wParam != WA_INACTIVE) {
             RestoreFocus(hDlg);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "win16/gdi/gdi.h"
@@ -190,7 +191,8 @@ LRESULT Find(HWND hwnd, const ListState& s, int after, LPARAM lParam, bool exact
         else if (exact)
             match = FoldCompare(it.text, key) == 0;
         else
-            match = it.text.size() >= key.size() && FoldCompare(it.text.substr(0, key.size()), key) == 0;
+            match = it.text.size() >= key.size() &&
+                    FoldCompare(std::string_view(it.text).substr(0, key.size()), key) == 0;
         if (match) return i;
     }
     return LB_ERR;
@@ -202,7 +204,9 @@ void Paint(HWND hwnd) {
     if (dc) {
         RECT rc;
         GetClientRect(hwnd, &rc);
-        FillRect(dc, &rc, GetStockObject(WHITE_BRUSH));
+        ListState* owner = State(hwnd);
+        HWND to = owner ? OwnerOf(hwnd, *owner).window : 0;
+        FillRect(dc, &rc, ControlColour(hwnd, to, dc, CTLCOLOR_LISTBOX, WHITE_BRUSH));
         HFONT font = static_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0));
         HGDIOBJ old = font ? SelectObject(dc, font) : 0;
         ListState* s = State(hwnd);

@@ -139,6 +139,26 @@ TEST_F(Drawing, APlaceableMetafileIsStretchedFromItsBoundsIntoTheBox) {
     DeleteMetaFile(mf);
 }
 
+TEST_F(Drawing, AnOriginalSizeMetafileIsCutByItsBox) {
+    HDC meta = CreateMetaFile(nullptr);
+    SetWindowOrg(meta, 0, 0);
+    SetWindowExt(meta, 100, 100);
+    SelectObject(meta, GetStockObject(BLACK_BRUSH));
+    Rectangle(meta, 0, 0, 100, 100);
+    HMETAFILE mf = CloseMetaFile(meta);
+    PictureObject p{};
+    p.metafile = mf;
+    p.naturalWidth = p.naturalHeight = 50;
+    p.width = p.ascent = 20;
+    Canvas canvas(60, 60);
+    const RECT box{10, 10, 30, 30};
+    DrawPicture(0, canvas.dc, &es, &box, &p, 10, 10);
+    EXPECT_EQ(GetPixel(canvas.dc, 15, 15), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(canvas.dc, 35, 15), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(canvas.dc, 15, 35), RGB(255, 255, 255));
+    DeleteMetaFile(mf);
+}
+
 TEST_F(Drawing, TheHalftonePaletteSpreadsEightRedsEightGreensAndFourBlues) {
     HPALETTE pal = CreateHalftonePalette();
     ASSERT_NE(pal, 0);

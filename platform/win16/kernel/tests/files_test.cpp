@@ -90,9 +90,16 @@ TEST_F(Files, OpenFailuresCarryTheirDosErrors) {
         UINT style;
         UINT error;
     } cases[] = {
-        {"C:\\TEMP\\MISSING.TXT", OF_READ, 2},  {"C:\\NOFOLDER\\X.TXT", OF_READ, 3},
-        {"C:\\NOFOLDER\\X.TXT", OF_CREATE, 3},  {"C:\\TEMP", OF_READ, 5},
-        {"C:\\TEMP\\MISSING.TXT", OF_EXIST, 2}, {"Q:\\X", OF_READ, 3},
+        {"C:\\TEMP\\MISSING.TXT", OF_READ, 2},
+        {"C:\\NOFOLDER\\X.TXT", OF_READ, 3},
+        {"C:\\NOFOLDER\\X.TXT", OF_CREATE, 3},
+        {"C:\\TEMP", OF_READ, 5},
+        {"C:\\TEMP\\MISSING.TXT", OF_EXIST, 2},
+        {"Q:\\X", OF_READ, 3},
+        // Host names do not reach the host: a DOS path on drive C, a share refused.
+        {"/etc/passwd", OF_EXIST, 3},
+        {"/bin/sh", OF_READ, 3},
+        {"\\\\HOST\\SHARE\\X.TXT", OF_CREATE, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -110,6 +110,8 @@ TEST_F(PrinterDriver, CapabilitiesCountWithoutBufferAndFillWithOne) {
         {"Test Printer", DC_BINS, {1, 2, 4, 5, 7}},
         {"Test Printer 2", DC_PAPERS, {9, 8, 1}},
         {"Test Printer 2", DC_BINS, {7, 257}},
+        {"Test Dot Matrix", DC_PAPERS, {1, 39}},
+        {"Test Dot Matrix", DC_BINS, {8, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.index));
@@ -128,6 +130,31 @@ TEST_F(PrinterDriver, CapabilitiesCountWithoutBufferAndFillWithOne) {
     EXPECT_STREQ(names.data() + 3 * kPaperNameLength, "A4 210 x 297 mm");
     EXPECT_EQ(DeviceCapabilities("Nobody", "", DC_PAPERS, nullptr, nullptr), static_cast<DWORD>(-1));
     EXPECT_EQ(DeviceCapabilities("Test Printer", "", 0x7777, nullptr, nullptr), static_cast<DWORD>(-1));
+}
+
+TEST_F(PrinterDriver, APaperOrBinListSetByTheTestIsTheOneTheDriverReports) {
+    ASSERT_TRUE(
+        ext::SetPrinterPapers("Test Printer", {{DMPAPER_A4, "A4", 2100, 2970}, {301, "Label", 1000, 500}}));
+    ASSERT_TRUE(ext::SetPrinterBins("test printer", {{DMBIN_USER + 2, "Drawer 9"}}));
+    EXPECT_FALSE(ext::SetPrinterBins("Nobody", {}));
+    std::vector<WORD> papers(2), bins(1);
+    ASSERT_EQ(
+        DeviceCapabilities("Test Printer", "", DC_PAPERS, reinterpret_cast<char*>(papers.data()), nullptr),
+        2u);
+    EXPECT_EQ(papers, (std::vector<WORD>{9, 301}));
+    ASSERT_EQ(DeviceCapabilities("Test Printer", "", DC_BINS, reinterpret_cast<char*>(bins.data()), nullptr),
+              1u);
+    EXPECT_EQ(bins[0], DMBIN_USER + 2);
+    std::vector<char> names(2 * kPaperNameLength);
+    DeviceCapabilities("Test Printer", "", DC_PAPERNAMES, names.data(), nullptr);
+    EXPECT_STREQ(names.data() + kPaperNameLength, "Label");
+    DEVMODE in = Current();
+    in.dmFields = DM_PAPERSIZE;
+    in.dmPaperSize = 301;
+    DEVMODE out{};
+    EXPECT_EQ(ExtDeviceMode(0, 0, &out, "Test Printer", "LPT1:", &in, nullptr, DM_IN_BUFFER | DM_OUT_BUFFER),
+              IDOK);
+    EXPECT_EQ(out.dmPaperWidth, 1000) << "the new paper's size";
 }
 
 } // namespace

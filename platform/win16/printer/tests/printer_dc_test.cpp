@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "testkit/desktop.h"
 #include "testkit/printer_view.h"
@@ -12,6 +14,7 @@
 #include "win16/gdi/gdi_constants.h"
 #include "win16/gdi/gdi_dc.h"
 #include "win16/gdi/gdi_draw.h"
+#include "win16/gdi/gdi_fonts.h"
 #include "win16/gdi/gdi_objects.h"
 #include "win16/printer/printer.h"
 
@@ -99,6 +102,34 @@ TEST_F(PrinterDC, DeviceMetricsFollowTheProfileAndDevMode) {
         EXPECT_EQ(offset.y, c.offset);
         DeleteDC(ic);
     }
+}
+
+int CollectFace(const LOGFONT* lf, const TEXTMETRIC* tm, int type, LPARAM data) {
+    auto* out = reinterpret_cast<std::vector<std::string>*>(data);
+    out->push_back(std::string(lf->lfFaceName) + "/" + std::to_string(type) + "/" +
+                   std::to_string(tm->tmHeight));
+    return 1;
+}
+
+TEST_F(PrinterDC, ADotMatrixPrinterHasItsOwnRasterFacesAndNoFreeScaling) {
+    HDC ic = CreateIC("KWPRN", "Test Dot Matrix", "LPT1:", nullptr);
+    ASSERT_NE(ic, 0);
+    EXPECT_FALSE(GetDeviceCaps(ic, TEXTCAPS) & TC_SA_CONTIN);
+    std::vector<std::string> all, draft;
+    EnumFonts(ic, nullptr, CollectFace, reinterpret_cast<LPARAM>(&all));
+    EnumFonts(ic, "Draft", CollectFace, reinterpret_cast<LPARAM>(&draft));
+    ASSERT_EQ(draft.size(), 3u) << "one call per size";
+    EXPECT_EQ(draft[0].substr(0, 8), "Draft/3/") << "raster and device";
+    EXPECT_NE(std::find_if(all.begin(), all.end(), [](auto& f) { return f.rfind("Draft/", 0) == 0; }),
+              all.end());
+    DeleteDC(ic);
+
+    // Other printers neither offer the face nor lose free scaling.
+    ic = CreateIC("KWPRN", "Test Printer", "LPT1:", nullptr);
+    std::vector<std::string> none;
+    EnumFonts(ic, "Draft", CollectFace, reinterpret_cast<LPARAM>(&none));
+    EXPECT_TRUE(none.empty());
+    DeleteDC(ic);
 }
 
 TEST_F(PrinterDC, OnlyTheLayersOwnDriverAndDevicesOpen) {

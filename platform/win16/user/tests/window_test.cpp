@@ -187,7 +187,13 @@ TEST_F(WindowTest, WindowDestroyedInsideANestedSendStaysUsableUntilItReturns) {
     EXPECT_EQ(SendMessage(a, WM_USER, 0, 0), FALSE);
     EXPECT_TRUE(stillRunning);
     EXPECT_EQ(afterNotify, 0); // the handle died at once
-    EXPECT_EQ(MisuseIn([&] { EXPECT_EQ(SendMessage(a, WM_USER, 0, 0), 0); }), 1u);
+    EXPECT_EQ(MisuseIn([&] {
+                  EXPECT_EQ(SendMessage(a, WM_USER, 0, 0), 0);
+                  EXPECT_FALSE(PostMessage(a, WM_USER, 0, 0));
+                  EXPECT_EQ(GetWindowLong(a, 0), 0);
+              }),
+              3u);
+    EXPECT_EQ(GetWindowWord(a, 0), 0) << "word 0 of a window that may be gone is read without a report";
     EXPECT_EQ(Trace({WM_DESTROY, WM_NCDESTROY}), "a:DESTROY a:NCDESTROY");
 }
 

@@ -1,0 +1,241 @@
+// A storm of messages against an engine window with header and footer panes: the engine's own
+// messages and the window messages, with parameters that mix valid DCs, windows, handles and
+// pointers with junk, and a parent that may destroy the window inside any notification.
+// Nothing may crash, and once every window is gone nothing may be left behind.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "richtext/engine/classes.h"
+#include "richtext/engine/engine_messages.h"
+#include "richtext/engine/message_table.h"
+#include "richtext/store/engine_block.h"
+#include "richtext/store/module_data.h"
+#include "win16/kernel/files.h"
+#include "win16/kernel/modules.h"
+#include "win16/layer.h"
+#include "win16/user/window.h"
+#include "win16/win16.h"
+
+using namespace win16;
+using namespace kw::rtc;
+
+namespace {
+
+const UINT kWindowMessages[] = {
+    WM_SIZE,
+    WM_SETFOCUS,
+    WM_KILLFOCUS,
+    WM_PAINT,
+    WM_ERASEBKGND,
+    WM_ENDSESSION,
+    WM_CTLCOLOR,
+    WM_WININICHANGE,
+    WM_DEVMODECHANGE,
+    WM_CANCELMODE,
+    WM_ENTERIDLE,
+    WM_MENUSELECT,
+    WM_MOUSEACTIVATE,
+    WM_SETCURSOR,
+    WM_KEYDOWN,
+    WM_KEYUP,
+    WM_CHAR,
+    WM_SYSKEYDOWN,
+    WM_SYSKEYUP,
+    WM_SYSCHAR,
+    WM_MOUSEMOVE,
+    WM_LBUTTONDOWN,
+    WM_LBUTTONUP,
+    WM_LBUTTONDBLCLK,
+    WM_RBUTTONDOWN,
+    WM_RBUTTONUP,
+    WM_MBUTTONDOWN,
+    WM_HSCROLL,
+    WM_VSCROLL,
+    WM_CUT,
+    WM_COPY,
+    WM_CLEAR,
+    WM_PASTE,
+    WM_SETTEXT,
+    WM_GETTEXT,
+    WM_GETTEXTLENGTH,
+    WM_SETREDRAW,
+    WM_COMMAND,
+    WM_TIMER,
+    WM_CLOSE,
+    WM_ASKCBFORMATNAME,
+    WM_PAINTCLIPBOARD,
+    WM_SIZECLIPBOARD,
+    WM_HSCROLLCLIPBOARD,
+    WM_VSCROLLCLIPBOARD,
+    WM_RENDERFORMAT,
+    WM_RENDERALLFORMATS,
+    WM_DESTROYCLIPBOARD,
+    WM_SETFONT,
+    WM_GETFONT,
+    WM_CREATE,
+    WM_GETDLGCODE,
+};
+
+// Messages whose lParam is a far pointer: they get null or the scratch buffer, never junk,
+// as a Windows program that passed junk there would fault in its own right.
+const std::set<UINT> kPointerMessages = {
+    WM_WININICHANGE,    WM_ASKCBFORMATNAME, WM_SETTEXT,          WM_GETTEXT,
+    WM_CREATE,          VXM_GETPARTWINDOWS, VXM_SETSTATUSVALUES, VXM_GETGLOBALPAIR,
+    VXM_GETPRINTERFONT, VXM_GETSCREENFONT,  VXM_SETFONT,         VXM_INSERTPICTUREFILE,
+};
+
+// The scratch buffer outlives every window: VXM_SETSTATUSVALUES keeps its pointer.
+alignas(8) uint8_t gScratch[0x10000 + 16];
+
+struct Storm {
+    HWND parent = 0, body = 0;
+    std::vector<uint16_t> handles; // windows, DCs, blocks and objects of this run
+    uint8_t destroyOn = 0;         // the notification code in which the parent destroys the window
+    int destroyAfter = 0;          // ... after this many of them
+};
+Storm* gStorm = nullptr;
+
+LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND && gStorm && gStorm->destroyOn && HIWORD(lParam) == gStorm->destroyOn &&
+        gStorm->destroyAfter-- == 0) {
+        DestroyWindow(LOWORD(lParam));
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+const std::string& Sandbox() {
+    static const std::string folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kw-storm-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        for (const char* sub : {"C/WINDOWS/SYSTEM", "C/TEMP", "C/SPOOL"})
+            std::filesystem::create_directories(pattern + "/" + sub);
+        std::ofstream(pattern + "/C/WINDOWS/WIN.INI", std::ios::binary)
+            << "[windows]\r\ndevice=Test Printer,KWPRN,LPT1:\r\n\r\n[intl]\r\nsDecimal=,\r\n";
+        return pattern + "/C";
+    }();
+    return folder;
+}
+
+UINT PickMessage(FuzzedDataProvider& in) {
+    const auto rows = MessageRows();
+    const size_t count = rows.size() + std::size(kWindowMessages);
+    const size_t i = in.ConsumeIntegralInRange<size_t>(0, count);
+    if (i < rows.size()) return rows[i].number;
+    if (i < count) return kWindowMessages[i - rows.size()];
+    return in.ConsumeIntegral<uint16_t>(); // any number at all
+}
+
+uint16_t PickWord(FuzzedDataProvider& in, const Storm& s) {
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0: return 0;
+    case 1:
+        return s.handles.empty() ? 0 : s.handles[in.ConsumeIntegralInRange<size_t>(0, s.handles.size() - 1)];
+    case 2: return in.ConsumeIntegralInRange<uint16_t>(0, 16);
+    default: return in.ConsumeIntegral<uint16_t>();
+    }
+}
+
+LPARAM PickLParam(FuzzedDataProvider& in, const Storm& s, UINT msg) {
+    if (kPointerMessages.count(msg)) return in.ConsumeBool() ? reinterpret_cast<LPARAM>(gScratch) : 0;
+    if (in.ConsumeBool()) return MAKELPARAM(PickWord(in, s), PickWord(in, s));
+    return static_cast<LPARAM>(in.ConsumeIntegral<uint32_t>());
+}
+
+HWND PickTarget(FuzzedDataProvider& in, const Storm& s) {
+    HWND parts[2] = {0, 0};
+    if (IsWindow(s.body) && GetWindowWord(s.body, 0))
+        SendMessage(s.body, VXM_GETPARTWINDOWS, 0, reinterpret_cast<LPARAM>(parts));
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 1: return parts[0];
+    case 2: return parts[1];
+    default: return s.body;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    ext::ResetLayer();
+    ext::SetMisuseExpected(true);
+    ext::MapDrive('C', Sandbox());
+
+    const HINSTANCE library = LoadLibrary("KWRTC60W.DLL");
+    if (library < 32) std::abort();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ParentProc;
+    wc.lpszClassName = "KwStormParent";
+    RegisterClass(&wc);
+
+    Storm storm;
+    gStorm = &storm;
+    storm.parent =
+        CreateWindow("KwStormParent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, 0, 0, 0, nullptr);
+    storm.destroyOn = in.ConsumeIntegral<uint8_t>();
+    storm.destroyAfter = in.ConsumeIntegralInRange<int>(0, 40);
+    const uint32_t styles[] = {0, WS_VSCROLL, WS_HSCROLL, VXS_UNDO, VXS_STYLE80};
+    uint32_t style = WS_CHILD | WS_VISIBLE | VXS_HEADERFOOTER | VXS_NOTIFY;
+    for (uint32_t extra : styles)
+        if (in.ConsumeBool()) style |= extra;
+    storm.body = CreateWindow(kEngineClass, "", style, 0, 0, 400, 300, storm.parent, 3232, library, nullptr);
+
+    const size_t scratchBytes = in.ConsumeIntegralInRange<size_t>(0, 256);
+    const std::vector<uint8_t> fill = in.ConsumeBytes<uint8_t>(scratchBytes);
+    std::fill(std::begin(gScratch), std::end(gScratch), 0);
+    std::copy(fill.begin(), fill.end(), gScratch);
+
+    HDC windowDC = storm.body ? GetDC(storm.body) : 0;
+    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    HDC memoryDC = CreateCompatibleDC(screen);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+    HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
+    storm.handles = {storm.body, storm.parent, windowDC, memoryDC, block, brush, library};
+    if (storm.body && GetWindowWord(storm.body, 0)) {
+        HWND parts[2] = {0, 0};
+        SendMessage(storm.body, VXM_GETPARTWINDOWS, 0, reinterpret_cast<LPARAM>(parts));
+        storm.handles.push_back(parts[0]);
+        storm.handles.push_back(parts[1]);
+    }
+
+    for (int step = 0; step < 200 && in.remaining_bytes() > 0; ++step) {
+        const HWND target = PickTarget(in, storm);
+        const UINT msg = PickMessage(in);
+        const WPARAM wParam = PickWord(in, storm);
+        const LPARAM lParam = PickLParam(in, storm, msg);
+        if (in.ConsumeIntegralInRange<int>(0, 31) == 0) {
+            DestroyWindow(target); // a pane, or the body, goes on its own
+            continue;
+        }
+        if (target && IsWindow(target)) SendMessage(target, msg, wParam, lParam);
+    }
+
+    if (windowDC && IsWindow(storm.body)) ReleaseDC(storm.body, windowDC);
+    DeleteDC(memoryDC);
+    DeleteDC(screen);
+    DeleteObject(brush);
+    GlobalFree(block);
+    DestroyWindow(storm.parent);
+    gStorm = nullptr;
+    if (EngineModule().wEngineWindowCount != 0) std::abort(); // the shared marks and palette stay
+    if (EngineModule().lpEngineWindows && EngineModule().lpEngineWindows->wArrayCount != 0) std::abort();
+    FreeLibrary(library);
+    ext::CloseDesktop();
+    ext::ExitAllModules();
+    ext::TakeMisuseReports();
+    const std::vector<std::string> leaks = ext::CollectLeaks();
+    for (const std::string& what : leaks) std::fprintf(stderr, "leaked: %s\n", what.c_str());
+    if (!leaks.empty()) std::abort();
+    ext::SetMisuseExpected(false);
+    return 0;
+}
