@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(kw::rtc::GetDibInfo(dib, &h) == 1);
         Check(GlobalSize(dib) == 40u + kw::rtc::DibColorTableSize(&h) + h.biSizeImage);
         Check(h.biSizeImage <= size);
+        Check(kw::rtc::GetDibBits(dib, nullptr, nullptr) == 1);
         kw::rtc::DrawDib(device.dc, 0, 0, 16, 16, dib, 1, 1, SRCCOPY);
         kw::rtc::DrawDibStretched(device.dc, 0, 0, 16, 16, dib, 0, 0, h.biWidth, 4, SRCCOPY);
         if (HPALETTE pal = kw::rtc::DibPaletteFromHandle(dib)) DeleteObject(pal);

@@ -39,7 +39,9 @@ BITMAPINFOHEADER FromCore(const BITMAPCOREHEADER& core) {
     return h;
 }
 
-bool SaneHeader(const BITMAPINFOHEADER& h) {
+} // namespace
+
+bool DibHeaderSane(const BITMAPINFOHEADER& h) {
     if (h.biPlanes != 1 || !KnownBitCount(h.biBitCount)) return false;
     if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return false;
     if (h.biCompression == BI_RLE8 && h.biBitCount != 8) return false;
@@ -48,8 +50,6 @@ bool SaneHeader(const BITMAPINFOHEADER& h) {
     const uint64_t limit = h.biBitCount >= 16 ? 0xFFFFu : (1u << h.biBitCount);
     return h.biClrUsed <= limit;
 }
-
-} // namespace
 
 uint32_t DibImageBytes(const BITMAPINFOHEADER& h) {
     if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return 0;
@@ -87,7 +87,7 @@ HGLOBAL ReadDibHeader(HFILE file) {
     } else {
         return 0;
     }
-    if (!SaneHeader(h)) return 0;
+    if (!DibHeaderSane(h)) return 0;
 
     const uint32_t computed = DibImageBytes(h);
     if (computed == 0) return 0;

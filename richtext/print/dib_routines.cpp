@@ -46,9 +46,9 @@ public:
         if (!p) return;
         base_ = p;
         const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(p);
-        const uint64_t table = h->biSize == kInfoHeaderBytes ? DibColorTableSize(h) : 0;
-        if (h->biSize == kInfoHeaderBytes && kInfoHeaderBytes + table <= GlobalSize(dib))
-            bitsOffset_ = 40 + table;
+        if (h->biSize != kInfoHeaderBytes || !DibHeaderSane(*h)) return;
+        const uint64_t table = DibColorTableSize(h);
+        if (kInfoHeaderBytes + table <= GlobalSize(dib)) bitsOffset_ = kInfoHeaderBytes + table;
     }
     ~LockedDib() {
         if (base_) GlobalUnlock(dib_);
@@ -91,6 +91,18 @@ int16_t GetDibInfo(HGLOBAL dib, BITMAPINFOHEADER* out) {
     LockedDib d(dib);
     if (!d.ok()) return 0;
     if (out) *out = d.header();
+    return 1;
+}
+
+int16_t GetDibBits(HGLOBAL dib, BITMAPINFOHEADER* out, uint32_t* bitsOffset) {
+    BITMAPINFOHEADER h{};
+    if (!GetDibInfo(dib, &h)) return 0;
+    const uint32_t offset = kInfoHeaderBytes + DibColorTableSize(&h);
+    // Compressed bits say their own length; plain ones are whole rows.
+    const uint64_t bits = h.biCompression == BI_RGB ? DibImageBytes(h) : h.biSizeImage;
+    if (bits == 0 || offset + bits > GlobalSize(dib)) return 0;
+    if (out) *out = h;
+    if (bitsOffset) *bitsOffset = offset;
     return 1;
 }
 

@@ -13,6 +13,10 @@ namespace kw::rtc {
 KW_RTC_API uint16_t DibNumColors(const void* header);
 KW_RTC_API uint16_t DibColorTableSize(const void* header);
 
+// One plane, a bit count of 1, 4, 8, 16, 24 or 32, a known compression that suits it, a
+// non-empty size and colours within 2^bits.
+KW_RTC_API bool DibHeaderSane(const win16::BITMAPINFOHEADER& h);
+
 // The bytes a header's bits take, rows padded to 32 bits; 0 when they pass 2^31.
 KW_RTC_API uint32_t DibImageBytes(const win16::BITMAPINFOHEADER& h);
 
@@ -24,7 +28,9 @@ KW_RTC_API win16::HGLOBAL ReadDibFile(const char* fileName);
 KW_RTC_API uint32_t ReadFileHuge(win16::HFILE file, void* destination, uint32_t count);
 
 // 1 with the header copied when the block starts with a sound 40-byte header and its table.
+// GetDibBits also needs the bits, and gives their offset in the block.
 KW_RTC_API int16_t GetDibInfo(win16::HGLOBAL dib, win16::BITMAPINFOHEADER* out);
+KW_RTC_API int16_t GetDibBits(win16::HGLOBAL dib, win16::BITMAPINFOHEADER* out, uint32_t* bitsOffset);
 
 KW_RTC_API win16::HPALETTE DibPalette(const win16::BITMAPINFOHEADER* header);
 KW_RTC_API win16::HPALETTE DibPaletteFromHandle(win16::HGLOBAL dib);

@@ -185,7 +185,7 @@ int16_t SetEngineCursor(HWND hwnd, EditState* es, uint16_t restore) {
     return 1;
 }
 
-int16_t ResizePictureByDrag(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection*,
+int16_t ResizePictureByDrag(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                             PageSetup* ps) {
     CaretRun run;
     if (!FindCaretRun(doc, es, heap, &run)) return 0;
@@ -211,10 +211,13 @@ int16_t ResizePictureByDrag(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
         words[6] = static_cast<uint16_t>(clamp16(m.offsetX));
         words[7] = static_cast<uint16_t>(clamp16(m.offsetY));
         WriteWords(heap, run.object, 4, words, count);
-        // TODO: CALCLINEHEIGHT and LineColumnToX once the layout exists; the frame follows the object.
+        RemeasureCaretLine(hwnd, doc, es, heap);
+        CaretRun after;
+        if (!FindCaretRun(doc, es, heap, &after)) after = run;
+        const int32_t left = static_cast<int16_t>(es->dwCaretX & 0xFFFF);
         int16_t top = es->wCaretLineTop;
-        if (run.lineAscent > words[1]) top = static_cast<int16_t>(top + run.lineAscent - words[1]);
-        es->rcObjectFrame = RECT{static_cast<int16_t>(caretX), top, clamp16(caretX + words[0]),
+        if (after.lineAscent > words[1]) top = static_cast<int16_t>(top + after.lineAscent - words[1]);
+        es->rcObjectFrame = RECT{static_cast<int16_t>(left), top, clamp16(left + words[0]),
                                  clamp16(int32_t{top} + words[1] + words[2])};
     } else if (run.kind >= RK_FIELD) {
         uint16_t width = 0;
@@ -234,7 +237,7 @@ int16_t ResizePictureByDrag(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
     } else if (run.kind != RK_LINE) {
         return 0;
     }
-    if (refresh && hwnd && IsWindow(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
+    if (refresh) RefreshPictureView(hwnd, doc, es, heap, sel);
     NotifyModified(hwnd, es);
     return 1;
 }

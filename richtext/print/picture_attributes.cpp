@@ -19,15 +19,16 @@ uint16_t PictureUnits(int32_t v) {
     return static_cast<uint16_t>(std::clamp(v, 0, 0xFFFF));
 }
 
-// The modified flag with its first-change notification, the caret context and a repaint.
-// TODO: recompute the line and document height (CALCLINEHEIGHT) once the layout exists.
+// The modified flag with its first-change notification, the line's height, the caret context
+// and a repaint.
 void AfterPictureChange(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                         PageSetup* ps) {
     if ((es->wOptionFlags & OF_NOTIFY) && !(es->wStateFlags & SF_MODIFIED))
         NotifyParent(hwnd, VXN_MODIFIED, es);
     es->wStateFlags |= SF_MODIFIED;
+    RemeasureCaretLine(hwnd, doc, es, heap);
     UpdateCaretContext(hwnd, doc, es, heap, sel, ps, nullptr, 0, 0, 1, 1);
-    if (hwnd && IsWindow(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
+    RefreshPictureView(hwnd, doc, es, heap, sel);
 }
 
 } // namespace

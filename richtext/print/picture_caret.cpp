@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "richtext/store/format_links.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/store_cursor.h"
 
 namespace kw::rtc {
+
+using namespace win16;
 
 bool FindCaretRun(DocContext* doc, EditState* es, MemoryManager* heap, CaretRun* out) {
     *out = CaretRun{};
@@ -44,6 +47,26 @@ bool WritePicture(MemoryManager* heap, MemHandle object, const PictureObject& pi
     std::memcpy(p, &picture, sizeof picture);
     UnlockBlock(heap, object);
     return true;
+}
+
+void RemeasureCaretLine(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) {
+    const FormatLinks& links = Links();
+    if (!links.calcLineHeight && !links.lineColumnToX) return;
+    LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset);
+    if (!line) return;
+    if (links.calcLineHeight) {
+        const int32_t change = links.calcLineHeight(hwnd, doc, es, heap, line);
+        es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + change);
+    }
+    if (links.lineColumnToX) es->dwCaretX = links.lineColumnToX(doc, es, heap, line, es->wCaretColumn);
+    UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+}
+
+void RefreshPictureView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel) {
+    if (const auto refresh = Links().refreshView)
+        refresh(hwnd, doc, es, heap, sel);
+    else if (hwnd && IsWindow(hwnd))
+        InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 PageSetup PageSetupOf(const EditState* es, const PageSetup* ps) {

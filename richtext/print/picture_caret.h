@@ -2,8 +2,8 @@
 // The run at the caret column of the caret line and its object record.
 #include <cstdint>
 
-#include "richtext/store/engine_block.h"
 #include "richtext/print/picture_object.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
 
 namespace kw::rtc {
@@ -21,6 +21,14 @@ bool FindCaretRun(DocContext* doc, EditState* es, MemoryManager* heap, CaretRun*
 // A copy of the picture record at the caret; false when the caret is on no picture.
 bool ReadCaretPicture(DocContext* doc, EditState* es, MemoryManager* heap, CaretRun* run, PictureObject* out);
 bool WritePicture(MemoryManager* heap, MemHandle object, const PictureObject& picture);
+
+// After a picture or object of the caret line changed: the line's height measured again (its
+// change added to the document height) and the caret x recomputed, through the layout's links
+// where the layout has set them.
+void RemeasureCaretLine(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
+// The view redrawn: the view's refresh where it is linked, else the whole window invalidated.
+void RefreshPictureView(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                        Selection* sel);
 
 // The engine's own PageSetup when the caller passes none.
 PageSetup PageSetupOf(const EditState* es, const PageSetup* ps);

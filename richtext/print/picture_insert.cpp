@@ -7,6 +7,7 @@
 #include "richtext/engine/services_print.h"
 #include "richtext/print/dib_routines.h"
 #include "richtext/print/metafile_routines.h"
+#include "richtext/print/picture_caret.h"
 #include "richtext/print/picture_object.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/notify.h"
@@ -108,8 +109,8 @@ bool InsertPictureCode(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
 }
 
 // Steps common to every insertion. The record is complete but for its style.
-// TODO: empty the undo list, replace the selection, recompute the caret x and the line height,
-// reformat and update the scroll bar once editing and the layout exist.
+// TODO: empty the undo list, replace the selection, reformat and update the scroll bar once
+// editing and the layout exist.
 int16_t InsertPictureRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                             PageSetup* ps, PictureObject picture, uint16_t advance) {
     if (!doc || !es || !heap || !LineStoreExists(doc, heap)) return 0;
@@ -136,8 +137,9 @@ int16_t InsertPictureRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
     es->wStateFlags |= SF_MODIFIED;
     es->wCaretObject = RK_PICTURE;
     if (advance) es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + 1);
+    RemeasureCaretLine(hwnd, doc, es, heap);
     UpdateCaretContext(hwnd, doc, es, heap, sel, ps, nullptr, 0, 0, 1, 0);
-    if (hwnd && IsWindow(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
+    RefreshPictureView(hwnd, doc, es, heap, sel);
     return 1;
 }
 
@@ -165,7 +167,7 @@ int16_t InsertBitmapObject(HWND hwnd, DocContext* doc, EditState* es, MemoryMana
                            PageSetup* ps, HGLOBAL dib, uint16_t advance, uint16_t sizeOption, uint16_t width,
                            uint16_t height) {
     BITMAPINFOHEADER h{};
-    if (!GetDibInfo(dib, &h)) return 0;
+    if (!GetDibBits(dib, &h, nullptr)) return 0;
     if (h.biSizeImage == 0) {
         h.biSizeImage = DibImageBytes(h);
         if (auto* stored = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib))) {
@@ -173,8 +175,10 @@ int16_t InsertBitmapObject(HWND hwnd, DocContext* doc, EditState* es, MemoryMana
             GlobalUnlock(dib);
         }
     }
+    // A top-down DIB gives its height as a negative number.
+    const int32_t rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     PictureObject p = NewPicture(sizeOption, width, height, static_cast<uint16_t>(h.biWidth & 0xFFFF),
-                                 static_cast<uint16_t>(h.biHeight & 0xFFFF));
+                                 static_cast<uint16_t>(rows & 0xFFFF));
     p.dib = dib;
     return InsertPictureRecord(hwnd, doc, es, heap, sel, ps, p, advance);
 }

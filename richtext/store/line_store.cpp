@@ -1,5 +1,6 @@
 #include "richtext/store/line_store.h"
 
+#include "richtext/store/char_format.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/store_cursor.h"
 
@@ -293,20 +294,11 @@ int16_t SplitRunAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* hea
     fresh->fLineFlags = flags;
     fresh->mhRuler = ruler;
     es->wCaretObject = 0;
-    // TODO: give the line its first run through SplitMergeRuns, which also measures it, once it exists.
-    uint16_t rb = 0, ro = 0;
-    const bool run = InsertRunRecord(hwnd, doc, es, heap, fresh, PackPos(nb, no), 0, 0, &rb, &ro, 1);
+    // The line stays in the chain when its run cannot be made.
+    const bool run = SplitMergeRuns(hwnd, doc, es, heap, fresh, 0) != 0;
     const uint16_t height = LineHeight(*fresh);
     UnlockLineRecord(doc, heap, nb);
     if (!run) return 0;
-    if (TextRun* r = LockRunRecord(doc, heap, rb, ro)) {
-        r->wKind = RK_TEXT;
-        r->wStyleLen = 0;
-        r->bAttr = es->bCaretAttr;
-        r->bColor = es->bCaretColor;
-        r->wFont = es->wCaretFont;
-        UnlockRunRecord(doc, heap, rb);
-    }
     *block = nb;
     *offset = no;
     if (fAfter) {

@@ -264,6 +264,14 @@ TEST_F(VmTest, ServicesForDialogs) {
     DeleteObject(g);
     EXPECT_EQ(vm::LiveFonts(), 0);
 
+    HWND popup = CreateWindow("Static", "", WS_POPUP, 0, 0, 100, 50, 0, 0, 0, nullptr);
+    vm_dialog_init(popup);
+    RECT rc;
+    GetWindowRect(popup, &rc);
+    EXPECT_EQ(rc.left, (GetSystemMetrics(SM_CXSCREEN) - 100) / 2) << "centred on the screen";
+    EXPECT_EQ(rc.top, (GetSystemMetrics(SM_CYSCREEN) - 50) / 2);
+    DestroyWindow(popup);
+
     HINSTANCE rt = vm_runtime_instance();
     ASSERT_GE(rt, 32);
     char title[32];

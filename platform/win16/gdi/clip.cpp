@@ -15,7 +15,7 @@ constexpr Rect32 kEverywhere{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
 
 int Result(const DC& dc) {
     if (dc.meta) return SIMPLEREGION;
-    return EffectiveClip(dc).Complexity();
+    return dc.s.hasClip ? IntersectionComplexity(dc.vis, dc.s.clip) : dc.vis.Complexity();
 }
 
 int CombineClipRect(HDC hdc, const char* call, int l, int t, int r, int b, int mode, uint16_t metaFn) {

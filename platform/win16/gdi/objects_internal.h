@@ -119,6 +119,9 @@ struct RegionData {
 };
 // mode: RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY; `out` may alias an input.
 void CombineRegionData(RegionData& out, const RegionData& a, const RegionData& b, int mode);
+// NULLREGION, SIMPLEREGION or COMPLEXREGION for the intersection of `a` and `b`, without making it
+// when one of them is a rectangle.
+int IntersectionComplexity(const RegionData& a, const RegionData& b);
 
 struct RegionObj : GdiObject {
     static constexpr HandleKind kKind = HandleKind::Region;

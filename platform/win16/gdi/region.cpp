@@ -215,6 +215,32 @@ void CombineRegionData(RegionData& out, const RegionData& a, const RegionData& b
     out.rects = std::move(result);
 }
 
+int IntersectionComplexity(const RegionData& a, const RegionData& b) {
+    if (a.rects.size() != 1 && b.rects.size() != 1) {
+        RegionData both;
+        CombineRegionData(both, a, b, RGN_AND);
+        return both.Complexity();
+    }
+    const Rect32& r = a.rects.size() == 1 ? a.rects.front() : b.rects.front();
+    const std::vector<Rect32>& rects = a.rects.size() == 1 ? b.rects : a.rects;
+    // The pieces do not overlap, so they make one rectangle exactly when they fill their box.
+    auto it =
+        std::partition_point(rects.begin(), rects.end(), [&](const Rect32& x) { return x.bottom <= r.top; });
+    int pieces = 0;
+    int64_t area = 0;
+    Rect32 box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (; it != rects.end() && it->top < r.bottom; ++it) {
+        const Rect32 piece = Intersect(*it, r);
+        if (piece.Empty()) continue;
+        ++pieces;
+        area += int64_t{piece.Width()} * piece.Height();
+        box = {std::min(box.left, piece.left), std::min(box.top, piece.top), std::max(box.right, piece.right),
+               std::max(box.bottom, piece.bottom)};
+    }
+    if (pieces == 0) return NULLREGION;
+    return pieces == 1 || area == int64_t{box.Width()} * box.Height() ? SIMPLEREGION : COMPLEXREGION;
+}
+
 Rect32 RegionData::Box() const {
     if (rects.empty()) return {};
     Rect32 box = rects.front();

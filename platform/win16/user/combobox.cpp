@@ -3,6 +3,7 @@
 // every item message goes to the list window, so a program that subclasses the list answers
 // them. Only typing makes CBN_EDITCHANGE; texts the combo sets itself do not.
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -22,6 +23,7 @@ namespace {
 constexpr WORD kEditId = 1001;
 constexpr int kButtonWidth = 17;
 constexpr int kDefaultFieldHeight = 16;
+constexpr size_t kItemTextRoom = 255;
 
 struct ComboState {
     HWND list = 0;
@@ -57,9 +59,11 @@ LRESULT ToList(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 std::string ItemText(HWND hwnd, int index) {
     LRESULT len = ToList(hwnd, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (len < 0) return {};
-    std::string text(static_cast<size_t>(len) + 1, '\0');
+    // LB_GETTEXT carries no size, and a list that is subclassed may answer both messages itself:
+    // room for more than it said keeps a longer answer inside the buffer.
+    std::string text(std::max<size_t>(static_cast<size_t>(len), kItemTextRoom) + 1, '\0');
     LRESULT got = ToList(hwnd, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(got < 0 ? 0 : std::min(static_cast<size_t>(got), static_cast<size_t>(len)));
+    text.resize(got < 0 ? 0 : std::min(static_cast<size_t>(got), std::strlen(text.c_str())));
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "win16/gdi/gdi.h"
@@ -190,7 +191,8 @@ LRESULT Find(HWND hwnd, const ListState& s, int after, LPARAM lParam, bool exact
         else if (exact)
             match = FoldCompare(it.text, key) == 0;
         else
-            match = it.text.size() >= key.size() && FoldCompare(it.text.substr(0, key.size()), key) == 0;
+            match = it.text.size() >= key.size() &&
+                    FoldCompare(std::string_view(it.text).substr(0, key.size()), key) == 0;
         if (match) return i;
     }
     return LB_ERR;

@@ -4,6 +4,7 @@
 
 #include "engine_fixture.h"
 #include "richtext/engine/engine_messages.h"
+#include "richtext/store/line_fit.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/notify.h"
 #include "testkit/journal_view.h"
@@ -220,6 +221,25 @@ TEST_F(Settings, AForeignPaintDCTakesTheViewOriginOfTheWindowsOwnDC) {
     Send(VXM_SETVIEWORIGIN, 0, MAKELPARAM(1, 1));
     EXPECT_EQ(Block()->edit.rcView.right, 0) << "edits locked: the origin stays";
     Block()->edit.wOptionFlags &= static_cast<uint16_t>(~OF_NOEDITS);
+}
+
+TEST_F(Settings, TheNoHeightFlagMarksTheCaretLineForRelayout) {
+    for (WPARAM on : {WPARAM{1}, WPARAM{0}}) {
+        {
+            auto b = Block();
+            b->edit.dwRelayoutLine = 0xFFFFFFFF;
+            b->edit.bRelayoutFlags = 0;
+            b->edit.wPage = 2;
+        }
+        EXPECT_EQ(Send(VXM_SETPARAFLAG2000, on), 0);
+        EXPECT_EQ(Send(VXM_GETPARAFLAG2000), on ? 1 : 0);
+        auto b = Block();
+        EXPECT_EQ(b->edit.dwRelayoutLine, b->edit.dwCaretLine) << on;
+        EXPECT_EQ(b->edit.wRelayoutPage, 2) << on;
+        EXPECT_EQ(b->edit.wRelayoutBlock, b->edit.wCaretLineBlock) << on;
+        EXPECT_EQ(b->edit.wRelayoutOffset, b->edit.wCaretLineOffset) << on;
+        EXPECT_TRUE(b->edit.bRelayoutFlags & RF_PENDING) << on;
+    }
 }
 
 TEST_F(Settings, PushAndPopRestoreCaretAndSelection) {

@@ -4,6 +4,7 @@
 #include "../../engine/tests/engine_fixture.h"
 #include "picture_bytes.h"
 #include "richtext/engine/engine_messages.h"
+#include "richtext/engine/services_print.h"
 #include "richtext/store/store_cursor.h"
 
 namespace kw::rtc::test {
@@ -74,6 +75,27 @@ TEST_F(PictureMessages, AHeaderWithoutAPictureAtItsCaretFallsBackToTheBody) {
     EXPECT_GT(LOWORD(headerSize), LOWORD(size));
     SendMessage(body, VXM_SETACTIVEPART, kPartBody, 0);
     EXPECT_EQ(SendMessage(body, VXM_GETPICTURESIZE, 0, 0), size);
+}
+
+TEST_F(PictureMessages, TheFrameTakesTheArrowCursorAndGivesTheClassCursorBack) {
+    const HWND engine = Create();
+    HBITMAP bitmap = CreateBitmap(30, 12, 1, 1, nullptr);
+    ASSERT_EQ(SendMessage(engine, VXM_INSERTBITMAP, bitmap, 0), 1);
+    DeleteObject(bitmap);
+    const auto classCursor = static_cast<HCURSOR>(GetClassWord(engine, GCW_HCURSOR));
+    const auto arrow = LoadCursor(0, IDC_ARROW);
+    ASSERT_NE(classCursor, arrow);
+    BlockView b(engine);
+    EditState& es = b.es();
+    ASSERT_EQ(UpdatePictureFrame(engine, &b->doc, &es, es.lpHeap, nullptr), 1);
+    EXPECT_TRUE(es.wMiscFlags & MF_OBJECTFRAME);
+    EXPECT_EQ(es.wFrameHandles, 0);
+    EXPECT_EQ(es.rcObjectFrame.right - es.rcObjectFrame.left, 30);
+    EXPECT_EQ(es.rcObjectFrame.bottom - es.rcObjectFrame.top, 12);
+    EXPECT_EQ(GetClassWord(engine, GCW_HCURSOR), arrow);
+    SetEngineCursor(engine, &es, 1);
+    EXPECT_FALSE(es.wMiscFlags & MF_OBJECTFRAME);
+    EXPECT_EQ(GetClassWord(engine, GCW_HCURSOR), classCursor);
 }
 
 TEST_F(PictureMessages, TheBackgroundBitmapIsACopyThatTheWindowFrees) {

@@ -184,6 +184,36 @@ TEST_F(PictureStore, WithoutMemoryForTheRecordTheTextStaysAsItWas) {
     GlobalFree(dib); // still the caller's
 }
 
+TEST_F(PictureStore, ADibHandleIsCheckedBeforeItBecomesAPicture) {
+    const uint32_t pos = AppendLine("ab", {{RK_TEXT, 2}});
+    PutCaret(pos, 1);
+    auto spoiled = [](void (*spoil)(BITMAPINFOHEADER&), DWORD cut) {
+        HGLOBAL dib = Dib24(4, 3);
+        spoil(*static_cast<BITMAPINFOHEADER*>(GlobalLock(dib)));
+        GlobalUnlock(dib);
+        return cut ? GlobalReAlloc(dib, GlobalSize(dib) - cut, GMEM_MOVEABLE) : dib;
+    };
+    const struct {
+        const char* name;
+        HGLOBAL dib;
+    } refused[] = {
+        {"bits cut short", spoiled([](BITMAPINFOHEADER&) {}, 1)},
+        {"two planes", spoiled([](BITMAPINFOHEADER& h) { h.biPlanes = 2; }, 0)},
+        {"bit count 5", spoiled([](BITMAPINFOHEADER& h) { h.biBitCount = 5; }, 0)},
+        {"core header", spoiled([](BITMAPINFOHEADER& h) { h.biSize = 12; }, 0)},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(InsertBitmapObject(0, doc(), es(), heap(), nullptr, nullptr, c.dib, 0, 1, 0, 0), 0)
+            << c.name;
+        GlobalFree(c.dib);
+    }
+    EXPECT_EQ(Text(pos), "ab");
+    HGLOBAL topDown = spoiled([](BITMAPINFOHEADER& h) { h.biHeight = -h.biHeight; }, 0);
+    ASSERT_EQ(InsertBitmapObject(0, doc(), es(), heap(), nullptr, nullptr, topDown, 0, 1, 0, 0), 1);
+    EXPECT_EQ(Picture(pos).naturalHeight, 3);
+    EXPECT_EQ(Picture(pos).ascent, 3);
+}
+
 TEST_F(PictureStore, APictureFileThatIsNoBitmapInsertsNothing) {
     const uint32_t pos = AppendLine("ab", {{RK_TEXT, 2}});
     PutCaret(pos, 1);

@@ -233,6 +233,18 @@ TEST_F(CaretContext, AZeroLengthRunLinkedToItselfEndsEveryRunWalk) {
     }
 }
 
+TEST_F(CaretContext, ANewEmptyLineIsMeasuredInTheCaretStyle) {
+    const uint32_t line = AppendLine("ab", {{RK_TEXT, 2}});
+    uint16_t nb = PosBlock(line), no = PosOffset(line);
+    ASSERT_EQ(SplitRunAt(engine_, &b()->doc, &b()->edit, b()->edit.lpHeap, &b()->selection, nullptr, &nb, &no,
+                         0, 0, 0, LF_VISIBLE, 1),
+              1);
+    const LineRecord fresh = Line(PackPos(nb, no));
+    EXPECT_GT(fresh.wAscent, fresh.wDescent) << "the caret font's ascent and descent, not 0";
+    EXPECT_GT(fresh.wDescent, 0);
+    EXPECT_EQ(Runs(PackPos(nb, no)), "0:0");
+}
+
 TEST_F(CaretContext, AtARunBoundaryTheSelectionDirectionPicksTheStyle) {
     const uint32_t line = AppendLine("abcdef", {{RK_TEXT, 3, 1}, {RK_TEXT, 3}});
     PutCaret(line, 3, 0);

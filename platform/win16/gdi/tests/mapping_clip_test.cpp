@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <vector>
 
 #include "testkit/desktop.h"
 #include "win16/win16.h"
@@ -140,6 +141,42 @@ TEST_F(MappingTest, ClipRectanglesCutDrawing) {
     EXPECT_EQ(box.bottom, 8);
     EXPECT_TRUE(PtVisible(m.dc, 3, 3));
     EXPECT_FALSE(PtVisible(m.dc, 5, 5));
+}
+
+TEST_F(MappingTest, ClipCallsAnswerTheKindOfWhatIsLeftOnTheBitmap) {
+    struct Case {
+        const char* what;
+        std::vector<RECT> region; // united into the clip region
+        int kind;
+    };
+    const Case cases[] = {
+        {"inside", {{2, 2, 8, 8}}, SIMPLEREGION},
+        {"past the bitmap", {{-5, -5, 50, 50}}, SIMPLEREGION},
+        {"off the bitmap", {{20, 20, 30, 30}}, NULLREGION},
+        {"two pieces the bitmap cuts to one", {{0, 0, 10, 10}, {0, 0, 20, 3}}, SIMPLEREGION},
+        {"two pieces side by side on the bitmap",
+         {{0, 0, 5, 10}, {5, 0, 20, 10}, {0, 10, 3, 20}},
+         SIMPLEREGION},
+        {"an L on the bitmap", {{0, 0, 10, 3}, {0, 3, 3, 10}}, COMPLEXREGION},
+    };
+    for (const Case& c : cases) {
+        MemDC m(10, 10);
+        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+        for (const RECT& r : c.region) {
+            HRGN part = CreateRectRgnIndirect(&r);
+            CombineRgn(rgn, rgn, part, RGN_OR);
+            DeleteObject(part);
+        }
+        EXPECT_EQ(SelectClipRgn(m.dc, rgn), c.kind) << c.what;
+        RECT box;
+        EXPECT_EQ(GetClipBox(m.dc, &box), c.kind) << c.what;
+        EXPECT_EQ(IntersectClipRect(m.dc, 0, 0, 10, 10), c.kind) << c.what;
+        DeleteObject(rgn);
+    }
+    MemDC m(10, 10);
+    EXPECT_EQ(ExcludeClipRect(m.dc, 0, 0, 10, 5), SIMPLEREGION);
+    EXPECT_EQ(ExcludeClipRect(m.dc, 0, 5, 5, 10), SIMPLEREGION);
+    EXPECT_EQ(ExcludeClipRect(m.dc, 5, 5, 10, 10), NULLREGION);
 }
 
 TEST_F(MappingTest, ClipRectanglesAreLogicalAndTheBoxReadsBackLogical) {

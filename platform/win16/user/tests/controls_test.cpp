@@ -258,6 +258,20 @@ const ControlCase kCases[] = {
          EXPECT_EQ(SendMessage(comboList, LB_GETCOUNT, 0, 0), 3);
          EXPECT_EQ(SendMessage(otherList, LB_GETCOUNT, 0, 0), 0);
          EXPECT_EQ(FindWindow("ComboLBox", nullptr), comboList);
+
+         // The combo reads its items through its list's messages, so a subclass answers them.
+         static WNDPROC old = nullptr;
+         old = reinterpret_cast<WNDPROC>(
+             SetWindowLong(comboList, GWL_WNDPROC,
+                           reinterpret_cast<LRESULT>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                               if (m == LB_GETTEXT && l)
+                                   return std::strcpy(reinterpret_cast<char*>(l), "Subclassed"), 10;
+                               if (m == LB_GETTEXTLEN) return 10;
+                               return CallWindowProc(old, h, m, w, l);
+                           })));
+         c.Send(kCombo, CB_SETCURSEL, 2);
+         EXPECT_EQ(c.Text(kCombo), "Subclassed");
+         SetWindowLong(comboList, GWL_WNDPROC, reinterpret_cast<LRESULT>(old));
      }},
     {"ControlsAskTheirDialogForColours",
      [](ControlsTest& t, Dialog&) {
@@ -368,6 +382,16 @@ TEST_F(ControlsTest, FrameScrollAndFocusHelpers) {
     DestroyWindow(w);
 
     HWND edit = GetDlgItem(dlg, kEdit);
+    HDC dc = GetDC(dlg);
+    RECT focus{2, 2, 12, 8};
+    COLORREF was = GetPixel(dc, 2, 2);
+    DrawFocusRect(dc, &focus);
+    EXPECT_NE(GetPixel(dc, 2, 2), was);
+    EXPECT_EQ(GetPixel(dc, 5, 5), GetPixel(dc, 6, 5)) << "only the frame";
+    DrawFocusRect(dc, &focus);
+    EXPECT_EQ(GetPixel(dc, 2, 2), was) << "drawn twice, it is gone";
+    ReleaseDC(dlg, dc);
+
     RECT before;
     GetWindowRect(edit, &before);
     ScrollWindow(dlg, 0, 5, nullptr, nullptr);
