@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_sandbox.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/store_cursor.h"
@@ -16,30 +17,12 @@
 #include "win16/layer.h"
 
 using namespace kw::rtc;
+using kw::bench::Sandbox;
 
 namespace {
 
 constexpr int kLines = 100000;
 const char kText[] = "The quick brown fox";
-
-// A fresh layer with drive C: in a temporary folder, for the swap file.
-struct Sandbox {
-    std::string root;
-    Sandbox() {
-        win16::ext::ResetLayer();
-        std::string pattern = "/tmp/kw-bench-XXXXXX";
-        if (mkdtemp(pattern.data())) {
-            root = pattern;
-            std::filesystem::create_directories(root + "/C/TEMP");
-            win16::ext::MapDrive('C', root + "/C");
-        }
-    }
-    ~Sandbox() {
-        win16::ext::ResetLayer();
-        std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
-    }
-};
 
 struct Document {
     std::unique_ptr<EngineBlock> block = std::make_unique<EngineBlock>();

@@ -327,6 +327,7 @@ int16_t BuildView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
     }
     es->mhCaretRuler = kNoCaretRuler;
     UpdateCaretContext(hwnd, doc, es, heap, sel, ps, nullptr, 0, 0, 0, 0);
+    if (!StillHasBlock(hwnd)) return 1;
     SetPaginationHeight(es, 0, 0);
     ClearRelayoutMark(es);
     return 1;

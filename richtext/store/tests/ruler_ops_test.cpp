@@ -53,7 +53,7 @@ TEST_F(RulerOpsTest, DeletingTheOnlyStopRemovesTheRuler) {
     EXPECT_EQ(DeleteTabStop(fc(), 300), 0);
     EXPECT_EQ(DeleteTabStop(fc(), 600), 1);
     EXPECT_FALSE(Line(pos).fLineFlags & LF_RULER);
-    EXPECT_EQ(Line(pos).mhRuler, 0u);
+    EXPECT_EQ(MemHandle{Line(pos).mhRuler}, 0u);
 }
 
 TEST_F(RulerOpsTest, AParagraphWithoutARulerReportsTheDefaultIndents) {
@@ -123,7 +123,7 @@ TEST_F(RulerOpsTest, ANewRulerReachesEveryLineOfTheParagraphAndReLaysItOut) {
     EXPECT_EQ(Print(RulerOf(lines[0])), "0@30/100 7@200/667 ");
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
         EXPECT_TRUE(Line(lines[i]).fLineFlags & LF_RULER);
-        EXPECT_EQ(Line(lines[i]).mhRuler, Line(lines[0]).mhRuler);
+        EXPECT_EQ(MemHandle{Line(lines[i]).mhRuler}, MemHandle{Line(lines[0]).mhRuler});
     }
     EXPECT_EQ(Int64Value(es()->qwDocHeight), SumOfHeights());
 }
@@ -135,7 +135,7 @@ TEST_F(RulerOpsTest, AStopAddedOverASelectionReachesEveryParagraph) {
     block()->selection = Selection{0, 0, 0, 2, nullptr};
     EXPECT_EQ(AddTabStop(fc(), RULER_LEFTTAB, 1000), 300);
     for (uint32_t pos : {a, b, c}) EXPECT_EQ(Print(RulerOf(pos)), "0@300/1000 ");
-    EXPECT_NE(Line(a).mhRuler, Line(b).mhRuler) << "each paragraph owns its ruler";
+    EXPECT_NE(MemHandle{Line(a).mhRuler}, MemHandle{Line(b).mhRuler}) << "each paragraph owns its ruler";
     EXPECT_EQ(PackPos(es()->wCaretLineBlock, es()->wCaretLineOffset), c);
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+// A fresh layer with drive C: in a temporary folder, for the swap file of a benchmark's store.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "win16/kernel/files.h"
+#include "win16/layer.h"
+
+namespace kw::bench {
+
+struct Sandbox {
+    std::string root;
+    Sandbox() {
+        win16::ext::ResetLayer();
+        std::string pattern = "/tmp/kw-bench-XXXXXX";
+        if (mkdtemp(pattern.data())) {
+            root = pattern;
+            std::filesystem::create_directories(root + "/C/TEMP");
+            win16::ext::MapDrive('C', root + "/C");
+        }
+    }
+    ~Sandbox() {
+        win16::ext::ResetLayer();
+        std::error_code ec;
+        if (!root.empty()) std::filesystem::remove_all(root, ec);
+    }
+};
+
+} // namespace kw::bench
