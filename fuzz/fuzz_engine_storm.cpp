@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -92,6 +93,7 @@ const std::set<UINT> kPointerMessages = {
     WM_WININICHANGE,    WM_ASKCBFORMATNAME, WM_SETTEXT,          WM_GETTEXT,
     WM_CREATE,          VXM_GETPARTWINDOWS, VXM_SETSTATUSVALUES, VXM_GETGLOBALPAIR,
     VXM_GETPRINTERFONT, VXM_GETSCREENFONT,  VXM_SETFONT,         VXM_INSERTPICTUREFILE,
+    VXM_SETRULER,       VXM_GETRULER,       VXM_MOVETABSTOP,     VXM_SETINDENT,
 };
 
 // The scratch buffer outlives every window: VXM_SETSTATUSVALUES keeps its pointer.
@@ -217,7 +219,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             DestroyWindow(target); // a pane, or the body, goes on its own
             continue;
         }
-        if (target && IsWindow(target)) SendMessage(target, msg, wParam, lParam);
+        if (!target || !IsWindow(target)) continue;
+        const LRESULT result = SendMessage(target, msg, wParam, lParam);
+        // The ruler block VXM_GETRULER hands out is the caller's to free.
+        if (msg == VXM_GETRULER && result && lParam) {
+            HGLOBAL ruler = 0;
+            std::memcpy(&ruler, reinterpret_cast<const void*>(lParam), sizeof ruler);
+            GlobalFree(ruler);
+        }
     }
 
     if (windowDC && IsWindow(storm.body)) ReleaseDC(storm.body, windowDC);
