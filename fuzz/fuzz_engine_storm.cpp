@@ -88,7 +88,8 @@ const UINT kWindowMessages[] = {
 };
 
 // Messages whose lParam is a far pointer: they get null or the scratch buffer, never junk,
-// as a Windows program that passed junk there would fault in its own right.
+// as a Windows program that passed junk there would fault in its own right. A handler that
+// comes to read lParam as a pointer is added here.
 const std::set<UINT> kPointerMessages = {
     WM_WININICHANGE,    WM_ASKCBFORMATNAME, WM_SETTEXT,          WM_GETTEXT,
     WM_CREATE,          VXM_GETPARTWINDOWS, VXM_SETSTATUSVALUES, VXM_GETGLOBALPAIR,

@@ -50,6 +50,8 @@ void RefreshFormatLink(HWND hwnd, DocContext*, EditState* es, MemoryManager*, Se
 } // namespace
 
 int16_t RefreshView(HWND hwnd, EditState* es, int16_t fErase) {
+    // A document worked on without a window has nothing to repaint.
+    if (!hwnd) return 0;
     if (es->hdcForeign) {
         SendMessage(hwnd, VXM_PAINTRECT, 0, 0);
         return 0;
@@ -72,6 +74,7 @@ int16_t RefreshView(HWND hwnd, EditState* es, int16_t fErase) {
 }
 
 int16_t InvalidateDocRect(HWND hwnd, EditState* es, const RECT* rect, int16_t fErase) {
+    if (!hwnd) return 0;
     if (es->hdcForeign) {
         SendMessage(hwnd, VXM_PAINTRECT, 0, reinterpret_cast<LPARAM>(rect));
         return 0;

@@ -79,10 +79,11 @@ TEST_F(PictureMessages, AHeaderWithoutAPictureAtItsCaretFallsBackToTheBody) {
 
 TEST_F(PictureMessages, TheFrameTakesTheArrowCursorAndGivesTheClassCursorBack) {
     const HWND engine = Create();
+    // Taken before the insertion: the caret landing on the picture may already frame it.
+    const auto classCursor = static_cast<HCURSOR>(GetClassWord(engine, GCW_HCURSOR));
     HBITMAP bitmap = CreateBitmap(30, 12, 1, 1, nullptr);
     ASSERT_EQ(SendMessage(engine, VXM_INSERTBITMAP, bitmap, 0), 1);
     DeleteObject(bitmap);
-    const auto classCursor = static_cast<HCURSOR>(GetClassWord(engine, GCW_HCURSOR));
     const auto arrow = LoadCursor(0, IDC_ARROW);
     ASSERT_NE(classCursor, arrow);
     BlockView b(engine);
