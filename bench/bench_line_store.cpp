@@ -17,7 +17,6 @@
 #include "win16/layer.h"
 
 using namespace kw::rtc;
-using kw::bench::Sandbox;
 
 namespace {
 
