@@ -39,12 +39,17 @@ void RunScrollBarLink(void (*link)(HWND, DocContext*, EditState*, MemoryManager*
     if (link) link(hwnd, doc, es, es->lpHeap);
 }
 
+// The store also works without a window (hwnd 0); there is nothing to show then.
 void RefreshLink(HWND hwnd, EditState* es, int16_t fErase) {
-    RefreshView(hwnd, es, fErase);
+    if (IsWindow(hwnd)) RefreshView(hwnd, es, fErase);
 }
 
 void RefreshFormatLink(HWND hwnd, DocContext*, EditState* es, MemoryManager*, Selection*) {
-    RefreshView(hwnd, es, 0);
+    if (IsWindow(hwnd)) RefreshView(hwnd, es, 0);
+}
+
+void PlaceCaretLink(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) {
+    if (IsWindow(hwnd)) PlaceCaret(hwnd, doc, es, heap);
 }
 
 } // namespace
@@ -312,7 +317,7 @@ namespace {
 const bool kLinked = [] {
     ViewLinks links{};
     links.refreshView = &RefreshLink;
-    links.placeCaret = &PlaceCaret;
+    links.placeCaret = &PlaceCaretLink;
     SetViewLinks(links);
     FormatLinks format{};
     format.refreshView = &RefreshFormatLink;
