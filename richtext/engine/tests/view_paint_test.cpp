@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "richtext/engine/engine_messages.h"
+#include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_place.h"
 #include "richtext/store/line_paint.h"
 #include "richtext/store/view_draw.h"
@@ -256,6 +257,58 @@ TEST_F(ViewTest, AShownReturnInAMultiLineFieldIsAMarkWhileDrawingAndACarriageRet
     EXPECT_EQ(texts[1].text, "cd");
     EXPECT_FALSE(texts[1].flags & ETO_OPAQUE);
     EXPECT_EQ(std::string(text), "ab\r\ncd");
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+TEST_F(ViewTest, APictureLowerThanItsLineSitsOnTheBaselineWithTheBandAboveFilled) {
+    const uint32_t first = AppendLine("Tall", {{RK_TEXT, 4, 0, Font(96, 0), 0}});
+    Measure();
+    PutCaret(first, 2, 0);
+    HBITMAP bitmap = CreateBitmap(16, 6, 1, 1, nullptr);
+    ASSERT_EQ(Send(VXM_INSERTBITMAP, bitmap, 0), 1);
+    DeleteObject(bitmap);
+    const auto drawn = Paint();
+    const LineRecord line = Line(Walk().front());
+    const int x = XOf(Walk().front(), 2);
+    bool picture = false, bandAbove = false;
+    for (const auto& e : drawn) {
+        if ((e.op == JournalOp::DibBlt || e.op == JournalOp::StretchBlt || e.op == JournalOp::BitBlt) &&
+            e.rect.left == x && e.rect.top == line.wAscent - 6 && e.rect.bottom == line.wAscent)
+            picture = true;
+        if (e.op == JournalOp::PatBlt && e.rect.left == x && e.rect.top == 0 &&
+            e.rect.bottom == line.wAscent - 6)
+            bandAbove = true;
+    }
+    EXPECT_TRUE(picture) << kw::test::dump(drawn);
+    EXPECT_TRUE(bandAbove) << kw::test::dump(drawn);
+}
+
+TEST_F(ViewTest, WithAForeignDrawingDCARefreshPaintsIntoThatDC) {
+    AppendLine("Foreign", {{RK_TEXT, 7}});
+    Measure();
+    HDC screen = GetDC(0);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 200);
+    ReleaseDC(0, screen);
+    const HGDIOBJ old = SelectObject(mem, bitmap);
+    Send(VXM_SETPAINTDC, mem, 0);
+    kw::test::clearJournal(engine_);
+    RefreshView(engine_, es(), 0);
+    bool inForeign = false;
+    for (const auto& e : only(kw::test::dcJournal(mem), JournalOp::Text)) inForeign |= e.text == "Foreign";
+    EXPECT_TRUE(inForeign);
+    EXPECT_TRUE(only(kw::test::journal(engine_), JournalOp::Text).empty());
+    Send(VXM_SETPAINTDC, 0, 0);
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
 }
 
 } // namespace
