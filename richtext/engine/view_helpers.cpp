@@ -292,6 +292,22 @@ uint32_t MessagePosToLogical(HWND hwnd, EditState* es) {
     return MAKELONG(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y));
 }
 
+void GetMarkBitmapSize(uint16_t, EditState* es) {
+    BITMAP bm{};
+    const HBITMAP mark = EngineModule().hbmTabMark;
+    if (!mark || !GetObject(mark, sizeof bm, &bm)) return;
+    es->bTabMarkWidth = static_cast<uint8_t>(bm.bmWidth);
+    es->bTabMarkHeight = static_cast<uint8_t>(bm.bmHeight);
+}
+
+void GetMarkBitmapSize2(uint16_t, EditState* es) {
+    BITMAP bm{};
+    const HBITMAP mark = EngineModule().hbmBreakMark;
+    if (!mark || !GetObject(mark, sizeof bm, &bm)) return;
+    es->bBreakMarkWidth = static_cast<uint8_t>(bm.bmWidth);
+    es->bBreakMarkHeight = static_cast<uint8_t>(bm.bmHeight);
+}
+
 int16_t SetMarkerBar(HWND hwnd, EditState* es, const int16_t* bar) {
     DrawingDC dc(hwnd, es);
     if (!dc.get()) return 0;
