@@ -55,6 +55,8 @@ void PlaceCaretLink(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
 } // namespace
 
 int16_t RefreshView(HWND hwnd, EditState* es, int16_t fErase) {
+    // A document worked on without a window has nothing to repaint.
+    if (!hwnd) return 0;
     if (es->hdcForeign) {
         SendMessage(hwnd, VXM_PAINTRECT, 0, 0);
         return 0;
@@ -77,6 +79,7 @@ int16_t RefreshView(HWND hwnd, EditState* es, int16_t fErase) {
 }
 
 int16_t InvalidateDocRect(HWND hwnd, EditState* es, const RECT* rect, int16_t fErase) {
+    if (!hwnd) return 0;
     if (es->hdcForeign) {
         SendMessage(hwnd, VXM_PAINTRECT, 0, reinterpret_cast<LPARAM>(rect));
         return 0;

@@ -79,16 +79,15 @@ TEST_F(PictureMessages, AHeaderWithoutAPictureAtItsCaretFallsBackToTheBody) {
 
 TEST_F(PictureMessages, TheFrameTakesTheArrowCursorAndGivesTheClassCursorBack) {
     const HWND engine = Create();
+    // Taken before the insertion: the caret landing on the picture may already frame it.
+    const auto classCursor = static_cast<HCURSOR>(GetClassWord(engine, GCW_HCURSOR));
     HBITMAP bitmap = CreateBitmap(30, 12, 1, 1, nullptr);
     ASSERT_EQ(SendMessage(engine, VXM_INSERTBITMAP, bitmap, 0), 1);
     DeleteObject(bitmap);
-    BlockView b(engine);
-    EditState& es = b.es();
-    // Placing the caret on the new picture has shown its frame already; take it down first.
-    if (es.wMiscFlags & MF_OBJECTFRAME) SetEngineCursor(engine, &es, 1);
-    const auto classCursor = static_cast<HCURSOR>(GetClassWord(engine, GCW_HCURSOR));
     const auto arrow = LoadCursor(0, IDC_ARROW);
     ASSERT_NE(classCursor, arrow);
+    BlockView b(engine);
+    EditState& es = b.es();
     ASSERT_EQ(UpdatePictureFrame(engine, &b->doc, &es, es.lpHeap, nullptr), 1);
     EXPECT_TRUE(es.wMiscFlags & MF_OBJECTFRAME);
     EXPECT_EQ(es.wFrameHandles, 0);
