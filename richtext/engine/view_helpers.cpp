@@ -295,20 +295,23 @@ uint32_t MessagePosToLogical(HWND hwnd, EditState* es) {
     return MAKELONG(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y));
 }
 
-void GetMarkBitmapSize(uint16_t, EditState* es) {
+namespace {
+
+void MarkBitmapSize(HBITMAP mark, uint8_t* width, uint8_t* height) {
     BITMAP bm{};
-    const HBITMAP mark = EngineModule().hbmTabMark;
     if (!mark || !GetObject(mark, sizeof bm, &bm)) return;
-    es->bTabMarkWidth = static_cast<uint8_t>(bm.bmWidth);
-    es->bTabMarkHeight = static_cast<uint8_t>(bm.bmHeight);
+    *width = static_cast<uint8_t>(bm.bmWidth);
+    *height = static_cast<uint8_t>(bm.bmHeight);
+}
+
+} // namespace
+
+void GetMarkBitmapSize(uint16_t, EditState* es) {
+    MarkBitmapSize(EngineModule().hbmTabMark, &es->bTabMarkWidth, &es->bTabMarkHeight);
 }
 
 void GetMarkBitmapSize2(uint16_t, EditState* es) {
-    BITMAP bm{};
-    const HBITMAP mark = EngineModule().hbmBreakMark;
-    if (!mark || !GetObject(mark, sizeof bm, &bm)) return;
-    es->bBreakMarkWidth = static_cast<uint8_t>(bm.bmWidth);
-    es->bBreakMarkHeight = static_cast<uint8_t>(bm.bmHeight);
+    MarkBitmapSize(EngineModule().hbmBreakMark, &es->bBreakMarkWidth, &es->bBreakMarkHeight);
 }
 
 int16_t SetMarkerBar(HWND hwnd, EditState* es, const int16_t* bar) {
