@@ -313,3 +313,42 @@ TEST_F(ViewTest, WithAForeignDrawingDCARefreshPaintsIntoThatDC) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+TEST_F(ViewTest, ARightAlignedLineFillsUpToItsTextAndOnlyALightBrushClearsToTheRight) {
+    const uint32_t pos = AppendLine("right aligned", {{RK_TEXT, 13}}, 10, LF_VISIBLE | LF_HARDEND | 1);
+    es()->wTextWidth = static_cast<uint16_t>(es()->wTextWidth / 4); // the right indent inside the window
+    Measure();
+    const LineRecord line = Line(pos);
+    const int start = XOf(pos, 0);
+    ASSERT_GT(start, 20);
+    ASSERT_LT(XOf(pos, 13), 290);
+    HDC hdc = GetDC(engine_);
+    struct Case {
+        HBRUSH brush;
+        bool clearsToTheRight;
+    };
+    for (const Case c : {Case{GetStockObject(WHITE_BRUSH), true}, Case{GetStockObject(BLACK_BRUSH), false}}) {
+        kw::test::clearJournal(engine_);
+        const RECT clip{static_cast<int16_t>(start - 20), 0, 290, static_cast<int16_t>(LineHeight(line))};
+        PaintLine(engine_, hdc, &clip, doc(), es(), heap(), sel(), nullptr, pos, &line, 0, 0, c.brush,
+                  0xFFFFFF);
+        const auto drawn = kw::test::journal(engine_);
+        bool leftFill = false;
+        for (const auto& e : only(drawn, JournalOp::PatBlt))
+            leftFill |= e.rect.left == clip.left && e.rect.right == start;
+        EXPECT_TRUE(leftFill) << kw::test::dump(drawn);
+        const auto texts = only(drawn, JournalOp::Text);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].text, "right aligned");
+        EXPECT_EQ(texts[0].rect.right == clip.right, c.clearsToTheRight) << kw::test::dump(drawn);
+    }
+    ReleaseDC(engine_, hdc);
+}
+
+} // namespace
+} // namespace kw::rtc::test
