@@ -1,5 +1,5 @@
 #pragma once
-// A fresh layer with drive C: in a temporary folder, for the swap file of a benchmark's store.
+// A fresh layer with drive C: in a temporary folder (for swap files), removed afterwards.
 #include <stdlib.h>
 
 #include <filesystem>

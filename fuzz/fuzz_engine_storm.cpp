@@ -87,11 +87,13 @@ const UINT kWindowMessages[] = {
 };
 
 // Messages whose lParam is a far pointer: they get null or the scratch buffer, never junk,
-// as a Windows program that passed junk there would fault in its own right.
+// as a Windows program that passed junk there would fault in its own right. A handler that
+// comes to read lParam as a pointer is added here.
 const std::set<UINT> kPointerMessages = {
     WM_WININICHANGE,    WM_ASKCBFORMATNAME, WM_SETTEXT,          WM_GETTEXT,
     WM_CREATE,          VXM_GETPARTWINDOWS, VXM_SETSTATUSVALUES, VXM_GETGLOBALPAIR,
     VXM_GETPRINTERFONT, VXM_GETSCREENFONT,  VXM_SETFONT,         VXM_INSERTPICTUREFILE,
+    VXM_SETRULER,       VXM_GETRULER,       VXM_MOVETABSTOP,     VXM_SETINDENT,
 };
 
 // The scratch buffer outlives every window: VXM_SETSTATUSVALUES keeps its pointer.

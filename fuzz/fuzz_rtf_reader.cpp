@@ -70,6 +70,7 @@ LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 struct Desk {
     HINSTANCE library = 0;
     HWND parent = 0;
+    HWND filter = 0;
     std::string folder;
     Desk() {
         ext::ResetLayer();
@@ -88,6 +89,10 @@ struct Desk {
         wc.lpszClassName = "FuzzParent";
         RegisterClass(&wc);
         parent = CreateWindow("FuzzParent", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, nullptr);
+        // One filter serves every input: each read starts from a fresh reader state.
+        filter =
+            CreateWindow(kRtfFilterClass, "", WS_CHILD, 0, 0, 0, 0, parent, kRtfFilterId, library, nullptr);
+        if (!filter) std::abort();
     }
     ~Desk() {
         unlink((folder + "/IN.RTF").c_str());
@@ -102,18 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     const auto before = ext::handleStats();
     std::string text(reinterpret_cast<const char*>(data), size);
-    HWND filter = CreateWindow(kRtfFilterClass, "", WS_CHILD, 0, 0, 0, 0, desk.parent, kRtfFilterId,
-                               desk.library, nullptr);
-    SendMessage(filter, RTFM_READMEMORY, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    DestroyWindow(filter);
+    SendMessage(desk.filter, RTFM_READMEMORY, 0, reinterpret_cast<LPARAM>(text.c_str()));
     FILE* f = std::fopen((desk.folder + "/IN.RTF").c_str(), "wb");
     if (!f) std::abort();
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    filter = CreateWindow(kRtfFilterClass, "", WS_CHILD, 0, 0, 0, 0, desk.parent, kRtfFilterId, desk.library,
-                          nullptr);
-    SendMessage(filter, RTFM_READFILE, 0, reinterpret_cast<LPARAM>("C:\\IN.RTF"));
-    DestroyWindow(filter);
+    SendMessage(desk.filter, RTFM_READFILE, 0, reinterpret_cast<LPARAM>("C:\\IN.RTF"));
     const auto after = ext::handleStats();
     for (auto kind :
          {ext::HandleKind::Global, ext::HandleKind::Local, ext::HandleKind::Bitmap, ext::HandleKind::Window})

@@ -11,6 +11,7 @@
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_defaults.h"
 #include "richtext/store/caret_context.h"
+#include "richtext/store/char_format.h"
 #include "richtext/store/colour_table.h"
 #include "richtext/store/date_number.h"
 #include "richtext/store/font_table.h"
@@ -293,7 +294,8 @@ int16_t BuildView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
         es->wTextHeightDoc = static_cast<uint16_t>(LayoutToDoc(es->wTextHeight, ps->wLayoutDpiY, es->wUnit));
     }
     if (!ApplyViewDefaults(hwnd, doc, es, heap, ps, 0)) return 0;
-    if (const LineRecord* first = LockLineRecord(doc, heap, 0, 0)) {
+    if (LineRecord* first = LockLineRecord(doc, heap, 0, 0)) {
+        SetHeightsInCaretStyle(doc, es, first);
         es->wCaretLineHeight = static_cast<uint16_t>(first->wAscent + first->wDescent);
         UnlockLineRecord(doc, heap, 0);
     }

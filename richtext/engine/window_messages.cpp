@@ -103,26 +103,9 @@ LRESULT OnWinIniChange(HWND hwnd, DocContext* doc, EditState* es, LPARAM lParam)
     uint16_t changed = 0;
     GetDefaultPrinter(hwnd, doc, es, es->lpHeap, es->wPageSetupIndex, &changed);
     if (!StillHasBlock(hwnd) || !changed) return 0;
-    const uint16_t saved = es->wPaneFlags & PF_ACTIVEPART;
-    SetActivePart(es, kPartBody);
-    auto* sel = &reinterpret_cast<EngineBlock*>(es)->selection;
-    ApplyPrinterChange(hwnd, doc, es, es->lpHeap, sel, nullptr);
-    if (!StillHasBlock(hwnd)) return 0;
-    if (es->wPaneFlags & PF_HEADERFOOTER) {
-        const HWND header = es->hwndHeader;
-        const HWND footer = es->hwndFooter;
-        if (header) {
-            SetActivePart(es, kPartHeader);
-            SendMessage(header, VXM_PRINTERCHANGED, 0, 0);
-            if (!StillHasBlock(hwnd)) return 0;
-        }
-        if (footer) {
-            SetActivePart(es, kPartFooter);
-            SendMessage(footer, VXM_PRINTERCHANGED, 0, 0);
-            if (!StillHasBlock(hwnd)) return 0;
-        }
-    }
-    es->wPaneFlags = static_cast<uint16_t>((es->wPaneFlags & ~PF_ACTIVEPART) | saved);
+    // The set-up is shared: every engine window of the module, panes included, follows it now,
+    // since the others will find no change when their own WM_WININICHANGE comes.
+    BroadcastPrinterChange(hwnd);
     return 0;
 }
 

@@ -16,8 +16,10 @@ constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr uint32_t kPlaceableSize = 22;
 constexpr uint32_t kMetaHeaderSize = 18;
 constexpr uint16_t kMetaSetWindowExt = 0x020C;
-// The largest bitmap a picture may ask for; beyond it the picture is left out.
-constexpr int64_t kMaxBitmapBytes = 64LL * 1024 * 1024;
+// The largest bitmap a picture may ask for (a 4096 x 4096 picture); beyond it the picture is
+// left out.
+constexpr int64_t kMaxBitmapPixels = 4096LL * 4096;
+constexpr int64_t kMaxBitmapBytes = 32LL * 1024 * 1024;
 
 uint16_t Word(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -57,7 +59,8 @@ int64_t BitmapBytes(const BITMAP& bm) {
     const int64_t rowBits = static_cast<int64_t>(bm.bmWidth) * bm.bmBitsPixel;
     if (bm.bmWidthBytes != ((rowBits + 15) / 16) * 2) return 0;
     const int64_t bytes = static_cast<int64_t>(bm.bmWidthBytes) * bm.bmHeight * bm.bmPlanes;
-    return bytes <= kMaxBitmapBytes ? bytes : 0;
+    const int64_t pixels = static_cast<int64_t>(bm.bmWidth) * bm.bmHeight;
+    return bytes <= kMaxBitmapBytes && pixels <= kMaxBitmapPixels ? bytes : 0;
 }
 
 void FinishBitmap(RtfFilterState* s) {

@@ -246,7 +246,12 @@ void CloseGroup(RtfFilterState* s) {
     s->format.textLength = 0;
     if (rest == 0 || (rest == 1 && s->work[1] == ' ')) return;
     if (s->destination == kwPict) {
-        RtfDecodeHexData(s, s->work + 1, rest);
+        // Only data replaces the data read so far; other text in a picture means nothing.
+        int32_t i = 1;
+        while (i <= rest && s->work[i] == ' ') ++i;
+        if (i < rest && RtfIsHexDigit(static_cast<uint8_t>(s->work[i])) &&
+            RtfIsHexDigit(static_cast<uint8_t>(s->work[i + 1])))
+            RtfDecodeHexData(s, s->work + 1, rest);
         return;
     }
     s->format.text = s->work + 1;

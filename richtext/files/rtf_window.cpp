@@ -19,14 +19,10 @@ const bool kJoined = AddRoomStartup(RtfRegisterClass, RtfUnregisterClass);
 // Everything the state still holds: an open file, an output block not handed over, the work
 // areas of a read.
 void ReleaseAll(RtfFilterState* s) {
+    if (s->work) GlobalUnlock(s->block);
+    s->work = nullptr;
     s->reading = 0;
     RtfReleaseOutput(s);
-    if (s->block) {
-        if (s->work) GlobalUnlock(s->block);
-        GlobalFree(s->block);
-        s->block = 0;
-        s->work = nullptr;
-    }
     for (RtfBuffer* b : {&s->formats, &s->destinations, &s->pictureData, &s->styleName}) RtfBufferFree(b);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "richtext/store/format_links.h"
+#include "richtext/store/line_measure.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/store_cursor.h"
 
@@ -49,16 +50,13 @@ bool WritePicture(MemoryManager* heap, MemHandle object, const PictureObject& pi
     return true;
 }
 
-void RemeasureCaretLine(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) {
-    const FormatLinks& links = Links();
-    if (!links.calcLineHeight && !links.lineColumnToX) return;
+void RemeasureCaretLine(HWND, DocContext* doc, EditState* es, MemoryManager* heap) {
     LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset);
     if (!line) return;
-    if (links.calcLineHeight) {
-        const int32_t change = links.calcLineHeight(hwnd, doc, es, heap, line);
-        es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + change);
-    }
-    if (links.lineColumnToX) es->dwCaretX = links.lineColumnToX(doc, es, heap, line, es->wCaretColumn);
+    const int32_t change = CALCLINEHEIGHT(doc, es, heap, line, 1);
+    es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + change);
+    es->dwCaretX = static_cast<uint32_t>(LineColumnToX(
+        doc, es, heap, nullptr, PackPos(es->wCaretLineBlock, es->wCaretLineOffset), line, es->wCaretColumn));
     UnlockLineRecord(doc, heap, es->wCaretLineBlock);
 }
 

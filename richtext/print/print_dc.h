@@ -20,6 +20,6 @@ struct PrinterNames {
     std::string device;
     std::string port;
 };
-PrinterNames NamesOf(const PageSetup& ps);
+KW_RTC_API PrinterNames NamesOf(const PageSetup& ps);
 
 } // namespace kw::rtc

@@ -5,6 +5,8 @@
 #include "richtext/store/colour_table.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/format_links.h"
+#include "richtext/store/line_fit.h"
+#include "richtext/store/line_measure.h"
 #include "richtext/store/memory_manager.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/store_cursor.h"
@@ -109,8 +111,8 @@ uint32_t NextRun(DocContext* doc, MemoryManager* heap, uint32_t pos, bool* exist
     return *exists ? PackPos(r->wNextBlock, r->wNextOffset) : 0;
 }
 
-void RecalcLineHeight(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line) {
-    if (Links().calcLineHeight) AddDocHeight(es, Links().calcLineHeight(hwnd, doc, es, heap, line));
+void RecalcLineHeight(DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line) {
+    AddDocHeight(es, CALCLINEHEIGHT(doc, es, heap, line, 1));
 }
 
 } // namespace
@@ -270,12 +272,12 @@ int16_t ApplyCharFormatToLine(HWND hwnd, DocContext* doc, EditState* es, MemoryM
     MergeEqualRuns(doc, heap, line, tail);
     if (hasAnchor && anchor != prev) MergeEqualRuns(doc, heap, line, anchor);
     es->wCaretFont = savedFont;
-    RecalcLineHeight(hwnd, doc, es, heap, line);
+    RecalcLineHeight(doc, es, heap, line);
     return 1;
 }
 
 int16_t ApplyCharFormatToSelection(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
-                                   Selection* sel, PageSetup*, uint8_t mask, const FontRecord* record) {
+                                   Selection* sel, PageSetup* ps, uint8_t mask, const FontRecord* record) {
     WaitCursor wait;
     const uint16_t metricBefore = es->wCaretObjectWidth;
     if (sel->dwLineA == sel->dwLineB) {
@@ -323,8 +325,8 @@ int16_t ApplyCharFormatToSelection(HWND hwnd, DocContext* doc, EditState* es, Me
             es->wCaretLineHeight = height;
             es->wStateFlags |= SF_HEIGHTCHANGED;
         }
-        if (Links().lineColumnToX)
-            es->dwCaretX = Links().lineColumnToX(doc, es, heap, caret, es->wCaretColumn);
+        es->dwCaretX = static_cast<uint32_t>(LineColumnToX(
+            doc, es, heap, ps, PackPos(es->wCaretLineBlock, es->wCaretLineOffset), caret, es->wCaretColumn));
         UnlockLineRecord(doc, heap, es->wCaretLineBlock);
     }
     return 1;
@@ -337,8 +339,7 @@ int16_t ApplyToTarget(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
                       PageSetup* ps, uint8_t mask, const FontRecord* record) {
     if (es->wStateFlags & SF_SELECTION) {
         if (!ApplyCharFormatToSelection(hwnd, doc, es, heap, sel, ps, mask, record)) return 0;
-        if ((es->wViewFlags & VF_WRAP) && Links().reformatRange)
-            Links().reformatRange(hwnd, doc, es, heap, sel);
+        if (es->wViewFlags & VF_WRAP) ReformatRange(hwnd, doc, es, heap, sel, ps);
         return 1;
     }
     auto notFull = [&](int16_t ok) {
@@ -497,6 +498,10 @@ int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     if (m.descent > line->wDescent) line->wDescent = static_cast<uint16_t>(m.descent);
     AddDocHeight(es, LineHeight(*line) - before);
     return 1;
+}
+
+void SetHeightsInCaretStyle(DocContext* doc, EditState* es, LineRecord* line) {
+    if (line) SetLineHeights(es, line, CaretMetrics(doc, es, false));
 }
 
 int16_t InsertTextAtCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, uint16_t lineBlock,

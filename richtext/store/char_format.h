@@ -38,6 +38,9 @@ KW_RTC_API int16_t ApplyCharFormatToRun(win16::HWND hwnd, DocContext* doc, EditS
 // in the caret style and the line's heights and the document height follow.
 KW_RTC_API int16_t SplitMergeRuns(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                   LineRecord* line, uint16_t n);
+// A line whose text stands in the caret style gets the caret font's heights (the first line of
+// a new view).
+KW_RTC_API void SetHeightsInCaretStyle(DocContext* doc, EditState* es, LineRecord* line);
 // Puts n bytes into the line at the caret column in the caret style. When the runs cannot be
 // had the bytes are taken out again, VXN_OUTOFMEMORY is sent and the answer is 0.
 KW_RTC_API int16_t InsertTextAtCaret(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,

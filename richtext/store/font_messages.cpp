@@ -7,6 +7,8 @@
 #include "richtext/store/engine_block.h"
 #include "richtext/store/font_devices.h"
 #include "richtext/store/format_links.h"
+#include "richtext/store/line_fit.h"
+#include "richtext/store/line_measure.h"
 #include "richtext/store/memory_manager.h"
 #include "richtext/store/store_cursor.h"
 
@@ -123,30 +125,12 @@ void SetFontMsg(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
         }
         if (es->wStateFlags & SF_SELECTION) {
             ApplyCharFormatToSelection(hwnd, doc, es, heap, sel, nullptr, mask, &record);
-            if ((es->wViewFlags & VF_WRAP) && Links().reformatRange)
-                Links().reformatRange(hwnd, doc, es, heap, sel);
+            if (es->wViewFlags & VF_WRAP) ReformatRange(hwnd, doc, es, heap, sel, nullptr);
         }
-        if (Links().calcLineHeight) {
-            uint16_t b = 0, o = 0;
-            {
-                LineCursor lines(heap, doc->hglbLineTable);
-                if (const LineRecord* last = lines.At(0, 0)) {
-                    b = last->wNextBlock;
-                    o = last->wNextOffset;
-                }
-            }
-            for (;;) {
-                LineRecord* line = LockLineRecord(doc, heap, b, o);
-                if (!line) break;
-                const int32_t delta = Links().calcLineHeight(hwnd, doc, es, heap, line);
-                const uint16_t nb = line->wNextBlock, no = line->wNextOffset;
-                UnlockLineRecord(doc, heap, b);
-                if (delta) es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
-                if (b == 0 && o == 0) break;
-                b = nb;
-                o = no;
-            }
-        }
+        ForEachLine(doc, heap, [&](LineRecord* line) {
+            const int32_t delta = CALCLINEHEIGHT(doc, es, heap, line, 1);
+            if (delta) es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
+        });
         UpdateCaretContext(hwnd, doc, es, heap, sel, nullptr, nullptr, 0, 0, 0, 0);
         es->wStateFlags |= drawing;
     }

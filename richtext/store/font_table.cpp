@@ -6,6 +6,7 @@
 
 #include "richtext/store/engine_block.h"
 #include "richtext/store/font_devices.h"
+#include "richtext/store/line_store.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/notify.h"
 
@@ -459,6 +460,23 @@ FontTable* FontTableOf(DocContext* doc) {
 
 uint16_t CheckedFontIndex(const FontTable* table, uint16_t index) {
     return table && index < table->wCount ? index : 0;
+}
+
+uint16_t RunFontMetrics(DocContext* doc, MemoryManager* heap, const TextRun* run, uint8_t c,
+                        int16_t fScreen) {
+    if (!run) return 0;
+    uint16_t font = run->wFont;
+    if (IsObjectKind(run->wKind)) {
+        const auto* rec =
+            run->mhObject ? static_cast<const uint8_t*>(LockBlock(heap, run->mhObject)) : nullptr;
+        if (!rec) return 0;
+        font = static_cast<uint16_t>(rec[2] | (rec[3] << 8));
+        UnlockBlock(heap, run->mhObject);
+    }
+    FontTable* table = FontTableOf(doc);
+    LockedFontEntry e(table, CheckedFontIndex(table, font));
+    if (!e) return 0;
+    return fScreen ? e->ScreenHalf.awWidths[c] : e->PrinterHalf.awWidths[c];
 }
 
 LockedFontEntry::LockedFontEntry(FontTable* table, uint16_t index) : table_(table) {

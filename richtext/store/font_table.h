@@ -118,6 +118,12 @@ KW_RTC_API FontTable* FontTableOf(DocContext* doc);
 // A font index as stored in a run or an object record: indices past the table read as font 0.
 KW_RTC_API uint16_t CheckedFontIndex(const FontTable* table, uint16_t index);
 
+struct TextRun;
+// The advance width of a character in a run's font (an object's or field's own font word for
+// kinds 5 and above): the screen half's with fScreen, else the printer half's.
+KW_RTC_API uint16_t RunFontMetrics(DocContext* doc, MemoryManager* heap, const TextRun* run, uint8_t c,
+                                   int16_t fScreen);
+
 // Locks the array and one entry for as long as it lives; null entry when either fails or the
 // index names no entry.
 class KW_RTC_API LockedFontEntry {

@@ -1,5 +1,7 @@
 #include "richtext/store/format_links.h"
 
+#include "richtext/store/utilities.h"
+
 namespace kw::rtc {
 
 namespace {
@@ -8,19 +10,13 @@ FormatLinks& Table() {
     return links;
 }
 
-template <class F> void Take(F& slot, F value) {
-    if (value) slot = value;
-}
 } // namespace
 
 void SetFormatLinks(const FormatLinks& links) {
     FormatLinks& t = Table();
-    Take(t.calcLineHeight, links.calcLineHeight);
-    Take(t.reformatRange, links.reformatRange);
-    Take(t.lineColumnToX, links.lineColumnToX);
-    Take(t.refreshView, links.refreshView);
-    Take(t.formatCaretObject, links.formatCaretObject);
-    Take(t.formatCaretField, links.formatCaretField);
+    TakeHook(t.refreshView, links.refreshView);
+    TakeHook(t.formatCaretObject, links.formatCaretObject);
+    TakeHook(t.formatCaretField, links.formatCaretField);
 }
 
 const FormatLinks& Links() {

@@ -1,7 +1,7 @@
 #pragma once
-// The steps of layout and view that applying a format calls when it has changed lines: the
-// line measuring and reformatting of the store's layout and the engine's view refresh. Each is
-// filled by the part that owns it; an empty one is skipped.
+// The steps of the engine that applying a format calls: the view refresh, and the format of the
+// object or input field at the caret. Each is filled by the part that owns it; an empty one is
+// skipped.
 #include <cstdint>
 
 #include "richtext/store/line_store.h"
@@ -11,12 +11,6 @@
 namespace kw::rtc {
 
 struct FormatLinks {
-    // Ascent and descent of a line from its runs (CALCLINEHEIGHT); answers the change of height.
-    int32_t (*calcLineHeight)(win16::HWND, DocContext*, EditState*, MemoryManager*, LineRecord*);
-    // Re-fits the lines of the selection (ReformatRange).
-    void (*reformatRange)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*);
-    // Screen x of a column of a line (LineColumnToX).
-    uint32_t (*lineColumnToX)(DocContext*, EditState*, MemoryManager*, const LineRecord*, uint16_t column);
     // Redraws what changed (RefreshView).
     void (*refreshView)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*);
     // The object at the caret, or the input field at the caret, takes the format: 1 done, 0 failed.

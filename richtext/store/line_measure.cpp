@@ -474,25 +474,4 @@ int32_t FieldLineMeasure(DocContext* doc, EditState* es, MemoryManager* heap, co
     return widest;
 }
 
-namespace {
-
-// Applying a character format measures and re-fits through these links.
-const bool kFormatLinked = [] {
-    FormatLinks links{};
-    links.calcLineHeight = [](win16::HWND, DocContext* doc, EditState* es, MemoryManager* heap,
-                              LineRecord* line) { return CALCLINEHEIGHT(doc, es, heap, line, 1); };
-    links.lineColumnToX = [](DocContext* doc, EditState* es, MemoryManager* heap, const LineRecord* line,
-                             uint16_t column) {
-        // The format code asks for the caret line.
-        const uint32_t pos = PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
-        return static_cast<uint32_t>(LineColumnToX(doc, es, heap, nullptr, pos, line, column));
-    };
-    links.reformatRange = [](win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
-                             Selection* sel) { ReformatRange(hwnd, doc, es, heap, sel, nullptr); };
-    SetFormatLinks(links);
-    return true;
-}();
-
-} // namespace
-
 } // namespace kw::rtc

@@ -184,4 +184,22 @@ KW_RTC_API int16_t StepToVisibleLine(DocContext* doc, EditState* es, MemoryManag
                                      uint16_t* outOffset, uint32_t* lineNumber, int16_t* pageEnds,
                                      int16_t fForward);
 
+// Calls fn(LineRecord*) for every line from the first to the last, each locked for the call.
+template <class F> void ForEachLine(DocContext* doc, MemoryManager* heap, F fn) {
+    const LineRecord* last = LockLineRecord(doc, heap, 0, 0);
+    if (!last) return;
+    uint16_t b = last->wNextBlock, o = last->wNextOffset;
+    UnlockLineRecord(doc, heap, 0);
+    for (;;) {
+        LineRecord* line = LockLineRecord(doc, heap, b, o);
+        if (!line) return;
+        fn(line);
+        const uint16_t nb = line->wNextBlock, no = line->wNextOffset;
+        UnlockLineRecord(doc, heap, b);
+        if (b == 0 && o == 0) return;
+        b = nb;
+        o = no;
+    }
+}
+
 } // namespace kw::rtc

@@ -109,4 +109,9 @@ private:
     win16::HCURSOR old_;
 };
 
+// Fills a hook slot from a table of hooks where the table gives one.
+template <class F> void TakeHook(F& slot, F value) {
+    if (value) slot = value;
+}
+
 } // namespace kw::rtc

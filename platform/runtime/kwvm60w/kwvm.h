@@ -157,8 +157,9 @@ KWVM_API win16::BOOL vm_font_page_proc(win16::HWND page, win16::UINT msg, win16:
 KWVM_API win16::BOOL vm_pointer_page_proc(win16::HWND page, win16::UINT msg, win16::WPARAM wParam,
                                           win16::LPARAM lParam);
 // An owner-drawn colour combo: the sixteen standard colours, item data the RGB value, the one
-// equal to `colour` selected (an extra item when none is).
-KWVM_API int16_t vm_colour_combo_fill(win16::HWND source, win16::HWND combo, uint32_t colour,
+// equal to `colour` selected (an extra item when none is). `helpContext` is the caller's (0 at
+// run time); the list is the same for every context.
+KWVM_API int16_t vm_colour_combo_fill(uint32_t helpContext, win16::HWND combo, uint32_t colour,
                                       int16_t options);
 KWVM_API void vm_colour_combo_measure(win16::HWND page, void* measureItem);
 KWVM_API void vm_colour_combo_draw(const void* drawItem);

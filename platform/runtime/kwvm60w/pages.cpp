@@ -85,8 +85,8 @@ void FillFont(HWND page, const RtcFontPageRecord& r) {
         CheckDlgButton(page, kFontUnderline, lf->lfUnderline != 0);
         CheckDlgButton(page, kFontStrikeOut, lf->lfStrikeOut != 0);
     }
-    vm_colour_combo_fill(page, GetDlgItem(page, kFontTextColour), r.textColour, 0);
-    vm_colour_combo_fill(page, GetDlgItem(page, kFontBackColour), r.backColour, 0);
+    vm_colour_combo_fill(0, GetDlgItem(page, kFontTextColour), r.textColour, 0);
+    vm_colour_combo_fill(0, GetDlgItem(page, kFontBackColour), r.backColour, 0);
 }
 
 void ReadFont(HWND page, RtcFontPageRecord& r) {

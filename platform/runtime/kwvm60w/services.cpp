@@ -116,7 +116,7 @@ HINSTANCE vm_runtime_instance() {
     return RuntimeInstance();
 }
 
-int16_t vm_colour_combo_fill(HWND, HWND combo, uint32_t colour, int16_t) {
+int16_t vm_colour_combo_fill(uint32_t, HWND combo, uint32_t colour, int16_t) {
     if (!IsWindow(combo)) return -1;
     SendMessage(combo, CB_RESETCONTENT, 0, 0);
     LRESULT selected = -1;

@@ -49,10 +49,22 @@ int16_t TestRestricted(CallContext* ctx, uint16_t) {
     return 1;
 }
 
+// An attribute setter: the object keeps the text; and a function filling a reference.
+int16_t TestSetName(CallContext* ctx, uint16_t) {
+    VmObject* self = nullptr;
+    int16_t isNull;
+    vm_get_this(ctx, &self, &isNull);
+    vm_set_field_string(ctx, self, 1, vm_pop_string(ctx, &isNull));
+    ValueRecord scratch{};
+    vm_value_set_long(ctx, vm_pop_ref(ctx, &scratch), 77, 0);
+    return 1;
+}
+
 const KwExport kExports[] = {{"TESTECHO", 0, reinterpret_cast<FARPROC>(&TestEcho)},
                              {"TESTLEAK", 0, reinterpret_cast<FARPROC>(&TestLeak)},
-                             {"TESTRESTRICTED", 0, reinterpret_cast<FARPROC>(&TestRestricted)}};
-const KwModuleDescriptor kScriptModule = {kKwModuleAbi, "SCRIPTS", kExports, 3,       nullptr, 0,
+                             {"TESTRESTRICTED", 0, reinterpret_cast<FARPROC>(&TestRestricted)},
+                             {"TESTSETNAME", 0, reinterpret_cast<FARPROC>(&TestSetName)}};
+const KwModuleDescriptor kScriptModule = {kKwModuleAbi, "SCRIPTS", kExports, 4,       nullptr, 0,
                                           nullptr,      0,         nullptr,  nullptr, 0};
 
 class VmTest : public Desktop {
@@ -100,6 +112,20 @@ TEST_F(VmTest, AScriptFunctionIsFoundInAnyCaseAndGetsItsArgumentsWithNullFlags) 
               "w=4660 i=1 l=2 s=x n=-1 nulls=10000")
         << "a null object";
     EXPECT_EQ(vm::Stats(vm::ProgramPool()).blocks, 0u) << "result and popped texts are gone";
+}
+
+TEST_F(VmTest, AnObjectKeepsATextItWasGivenAndAReferenceIsFilled) {
+    ValueRecord var{};
+    ScriptResult r = host.call("TestSetName", self, {Arg::Text("Pointer"), Arg::Ref(&var)});
+    EXPECT_TRUE(r.problems.empty()) << "the object took the popped text over";
+    EXPECT_STREQ(static_cast<const char*>(self->fields[1].value.p), "Pointer");
+    EXPECT_EQ(var.value.l, 77);
+    EXPECT_EQ(vm::Stats(vm::ProgramPool()).blocks, 1u);
+    host.call("TestSetName", self, {Arg::Text("Cross"), Arg::Ref(&var)});
+    EXPECT_EQ(vm::Stats(vm::ProgramPool()).blocks, 1u) << "the old text went with its field";
+    vm::DestroyObject(self);
+    self = vm::NewObject(1);
+    EXPECT_EQ(vm::Stats(vm::ProgramPool()).blocks, 0u) << "and the last with its object";
 }
 
 TEST_F(VmTest, TheAccountingNamesTextsNotReleasedDoubleFreesAndBlocksLeftInAPool) {

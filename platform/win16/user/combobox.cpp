@@ -101,9 +101,9 @@ void DropDown(HWND hwnd) {
     RECT rc;
     GetWindowRect(hwnd, &rc);
     s->dropped = true;
-    // The list comes to the top, so FindWindow finds the one dropped last.
-    SetWindowPos(s->list, HWND_TOP, rc.left, rc.bottom, rc.right - rc.left, std::max(s->listHeight, 1),
-                 SWP_NOACTIVATE);
+    // Below the combo, in the size the list has (its owner may have changed it on CBN_DROPDOWN);
+    // on top, so FindWindow finds the one dropped last.
+    SetWindowPos(s->list, HWND_TOP, rc.left, rc.bottom, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     ShowWindow(s->list, SW_SHOWNA);
 }
 
@@ -115,7 +115,7 @@ void Create(HWND hwnd, const CREATESTRUCT* cs) {
     if (style & (WS_VSCROLL | WS_HSCROLL))
         SetWindowLong(hwnd, GWL_STYLE, style & ~LRESULT{WS_VSCROLL | WS_HSCROLL});
     HWND parent = GetParent(hwnd);
-    if (OwnerDrawn(hwnd)) {
+    if (OwnerDrawn(hwnd) && parent) {
         MEASUREITEMSTRUCT mi{ODT_COMBOBOX,
                              static_cast<UINT>(GetDlgCtrlID(hwnd)),
                              0xFFFF,
@@ -193,7 +193,7 @@ void Paint(HWND hwnd) {
         GetClientRect(hwnd, &rc);
         rc.right = static_cast<int16_t>(std::max(0, rc.right - kButtonWidth));
         LRESULT cur = ToList(hwnd, LB_GETCURSEL, 0, 0);
-        if (OwnerDrawn(hwnd)) {
+        if (OwnerDrawn(hwnd) && GetParent(hwnd)) {
             DRAWITEMSTRUCT di{ODT_COMBOBOX,
                               static_cast<UINT>(GetDlgCtrlID(hwnd)),
                               static_cast<UINT>(cur < 0 ? 0xFFFF : cur),
@@ -205,7 +205,7 @@ void Paint(HWND hwnd) {
                               cur >= 0 ? ToList(hwnd, LB_GETITEMDATA, static_cast<WPARAM>(cur), 0) : 0};
             SendMessage(GetParent(hwnd), WM_DRAWITEM, static_cast<WPARAM>(di.CtlID),
                         reinterpret_cast<LPARAM>(&di));
-        } else {
+        } else if (!OwnerDrawn(hwnd)) {
             std::string text = cur >= 0 ? ItemText(hwnd, static_cast<int>(cur)) : std::string();
             PaintControlText(dc, hwnd, rc, text.c_str(), DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         }

@@ -84,7 +84,7 @@ void Notify(HWND hwnd, WORD code) {
     ListState* s = State(hwnd);
     if (!s) return;
     if (s->combo) {
-        SendMessage(s->combo, kListToCombo, code, 0);
+        if (IsWindow(s->combo)) SendMessage(s->combo, kListToCombo, code, 0);
         return;
     }
     if ((Style(hwnd) & LBS_NOTIFY) || code == LBN_ERRSPACE) NotifyParent(hwnd, code);
@@ -105,6 +105,7 @@ void DrawItem(HWND hwnd, HDC dc, int index, UINT action) {
     bool selected = index == s->cur;
     if (OwnerDraw(hwnd, *s)) {
         Owner o = OwnerOf(hwnd, *s);
+        if (!IsWindow(o.window)) return; // a list without an owner has nobody to draw it
         DRAWITEMSTRUCT di{o.type,
                           o.id,
                           static_cast<UINT>(index),
@@ -244,10 +245,10 @@ void OnKey(HWND hwnd, int vk) {
     case VK_HOME: UserSelect(hwnd, 0); break;
     case VK_END: UserSelect(hwnd, static_cast<int>(s->items.size()) - 1); break;
     case VK_RETURN:
-        if (s->combo) SendMessage(s->combo, kListToCombo, LBN_DBLCLK, 0);
+        if (s->combo) Notify(hwnd, LBN_DBLCLK);
         break;
     case VK_ESCAPE:
-        if (s->combo) SendMessage(s->combo, kListToCombo, LBN_SELCANCEL, 0);
+        if (s->combo) Notify(hwnd, LBN_SELCANCEL);
         break;
     default: break;
     }
@@ -262,6 +263,7 @@ int IndexAt(HWND hwnd, const ListState& s, LPARAM lParam) {
 void MeasureFixed(HWND hwnd, ListState& s) {
     if (!OwnerDraw(hwnd, s)) return;
     Owner o = OwnerOf(hwnd, s);
+    if (!IsWindow(o.window)) return;
     MEASUREITEMSTRUCT mi{o.type, o.id, 0, 0, static_cast<UINT>(s.itemHeight), 0};
     SendMessage(o.window, WM_MEASUREITEM, static_cast<WPARAM>(o.id), reinterpret_cast<LPARAM>(&mi));
     if (ListState* again = State(hwnd); again && mi.itemHeight > 0) again->itemHeight = mi.itemHeight;
@@ -311,7 +313,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
         if (s->tracking && s->combo) {
             s->tracking = false;
-            SendMessage(s->combo, kListToCombo, LBN_DBLCLK, 0); // chosen: the combo closes the list
+            Notify(hwnd, LBN_DBLCLK); // chosen: the combo closes the list
         }
         s->tracking = false;
         return 0;
@@ -333,7 +335,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!valid(wParam)) return LB_ERR;
         int i = static_cast<int16_t>(wParam);
         Owner o = OwnerOf(hwnd, *s);
-        if (OwnerDraw(hwnd, *s)) {
+        if (OwnerDraw(hwnd, *s) && IsWindow(o.window)) {
             struct {
                 UINT CtlType, CtlID, itemID;
                 HWND hwndItem;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "filter_fixture.h"
+#include "win16/faults.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -282,6 +283,10 @@ TEST_F(Reader, PicturesGiveTheirBitsAndExtent) {
          "{\\rtf1{\\pict\\wmetafile8{\\*\\blipuid 12ab}" + Hex(wmf) + "}}",
          {"PICT", "IGNOREDEST", "ENDIGNOREDEST", "PICTMETAFILE 300x200"},
          wmf},
+        {"words after an inner group keep the data",
+         "{\\rtf1{\\pict\\wmetafile8\\picwgoal1 " + Hex(wmf) + "{\\*\\x} trailing}}",
+         {"PICT", "IGNOREDEST", "ENDIGNOREDEST", "PICTMETAFILE 300x200"},
+         wmf},
         {"zero-size record",
          "{\\rtf1{\\pict\\wmetafile8\\picwgoal1 " + Hex(Metafile(0)) + "}}",
          {"PICT", "PICTMETAFILE 0x0"},
@@ -341,6 +346,24 @@ TEST_F(Reader, GetArgOutsideACallbackAnswersTheLastArgument) {
     const HWND f = Filter();
     Send(f, RTFM_READMEMORY, 0, reinterpret_cast<LPARAM>("{\\rtf1\\paperw12240\\tqr}"));
     EXPECT_EQ(Send(f, RTFM_GETARG, 0, 0), 12240) << "TQR carries no argument";
+    DestroyWindow(f);
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(Reader, AReadThatCannotHaveItsWorkBlockStopsEarly) {
+    writeFile("C:\\IN.RTF", "{\\rtf1 x}");
+    const HWND f = Filter();
+    // The stream's buffer is the first block of the read, the work block the second.
+    ext::ArmFault(ext::FaultPoint::GlobalAlloc, {2, false, nullptr, 0, 0});
+    EXPECT_EQ(Send(f, RTFM_READFILE, 0, reinterpret_cast<LPARAM>("C:\\IN.RTF")), 11);
+    ext::DisarmFault(ext::FaultPoint::GlobalAlloc);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"DONE"}));
+    EXPECT_EQ(ext::OpenFileCount(), 0);
     DestroyWindow(f);
 }
 

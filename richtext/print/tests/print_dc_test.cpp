@@ -2,6 +2,7 @@
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/tests/engine_fixture.h"
 #include "richtext/print/print_dc.h"
+#include "richtext/store/font_table.h"
 #include "richtext/store/printer_link.h"
 
 namespace kw::rtc::test {
@@ -24,6 +25,15 @@ TEST_F(PrinterContexts, TheEntryCachesOneDCAndOneICForItsPrinter) {
     DeletePrinterDC(index);
     EXPECT_EQ(GetPrinterIC(index), ic);
     EXPECT_EQ(GetPrinterIC(0xFFFF), 0);
+}
+
+TEST_F(PrinterContexts, TheRtfWriterLearnsWhichFacesAreTheDevicesOwn) {
+    const HDC ic = GetPrinterIC(Block().es().wPageSetupIndex);
+    ASSERT_NE(ic, 0);
+    EXPECT_EQ(EnumFontsDriver(ic, "Line Printer"), 2);
+    EXPECT_EQ(EnumFontsDriver(ic, "Arial"), 0);
+    EXPECT_EQ(GetProcAddress(library_, MAKEINTRESOURCE(421)), GetProcAddress(library_, "ENUMFUNCFONTSX"));
+    EXPECT_NE(GetProcAddress(library_, "ENUMFUNCFONTSX"), nullptr);
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST_F(CharFormat, BoldOnPartOfARunGivesThreeRunsAndPlainMergesThemBack) {
     Select(line, 0, 2, 0, 4);
     ASSERT_EQ(SetFormat(FS_BOLD), 1);
     const uint16_t bold = es().wCaretFont;
-    EXPECT_EQ(Key(bold).bStyle, FS_BOLD);
+    EXPECT_EQ(+Key(bold).bStyle, FS_BOLD);
     EXPECT_EQ(Styled(line), "2/0@0 2/1@" + std::to_string(bold) + " 2/0@0");
     ASSERT_EQ(SetFormat(0), 1);
     EXPECT_EQ(Styled(line), "6/0@0");
@@ -105,7 +105,7 @@ TEST_F(CharFormat, AttributeRequestsFollowTheirRules) {
     for (const Case& c : cases) {
         EXPECT_EQ(SetFormat(c.w), 1) << c.w;
         EXPECT_EQ(es().bCaretAttr, c.attr) << c.w;
-        EXPECT_EQ(Key(es().wCaretFont).bStyle, c.attr) << c.w;
+        EXPECT_EQ(+Key(es().wCaretFont).bStyle, c.attr) << c.w;
     }
     EXPECT_TRUE(es().wStateFlags & SF_MODIFIED);
     // Without a selection the text keeps its runs.
@@ -127,7 +127,30 @@ TEST_F(CharFormat, TypingTakesTheCaretStyleAndExtendsItsRun) {
         InsertTextAtCaret(engine_, &b()->doc, &es(), es().lpHeap, PosBlock(line), PosOffset(line), "z", 1),
         1);
     EXPECT_EQ(Styled(line), "3/0@0 3/4@" + std::to_string(italic));
-    EXPECT_EQ(Line(line).UsedLen, 6);
+    EXPECT_EQ(+Line(line).UsedLen, 6);
+}
+
+TEST_F(CharFormat, TextWhoseRunCannotBeHadIsTakenBackAndReported) {
+    const uint32_t line = AppendLine("abcd", {{RK_TEXT, 4}});
+    PutCaret(line, 2, 0);
+    ASSERT_EQ(SetFormat(FS_BOLD), 1);
+    {
+        BlockTable runs(b()->doc.hglbRunTable);
+        for (uint16_t i = 0; i < runs.Count(); ++i) runs.Entry(i)->wFreeSlots = 0;
+    }
+    parent().clear();
+    ext::ArmFault(ext::FaultPoint::GlobalAlloc, {1, true});
+    const int16_t ok =
+        InsertTextAtCaret(engine_, &b()->doc, &es(), es().lpHeap, PosBlock(line), PosOffset(line), "XY", 2);
+    ext::DisarmAllFaults();
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(parent().notifications(VXN_OUTOFMEMORY).size(), 1u);
+    const LineRecord l = Line(line);
+    EXPECT_EQ(+l.UsedLen, 4);
+    const auto* text = static_cast<const char*>(LockBlock(es().lpHeap, l.mhText));
+    EXPECT_EQ(std::string(text, 4), "abcd");
+    UnlockBlock(es().lpHeap, l.mhText);
+    EXPECT_EQ(Styled(line), "4/0@0");
 }
 
 TEST_F(CharFormat, SuperscriptTextRaisesTheLineAscent) {
@@ -140,8 +163,8 @@ TEST_F(CharFormat, SuperscriptTextRaisesTheLineAscent) {
     LockedFontEntry e(fonts(), es().wCaretFont);
     ASSERT_TRUE(e);
     const TEXTMETRIC& tm = e->ScreenHalf.tm;
-    EXPECT_EQ(Line(line).wAscent, tm.tmAscent + tm.tmAscent / 2 - tm.tmInternalLeading);
-    EXPECT_EQ(Line(line).wDescent, tm.tmDescent);
+    EXPECT_EQ(+Line(line).wAscent, +tm.tmAscent + tm.tmAscent / 2 - tm.tmInternalLeading);
+    EXPECT_EQ(+Line(line).wDescent, +tm.tmDescent);
 }
 
 TEST_F(CharFormat, SizeAndFaceMasksChangeOnlySizesOrOnlyFacesOfAMixedSelection) {
@@ -165,16 +188,16 @@ TEST_F(CharFormat, SizeAndFaceMasksChangeOnlySizesOrOnlyFacesOfAMixedSelection) 
     };
     std::vector<FontTableEntry> keys = fontsOf();
     ASSERT_EQ(keys.size(), 2u);
-    EXPECT_EQ(keys[0].nSize, 56);
-    EXPECT_EQ(keys[1].nSize, 56);
-    EXPECT_EQ(keys[0].wFaceAtom, Key(arial).wFaceAtom);
-    EXPECT_EQ(keys[1].wFaceAtom, Key(courier).wFaceAtom);
+    EXPECT_EQ(+keys[0].nSize, 56);
+    EXPECT_EQ(+keys[1].nSize, 56);
+    EXPECT_EQ(+keys[0].wFaceAtom, +Key(arial).wFaceAtom);
+    EXPECT_EQ(+keys[1].wFaceAtom, +Key(courier).wFaceAtom);
     FontRecord face = Record("Arial", 12);
     ASSERT_EQ(Send(VXM_SETFONT, FM_FACE | kSizeQuarterPoints, reinterpret_cast<LPARAM>(&face)), 1);
     keys = fontsOf();
     ASSERT_EQ(keys.size(), 1u); // both runs are now the same font and merge
-    EXPECT_EQ(keys[0].nSize, 56);
-    EXPECT_EQ(keys[0].wFaceAtom, Key(arial).wFaceAtom);
+    EXPECT_EQ(+keys[0].nSize, 56);
+    EXPECT_EQ(+keys[0].wFaceAtom, +Key(arial).wFaceAtom);
     EXPECT_EQ(Send(VXM_SETFONT, FM_SIZEMODE, reinterpret_cast<LPARAM>(&face)), 0);
 }
 
@@ -216,8 +239,8 @@ TEST_F(CharFormat, ASelectionEndingAtColumnZeroLeavesThatLineAlone) {
     const uint32_t second = AppendLine("cd", {{RK_TEXT, 2}});
     Select(second, 1, 1, 2, 0);
     ASSERT_EQ(SetFormat(FS_UNDERLINE), 1);
-    const std::string u = std::to_string(es().wCaretFont);
-    EXPECT_EQ(Styled(first), "1/0@0 1/2@" + u);
+    ASSERT_EQ(+Key(1).bStyle, FS_UNDERLINE);
+    EXPECT_EQ(Styled(first), "1/0@0 1/2@1");
     EXPECT_EQ(Styled(second), "2/0@0");
 }
 

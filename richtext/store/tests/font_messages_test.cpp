@@ -23,13 +23,15 @@ LOGFONT FaceOf(HFONT font) {
 TEST_F(FontMessages, TheViewStartsWithTheDefaultFontOnBothHalves) {
     FontRecord r{};
     ASSERT_EQ(Send(VXM_GETPRINTERFONT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&r)), 1);
-    EXPECT_EQ(r.nSize, 40);
-    EXPECT_EQ(r.lf.lfHeight, -41);
+    EXPECT_EQ(+r.nSize, 40);
+    EXPECT_EQ(+r.lf.lfHeight, -41);
     EXPECT_STREQ(r.lf.lfFaceName, "Times New Roman");
     FontRecord s{};
     ASSERT_EQ(Send(VXM_GETSCREENFONT, 0, reinterpret_cast<LPARAM>(&s)), 1);
-    EXPECT_EQ(s.lf.lfHeight, -13);
+    EXPECT_EQ(+s.lf.lfHeight, -13);
     EXPECT_STREQ(s.lf.lfFaceName, "Times New Roman");
+    // The first line is measured in it: Liberation Serif at 13 pixels has ascent 12, descent 3.
+    EXPECT_EQ(Block().es().wCaretLineHeight, 15);
     const uint16_t count = FontTableOf(&Block()->doc)->wCount;
     EXPECT_EQ(Send(VXM_GETPRINTERFONT, count, reinterpret_cast<LPARAM>(&r)), 0);
     EXPECT_EQ(Send(VXM_GETSCREENFONT, count, reinterpret_cast<LPARAM>(&r)), 0);
@@ -46,7 +48,7 @@ TEST_F(FontMessages, TheHandedOutFontIsKeptOnePerHalfAndReplacedWhenTheFontChang
     const auto printer = static_cast<HFONT>(Send(VXM_GETSTYLEFONT, 0, 1));
     ASSERT_NE(printer, 0);
     EXPECT_NE(printer, first);
-    EXPECT_EQ(FaceOf(printer).lfHeight, -41);
+    EXPECT_EQ(+FaceOf(printer).lfHeight, -41);
     for (int i = 0; i < 5; ++i) Send(WM_GETFONT);
     EXPECT_EQ(ext::handleStats().of(ext::HandleKind::Font), before.of(ext::HandleKind::Font) + 2);
 
@@ -55,7 +57,7 @@ TEST_F(FontMessages, TheHandedOutFontIsKeptOnePerHalfAndReplacedWhenTheFontChang
     DeleteObject(arial);
     const auto now = static_cast<HFONT>(Send(WM_GETFONT));
     EXPECT_STREQ(FaceOf(now).lfFaceName, "Arial");
-    EXPECT_EQ(FaceOf(now).lfWeight, FW_BOLD);
+    EXPECT_EQ(+FaceOf(now).lfWeight, FW_BOLD);
     EXPECT_EQ(ext::handleStats().of(ext::HandleKind::Font), before.of(ext::HandleKind::Font) + 2);
 }
 
@@ -67,9 +69,9 @@ TEST_F(FontMessages, SetFontReplacesTheDefaultFontAndReleasesItsFace) {
     EXPECT_EQ(FindAtom("Tms Rmn"), 0);
     FontRecord r{};
     ASSERT_EQ(Send(VXM_GETPRINTERFONT, 0, reinterpret_cast<LPARAM>(&r)), 1);
-    EXPECT_EQ(r.nSize, 48); // 16 screen pixels at 96 dpi
+    EXPECT_EQ(+r.nSize, 48); // 16 screen pixels at 96 dpi
     EXPECT_STREQ(r.lf.lfFaceName, "Courier New");
-    EXPECT_EQ(r.lf.lfItalic, 1);
+    EXPECT_EQ(+r.lf.lfItalic, 1);
     EXPECT_EQ(Block().es().wCaretFont, 0);
 }
 
@@ -83,10 +85,10 @@ TEST_F(FontMessages, AScreenFontKeepsItsScreenHeightThroughAPrinterChange) {
     EXPECT_EQ(Send(VXM_ISSCREENFONT, static_cast<WPARAM>(-1)), 1);
     FontRecord s{};
     ASSERT_EQ(Send(VXM_GETSCREENFONT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&s)), 1);
-    EXPECT_EQ(s.lf.lfHeight, -20);
+    EXPECT_EQ(+s.lf.lfHeight, -20);
     EXPECT_EQ(RecalcFontTable(FontTableOf(&Block()->doc)), 1);
     ASSERT_EQ(Send(VXM_GETSCREENFONT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&s)), 1);
-    EXPECT_EQ(s.lf.lfHeight, -20);
+    EXPECT_EQ(+s.lf.lfHeight, -20);
     Block().es().wViewFlags &= static_cast<uint16_t>(~VF_SCREENFONTS);
     EXPECT_EQ(Send(VXM_ISSCREENFONT, static_cast<WPARAM>(-1)), 0);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "richtext/store/font_table.h"
+#include "richtext/store/line_store.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/printer_link.h"
 #include "store_fixture.h"
@@ -101,8 +102,8 @@ TEST_F(FontTableTest, OneFacesizeAndStyleGiveOneEntryAndScriptBitsTheirOwn) {
     EXPECT_EQ(sub, 3);
     EXPECT_EQ(table_.wCount, 4);
     const FontEntry a = Entry(plain), b = Entry(super), c = Entry(sub);
-    EXPECT_EQ(std::memcmp(&a.PrinterHalf.lf, &b.PrinterHalf.lf, sizeof(LOGFONT)), 0);
-    EXPECT_EQ(std::memcmp(&a.ScreenHalf.lf, &c.ScreenHalf.lf, sizeof(LOGFONT)), 0);
+    EXPECT_EQ(+std::memcmp(&a.PrinterHalf.lf, &b.PrinterHalf.lf, sizeof(LOGFONT)), 0);
+    EXPECT_EQ(+std::memcmp(&a.ScreenHalf.lf, &c.ScreenHalf.lf, sizeof(LOGFONT)), 0);
     EXPECT_EQ(CompareFontEntries(&table_, plain, super), FC_STYLE);
     EXPECT_EQ(CompareFontEntries(&table_, plain, 1), FC_SIZE);
     EXPECT_EQ(CompareFontEntries(&table_, plain, plain), 0);
@@ -111,34 +112,34 @@ TEST_F(FontTableTest, OneFacesizeAndStyleGiveOneEntryAndScriptBitsTheirOwn) {
 TEST_F(FontTableTest, HalvesTakeTheirDevicesHeightsAndTheScreenFollowsThePrintersFace) {
     const int16_t n = Add("Tms Rmn", 40);
     const FontEntry e = Entry(n);
-    EXPECT_EQ(e.PrinterHalf.lf.lfHeight, -41);
-    EXPECT_EQ(e.ScreenHalf.lf.lfHeight, -13);
+    EXPECT_EQ(+e.PrinterHalf.lf.lfHeight, -41);
+    EXPECT_EQ(+e.ScreenHalf.lf.lfHeight, -13);
     EXPECT_STREQ(e.PrinterHalf.lf.lfFaceName, "Tms Rmn");
     EXPECT_STREQ(e.ScreenHalf.lf.lfFaceName, "Times New Roman");
-    EXPECT_EQ(e.PrinterHalf.tm.tmHeight - e.PrinterHalf.tm.tmInternalLeading, 41);
-    EXPECT_EQ(e.ScreenHalf.tm.tmHeight - e.ScreenHalf.tm.tmInternalLeading, 13);
-    EXPECT_EQ(e.PrinterHalf.fValid, 1);
-    EXPECT_EQ(e.ScreenHalf.fValid, 1);
+    EXPECT_EQ(+e.PrinterHalf.tm.tmHeight - e.PrinterHalf.tm.tmInternalLeading, 41);
+    EXPECT_EQ(+e.ScreenHalf.tm.tmHeight - e.ScreenHalf.tm.tmInternalLeading, 13);
+    EXPECT_EQ(+e.PrinterHalf.fValid, 1);
+    EXPECT_EQ(+e.ScreenHalf.fValid, 1);
     // Widths come from the device: the printer's are wider by about the resolution ratio.
-    EXPECT_GT(e.PrinterHalf.awWidths['m'], 2 * e.ScreenHalf.awWidths['m']);
-    EXPECT_EQ(e.ScreenHalf.lf.lfPitchAndFamily & 0x03, VARIABLE_PITCH);
+    EXPECT_GT(+e.PrinterHalf.awWidths['m'], +2 * e.ScreenHalf.awWidths['m']);
+    EXPECT_EQ(+e.ScreenHalf.lf.lfPitchAndFamily & 0x03, VARIABLE_PITCH);
 }
 
 TEST_F(FontTableTest, WithoutAPrinterBothHalvesMeasureOnTheScreen) {
     UsePrinter("");
     const FontEntry e = Entry(static_cast<uint16_t>(Add("Arial", 40)));
-    EXPECT_EQ(e.PrinterHalf.lf.lfHeight, -13);
-    EXPECT_EQ(e.ScreenHalf.lf.lfHeight, -13);
-    EXPECT_EQ(std::memcmp(e.PrinterHalf.awWidths, e.ScreenHalf.awWidths, sizeof e.ScreenHalf.awWidths), 0);
+    EXPECT_EQ(+e.PrinterHalf.lf.lfHeight, -13);
+    EXPECT_EQ(+e.ScreenHalf.lf.lfHeight, -13);
+    EXPECT_EQ(+std::memcmp(e.PrinterHalf.awWidths, e.ScreenHalf.awWidths, sizeof e.ScreenHalf.awWidths), 0);
 }
 
 TEST_F(FontTableTest, ACourierOfSixteenScreenPixelsMeasuresWithItsFixedAscentAndDescent) {
     const FontEntry courier = Entry(static_cast<uint16_t>(Add("Courier New", 48)));
-    EXPECT_EQ(courier.ScreenHalf.lf.lfHeight, -16);
-    EXPECT_EQ(courier.ScreenHalf.tm.tmAscent, 14);
-    EXPECT_EQ(courier.ScreenHalf.tm.tmDescent, 5);
+    EXPECT_EQ(+courier.ScreenHalf.lf.lfHeight, -16);
+    EXPECT_EQ(+courier.ScreenHalf.tm.tmAscent, 14);
+    EXPECT_EQ(+courier.ScreenHalf.tm.tmDescent, 5);
     const FontEntry arial = Entry(static_cast<uint16_t>(Add("Arial", 48)));
-    EXPECT_NE(arial.ScreenHalf.tm.tmDescent, 5);
+    EXPECT_NE(+arial.ScreenHalf.tm.tmDescent, 5);
 }
 
 TEST_F(FontTableTest, APrinterChangeRemeasuresThePrinterHalves) {
@@ -147,12 +148,12 @@ TEST_F(FontTableTest, APrinterChangeRemeasuresThePrinterHalves) {
     UsePrinter("Test Printer 2");
     EXPECT_EQ(RecalcFontTable(&table_), 1);
     const FontEntry after = Entry(n);
-    EXPECT_EQ(before.PrinterHalf.lf.lfHeight, -41);
-    EXPECT_EQ(after.PrinterHalf.lf.lfHeight, -83);
-    EXPECT_GT(after.PrinterHalf.awWidths['a'], before.PrinterHalf.awWidths['a']);
-    EXPECT_EQ(after.ScreenHalf.lf.lfHeight, -13);
+    EXPECT_EQ(+before.PrinterHalf.lf.lfHeight, -41);
+    EXPECT_EQ(+after.PrinterHalf.lf.lfHeight, -83);
+    EXPECT_GT(+after.PrinterHalf.awWidths['a'], +before.PrinterHalf.awWidths['a']);
+    EXPECT_EQ(+after.ScreenHalf.lf.lfHeight, -13);
     EXPECT_EQ(
-        std::memcmp(before.ScreenHalf.awWidths, after.ScreenHalf.awWidths, sizeof before.ScreenHalf.awWidths),
+        +std::memcmp(before.ScreenHalf.awWidths, after.ScreenHalf.awWidths, sizeof before.ScreenHalf.awWidths),
         0);
 }
 
@@ -161,9 +162,9 @@ TEST_F(FontTableTest, WithoutARecordTheCaretFontIsDerivedWithTheNewStyle) {
     const int16_t bold = FindOrAddFont(nullptr, FS_BOLD | FS_ITALIC, 0, &table_);
     ASSERT_EQ(bold, 1);
     const FontEntry e = Entry(1);
-    EXPECT_EQ(e.PrinterHalf.lf.lfWeight, FW_BOLD);
-    EXPECT_EQ(e.ScreenHalf.lf.lfItalic, 1);
-    EXPECT_EQ(e.PrinterHalf.lf.lfHeight, -41);
+    EXPECT_EQ(+e.PrinterHalf.lf.lfWeight, FW_BOLD);
+    EXPECT_EQ(+e.ScreenHalf.lf.lfItalic, 1);
+    EXPECT_EQ(+e.PrinterHalf.lf.lfHeight, -41);
     EXPECT_EQ(CompareFontEntries(&table_, 0, 1), FC_STYLE);
     EXPECT_EQ(FindOrAddFont(nullptr, FS_BOLD | FS_ITALIC, 0, &table_), 1);
     // An empty face takes the caret font's.
@@ -203,6 +204,12 @@ TEST_F(FontTableTest, IndicesPastTheTableReadAsTheFirstFont) {
     EXPECT_EQ(CompareFontEntries(&table_, 0, 500), 0);
     LockedFontEntry none(&table_, 1);
     EXPECT_FALSE(none);
+    // A run's width comes from its font's half; a stray font index measures in font 0.
+    const FontEntry e = Entry(0);
+    TextRun run{};
+    run.wFont = 7;
+    EXPECT_EQ(RunFontMetrics(doc(), heap(), &run, 'm', 1), +e.ScreenHalf.awWidths['m']);
+    EXPECT_EQ(RunFontMetrics(doc(), heap(), &run, 'm', 0), +e.PrinterHalf.awWidths['m']);
 }
 
 } // namespace

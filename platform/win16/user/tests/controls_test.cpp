@@ -258,6 +258,14 @@ const ControlCase kCases[] = {
          EXPECT_EQ(SendMessage(comboList, LB_GETCOUNT, 0, 0), 3);
          EXPECT_EQ(SendMessage(otherList, LB_GETCOUNT, 0, 0), 0);
          EXPECT_EQ(FindWindow("ComboLBox", nullptr), comboList);
+         MoveWindow(comboList, 0, 0, 160, 100, TRUE); // as an owner does on CBN_DROPDOWN
+         SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+         RECT listRect, comboRect;
+         GetWindowRect(comboList, &listRect);
+         GetWindowRect(combo, &comboRect);
+         EXPECT_EQ(listRect.right - listRect.left, 160) << "the owner's size stays";
+         EXPECT_EQ(listRect.top, comboRect.bottom) << "below the combo";
+         SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
 
          // The combo reads its items through its list's messages, so a subclass answers them.
          static WNDPROC old = nullptr;
