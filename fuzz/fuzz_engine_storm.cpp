@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -219,7 +220,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             DestroyWindow(target); // a pane, or the body, goes on its own
             continue;
         }
-        if (target && IsWindow(target)) SendMessage(target, msg, wParam, lParam);
+        if (!target || !IsWindow(target)) continue;
+        const LRESULT result = SendMessage(target, msg, wParam, lParam);
+        // The ruler block VXM_GETRULER hands out is the caller's to free.
+        if (msg == VXM_GETRULER && result && lParam) {
+            HGLOBAL ruler = 0;
+            std::memcpy(&ruler, reinterpret_cast<const void*>(lParam), sizeof ruler);
+            GlobalFree(ruler);
+        }
     }
 
     if (windowDC && IsWindow(storm.body)) ReleaseDC(storm.body, windowDC);
