@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "richtext/store/field_record.h"
-#include "richtext/store/format_links.h"
 #include "richtext/store/layout_units.h"
 #include "richtext/store/line_fit.h"
 #include "richtext/store/rulers.h"

@@ -259,14 +259,6 @@ TEST_F(ViewTest, AShownReturnInAMultiLineFieldIsAMarkWhileDrawingAndACarriageRet
     EXPECT_EQ(std::string(text), "ab\r\ncd");
 }
 
-} // namespace
-} // namespace kw::rtc::test
-
-namespace kw::rtc::test {
-namespace {
-
-using namespace win16;
-
 TEST_F(ViewTest, APictureLowerThanItsLineSitsOnTheBaselineWithTheBandAboveFilled) {
     const uint32_t first = AppendLine("Tall", {{RK_TEXT, 4, 0, Font(96, 0), 0}});
     Measure();
@@ -310,14 +302,6 @@ TEST_F(ViewTest, WithAForeignDrawingDCARefreshPaintsIntoThatDC) {
     DeleteObject(bitmap);
     DeleteDC(mem);
 }
-
-} // namespace
-} // namespace kw::rtc::test
-
-namespace kw::rtc::test {
-namespace {
-
-using namespace win16;
 
 TEST_F(ViewTest, ARightAlignedLineFillsUpToItsTextAndOnlyALightBrushClearsToTheRight) {
     const uint32_t pos = AppendLine("right aligned", {{RK_TEXT, 13}}, 10, LF_VISIBLE | LF_HARDEND | 1);
