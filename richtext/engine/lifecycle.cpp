@@ -523,6 +523,8 @@ LRESULT OnEngineNcDestroy(HGLOBAL* phBlock, HWND hwnd, DocContext* doc, EditStat
         DeleteIfSet(es->hbmDashedLine);
         DeleteIfSet(es->hbmFieldBackground);
         DeleteIfSet(es->hbmBackground);
+        // A window destroyed while frozen still holds its snapshot.
+        DeleteIfSet(es->hbmSnapshot);
         DeleteIfSet(es->hrgnView);
         if (es->wPageSetupIndex != kNoPageSetup) PageSetupRelease(es->wPageSetupIndex, mod.lpPageSetupTable);
         if (!fieldEditorMode) SetCursor(old);

@@ -167,6 +167,16 @@ TEST_F(ViewTest, DrawingSwitchedOffKeepsTheFrozenImage) {
     EXPECT_EQ(TextsOf(Paint(), "WWWWWW").size(), 1u);
 }
 
+TEST_F(ViewTest, AWindowDestroyedWhileFrozenFreesItsSnapshot) {
+    AppendLine("Frozen", {{RK_TEXT, 6}});
+    Measure();
+    Paint();
+    Send(VXM_ENABLEDRAWING, 0, MAKELPARAM(0, 1));
+    ASSERT_NE(es()->hbmSnapshot, 0);
+    view_.reset();
+    DestroyWindow(engine_); // the fixture reports the bitmap if it were left behind
+}
+
 TEST_F(ViewTest, ResumingCloseToTheDocumentStartMovesTheFirstLineToTheWindowTop) {
     AppendLine("one", {{RK_TEXT, 3}});
     const uint32_t second = AppendLine("two", {{RK_TEXT, 3}});
