@@ -23,6 +23,8 @@ namespace {
 constexpr int kLines = 100000;
 const char kText[] = "The quick brown fox";
 
+using kw::bench::Sandbox;
+
 struct Document {
     std::unique_ptr<EngineBlock> block = std::make_unique<EngineBlock>();
     uint32_t lastAppended = 0;
