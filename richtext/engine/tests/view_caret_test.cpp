@@ -116,6 +116,7 @@ TEST_F(CaretTest, CountTextCountsBeforeOrFromTheCaret) {
     EXPECT_EQ(Send(VXM_COUNTTEXT, 0, reinterpret_cast<LPARAM>("aa")), 3); // 2 + "xaa"
     EXPECT_EQ(Send(VXM_COUNTTEXT, 1, reinterpret_cast<LPARAM>("aa")), 1); // "xaa"
     EXPECT_EQ(Send(VXM_COUNTTEXT, 1, reinterpret_cast<LPARAM>("b")), 0);
+    EXPECT_EQ(Send(VXM_COUNTTEXT, 0, reinterpret_cast<LPARAM>("")), 0);
     es()->wOptionFlags |= OF_NOEDITS;
     EXPECT_EQ(Send(VXM_COUNTTEXT, 0, reinterpret_cast<LPARAM>("aa")), 0);
 }
