@@ -17,6 +17,7 @@
 #include "win16/layer.h"
 
 using namespace kw::rtc;
+using kw::bench::Sandbox;
 
 namespace {
 
