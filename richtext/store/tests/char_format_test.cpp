@@ -234,6 +234,17 @@ TEST_F(CharFormat, AColourNotInTheTableIsAddedAndUsed) {
     EXPECT_EQ(es().wColorCount, before + 1);
 }
 
+TEST_F(CharFormat, TheCaretLineStaysWhereTheLinesAboveItPutIt) {
+    AppendLine("ab", {{RK_TEXT, 2}}, 10);
+    const uint32_t second = AppendLine("cd", {{RK_TEXT, 2}});
+    Select(second, 1, 0, 1, 2);
+    es().wCaretLineTop = 100;
+    const int64_t origin = Int64Value(es().qwViewOrigin);
+    ASSERT_EQ(SetFormat(FS_BOLD), 1);
+    EXPECT_EQ(es().wCaretLineTop, 10);
+    EXPECT_EQ(Int64Value(es().qwViewOrigin), origin + 90);
+}
+
 TEST_F(CharFormat, ASelectionEndingAtColumnZeroLeavesThatLineAlone) {
     const uint32_t first = AppendLine("ab", {{RK_TEXT, 2}});
     const uint32_t second = AppendLine("cd", {{RK_TEXT, 2}});

@@ -162,6 +162,38 @@ const ControlCase kCases[] = {
          in.chord({VK_CONTROL}, VK_INSERT); // copy
          EXPECT_EQ(clipboard().text(), "h");
      }},
+    {"MultiLineEditLinesAndUndo",
+     [](ControlsTest& t, Dialog& d) {
+         ControlCases& c = static_cast<ControlCases&>(t);
+         HWND memo = CreateWindow("Edit", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE, 0, 0, 100,
+                                  60, c.dlg, 40, 0, nullptr);
+         EXPECT_TRUE(SendMessage(memo, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS) << "Enter is the memo's";
+         SendMessage(c.dlg, WM_NEXTDLGCTL, memo, TRUE);
+         Input in;
+         in.type("ab");
+         in.tap(VK_RETURN);
+         in.type("cde");
+         EXPECT_EQ(c.Text(40), "ab\r\ncde");
+         EXPECT_EQ(SendMessage(memo, EM_GETLINECOUNT, 0, 0), 2);
+         EXPECT_EQ(SendMessage(memo, EM_LINEINDEX, 1, 0), 4);
+         EXPECT_EQ(SendMessage(memo, EM_LINEFROMCHAR, 5, 0), 1);
+         EXPECT_EQ(SendMessage(memo, EM_LINELENGTH, 5, 0), 3);
+         char line[8] = {4, 0};
+         EXPECT_EQ(SendMessage(memo, EM_GETLINE, 1, reinterpret_cast<LPARAM>(line)), 3);
+         EXPECT_EQ(std::string(line, 3), "cde");
+         EXPECT_TRUE(SendMessage(memo, EM_CANUNDO, 0, 0));
+         SendMessage(memo, EM_UNDO, 0, 0);
+         EXPECT_EQ(c.Text(40), "") << "one typing run is one change";
+         SendMessage(memo, EM_UNDO, 0, 0);
+         EXPECT_EQ(c.Text(40), "ab\r\ncde") << "and undo undoes itself";
+         in.tap(VK_HOME);
+         in.type("x");
+         SendMessage(memo, EM_UNDO, 0, 0);
+         EXPECT_EQ(c.Text(40), "ab\r\ncde") << "a caret move begins a new change";
+         SetWindowText(memo, "x");
+         EXPECT_FALSE(SendMessage(memo, EM_CANUNDO, 0, 0));
+         (void)d;
+     }},
     {"ListBoxSortsFindsAndKeepsData",
      [](ControlsTest& t, Dialog&) {
          ControlCases& c = static_cast<ControlCases&>(t);
