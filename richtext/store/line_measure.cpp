@@ -5,7 +5,6 @@
 
 #include "richtext/store/field_record.h"
 #include "richtext/store/layout_units.h"
-#include "richtext/store/line_fit.h"
 #include "richtext/store/rulers.h"
 #include "richtext/store/store_cursor.h"
 

@@ -435,8 +435,10 @@ int16_t ApplyRulerChange(const FitContext& fc, uint8_t* indentChange) {
                     if (f->bKind != RULER_FIRSTINDENT) continue;
                     const int32_t fDoc = f->lPosDoc + d;
                     const int32_t fLayout = ToLayout(fc, fDoc);
-                    MoveRulerEntry(ruler, i, f->lPos, fLayout, fDoc);
-                    f = nullptr;
+                    if (fLayout == f->lPos)
+                        f->lPosDoc = fDoc;
+                    else
+                        MoveRulerEntry(ruler, i, f->lPos, fLayout, fDoc);
                     second = fLayout;
                     break;
                 }
