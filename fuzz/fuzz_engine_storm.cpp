@@ -91,11 +91,11 @@ const UINT kWindowMessages[] = {
 // as a Windows program that passed junk there would fault in its own right. A handler that
 // comes to read lParam as a pointer is added here.
 const std::set<UINT> kPointerMessages = {
-    WM_WININICHANGE,    WM_ASKCBFORMATNAME,    WM_SETTEXT,          WM_GETTEXT,         WM_CREATE,
-    VXM_GETPARTWINDOWS, VXM_SETSTATUSVALUES,   VXM_GETGLOBALPAIR,   VXM_GETPRINTERFONT, VXM_GETSCREENFONT,
-    VXM_SETFONT,        VXM_INSERTPICTUREFILE, VXM_SETRULER,        VXM_GETRULER,       VXM_MOVETABSTOP,
-    VXM_SETINDENT,      VXM_PAINTRECT,         VXM_SETMARKERBAR,    VXM_COUNTTEXT,      VXM_SELECTPRINTER,
-    VXM_GETPAGEMETRICS, VXM_SETPAGEMETRICS,    VXM_GETPRINTERSETUP,
+    WM_WININICHANGE,     WM_ASKCBFORMATNAME,    WM_SETTEXT,         WM_GETTEXT,           WM_CREATE,
+    VXM_GETPARTWINDOWS,  VXM_SETSTATUSVALUES,   VXM_GETGLOBALPAIR,  VXM_GETPRINTERFONT,   VXM_GETSCREENFONT,
+    VXM_SETFONT,         VXM_INSERTPICTUREFILE, VXM_SETRULER,       VXM_GETRULER,         VXM_MOVETABSTOP,
+    VXM_SETINDENT,       VXM_PAINTRECT,         VXM_SETMARKERBAR,   VXM_COUNTTEXT,        VXM_SELECTPRINTER,
+    VXM_GETPRINTERSETUP, VXM_GETPAGEMETRICS,    VXM_SETPAGEMETRICS, VXM_REPLACESELECTION, VXM_OVERWRITETEXT,
 };
 
 // The scratch buffer outlives every window: VXM_SETSTATUSVALUES keeps its pointer.
@@ -187,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     storm.parent =
         CreateWindow("KwStormParent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, 0, 0, 0, nullptr);
     storm.destroyOn = in.ConsumeIntegral<uint8_t>();
+    if (getenv("KW_STORM_TRACE")) std::fprintf(stderr, "parent destroys in code %u\n", storm.destroyOn);
     storm.destroyAfter = in.ConsumeIntegralInRange<int>(0, 40);
     const uint32_t styles[] = {0, WS_VSCROLL, WS_HSCROLL, VXS_UNDO, VXS_STYLE80};
     uint32_t style = WS_CHILD | WS_VISIBLE | VXS_HEADERFOOTER | VXS_NOTIFY;
@@ -205,6 +206,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
     HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
     storm.handles = {storm.body, storm.parent, windowDC, memoryDC, block, brush, library};
+    if (getenv("KW_STORM_TRACE"))
+        std::fprintf(stderr, "body %04x parent %04x dc %04x memdc %04x block %04x brush %04x\n", storm.body,
+                     storm.parent, windowDC, memoryDC, block, brush);
     if (storm.body && GetWindowWord(storm.body, 0)) {
         HWND parts[2] = {0, 0};
         SendMessage(storm.body, VXM_GETPARTWINDOWS, 0, reinterpret_cast<LPARAM>(parts));
@@ -212,22 +216,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         storm.handles.push_back(parts[1]);
     }
 
+    // KW_STORM_TRACE set: each step is written out, for replaying a crash by hand.
+    static const bool trace = getenv("KW_STORM_TRACE") != nullptr;
     for (int step = 0; step < 200 && in.remaining_bytes() > 0; ++step) {
         const HWND target = PickTarget(in, storm);
         const UINT msg = PickMessage(in);
         const WPARAM wParam = PickWord(in, storm);
         const LPARAM lParam = PickLParam(in, storm, msg);
         if (in.ConsumeIntegralInRange<int>(0, 31) == 0) {
+            if (trace) std::fprintf(stderr, "destroy %04x\n", target);
             DestroyWindow(target); // a pane, or the body, goes on its own
             continue;
         }
+        if (trace)
+            std::fprintf(stderr, "%04x <- %04x %04x %08lx\n", target, msg, wParam,
+                         static_cast<unsigned long>(lParam));
         if (!target || !IsWindow(target)) continue;
-        const LRESULT result = SendMessage(target, msg, wParam, lParam);
-        // The ruler block VXM_GETRULER hands out is the caller's to free.
-        if (msg == VXM_GETRULER && result && lParam) {
-            HGLOBAL ruler = 0;
-            std::memcpy(&ruler, reinterpret_cast<const void*>(lParam), sizeof ruler);
-            GlobalFree(ruler);
+        // The blocks handed out through the pointer are the caller's to free.
+        const int handedOut = msg == VXM_GETRULER ? 1 : msg == VXM_GETPRINTERSETUP ? 2 : 0;
+        if (handedOut) std::fill(gScratch, gScratch + 4, 0);
+        SendMessage(target, msg, wParam, lParam);
+        for (int i = 0; lParam && i < handedOut; ++i) {
+            HGLOBAL h = 0;
+            std::memcpy(&h, gScratch + i * sizeof h, sizeof h);
+            if (h) GlobalFree(h);
         }
     }
 

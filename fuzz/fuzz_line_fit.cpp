@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_sandbox.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/line_fit.h"
@@ -31,19 +32,12 @@ namespace {
 const char kAlphabet[] = {'a', 'b', 'c', ' ', ' ', '-', '\t', '\x04', ',', '.', '1', 'i'};
 
 struct Store {
-    std::string root;
+    kw::bench::Sandbox sandbox;
     std::unique_ptr<EngineBlock> block = std::make_unique<EngineBlock>();
     FontTable fonts{};
     PageSetup ps{};
 
     Store() {
-        win16::ext::ResetLayer();
-        std::string pattern = "/tmp/kw-fuzz-XXXXXX";
-        if (mkdtemp(pattern.data())) {
-            root = pattern;
-            std::filesystem::create_directories(root + "/C/TEMP");
-            win16::ext::MapDrive('C', root + "/C");
-        }
         es()->lpHeap = heap();
         es()->wFillChar = 0xA4;
         OpenSwapFile(0, heap(), kSegmentData);
@@ -58,9 +52,6 @@ struct Store {
         doc()->lpJustifyTable = nullptr;
         FreeLineStore(doc(), es());
         ReleaseAllBlocks(heap());
-        win16::ext::ResetLayer();
-        std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
     }
     EditState* es() { return &block->edit; }
     DocContext* doc() { return &block->doc; }

@@ -528,7 +528,7 @@ LRESULT OnEngineNcDestroy(HGLOBAL* phBlock, HWND hwnd, DocContext* doc, EditStat
         DeleteIfSet(es->hbmDashedLine);
         DeleteIfSet(es->hbmFieldBackground);
         DeleteIfSet(es->hbmBackground);
-        // A window destroyed while frozen still holds its snapshot.
+        // A window destroyed while its drawing is off still holds the picture of its client area.
         DeleteIfSet(es->hbmSnapshot);
         DeleteIfSet(es->hrgnView);
         if (es->wPageSetupIndex != kNoPageSetup) PageSetupRelease(es->wPageSetupIndex, mod.lpPageSetupTable);

@@ -159,8 +159,10 @@ void PopFormat(RtfFilterState* s) {
 void OpenGroup(RtfFilterState* s) {
     ++s->groupDepth;
     s->semicolons = 0;
-    if (s->destination == kwStylesheet) {
+    // An entry is a group right inside the style sheet; groups inside an entry belong to it.
+    if (s->destination == kwStylesheet && !s->stylePending) {
         s->stylePending = 1;
+        s->styleEntryDepth = s->groupDepth;
         RtfStyleRecord& st = s->style;
         st.attributes = 0;
         st.alignment = st.font = st.size = st.leftIndent = st.rightIndent = 0;
@@ -210,7 +212,7 @@ void CloseDestinations(RtfFilterState* s) {
 void CloseGroup(RtfFilterState* s) {
     --s->groupDepth;
     s->format.attributes = static_cast<uint16_t>(s->format.attributes & ~s->groupAttributes);
-    if (s->stylePending) {
+    if (s->stylePending && s->groupDepth < s->styleEntryDepth) {
         RtfSendStyleEntry(s);
         s->stylePending = 0;
     }
@@ -252,6 +254,17 @@ void CloseGroup(RtfFilterState* s) {
         if (i < rest && RtfIsHexDigit(static_cast<uint8_t>(s->work[i])) &&
             RtfIsHexDigit(static_cast<uint8_t>(s->work[i + 1])))
             RtfDecodeHexData(s, s->work + 1, rest);
+        return;
+    }
+    // After an inner group of a font or style entry comes the entry's name, not document text.
+    if (s->destination == kwFonttbl) {
+        s->font.name = s->work + 1;
+        s->font.nameLength = static_cast<int16_t>(rest > 0x7FFF ? 0x7FFF : rest);
+        RtfNotifyParent(s, RTFN_FONTENTRY, reinterpret_cast<LPARAM>(&s->font));
+        return;
+    }
+    if (s->destination == kwStylesheet) {
+        RtfStyleNameFrom(s, s->work + 1, rest);
         return;
     }
     s->format.text = s->work + 1;

@@ -23,6 +23,7 @@ void RtfTextInTextDestinations(RtfFilterState* s);
 void RtfTextAlways(RtfFilterState* s);
 void RtfTextToHexData(RtfFilterState* s);
 void RtfStyleName(RtfFilterState* s);
+void RtfStyleNameFrom(RtfFilterState* s, const char* name, int32_t length);
 void RtfSendStyleEntry(RtfFilterState* s);
 void RtfPushDestination(RtfFilterState* s, int16_t destination);
 void RtfPopDestination(RtfFilterState* s);

@@ -92,14 +92,17 @@ void RtfTextToHexData(RtfFilterState* s) {
 void RtfStyleName(RtfFilterState* s) {
     RtfRunRecord text{};
     RtfTextAfterKeyword(s->work, s->token.restLength, &text);
-    if (!text.text) return;
-    const auto n = static_cast<uint32_t>(std::min<int32_t>(text.textLength, 0x7FFF));
+    if (text.text) RtfStyleNameFrom(s, text.text, text.textLength);
+}
+
+void RtfStyleNameFrom(RtfFilterState* s, const char* name, int32_t length) {
+    const auto n = static_cast<uint32_t>(std::min<int32_t>(length, 0x7FFF));
     RtfBuffer* b = &s->styleName;
     if (!RtfBufferReserve(b, n)) {
         s->outOfMemory = 1;
         return;
     }
-    std::memcpy(GlobalLock(b->handle), text.text, n);
+    std::memcpy(GlobalLock(b->handle), name, n);
     GlobalUnlock(b->handle);
     b->used = n;
 }

@@ -70,6 +70,7 @@ struct RtfFilterState {
     int32_t fieldPartDepth;
     RtfStyleRecord style;
     int16_t stylePending;
+    int32_t styleEntryDepth; // group depth of the open style entry
     int32_t fileSize, progressStep, bytesSinceProgress;
     int16_t percent;
     uint32_t outputLength; // memory writer: bytes written, one more than the last index

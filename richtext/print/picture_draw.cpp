@@ -4,7 +4,9 @@
 #include "richtext/engine/services_print.h"
 #include "richtext/print/dib_routines.h"
 #include "richtext/print/picture_draw.h"
+#include "richtext/store/line_paint.h"
 #include "richtext/store/module_data.h"
+#include "richtext/store/view_draw.h"
 
 namespace kw::rtc {
 
@@ -12,19 +14,18 @@ using namespace win16;
 
 namespace {
 
-HBRUSH BackgroundBrush(HWND hwnd, const EditState* es) {
-    if (es && es->hbrErase) return es->hbrErase;
-    if (hwnd && IsWindow(hwnd))
-        if (const auto brush = static_cast<HBRUSH>(GetClassWord(hwnd, GCW_HBRBACKGROUND))) return brush;
-    return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+HBRUSH BackgroundBrush(HWND hwnd, HDC dc, EditState* es) {
+    HBRUSH brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    COLORREF colour = 0;
+    if (es && hwnd && IsWindow(hwnd)) GetBackgroundBrush(hwnd, dc, es, &brush, &colour);
+    return brush;
 }
 
 // The brush, or the background bitmap drawn from the document origin.
-void FillWithBackground(HDC dc, const RECT& r, const EditState* es, HBRUSH brush) {
+void FillWithBackground(HDC dc, const RECT& r, EditState* es, HBRUSH brush) {
     if (r.right <= r.left || r.bottom <= r.top) return;
-    if (es && es->hbmBackground)
-        DrawBackgroundBitmap(dc, &r, static_cast<int32_t>(es->dwScrollX), &es->qwViewY, es->hbmBackground,
-                             brush);
+    if (es)
+        FillBackground(dc, &r, es, brush);
     else
         FillRect(dc, &r, brush);
 }
@@ -45,7 +46,7 @@ void Outline(HDC dc, const RECT& r) {
 }
 
 void DrawMetafilePicture(HDC dc, const RECT& box, const RECT& rect, const PictureObject& p, POINT crop,
-                         const EditState* es, HBRUSH brush) {
+                         EditState* es, HBRUSH brush) {
     const DWORD origin = GetViewportOrg(dc);
     const int ox = static_cast<int16_t>(LOWORD(origin)), oy = static_cast<int16_t>(HIWORD(origin));
     const int saved = SaveDC(dc);
@@ -84,7 +85,7 @@ void DrawMetafilePicture(HDC dc, const RECT& box, const RECT& rect, const Pictur
 }
 
 void DrawDibPicture(HDC dc, const RECT& box, const RECT& rect, const PictureObject& p, POINT crop,
-                    const EditState* es, HBRUSH brush) {
+                    EditState* es, HBRUSH brush) {
     if (p.sizeMode == kPictureOriginalSize) {
         const RECT strips[] = {{box.left, box.top, box.right, rect.top},
                                {box.left, rect.top, rect.left, rect.bottom},
@@ -174,7 +175,7 @@ void DrawPicture(HWND hwnd, HDC dc, EditState* es, const RECT* boxIn, const void
     const RECT box = *boxIn;
     const POINT crop{static_cast<int16_t>(p->offsetX < 0 ? -p->offsetX : 0),
                      static_cast<int16_t>(p->offsetY < 0 ? -p->offsetY : 0)};
-    const HBRUSH brush = BackgroundBrush(hwnd, es);
+    const HBRUSH brush = BackgroundBrush(hwnd, dc, es);
     RECT rect;
     PictureClipRect(&box, p, x, y, &rect);
 

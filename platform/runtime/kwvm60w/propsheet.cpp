@@ -311,8 +311,14 @@ int16_t vm_propsheet_page_changed(HWND page) {
     return it != S().pages.end() && it->second.changed ? 1 : 0;
 }
 
-void vm_propsheet_page_default(HWND page, UINT msg, WPARAM, LPARAM lParam) {
-    if (msg != WM_COMMAND || !LOWORD(lParam)) return;
+void vm_propsheet_page_default(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_COMMAND) return;
+    // Enter and Esc on a page without such buttons are the sheet's OK and Cancel.
+    if (!LOWORD(lParam) && (wParam == IDOK || wParam == IDCANCEL)) {
+        if (Sheet* s = SheetOfPage(page)) wParam == IDOK ? (void)SheetOk(s->hwnd) : SheetCancel(s->hwnd);
+        return;
+    }
+    if (!LOWORD(lParam)) return;
     WORD code = HIWORD(lParam);
     bool edit = code == EN_CHANGE || code == BN_CLICKED || code == CBN_SELCHANGE || code == CBN_EDITCHANGE ||
                 code == LBN_SELCHANGE;

@@ -6,6 +6,7 @@
 #include "runtime/kwsys60w/sys.h"
 #include "runtime/kwvm60w/kwvm.h"
 #include "testkit/desktop.h"
+#include "testkit/runtime/runtime_views.h"
 #include "testkit/testparent.h"
 #include "win16/win16.h"
 
@@ -88,13 +89,11 @@ TEST_F(GfeTest, EventsAreLoggedWithTheirArgumentsAndAnsweredFromTheScript) {
     EXPECT_EQ(gfe_set_event_arg(parent, 4, 1), 0) << "arguments are 0 to 3";
     EXPECT_EQ(gfe_set_event_column(parent, 1, &object, 3), 1);
     EXPECT_EQ(gfe_trigger_event(parent, 2300), 0);
-    const auto& events = gfe::Events();
-    ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[1].args[0], 2);
-    EXPECT_TRUE(events[3].set[1]);
-    EXPECT_FALSE(events[3].set[0]) << "arguments are cleared after each trigger";
-    EXPECT_EQ(gfe::CallsOf("gfe_trigger_event").size(), 4u);
-    EXPECT_EQ(gfe::CallsOf("gfe_set_event_arg")[1].args, (std::vector<std::string>{"0", "2"}));
+    EXPECT_EQ(TabularEvents(), (std::vector<std::string>{"2324 0=1", "2324 0=2", "2324 0=3", "2300 1=3"}))
+        << "arguments are cleared after each trigger";
+    EXPECT_EQ(TabularCalls("gfe_set_event_arg"),
+              (std::vector<std::string>{"gfe_set_event_arg(0, 1)", "gfe_set_event_arg(0, 2)",
+                                        "gfe_set_event_arg(0, 3)", "gfe_set_event_arg(4, 1)"}));
 }
 
 TEST_F(GfeTest, PainterLibrariesAreFoundByNameRecordAndCanBeRemovedOrReplaced) {

@@ -208,7 +208,7 @@ TEST_F(SheetTest, TheStockPagesCallTheirRecordsApplyCallbacks) {
     EXPECT_EQ(appliedPointer, "CROSS!");
 }
 
-TEST_F(SheetTest, CancelAppliesNothingAndASheetWithoutAHookFailsNamingIt) {
+TEST_F(SheetTest, CancelAndEscapeApplyNothingAndASheetWithoutAHookFailsNamingIt) {
     onPropertySheet([&](Sheet& s) {
         s.page().setText(kName, "lost");
         s.cancel();
@@ -216,6 +216,17 @@ TEST_F(SheetTest, CancelAppliesNothingAndASheetWithoutAHookFailsNamingIt) {
     EXPECT_EQ(vm_propsheet_run(&header), 0);
     EXPECT_EQ(data.name, "old");
     EXPECT_EQ(data.log.back(), "1:" + std::to_string(PSN_RESET));
+
+    // Enter and Esc on a page are the sheet's OK and Cancel.
+    onPropertySheet([&](Sheet& s) {
+        s.page().setText(kName, "typed");
+        s.page().key(VK_RETURN);
+        EXPECT_FALSE(s.isOpen());
+    });
+    EXPECT_EQ(vm_propsheet_run(&header), 1);
+    EXPECT_EQ(data.name, "typed");
+    onPropertySheet([&](Sheet& s) { s.page().key(VK_ESCAPE); });
+    EXPECT_EQ(vm_propsheet_run(&header), 0);
 
     vm::SetSheetHook(nullptr);
     int16_t r = 1;

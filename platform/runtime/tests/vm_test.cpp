@@ -4,6 +4,7 @@
 
 #include "runtime/kwvm60w/vm_ext.h"
 #include "testkit/desktop.h"
+#include "testkit/runtime/runtime_views.h"
 #include "testkit/runtime/script_host.h"
 #include "testkit/runtime/sheet.h"
 #include "win16/faults.h"
@@ -144,7 +145,7 @@ TEST_F(VmTest, TheAccountingNamesTextsNotReleasedDoubleFreesAndBlocksLeftInAPool
     void* block = vm_mem_alloc(a, 10, g);
     void* other = vm_mem_alloc(a, 20, nullptr);
     EXPECT_EQ(vm::GroupStats(a, g).blocks, 1u);
-    EXPECT_EQ(vm::Stats(a).bytes, 30u);
+    EXPECT_EQ(PoolContents(a), "2 blocks, 30 bytes");
     vm_mem_free(b, block);
     vm_mem_free(a, block);
     vm_mem_free(a, block);

@@ -1,6 +1,6 @@
 #pragma once
 // Dialogs from resource templates, the dialog manager and the standard controls ("Edit",
-// "Button", "Static") they are made of.
+// "Button", "Static"; the list controls are in lists.h) they are made of.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -59,8 +59,16 @@ constexpr UINT EM_GETSEL = WM_USER + 0;
 constexpr UINT EM_SETSEL = WM_USER + 1;
 constexpr UINT EM_GETMODIFY = WM_USER + 8;
 constexpr UINT EM_SETMODIFY = WM_USER + 9;
+constexpr UINT EM_GETLINECOUNT = WM_USER + 10;
+constexpr UINT EM_LINEINDEX = WM_USER + 11;
+constexpr UINT EM_LINELENGTH = WM_USER + 17;
 constexpr UINT EM_REPLACESEL = WM_USER + 18;
+constexpr UINT EM_GETLINE = WM_USER + 20; // lParam's first WORD: the buffer size
 constexpr UINT EM_LIMITTEXT = WM_USER + 21;
+constexpr UINT EM_CANUNDO = WM_USER + 22;
+constexpr UINT EM_UNDO = WM_USER + 23;
+constexpr UINT EM_LINEFROMCHAR = WM_USER + 25;
+constexpr UINT EM_EMPTYUNDOBUFFER = WM_USER + 29;
 constexpr WORD EN_SETFOCUS = 0x0100;
 constexpr WORD EN_KILLFOCUS = 0x0200;
 constexpr WORD EN_CHANGE = 0x0300;
@@ -129,7 +137,7 @@ namespace win16::ext {
 
 // A dialog resource as a module's descriptor carries it (RT_DIALOG `record`), in dialog units.
 struct DialogItemTemplate {
-    const char* className = nullptr; // "Edit", "Button", "Static" or a registered class
+    const char* className = nullptr; // a system class ("Edit", "ListBox" ...) or a registered one
     const char* text = nullptr;
     WORD id = 0;
     int16_t x = 0, y = 0, cx = 0, cy = 0;

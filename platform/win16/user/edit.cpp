@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <cstring>
 
@@ -29,9 +30,34 @@ struct EditState {
     size_t caret = 0;
     size_t limit = kDefaultLimit;
     bool modified = false;
+    // One level of undo: the text and selection before the last change.
+    bool canUndo = false;
+    bool typing = false; // the last change was typed, ending at typedTo
+    size_t typedTo = 0;
+    std::string undoText;
+    size_t undoAnchor = 0, undoCaret = 0;
     size_t start() const { return std::min(anchor, caret); }
     size_t end() const { return std::max(anchor, caret); }
 };
+
+// Lines of a multi-line text, CR LF separated: the start of each.
+std::vector<size_t> LineStarts(const std::string& text) {
+    std::vector<size_t> starts{0};
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '\r' && text[i + 1] == '\n') starts.push_back(i + 2);
+    return starts;
+}
+
+size_t LineOf(const std::vector<size_t>& starts, size_t pos) {
+    size_t line = 0;
+    while (line + 1 < starts.size() && starts[line + 1] <= pos) ++line;
+    return line;
+}
+
+size_t LineLength(const std::string& text, const std::vector<size_t>& starts, size_t line) {
+    size_t end = line + 1 < starts.size() ? starts[line + 1] - 2 : text.size();
+    return end - starts[line];
+}
 
 std::map<HWND, EditState> edits;
 
@@ -56,7 +82,8 @@ void Changed(HWND hwnd) {
 }
 
 // Replaces the selection; what does not fit the limit is cut off and EN_MAXTEXT sent.
-void Replace(HWND hwnd, std::string insert) {
+// `typed`: characters typed one after another make one change for undo.
+void Replace(HWND hwnd, std::string insert, bool typed = false) {
     EditState* s = State(hwnd);
     if (!s) return;
     size_t kept = s->text.size() - (s->end() - s->start());
@@ -73,6 +100,15 @@ void Replace(HWND hwnd, std::string insert) {
         return;
     }
     size_t at = s->start();
+    bool continues = typed && s->typing && s->start() == s->end() && at == s->typedTo;
+    if (!continues) {
+        s->canUndo = true;
+        s->undoText = s->text;
+        s->undoAnchor = s->anchor;
+        s->undoCaret = s->caret;
+    }
+    s->typing = typed;
+    s->typedTo = at + insert.size();
     s->text.replace(at, s->end() - at, insert);
     s->anchor = s->caret = at + insert.size();
     s->modified = true;
@@ -82,6 +118,7 @@ void Replace(HWND hwnd, std::string insert) {
 }
 
 void MoveCaret(EditState& s, size_t to, bool extend) {
+    s.typing = false;
     s.caret = std::min(to, s.text.size());
     if (!extend) s.anchor = s.caret;
 }
@@ -99,11 +136,11 @@ void OnChar(HWND hwnd, unsigned char ch) {
     }
     if (ch == '\r' && Multiline(hwnd)) {
         if (ReadOnly(hwnd)) return MessageBeep(0);
-        return Replace(hwnd, "\r\n");
+        return Replace(hwnd, "\r\n", true);
     }
     if (ch < 0x20 || ch == 0x7F) return; // control characters belong to the dialog
     if (ReadOnly(hwnd)) return MessageBeep(0);
-    Replace(hwnd, std::string(1, static_cast<char>(ch)));
+    Replace(hwnd, std::string(1, static_cast<char>(ch)), true);
 }
 
 std::string Selected(const EditState& s) {
@@ -212,6 +249,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_NCDESTROY: edits.erase(hwnd); return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_SETTEXT:
+        s->canUndo = false;
         s->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
         s->anchor = s->caret = 0;
         s->modified = false;
@@ -264,6 +302,46 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_LIMITTEXT: s->limit = wParam ? std::min<size_t>(wParam, kMaxLimit) : kMaxLimit; return 0;
     case EM_GETMODIFY: return s->modified ? TRUE : FALSE;
     case EM_SETMODIFY: s->modified = wParam != 0; return 0;
+    case EM_CANUNDO: return s->canUndo ? TRUE : FALSE;
+    case EM_EMPTYUNDOBUFFER: s->canUndo = false; return 0;
+    case EM_UNDO: {
+        if (!s->canUndo) return FALSE;
+        // Undo is itself undone by the next undo.
+        s->typing = false;
+        std::swap(s->text, s->undoText);
+        std::swap(s->anchor, s->undoAnchor);
+        std::swap(s->caret, s->undoCaret);
+        s->modified = true;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        Changed(hwnd);
+        return TRUE;
+    }
+    case EM_GETLINECOUNT: return static_cast<LRESULT>(LineStarts(s->text).size());
+    case EM_LINEFROMCHAR: {
+        size_t pos = static_cast<int16_t>(wParam) < 0 ? s->start() : std::min<size_t>(wParam, s->text.size());
+        return static_cast<LRESULT>(LineOf(LineStarts(s->text), pos));
+    }
+    case EM_LINEINDEX: {
+        auto starts = LineStarts(s->text);
+        size_t line = static_cast<int16_t>(wParam) < 0 ? LineOf(starts, s->caret) : wParam;
+        return line < starts.size() ? static_cast<LRESULT>(starts[line]) : -1;
+    }
+    case EM_LINELENGTH: {
+        auto starts = LineStarts(s->text);
+        size_t line = static_cast<int16_t>(wParam) < 0 ? LineOf(starts, s->start()) : LineOf(starts, wParam);
+        return static_cast<LRESULT>(LineLength(s->text, starts, line));
+    }
+    case EM_GETLINE: {
+        // The line is copied without a NUL, at most the buffer's size.
+        auto starts = LineStarts(s->text);
+        auto* buf = reinterpret_cast<char*>(lParam);
+        if (!buf || wParam >= starts.size()) return 0;
+        WORD size = 0;
+        std::memcpy(&size, buf, sizeof size);
+        size_t n = std::min<size_t>(size, LineLength(s->text, starts, wParam));
+        std::memcpy(buf, s->text.data() + starts[wParam], n);
+        return static_cast<LRESULT>(n);
+    }
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_PAINT: {
         std::string shown = s->text;

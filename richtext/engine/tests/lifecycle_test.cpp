@@ -186,6 +186,13 @@ TEST_F(EngineShell, OnlyAnOwnedFieldTableIsFreed) {
     DestroyWindow(a);
 }
 
+TEST_F(EngineShell, AWindowDestroyedWhileDrawingIsOffLeavesNoSnapshot) {
+    const HWND w = Create();
+    EXPECT_EQ(SendMessage(w, VXM_ENABLEDRAWING, 0, MAKELPARAM(0, 1)), 0);
+    ASSERT_NE(BlockView(w).es().hbmSnapshot, 0);
+    DestroyWindow(w); // the fixture fails on the bitmap when it is left behind
+}
+
 TEST_F(EngineShell, EraseBackgroundWithoutADCDrawsNothing) {
     const HWND w = Create();
     kw::test::clearJournal(w);

@@ -159,6 +159,22 @@ TEST_F(Drawing, AnOriginalSizeMetafileIsCutByItsBox) {
     DeleteMetaFile(mf);
 }
 
+TEST_F(Drawing, TheBoxAroundAnOffsetPictureShowsTheBackgroundBitmap) {
+    HGLOBAL dib = Dib24(10, 10, 20);
+    es.hbmBackground = CreateBitmap(40, 40, 1, 1, nullptr); // black
+    Canvas canvas(40, 20);
+    PictureObject p = DibPicture(dib, 10, 10, kPictureOriginalSize);
+    p.width = 30;
+    p.offsetX = 10;
+    const RECT box{0, 0, 30, 10};
+    DrawPicture(0, canvas.dc, &es, &box, &p, 0, 0);
+    EXPECT_EQ(GetPixel(canvas.dc, 5, 5), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(canvas.dc, 11, 0), RGB(20, 0, 7));
+    EXPECT_EQ(GetPixel(canvas.dc, 25, 5), RGB(0, 0, 0));
+    DeleteObject(es.hbmBackground);
+    GlobalFree(dib);
+}
+
 TEST_F(Drawing, TheHalftonePaletteSpreadsEightRedsEightGreensAndFourBlues) {
     HPALETTE pal = CreateHalftonePalette();
     ASSERT_NE(pal, 0);

@@ -60,6 +60,10 @@ BOOL FormProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 20;
         ++seen->measured;
         return TRUE;
+    case WM_COMPAREITEM: {
+        auto* ci = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam);
+        return ci->itemData1 < ci->itemData2 ? -1 : ci->itemData1 > ci->itemData2 ? 1 : 0;
+    }
     case WM_DRAWITEM: {
         auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
         seen->drawn.push_back(Drawn{di->CtlID, di->itemID, di->itemAction, di->itemState});
@@ -162,6 +166,38 @@ const ControlCase kCases[] = {
          in.chord({VK_CONTROL}, VK_INSERT); // copy
          EXPECT_EQ(clipboard().text(), "h");
      }},
+    {"MultiLineEditLinesAndUndo",
+     [](ControlsTest& t, Dialog& d) {
+         ControlCases& c = static_cast<ControlCases&>(t);
+         HWND memo = CreateWindow("Edit", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE, 0, 0, 100,
+                                  60, c.dlg, 40, 0, nullptr);
+         EXPECT_TRUE(SendMessage(memo, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS) << "Enter is the memo's";
+         SendMessage(c.dlg, WM_NEXTDLGCTL, memo, TRUE);
+         Input in;
+         in.type("ab");
+         in.tap(VK_RETURN);
+         in.type("cde");
+         EXPECT_EQ(c.Text(40), "ab\r\ncde");
+         EXPECT_EQ(SendMessage(memo, EM_GETLINECOUNT, 0, 0), 2);
+         EXPECT_EQ(SendMessage(memo, EM_LINEINDEX, 1, 0), 4);
+         EXPECT_EQ(SendMessage(memo, EM_LINEFROMCHAR, 5, 0), 1);
+         EXPECT_EQ(SendMessage(memo, EM_LINELENGTH, 5, 0), 3);
+         char line[8] = {4, 0};
+         EXPECT_EQ(SendMessage(memo, EM_GETLINE, 1, reinterpret_cast<LPARAM>(line)), 3);
+         EXPECT_EQ(std::string(line, 3), "cde");
+         EXPECT_TRUE(SendMessage(memo, EM_CANUNDO, 0, 0));
+         SendMessage(memo, EM_UNDO, 0, 0);
+         EXPECT_EQ(c.Text(40), "") << "one typing run is one change";
+         SendMessage(memo, EM_UNDO, 0, 0);
+         EXPECT_EQ(c.Text(40), "ab\r\ncde") << "and undo undoes itself";
+         in.tap(VK_HOME);
+         in.type("x");
+         SendMessage(memo, EM_UNDO, 0, 0);
+         EXPECT_EQ(c.Text(40), "ab\r\ncde") << "a caret move begins a new change";
+         SetWindowText(memo, "x");
+         EXPECT_FALSE(SendMessage(memo, EM_CANUNDO, 0, 0));
+         (void)d;
+     }},
     {"ListBoxSortsFindsAndKeepsData",
      [](ControlsTest& t, Dialog&) {
          ControlCases& c = static_cast<ControlCases&>(t);
@@ -215,6 +251,14 @@ const ControlCase kCases[] = {
          UpdateWindow(GetDlgItem(c.dlg, kDraw));
          ASSERT_EQ(c.state.drawn.size(), 3u);
          EXPECT_EQ(c.state.drawn[0].action, ODA_DRAWENTIRE);
+
+         // Sorted without texts: the owner compares.
+         HWND sorted = CreateWindow("ListBox", "", WS_CHILD | LBS_SORT | LBS_OWNERDRAWFIXED, 0, 0, 50, 50,
+                                    c.dlg, 41, 0, nullptr);
+         for (LPARAM v : {30, 10, 20, 10}) SendMessage(sorted, LB_ADDSTRING, 0, v);
+         std::vector<LPARAM> order;
+         for (WPARAM i = 0; i < 4; ++i) order.push_back(SendMessage(sorted, LB_GETITEMDATA, i, 0));
+         EXPECT_EQ(order, (std::vector<LPARAM>{10, 10, 20, 30}));
      }},
     {"ComboDropsItsListAndOnlyTypingIsAnEditChange",
      [](ControlsTest& t, Dialog& d) {
