@@ -173,7 +173,7 @@ constexpr MessageRow kRows[] = {
     {VXM_SELECTWORD, "VXM_SELECTWORD", Routing::ActivePart, Guard::Editing, 0, ResultExt::SignExtend,
      kRowNeedsStore, &OnSelectWord},
     {VXM_SETALIGNMENT, "VXM_SETALIGNMENT", Routing::ActivePart, Guard::NoFieldEditor, 0,
-     ResultExt::SignExtend, kRowNeedsStore, nullptr},
+     ResultExt::SignExtend, kRowNeedsStore, &OnSetAlignment},
     {VXM_SETFIELDLISTOPTIONS, "VXM_SETFIELDLISTOPTIONS", Routing::ActivePart, Guard::Edit, 0,
      ResultExt::SignExtend, kRowNeedsStore, nullptr},
     {VXM_SETEDITFLAG08, "VXM_SETEDITFLAG08", Routing::ActivePart, Guard::HostStyle, 0, ResultExt::ZeroExtend,
