@@ -210,7 +210,8 @@ TEST_F(DeletionTest, TheStartLinesParagraphDataMovesToTheLineThatStays) {
     ASSERT_EQ(DeleteSelectedLines(engine_, doc(), es(), heap(), sel(), nullptr, 1, &refused), 1);
     EXPECT_EQ(Text(), "aef");
     const LineRecord kept = Line(Walk()[0]);
-    EXPECT_EQ(kept.mhParaData, data);
+    const MemHandle keptData = kept.mhParaData; // the record is packed
+    EXPECT_EQ(keptData, data);
     EXPECT_TRUE(kept.fLineFlags & LF_PARADATA);
     EXPECT_EQ(kept.bLineState, 3);
     EXPECT_NE(LockBlock(heap(), data), nullptr) << "the block is still the document's";

@@ -75,6 +75,20 @@ TEST_F(UndoEditTest, ThreeTypedLettersAreOneStep) {
     EXPECT_EQ(Send(VXM_CANUNDO), 0);
 }
 
+TEST_F(UndoEditTest, AltBackspaceUndoesOneStepAndBeepsWithNothingLeft) {
+    Start("one");
+    const std::string before = Dump();
+    Key(VK_END);
+    Type("ab");
+    Key(VK_RETURN);
+    Send(WM_SYSKEYDOWN, VK_BACK, 0x20000000);
+    Send(WM_SYSKEYDOWN, VK_BACK, 0x20000000);
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(Send(VXM_CANUNDO), 0);
+    Send(WM_SYSKEYDOWN, VK_BACK, 0x20000000);
+    EXPECT_EQ(Dump(), before);
+}
+
 TEST_F(UndoEditTest, UndoPutsBackWhatEachEditChanged) {
     struct Case {
         const char* name;
