@@ -4,7 +4,8 @@
 
 namespace win16::ext {
 
-// "Edit", "Button", "Static" and the dialog class, found after the local and global classes.
+// "Edit", "Button", "Static", "ListBox", "ComboBox", "ComboLBox" and the dialog class, found after
+// the local and global classes.
 WndClass* FindSystemClass(const char* name);
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

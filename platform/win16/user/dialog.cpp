@@ -110,7 +110,7 @@ void Cancel(HWND hDlg) {
 
 bool IsSpecialResult(UINT msg) {
     // These answer the procedure's value itself, not DWL_MSGRESULT.
-    return msg == WM_INITDIALOG || msg == WM_CTLCOLOR || msg == 0x0039 /* WM_COMPAREITEM */ ||
+    return msg == WM_INITDIALOG || msg == WM_CTLCOLOR || msg == WM_COMPAREITEM ||
            msg == 0x002E /* WM_VKEYTOITEM */ || msg == 0x002F /* WM_CHARTOITEM */ ||
            msg == 0x0037 /* WM_QUERYDRAGICON */;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Dialogs from resource templates, the dialog manager and the standard controls ("Edit",
-// "Button", "Static") they are made of.
+// "Button", "Static"; the list controls are in lists.h) they are made of.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -137,7 +137,7 @@ namespace win16::ext {
 
 // A dialog resource as a module's descriptor carries it (RT_DIALOG `record`), in dialog units.
 struct DialogItemTemplate {
-    const char* className = nullptr; // "Edit", "Button", "Static" or a registered class
+    const char* className = nullptr; // a system class ("Edit", "ListBox" ...) or a registered one
     const char* text = nullptr;
     WORD id = 0;
     int16_t x = 0, y = 0, cx = 0, cy = 0;

@@ -146,6 +146,32 @@ void Select(HWND hwnd, int index) {
     ReleaseDC(hwnd, dc);
 }
 
+// Where the owner's WM_COMPAREITEM puts an item among the others (after its equals).
+int SortedPlace(HWND hwnd, LPARAM data) {
+    ListState* s = State(hwnd);
+    Owner o = s ? OwnerOf(hwnd, *s) : Owner{};
+    int lo = 0, hi = s ? static_cast<int>(s->items.size()) : 0;
+    while (lo < hi && IsWindow(o.window)) {
+        int mid = (lo + hi) / 2;
+        if (!(s = State(hwnd)) || mid >= static_cast<int>(s->items.size())) return 0;
+        COMPAREITEMSTRUCT ci{o.type,
+                             o.id,
+                             o.item,
+                             0xFFFF,
+                             data,
+                             static_cast<UINT>(mid),
+                             s->items[static_cast<size_t>(mid)].data};
+        auto r = static_cast<int16_t>(
+            SendMessage(o.window, WM_COMPAREITEM, static_cast<WPARAM>(o.id), reinterpret_cast<LPARAM>(&ci)));
+        if (r < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    s = State(hwnd);
+    return s ? std::min(lo, static_cast<int>(s->items.size())) : 0;
+}
+
 LRESULT Insert(HWND hwnd, ListState& s, int at, LPARAM lParam, bool sortedAdd) {
     if (s.items.size() >= kMaxItems) {
         Notify(hwnd, LBN_ERRSPACE);
@@ -164,6 +190,9 @@ LRESULT Insert(HWND hwnd, ListState& s, int at, LPARAM lParam, bool sortedAdd) {
             s.items.begin(), s.items.end(), item.text,
             [](const std::string& t, const Item& i) { return lstrcmpi(t.c_str(), i.text.c_str()) < 0; });
         at = static_cast<int>(pos - s.items.begin());
+    } else if (sortedAdd && Sorted(hwnd, s)) {
+        at = SortedPlace(hwnd, item.data);
+        if (!State(hwnd)) return LB_ERR;
     } else if (at < 0 || at > n) {
         if (at > n) return LB_ERR;
         at = n;

@@ -138,6 +138,20 @@ struct DRAWITEMSTRUCT {
     LPARAM itemData; // pointer-wide: an item may carry a far pointer
 };
 
+constexpr UINT WM_COMPAREITEM = 0x0039;
+
+// A sorted owner-drawn list without texts asks its owner where an item goes: the answer is -1,
+// 0 or 1 as item 1 sorts before, with or after item 2.
+struct COMPAREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    HWND hwndItem;
+    UINT itemID1;
+    LPARAM itemData1;
+    UINT itemID2;
+    LPARAM itemData2;
+};
+
 // WM_CTLCOLOR kinds, the high word of its lParam.
 constexpr WORD CTLCOLOR_MSGBOX = 0;
 constexpr WORD CTLCOLOR_EDIT = 1;

@@ -60,6 +60,10 @@ BOOL FormProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 20;
         ++seen->measured;
         return TRUE;
+    case WM_COMPAREITEM: {
+        auto* ci = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam);
+        return ci->itemData1 < ci->itemData2 ? -1 : ci->itemData1 > ci->itemData2 ? 1 : 0;
+    }
     case WM_DRAWITEM: {
         auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
         seen->drawn.push_back(Drawn{di->CtlID, di->itemID, di->itemAction, di->itemState});
@@ -247,6 +251,14 @@ const ControlCase kCases[] = {
          UpdateWindow(GetDlgItem(c.dlg, kDraw));
          ASSERT_EQ(c.state.drawn.size(), 3u);
          EXPECT_EQ(c.state.drawn[0].action, ODA_DRAWENTIRE);
+
+         // Sorted without texts: the owner compares.
+         HWND sorted = CreateWindow("ListBox", "", WS_CHILD | LBS_SORT | LBS_OWNERDRAWFIXED, 0, 0, 50, 50,
+                                    c.dlg, 41, 0, nullptr);
+         for (LPARAM v : {30, 10, 20, 10}) SendMessage(sorted, LB_ADDSTRING, 0, v);
+         std::vector<LPARAM> order;
+         for (WPARAM i = 0; i < 4; ++i) order.push_back(SendMessage(sorted, LB_GETITEMDATA, i, 0));
+         EXPECT_EQ(order, (std::vector<LPARAM>{10, 10, 20, 30}));
      }},
     {"ComboDropsItsListAndOnlyTypingIsAnEditChange",
      [](ControlsTest& t, Dialog& d) {
