@@ -9,6 +9,7 @@
 #include "richtext/engine/picture_messages.h"
 #include "richtext/engine/printer_messages.h"
 #include "richtext/engine/ruler_messages.h"
+#include "richtext/engine/scrolling.h"
 #include "richtext/engine/settings.h"
 #include "richtext/engine/undo_messages.h"
 #include "richtext/engine/view_messages.h"
@@ -200,8 +201,8 @@ constexpr MessageRow kRows[] = {
      ResultExt::SignExtend, kRowNeedsStore, nullptr},
     {VXM_SETFIELDOPTIONS, "VXM_SETFIELDOPTIONS", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
-    {VXM_SETHSCROLLPOS, "VXM_SETHSCROLLPOS", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, 0,
-     nullptr},
+    {VXM_SETHSCROLLPOS, "VXM_SETHSCROLLPOS", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
+     kRowNeedsStore, &SetHScrollPosMsg},
     {VXM_SELECTRANGE, "VXM_SELECTRANGE", Routing::ActivePart, Guard::Editing, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_SETSPACESVISIBLE, "VXM_SETSPACESVISIBLE", Routing::Broadcast, Guard::Editing, 0,
@@ -221,9 +222,9 @@ constexpr MessageRow kRows[] = {
     {VXM_SETTOPMARGIN, "VXM_SETTOPMARGIN", Routing::Broadcast, Guard::Editing, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_SETHSCROLLNOTIFY, "VXM_SETHSCROLLNOTIFY", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     0, nullptr},
+     0, &SetHScrollNotifyMsg},
     {VXM_SETVSCROLLNOTIFY, "VXM_SETVSCROLLNOTIFY", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     0, nullptr},
+     0, &SetVScrollNotifyMsg},
     {VXM_SETSTATUSVALUES, "VXM_SETSTATUSVALUES", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend,
      0, &SetStatusValuesMsg},
     {VXM_UNLOCKFIELDTEXT, "VXM_UNLOCKFIELDTEXT", Routing::ActivePart, Guard::Editing, 0,

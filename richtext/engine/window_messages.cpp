@@ -8,6 +8,7 @@
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/engine/scrolling.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/font_messages.h"
 #include "richtext/store/line_paint.h"
@@ -280,7 +281,10 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     case WM_HSCROLL:
     case WM_VSCROLL:
         if (!(es->wMiscFlags & MF_FOCUS) && !es->hdcForeign) SetFocus(hwnd);
-        // TODO: scroll (free or by the caret), place the caret and redraw the status numbers.
+        if (!StillHasBlock(hwnd)) return 0;
+        // TODO: the line and page steps, the thumb tracking, the horizontal bar and free scrolling.
+        if (msg == WM_VSCROLL && !(es->wOptionFlags & OF_FREESCROLL) && LineStoreExists(doc, heap))
+            VScrollCaret(hwnd, doc, es, heap, sel, nullptr, static_cast<uint16_t>(wParam), LOWORD(lParam));
         return 0;
     case WM_CUT:
     case WM_COPY:
