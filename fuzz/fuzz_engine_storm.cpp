@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_desk.h"
 #include "richtext/engine/classes.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/message_table.h"
@@ -118,19 +119,6 @@ LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-const std::string& Sandbox() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kw-storm-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        for (const char* sub : {"C/WINDOWS/SYSTEM", "C/TEMP", "C/SPOOL"})
-            std::filesystem::create_directories(pattern + "/" + sub);
-        std::ofstream(pattern + "/C/WINDOWS/WIN.INI", std::ios::binary)
-            << "[windows]\r\ndevice=Test Printer,KWPRN,LPT1:\r\n\r\n[intl]\r\nsDecimal=,\r\n";
-        return pattern + "/C";
-    }();
-    return folder;
-}
-
 UINT PickMessage(FuzzedDataProvider& in) {
     const auto rows = MessageRows();
     const size_t count = rows.size() + std::size(kWindowMessages);
@@ -171,12 +159,7 @@ HWND PickTarget(FuzzedDataProvider& in, const Storm& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    ext::ResetLayer();
-    ext::SetMisuseExpected(true);
-    ext::MapDrive('C', Sandbox());
-
-    const HINSTANCE library = LoadLibrary("KWRTC60W.DLL");
-    if (library < 32) std::abort();
+    const HINSTANCE library = kw::fuzz::BeginRun();
     WNDCLASS wc{};
     wc.lpfnWndProc = ParentProc;
     wc.lpszClassName = "KwStormParent";
@@ -252,13 +235,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gStorm = nullptr;
     if (EngineModule().wEngineWindowCount != 0) std::abort(); // the shared marks and palette stay
     if (EngineModule().lpEngineWindows && EngineModule().lpEngineWindows->wArrayCount != 0) std::abort();
-    FreeLibrary(library);
-    ext::CloseDesktop();
-    ext::ExitAllModules();
-    ext::TakeMisuseReports();
-    const std::vector<std::string> leaks = ext::CollectLeaks();
-    for (const std::string& what : leaks) std::fprintf(stderr, "leaked: %s\n", what.c_str());
-    if (!leaks.empty()) std::abort();
-    ext::SetMisuseExpected(false);
+    kw::fuzz::EndRun(library);
     return 0;
 }

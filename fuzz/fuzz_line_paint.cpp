@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_desk.h"
 #include "richtext/engine/classes.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/store/caret_place.h"
@@ -31,19 +32,6 @@ using namespace win16;
 using namespace kw::rtc;
 
 namespace {
-
-const std::string& Sandbox() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kw-paint-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        for (const char* sub : {"C/WINDOWS/SYSTEM", "C/TEMP", "C/SPOOL"})
-            std::filesystem::create_directories(pattern + "/" + sub);
-        std::ofstream(pattern + "/C/WINDOWS/WIN.INI", std::ios::binary)
-            << "[windows]\r\ndevice=Test Printer,KWPRN,LPT1:\r\n";
-        return pattern + "/C";
-    }();
-    return folder;
-}
 
 const uint16_t kKinds[] = {RK_TEXT,    RK_TEXT,   RK_TAB, RK_TEXT2, RK_MARK3, RK_LINE,
                            RK_PICTURE, RK_OBJECT, 8,      9,        200};
@@ -118,11 +106,7 @@ void AddLine(FuzzedDataProvider& in, HWND hwnd, EngineBlock* b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    ext::ResetLayer();
-    ext::SetMisuseExpected(true);
-    ext::MapDrive('C', Sandbox());
-    const HINSTANCE library = LoadLibrary("KWRTC60W.DLL");
-    if (library < 32) std::abort();
+    const HINSTANCE library = kw::fuzz::BeginRun();
     HWND parent = CreateWindow("Static", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 640, 480, 0, 0, 0, nullptr);
     HWND engine =
         CreateWindow(kEngineClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, parent, 3232, library, nullptr);
@@ -185,13 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     DestroyWindow(parent);
     if (EngineModule().wEngineWindowCount != 0) std::abort();
-    FreeLibrary(library);
-    ext::CloseDesktop();
-    ext::ExitAllModules();
-    ext::TakeMisuseReports();
-    const std::vector<std::string> leaks = ext::CollectLeaks();
-    for (const std::string& what : leaks) std::fprintf(stderr, "leaked: %s\n", what.c_str());
-    if (!leaks.empty()) std::abort();
-    ext::SetMisuseExpected(false);
+    kw::fuzz::EndRun(library);
     return 0;
 }
