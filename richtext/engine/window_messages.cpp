@@ -8,6 +8,7 @@
 #include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/keyboard.h"
 #include "richtext/engine/lifecycle.h"
+#include "richtext/engine/mouse.h"
 #include "richtext/engine/scrolling.h"
 #include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
@@ -156,9 +157,16 @@ uint16_t EchoOfMouse(UINT msg) {
     }
 }
 
-LRESULT OnMouse(HWND hwnd, EditState* es, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT OnMouse(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel, UINT msg,
+                WPARAM wParam, LPARAM lParam) {
     NotifyParent(hwnd, EchoOfMouse(msg), es, wParam, static_cast<uint32_t>(lParam));
-    if (msg != WM_LBUTTONUP || !StillHasBlock(hwnd)) return 0;
+    if (!StillHasBlock(hwnd)) return 0;
+    const POINT at{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+    const bool store = LineStoreExists(doc, heap);
+    if (msg == WM_MOUSEMOVE && store) TrackMouseSelection(hwnd, doc, es, heap, sel, nullptr, wParam, at);
+    if (msg == WM_LBUTTONDOWN && store) LeftButtonDown(hwnd, doc, es, heap, sel, nullptr, at);
+    if (msg == WM_LBUTTONDBLCLK) LeftDoubleClick(hwnd, es, at);
+    if (msg != WM_LBUTTONUP) return 0;
     if (es->wOptionFlags & OF_NOTIFY) {
         const POINT pt{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
         const RECT view{es->rcView.left, es->rcView.top,
@@ -166,7 +174,9 @@ LRESULT OnMouse(HWND hwnd, EditState* es, UINT msg, WPARAM wParam, LPARAM lParam
                         static_cast<int16_t>(es->rcView.top + es->rcView.bottom)};
         if (PtInRect(&view, pt))
             NotifyParent(hwnd, VXN_LBUTTONRELEASE, es, wParam, static_cast<uint32_t>(lParam));
+        if (!StillHasBlock(hwnd)) return 0;
     }
+    LeftButtonUp(hwnd, doc, es, heap, sel);
     return 0;
 }
 
@@ -307,7 +317,7 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK: return OnMouse(hwnd, es, msg, wParam, lParam);
+    case WM_MBUTTONDBLCLK: return OnMouse(hwnd, doc, es, heap, sel, msg, wParam, lParam);
     case WM_HSCROLL:
     case WM_VSCROLL:
         if (!(es->wMiscFlags & MF_FOCUS) && !es->hdcForeign) SetFocus(hwnd);
