@@ -4,10 +4,12 @@
 
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
+#include "richtext/engine/keyboard.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/picture_messages.h"
 #include "richtext/engine/printer_messages.h"
 #include "richtext/engine/ruler_messages.h"
+#include "richtext/engine/selection_messages.h"
 #include "richtext/engine/settings.h"
 #include "richtext/engine/view_messages.h"
 #include "richtext/engine/view_origin.h"
@@ -106,7 +108,7 @@ constexpr MessageRow kRows[] = {
     {VXM_GETFIELDTEXTLENGTH, "VXM_GETFIELDTEXTLENGTH", Routing::ActivePart, Guard::Ready, -1,
      ResultExt::SignExtend, kRowNeedsStore, nullptr},
     {VXM_GETSELEXTENT, "VXM_GETSELEXTENT", Routing::ActivePart, Guard::None, 0, ResultExt::Full,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnGetSelExtent},
     {VXM_GETSPACING, "VXM_GETSPACING", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetValueMsg<&EditState::bCaretSpacing>},
     {VXM_GETLINETEXTFROMCARET, "VXM_GETLINETEXTFROMCARET", Routing::ActivePart, Guard::Edit, 0,
@@ -153,9 +155,9 @@ constexpr MessageRow kRows[] = {
     {VXM_RENDERPAGE, "VXM_RENDERPAGE", Routing::ActivePart, Guard::Editing, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_OVERWRITETEXT, "VXM_OVERWRITETEXT", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnOverwriteText},
     {VXM_REPLACESELECTION, "VXM_REPLACESELECTION", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnReplaceSelection},
     {VXM_SAVETEXTFILE, "VXM_SAVETEXTFILE", Routing::Local, Guard::None, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_SAVENATIVEFILE, "VXM_SAVENATIVEFILE", Routing::Local, Guard::None, 0, ResultExt::SignExtend,
@@ -165,9 +167,9 @@ constexpr MessageRow kRows[] = {
     {VXM_FIND, "VXM_FIND", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowNeedsStore,
      nullptr},
     {VXM_SELECTALL, "VXM_SELECTALL", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnSelectAll},
     {VXM_SELECTWORD, "VXM_SELECTWORD", Routing::ActivePart, Guard::Editing, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnSelectWord},
     {VXM_SETALIGNMENT, "VXM_SETALIGNMENT", Routing::ActivePart, Guard::NoFieldEditor, 0,
      ResultExt::SignExtend, kRowNeedsStore, nullptr},
     {VXM_SETFIELDLISTOPTIONS, "VXM_SETFIELDLISTOPTIONS", Routing::ActivePart, Guard::Edit, 0,
@@ -201,7 +203,7 @@ constexpr MessageRow kRows[] = {
     {VXM_SETHSCROLLPOS, "VXM_SETHSCROLLPOS", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, 0,
      nullptr},
     {VXM_SELECTRANGE, "VXM_SELECTRANGE", Routing::ActivePart, Guard::Editing, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnSelectRange},
     {VXM_SETSPACESVISIBLE, "VXM_SETSPACESVISIBLE", Routing::Broadcast, Guard::Editing, 0,
      ResultExt::ZeroExtend, 0, &SetFlagMsg<&EditState::wViewFlags, VF_SHOWSPACES, AfterSet::Refresh>},
     {VXM_SETCHARFORMAT, "VXM_SETCHARFORMAT", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
@@ -332,11 +334,11 @@ constexpr MessageRow kRows[] = {
      kRowNeedsStore, nullptr},
     {VXM_GETPRINTPOS, "VXM_GETPRINTPOS", Routing::Local, Guard::None, 0, ResultExt::Full, 0, &GetPrintPosMsg},
     {VXM_INSERTBREAK, "VXM_INSERTBREAK", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnInsertBreakMsg},
     {VXM_GETPARAFLAG20, "VXM_GETPARAFLAG20", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_INSERTTAB, "VXM_INSERTTAB", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnInsertTabMsg},
     {VXM_PREVIEWEX, "VXM_PREVIEWEX", Routing::Local, Guard::None, 0, ResultExt::SignExtend, kRowNeedsStore,
      nullptr},
     {VXM_SETPARAEDITABLE, "VXM_SETPARAEDITABLE", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend,
@@ -344,7 +346,7 @@ constexpr MessageRow kRows[] = {
     {VXM_GETPARAEDITABLE, "VXM_GETPARAEDITABLE", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend,
      kRowNeedsStore, &GetParaEditableMsg},
     {VXM_GETCARETXPOS, "VXM_GETCARETXPOS", Routing::ActivePart, Guard::None, 0, ResultExt::Full,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnGetCaretXPos},
     {VXM_GETEVENTWPARAM, "VXM_GETEVENTWPARAM", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetValueMsg<&EditState::wEventWParam>},
     {VXM_GETEVENTLPARAM, "VXM_GETEVENTLPARAM", Routing::ActivePart, Guard::None, 0, ResultExt::Full, 0,
@@ -569,15 +571,15 @@ constexpr MessageRow kRows[] = {
     {VXM_SETTEXTWIDTHPIXELS, "VXM_SETTEXTWIDTHPIXELS", Routing::Broadcast, Guard::None, 0,
      ResultExt::SignExtend, kRowNeedsStore, nullptr},
     {VXM_CHAR, "VXM_CHAR", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowNeedsStore,
-     nullptr},
+     &OnCharMsg},
     {VXM_KEYDOWN, "VXM_KEYDOWN", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowNeedsStore,
-     nullptr},
+     &OnKeyDownMsg},
     {VXM_SYSCHAR, "VXM_SYSCHAR", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowNeedsStore,
-     nullptr},
+     &OnSysCharMsg},
     {VXM_SYSKEYDOWN, "VXM_SYSKEYDOWN", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnSysKeyDownMsg},
     {VXM_SYSKEYUP, "VXM_SYSKEYUP", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowNeedsStore,
-     nullptr},
+     &OnSysKeyUpMsg},
     {VXM_GETGLOBALPAIR, "VXM_GETGLOBALPAIR", Routing::ActivePart, Guard::None, 0, ResultExt::Full, 0,
      &GetGlobalPairMsg},
     {VXM_INSERTNATIVEMEM, "VXM_INSERTNATIVEMEM", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,

@@ -5,12 +5,15 @@
 
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
+#include "richtext/engine/keyboard.h"
+#include "richtext/engine/typing.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/font_messages.h"
 #include "richtext/store/line_paint.h"
+#include "richtext/store/line_store.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 #include "richtext/store/view_draw.h"
@@ -117,6 +120,8 @@ LRESULT OnKeyDown(HWND hwnd, EditState* es, WPARAM wParam, LPARAM lParam) {
         es->wPaneFlags |= PF_GOALX;
         es->dwGoalX = es->dwCaretX;
     }
+    auto* block = reinterpret_cast<EngineBlock*>(es);
+    if (LineStoreExists(&block->doc, es->lpHeap)) ProcessKeyDown(WorkerOf(hwnd, block), static_cast<uint16_t>(wParam));
     return 0;
 }
 
@@ -257,7 +262,11 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     case WM_SETREDRAW: SetRedraw(hwnd, doc, es, heap, wParam ? 1 : 0); return 0;
     case WM_KEYDOWN: return OnKeyDown(hwnd, es, wParam, lParam);
     case WM_KEYUP: return OnKeyUp(hwnd, doc, es, wParam, lParam);
-    case WM_CHAR: NotifyParent(hwnd, VXN_CHAR, es, wParam, static_cast<uint32_t>(lParam)); return 0;
+    case WM_CHAR:
+        if (NotifyParent(hwnd, VXN_CHAR, es, wParam, static_cast<uint32_t>(lParam)) != 0 || !StillHasBlock(hwnd) ||
+            !LineStoreExists(doc, heap))
+            return 0;
+        return ProcessChar(WorkerOf(hwnd, reinterpret_cast<EngineBlock*>(es)), static_cast<uint16_t>(wParam));
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR: {
@@ -265,7 +274,10 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
             msg == WM_SYSKEYDOWN ? VXN_SYSKEYDOWN : (msg == WM_SYSKEYUP ? VXN_SYSKEYUP : VXN_SYSCHAR);
         if (NotifyParent(hwnd, echo, es, wParam, static_cast<uint32_t>(lParam)) != 0 || !StillHasBlock(hwnd))
             return 0;
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+        if (msg == WM_SYSKEYDOWN)
+            return ProcessSysKeyDown(WorkerOf(hwnd, reinterpret_cast<EngineBlock*>(es)), wParam, lParam);
+        if (msg == WM_SYSCHAR) return ProcessSysChar(hwnd, wParam, lParam);
+        return ProcessSysKeyUp(hwnd, wParam, lParam);
     }
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
