@@ -9,8 +9,10 @@
 #include "richtext/engine/picture_messages.h"
 #include "richtext/engine/printer_messages.h"
 #include "richtext/engine/ruler_messages.h"
+#include "richtext/engine/scrolling.h"
 #include "richtext/engine/selection_messages.h"
 #include "richtext/engine/settings.h"
+#include "richtext/engine/undo_messages.h"
 #include "richtext/engine/view_messages.h"
 #include "richtext/engine/view_origin.h"
 #include "richtext/store/char_format.h"
@@ -200,8 +202,8 @@ constexpr MessageRow kRows[] = {
      ResultExt::SignExtend, kRowNeedsStore, nullptr},
     {VXM_SETFIELDOPTIONS, "VXM_SETFIELDOPTIONS", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
-    {VXM_SETHSCROLLPOS, "VXM_SETHSCROLLPOS", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, 0,
-     nullptr},
+    {VXM_SETHSCROLLPOS, "VXM_SETHSCROLLPOS", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
+     kRowNeedsStore, &SetHScrollPosMsg},
     {VXM_SELECTRANGE, "VXM_SELECTRANGE", Routing::ActivePart, Guard::Editing, 0, ResultExt::SignExtend,
      kRowNeedsStore, &OnSelectRange},
     {VXM_SETSPACESVISIBLE, "VXM_SETSPACESVISIBLE", Routing::Broadcast, Guard::Editing, 0,
@@ -221,9 +223,9 @@ constexpr MessageRow kRows[] = {
     {VXM_SETTOPMARGIN, "VXM_SETTOPMARGIN", Routing::Broadcast, Guard::Editing, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_SETHSCROLLNOTIFY, "VXM_SETHSCROLLNOTIFY", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     0, nullptr},
+     0, &SetHScrollNotifyMsg},
     {VXM_SETVSCROLLNOTIFY, "VXM_SETVSCROLLNOTIFY", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     0, nullptr},
+     0, &SetVScrollNotifyMsg},
     {VXM_SETSTATUSVALUES, "VXM_SETSTATUSVALUES", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend,
      0, &SetStatusValuesMsg},
     {VXM_UNLOCKFIELDTEXT, "VXM_UNLOCKFIELDTEXT", Routing::ActivePart, Guard::Editing, 0,
@@ -367,10 +369,10 @@ constexpr MessageRow kRows[] = {
     {VXM_REMOVEFIELDSOPTIONS, "VXM_REMOVEFIELDSOPTIONS", Routing::ActivePart, Guard::Edit, 0,
      ResultExt::SignExtend, kRowNeedsStore, nullptr},
     {VXM_UNDO, "VXM_UNDO", Routing::ActivePart, Guard::Undo, 0, ResultExt::SignExtend, kRowNeedsStore,
-     nullptr},
-    {VXM_CANUNDO, "VXM_CANUNDO", Routing::ActivePart, Guard::Undo, 0, ResultExt::SignExtend, 0, nullptr},
+     &UndoMsg},
+    {VXM_CANUNDO, "VXM_CANUNDO", Routing::ActivePart, Guard::Undo, 0, ResultExt::SignExtend, 0, &CanUndoMsg},
     {VXM_GETUNDOKIND, "VXM_GETUNDOKIND", Routing::ActivePart, Guard::Undo, -1, ResultExt::SignExtend, 0,
-     nullptr},
+     &GetUndoKindMsg},
     {VXM_SETFIELDBACKCOLOR, "VXM_SETFIELDBACKCOLOR", Routing::Broadcast, Guard::None, 0,
      ResultExt::SignExtend, 0, nullptr},
     {VXM_GETFIELDBACKCOLOR, "VXM_GETFIELDBACKCOLOR", Routing::Local, Guard::None, 0, ResultExt::Full, 0,
@@ -533,9 +535,12 @@ constexpr MessageRow kRows[] = {
     {VXM_GETPARAFLAG08, "VXM_GETPARAFLAG08", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend,
      kRowNeedsStore, &GetParaFlag08Msg},
     {0x05A4, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
-    {VXM_GETUNDODEPTH, "VXM_GETUNDODEPTH", Routing::Local, Guard::Undo, 0, ResultExt::SignExtend, 0, nullptr},
-    {VXM_SETUNDODEPTH, "VXM_SETUNDODEPTH", Routing::Local, Guard::Undo, 0, ResultExt::SignExtend, 0, nullptr},
-    {VXM_CLEARUNDO, "VXM_CLEARUNDO", Routing::Local, Guard::UndoList, 0, ResultExt::SignExtend, 0, nullptr},
+    {VXM_GETUNDODEPTH, "VXM_GETUNDODEPTH", Routing::Local, Guard::Undo, 0, ResultExt::SignExtend, 0,
+     &GetUndoDepthMsg},
+    {VXM_SETUNDODEPTH, "VXM_SETUNDODEPTH", Routing::Local, Guard::Undo, 0, ResultExt::SignExtend, 0,
+     &SetUndoDepthMsg},
+    {VXM_CLEARUNDO, "VXM_CLEARUNDO", Routing::Local, Guard::UndoList, 0, ResultExt::SignExtend, 0,
+     &ClearUndoMsg},
     {VXM_GETLINEWIDTH, "VXM_GETLINEWIDTH", Routing::Local, Guard::None, 0, ResultExt::Full, kRowNeedsStore,
      nullptr},
     {VXM_RELEASEPRINTER, "VXM_RELEASEPRINTER", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,

@@ -8,6 +8,8 @@
 #include "richtext/engine/keyboard.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/lifecycle.h"
+#include "richtext/engine/mouse.h"
+#include "richtext/engine/scrolling.h"
 #include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_helpers.h"
@@ -152,9 +154,16 @@ uint16_t EchoOfMouse(UINT msg) {
     }
 }
 
-LRESULT OnMouse(HWND hwnd, EditState* es, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT OnMouse(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel, UINT msg,
+                WPARAM wParam, LPARAM lParam) {
     NotifyParent(hwnd, EchoOfMouse(msg), es, wParam, static_cast<uint32_t>(lParam));
-    if (msg != WM_LBUTTONUP || !StillHasBlock(hwnd)) return 0;
+    if (!StillHasBlock(hwnd)) return 0;
+    const POINT at{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+    const bool store = LineStoreExists(doc, heap);
+    if (msg == WM_MOUSEMOVE && store) TrackMouseSelection(hwnd, doc, es, heap, sel, nullptr, wParam, at);
+    if (msg == WM_LBUTTONDOWN && store) LeftButtonDown(hwnd, doc, es, heap, sel, nullptr, at);
+    if (msg == WM_LBUTTONDBLCLK) LeftDoubleClick(hwnd, es, at);
+    if (msg != WM_LBUTTONUP) return 0;
     if (es->wOptionFlags & OF_NOTIFY) {
         const POINT pt{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
         const RECT view{es->rcView.left, es->rcView.top,
@@ -162,7 +171,9 @@ LRESULT OnMouse(HWND hwnd, EditState* es, UINT msg, WPARAM wParam, LPARAM lParam
                         static_cast<int16_t>(es->rcView.top + es->rcView.bottom)};
         if (PtInRect(&view, pt))
             NotifyParent(hwnd, VXN_LBUTTONRELEASE, es, wParam, static_cast<uint32_t>(lParam));
+        if (!StillHasBlock(hwnd)) return 0;
     }
+    LeftButtonUp(hwnd, doc, es, heap, sel);
     return 0;
 }
 
@@ -288,11 +299,14 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK: return OnMouse(hwnd, es, msg, wParam, lParam);
+    case WM_MBUTTONDBLCLK: return OnMouse(hwnd, doc, es, heap, sel, msg, wParam, lParam);
     case WM_HSCROLL:
     case WM_VSCROLL:
         if (!(es->wMiscFlags & MF_FOCUS) && !es->hdcForeign) SetFocus(hwnd);
-        // TODO: scroll (free or by the caret), place the caret and redraw the status numbers.
+        if (!StillHasBlock(hwnd)) return 0;
+        // TODO: the line and page steps, the thumb tracking, the horizontal bar and free scrolling.
+        if (msg == WM_VSCROLL && !(es->wOptionFlags & OF_FREESCROLL) && LineStoreExists(doc, heap))
+            VScrollCaret(hwnd, doc, es, heap, sel, nullptr, static_cast<uint16_t>(wParam), LOWORD(lParam));
         return 0;
     case WM_CUT:
     case WM_COPY:
