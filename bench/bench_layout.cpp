@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "bench_sandbox.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/line_fit.h"
@@ -19,29 +20,12 @@
 #include "win16/layer.h"
 
 using namespace kw::rtc;
+using kw::bench::Sandbox;
 
 namespace {
 
 constexpr uint32_t kMB = 1024 * 1024;
 constexpr uint16_t kParagraph = 600;
-
-struct Sandbox {
-    std::string root;
-    Sandbox() {
-        win16::ext::ResetLayer();
-        std::string pattern = "/tmp/kw-bench-XXXXXX";
-        if (mkdtemp(pattern.data())) {
-            root = pattern;
-            std::filesystem::create_directories(root + "/C/TEMP");
-            win16::ext::MapDrive('C', root + "/C");
-        }
-    }
-    ~Sandbox() {
-        win16::ext::ResetLayer();
-        std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
-    }
-};
 
 // A document of paragraphs of text, each one unbroken line as a reader leaves it, with one font
 // of 10 px and 20 layout units a byte on an 8-inch text width.

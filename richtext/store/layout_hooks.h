@@ -1,6 +1,7 @@
 #pragma once
-// What line fitting asks of the view and of undo, which live above the store: the engine fills
-// these when the library starts. Until then (and in a store without a view) they do nothing.
+// What line fitting asks of the view and of undo, which live above the store, beyond the view
+// links: the engine fills these when the library starts. Until then (and in a store without a
+// view) they do nothing.
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"
@@ -12,11 +13,7 @@ namespace kw::rtc {
 struct BreakParam;
 
 struct LayoutHooks {
-    void (*refreshView)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
-    void (*updateHScrollBar)(win16::HWND hwnd, EditState* es);
-    void (*updateVScrollBar)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
     void (*drawStatusNumbers)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
-    void (*rememberViewTop)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
     void (*fieldEditorFitHeight)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
     // Places the caret at a line and column (the caret's line was hidden).
     void (*selectRange)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,

@@ -420,9 +420,11 @@ int16_t PullLineHeadUp(const FitContext& fc, BreakParam* bp, uint32_t* upperPos,
                     es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + oldUsed);
                     es->dwCaretLine = upperLine;
                     PutCaretAt(es, *upperPos);
-                    if (es->wCaretLineTop >= LineHeight(*upper.get()))
-                        es->wCaretLineTop =
-                            static_cast<int16_t>(es->wCaretLineTop - LineHeight(*upper.get()));
+                    const uint16_t up = LineHeight(*upper.get());
+                    if (es->wCaretLineTop >= up) {
+                        es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop - up);
+                        es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) + up);
+                    }
                 } else {
                     es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn - n);
                 }
@@ -442,7 +444,6 @@ int16_t PullLineHeadUp(const FitContext& fc, BreakParam* bp, uint32_t* upperPos,
                 static_cast<uint16_t>((upper->fLineFlags & ~(LF_HARDEND | LF_SOFTEND)) | ends);
             if (upper->bLineState == 7) upper->bLineState = lower->bLineState == 8 ? 5 : 8;
             const bool caretOnLower = CaretOn(es, *lowerPos), caretOnUpper = CaretOn(es, *upperPos);
-            const uint16_t lowerHeight = LineHeight(*lower.get());
             int16_t pageEnd = 0;
             uint16_t removed = 0;
             if (*lowerPos == 0) {
@@ -455,7 +456,6 @@ int16_t PullLineHeadUp(const FitContext& fc, BreakParam* bp, uint32_t* upperPos,
                 removed =
                     RemoveLineRecordBefore(fc.doc, fc.heap, lower->wNextBlock, lower->wNextOffset, &pageEnd);
             }
-            (void)lowerHeight;
             if (pageEnd && es->wPageCount) --es->wPageCount;
             if (es->dwLineCount) --es->dwLineCount;
             AddDocHeight(es, -static_cast<int32_t>(removed));

@@ -10,6 +10,7 @@
 #include "richtext/store/notify_helpers.h"
 #include "richtext/store/rulers.h"
 #include "richtext/store/store_cursor.h"
+#include "richtext/store/view_links.h"
 
 namespace kw::rtc {
 
@@ -227,7 +228,8 @@ int16_t RunWalk(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     if (caret.ok)
         es->dwCaretX = static_cast<uint32_t>(
             LineColumnToX(doc, es, heap, fc.ps, caretPos, &caret.rec, es->wCaretColumn));
-    UpdateCaretContext(hwnd, doc, es, heap, sel, const_cast<PageSetup*>(fc.ps), nullptr, 0, 0, 0, 0);
+    // The caret keeps the style it had before the walk.
+    UpdateCaretContext(hwnd, doc, es, heap, sel, const_cast<PageSetup*>(fc.ps), nullptr, 0, 0, 0, 1);
     if (result < 0) return -1;
     if (!(bp.bFitFlags & BF_CHANGED)) return 0;
 
@@ -244,17 +246,17 @@ int16_t RunWalk(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     }
     ScrollCaretXIntoView(es);
     MarkRelayoutFrom(es, es->dwCaretLine, es->wPage, es->wCaretLineBlock, es->wCaretLineOffset);
-    if (kind == Walk::From && hooks.rememberViewTop) hooks.rememberViewTop(hwnd, doc, es, heap);
+    if (kind == Walk::From && View().rememberViewTop) View().rememberViewTop(hwnd, doc, es, heap);
     if (es->wStateFlags & SF_DRAWING) {
         if (es->dwScrollX != oldScrollX) {
             NotifyHScrolled(hwnd, es, oldScrollX);
-            if (hooks.updateHScrollBar) hooks.updateHScrollBar(hwnd, es);
+            if (View().updateHScrollBar) View().updateHScrollBar(hwnd, doc, es, heap);
         }
-        if (hooks.refreshView) hooks.refreshView(hwnd, doc, es, heap);
+        if (View().refreshView) View().refreshView(hwnd, es, 0);
         NoOpHook3(0, 0, 0);
         if (kind == Walk::From) {
             if (hooks.drawStatusNumbers) hooks.drawStatusNumbers(hwnd, doc, es, heap);
-            if (hooks.updateVScrollBar) hooks.updateVScrollBar(hwnd, doc, es, heap);
+            if (View().updateVScrollBar) View().updateVScrollBar(hwnd, doc, es, heap);
         }
     }
     return 1;

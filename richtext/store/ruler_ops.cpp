@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "richtext/store/layout_hooks.h"
 #include "richtext/store/layout_units.h"
 #include "richtext/store/line_measure.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 #include "richtext/store/store_cursor.h"
+#include "richtext/store/view_links.h"
 
 namespace kw::rtc {
 
@@ -52,8 +52,7 @@ void RecomputeCaretX(const FitContext& fc) {
 }
 
 void Refresh(const FitContext& fc) {
-    if ((fc.es->wStateFlags & SF_DRAWING) && CurrentLayoutHooks().refreshView)
-        CurrentLayoutHooks().refreshView(fc.hwnd, fc.doc, fc.es, fc.heap);
+    if ((fc.es->wStateFlags & SF_DRAWING) && View().refreshView) View().refreshView(fc.hwnd, fc.es, 0);
 }
 
 void ReportScroll(const FitContext& fc, uint32_t oldScrollX) {
@@ -61,7 +60,7 @@ void ReportScroll(const FitContext& fc, uint32_t oldScrollX) {
     if (!(es->wStateFlags & SF_DRAWING) || es->dwScrollX == oldScrollX) return;
     Refresh(fc);
     NotifyHScrolled(fc.hwnd, es, oldScrollX);
-    if (CurrentLayoutHooks().updateHScrollBar) CurrentLayoutHooks().updateHScrollBar(fc.hwnd, es);
+    if (View().updateHScrollBar) View().updateHScrollBar(fc.hwnd, fc.doc, es, fc.heap);
 }
 
 int32_t ToLayout(const FitContext& fc, int32_t doc) {
@@ -436,8 +435,10 @@ int16_t ApplyRulerChange(const FitContext& fc, uint8_t* indentChange) {
                     if (f->bKind != RULER_FIRSTINDENT) continue;
                     const int32_t fDoc = f->lPosDoc + d;
                     const int32_t fLayout = ToLayout(fc, fDoc);
-                    MoveRulerEntry(ruler, i, f->lPos, fLayout, fDoc);
-                    f = nullptr;
+                    if (fLayout == f->lPos)
+                        f->lPosDoc = fDoc;
+                    else
+                        MoveRulerEntry(ruler, i, f->lPos, fLayout, fDoc);
                     second = fLayout;
                     break;
                 }

@@ -80,6 +80,12 @@ protected:
         doc()->lpFontTable = &table_;
     }
 
+    void SetWidth(uint16_t font, uint8_t byte, uint16_t screen, uint16_t layout) {
+        LockedFontEntry e(&table_, font);
+        e->ScreenHalf.awWidths[byte] = screen;
+        e->PrinterHalf.awWidths[byte] = layout;
+    }
+
     FitContext fc() { return FitContext{hwnd_, doc(), es(), heap(), &block()->selection, &ps_}; }
 
     // Runs for a text: TAB a tab run, code 4 a picture, code 1 a field, the rest text in font 0.

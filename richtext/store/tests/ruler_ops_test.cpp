@@ -5,6 +5,7 @@
 #include "layout_fixture.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/ruler_ops.h"
+#include "win16/faults.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -53,7 +54,7 @@ TEST_F(RulerOpsTest, DeletingTheOnlyStopRemovesTheRuler) {
     EXPECT_EQ(DeleteTabStop(fc(), 300), 0);
     EXPECT_EQ(DeleteTabStop(fc(), 600), 1);
     EXPECT_FALSE(Line(pos).fLineFlags & LF_RULER);
-    EXPECT_EQ(Line(pos).mhRuler, 0u);
+    EXPECT_EQ(MemHandle{Line(pos).mhRuler}, 0u);
 }
 
 TEST_F(RulerOpsTest, AParagraphWithoutARulerReportsTheDefaultIndents) {
@@ -123,7 +124,7 @@ TEST_F(RulerOpsTest, ANewRulerReachesEveryLineOfTheParagraphAndReLaysItOut) {
     EXPECT_EQ(Print(RulerOf(lines[0])), "0@30/100 7@200/667 ");
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
         EXPECT_TRUE(Line(lines[i]).fLineFlags & LF_RULER);
-        EXPECT_EQ(Line(lines[i]).mhRuler, Line(lines[0]).mhRuler);
+        EXPECT_EQ(MemHandle{Line(lines[i]).mhRuler}, MemHandle{Line(lines[0]).mhRuler});
     }
     EXPECT_EQ(Int64Value(es()->qwDocHeight), SumOfHeights());
 }
@@ -135,7 +136,7 @@ TEST_F(RulerOpsTest, AStopAddedOverASelectionReachesEveryParagraph) {
     block()->selection = Selection{0, 0, 0, 2, nullptr};
     EXPECT_EQ(AddTabStop(fc(), RULER_LEFTTAB, 1000), 300);
     for (uint32_t pos : {a, b, c}) EXPECT_EQ(Print(RulerOf(pos)), "0@300/1000 ");
-    EXPECT_NE(Line(a).mhRuler, Line(b).mhRuler) << "each paragraph owns its ruler";
+    EXPECT_NE(MemHandle{Line(a).mhRuler}, MemHandle{Line(b).mhRuler}) << "each paragraph owns its ruler";
     EXPECT_EQ(PackPos(es()->wCaretLineBlock, es()->wCaretLineOffset), c);
 }
 
@@ -145,6 +146,51 @@ TEST_F(RulerOpsTest, TheDefaultTabOfZeroIsFifteenHundred) {
     EXPECT_EQ(es()->wDefTabDoc, 1500);
     EXPECT_EQ(es()->wDefTab, 450);
     EXPECT_EQ(parent_->notifications(VXN_NEWDOCUMENT).size(), 1u);
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+// With no memory left for the new ruler the paragraph keeps its old one, on every line.
+TEST_F(RulerOpsTest, ARulerThatCannotBeMadeLeavesTheOldOneInPlace) {
+    const uint32_t pos = Para("abc");
+    PutCaret(pos);
+    ASSERT_EQ(AddTabStop(fc(), RULER_LEFTTAB, 1000), 300);
+    const MemHandle old = Line(pos).mhRuler;
+    win16::ext::FaultSpec always;
+    always.andAfter = true;
+    win16::ext::ArmFault(win16::ext::FaultPoint::GlobalAlloc, always);
+    std::vector<MemHandle> filler;
+    for (uint32_t size = 16000; size >= 4; size /= 2)
+        while (MemHandle h = AllocBlock(heap(), size)) filler.push_back(h);
+    uint8_t data[2 + kRulerEntryBytes] = {1, 0};
+    const RulerEntry e{0, 2000, RULER_LEFTTAB, 0};
+    std::memcpy(data + 2, &e, sizeof e);
+    EXPECT_EQ(SetRuler(fc(), data), 0);
+    win16::ext::DisarmAllFaults();
+    EXPECT_EQ(MemHandle{Line(pos).mhRuler}, old);
+    EXPECT_EQ(Print(RulerOf(pos)), "0@300/1000 ");
+    for (MemHandle h : filler) FreeBlock(heap(), h);
+}
+
+TEST_F(RulerOpsTest, AMarkerRulerPutsTheMarkersInFrontAndReachesEveryLine) {
+    const uint32_t first = Para("abc", LF_VISIBLE | LF_SOFTEND);
+    const uint32_t second = Para("def");
+    PutCaret(second, 1, 1);
+    uint8_t data[2 + 2 * kRulerEntryBytes] = {2, 0};
+    const RulerEntry given[2] = {{0, 334, RULER_BEGINMARKER, 0}, {0, 667, RULER_ENDMARKER, 0}};
+    std::memcpy(data + 2, given, sizeof given);
+    EXPECT_EQ(SetRuler(fc(), data), 1);
+    EXPECT_EQ(TextOf(second), std::string("\x02\x03"
+                                          "def"));
+    EXPECT_EQ(Runs(second), "1:1 1:1 0:3");
+    EXPECT_EQ(es()->wCaretColumn, 3) << "the caret stays on its text";
+    EXPECT_TRUE(Line(first).fLineFlags & LF_RULER);
+    EXPECT_EQ(MemHandle{Line(first).mhRuler}, MemHandle{Line(second).mhRuler});
+    EXPECT_EQ(Print(RulerOf(first)), "4@100/334 5@200/667 ");
 }
 
 } // namespace
