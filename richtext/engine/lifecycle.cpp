@@ -41,19 +41,6 @@ bool IsPaneChild(HWND hwnd) {
     return id == IDC_HEADERENGINE || id == IDC_FOOTERENGINE;
 }
 
-void MeasureMarkBitmaps(EditState* es) {
-    const EngineModuleData& mod = EngineModule();
-    BITMAP bm{};
-    if (mod.hbmTabMark && GetObject(mod.hbmTabMark, sizeof bm, &bm)) {
-        es->bTabMarkWidth = static_cast<uint8_t>(bm.bmWidth);
-        es->bTabMarkHeight = static_cast<uint8_t>(bm.bmHeight);
-    }
-    if (mod.hbmBreakMark && GetObject(mod.hbmBreakMark, sizeof bm, &bm)) {
-        es->bBreakMarkWidth = static_cast<uint8_t>(bm.bmWidth);
-        es->bBreakMarkHeight = static_cast<uint8_t>(bm.bmHeight);
-    }
-}
-
 // A mark that does not load is simply not drawn.
 void LoadMarkBitmaps(EngineModuleData& mod) {
     mod.hbmTabMark = LoadBitmap(mod.hInstance, MAKEINTRESOURCE(kTabMarkBitmap));
@@ -157,7 +144,8 @@ int16_t EngineCreate(HWND hwnd, HGLOBAL* phBlock, WPARAM wParam, const CREATESTR
         es->wHScrollRange = static_cast<uint16_t>(GetDeviceCaps(hdc, LOGPIXELSX) * 22);
         if (!es->hdcForeign) ReleaseDC(hwnd, hdc);
     }
-    MeasureMarkBitmaps(es);
+    GetMarkBitmapSize(0, es);
+    GetMarkBitmapSize2(0, es);
 
     if (style & WS_VSCROLL) {
         es->wStateFlags |= SF_OWNVSCROLL;

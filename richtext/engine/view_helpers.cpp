@@ -39,12 +39,17 @@ void RunScrollBarLink(void (*link)(HWND, DocContext*, EditState*, MemoryManager*
     if (link) link(hwnd, doc, es, es->lpHeap);
 }
 
+// The store also works without a window (hwnd 0); there is nothing to show then.
 void RefreshLink(HWND hwnd, EditState* es, int16_t fErase) {
-    RefreshView(hwnd, es, fErase);
+    if (IsWindow(hwnd)) RefreshView(hwnd, es, fErase);
 }
 
 void RefreshFormatLink(HWND hwnd, DocContext*, EditState* es, MemoryManager*, Selection*) {
-    RefreshView(hwnd, es, 0);
+    if (IsWindow(hwnd)) RefreshView(hwnd, es, 0);
+}
+
+void PlaceCaretLink(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) {
+    if (IsWindow(hwnd)) PlaceCaret(hwnd, doc, es, heap);
 }
 
 } // namespace
@@ -290,6 +295,25 @@ uint32_t MessagePosToLogical(HWND hwnd, EditState* es) {
     return MAKELONG(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y));
 }
 
+namespace {
+
+void MarkBitmapSize(HBITMAP mark, uint8_t* width, uint8_t* height) {
+    BITMAP bm{};
+    if (!mark || !GetObject(mark, sizeof bm, &bm)) return;
+    *width = static_cast<uint8_t>(bm.bmWidth);
+    *height = static_cast<uint8_t>(bm.bmHeight);
+}
+
+} // namespace
+
+void GetMarkBitmapSize(uint16_t, EditState* es) {
+    MarkBitmapSize(EngineModule().hbmTabMark, &es->bTabMarkWidth, &es->bTabMarkHeight);
+}
+
+void GetMarkBitmapSize2(uint16_t, EditState* es) {
+    MarkBitmapSize(EngineModule().hbmBreakMark, &es->bBreakMarkWidth, &es->bBreakMarkHeight);
+}
+
 int16_t SetMarkerBar(HWND hwnd, EditState* es, const int16_t* bar) {
     DrawingDC dc(hwnd, es);
     if (!dc.get()) return 0;
@@ -315,7 +339,7 @@ namespace {
 const bool kLinked = [] {
     ViewLinks links{};
     links.refreshView = &RefreshLink;
-    links.placeCaret = &PlaceCaret;
+    links.placeCaret = &PlaceCaretLink;
     SetViewLinks(links);
     FormatLinks format{};
     format.refreshView = &RefreshFormatLink;

@@ -21,6 +21,9 @@ KW_RTC_API win16::HCURSOR SetTextCursor(win16::HWND hwnd, EditState* es, win16::
 KW_RTC_API void PointToLogical(win16::HWND hwnd, EditState* es, win16::POINT* pt);
 KW_RTC_API int16_t PointInView(win16::HWND hwnd, EditState* es, int16_t x, int16_t y);
 KW_RTC_API uint32_t MessagePosToLogical(win16::HWND hwnd, EditState* es);
+// The sizes of the shared tab-mark and line-break-mark bitmaps, kept in the EditState.
+KW_RTC_API void GetMarkBitmapSize(uint16_t, EditState* es);
+KW_RTC_API void GetMarkBitmapSize2(uint16_t, EditState* es);
 KW_RTC_API int16_t SetMarkerBar(win16::HWND hwnd, EditState* es, const int16_t* bar);
 
 } // namespace kw::rtc

@@ -362,7 +362,10 @@ uint16_t CountText(DocContext* doc, EditState* es, MemoryManager* heap, const ch
                    int16_t fFromCaret) {
     if ((es->wStateFlags & SF_FIELDEDITOR) || (es->wOptionFlags & OF_NOEDITS) || !text) return 0;
     const auto* pattern = reinterpret_cast<const uint8_t*>(text);
-    const auto patternLength = static_cast<uint16_t>(std::strlen(text));
+    const size_t length = std::strlen(text);
+    // Nothing is found of an empty text (counting it line by line would add up refusals).
+    if (length == 0 || length > 0xFFFF) return 0;
+    const auto patternLength = static_cast<uint16_t>(length);
     uint16_t total = 0;
     auto count = [&](const std::vector<uint8_t>& bytes, size_t from, size_t to) {
         if (to <= from) return;

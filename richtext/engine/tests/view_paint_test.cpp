@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "richtext/engine/engine_messages.h"
+#include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_place.h"
 #include "richtext/store/line_paint.h"
 #include "richtext/store/view_draw.h"
@@ -166,6 +167,16 @@ TEST_F(ViewTest, DrawingSwitchedOffKeepsTheFrozenImage) {
     EXPECT_EQ(TextsOf(Paint(), "WWWWWW").size(), 1u);
 }
 
+TEST_F(ViewTest, AWindowDestroyedWhileFrozenFreesItsSnapshot) {
+    AppendLine("Frozen", {{RK_TEXT, 6}});
+    Measure();
+    Paint();
+    Send(VXM_ENABLEDRAWING, 0, MAKELPARAM(0, 1));
+    ASSERT_NE(es()->hbmSnapshot, 0);
+    view_.reset();
+    DestroyWindow(engine_); // the fixture reports the bitmap if it were left behind
+}
+
 TEST_F(ViewTest, ResumingCloseToTheDocumentStartMovesTheFirstLineToTheWindowTop) {
     AppendLine("one", {{RK_TEXT, 3}});
     const uint32_t second = AppendLine("two", {{RK_TEXT, 3}});
@@ -256,6 +267,81 @@ TEST_F(ViewTest, AShownReturnInAMultiLineFieldIsAMarkWhileDrawingAndACarriageRet
     EXPECT_EQ(texts[1].text, "cd");
     EXPECT_FALSE(texts[1].flags & ETO_OPAQUE);
     EXPECT_EQ(std::string(text), "ab\r\ncd");
+}
+
+TEST_F(ViewTest, APictureLowerThanItsLineSitsOnTheBaselineWithTheBandAboveFilled) {
+    const uint32_t first = AppendLine("Tall", {{RK_TEXT, 4, 0, Font(96, 0), 0}});
+    Measure();
+    PutCaret(first, 2, 0);
+    HBITMAP bitmap = CreateBitmap(16, 6, 1, 1, nullptr);
+    ASSERT_EQ(Send(VXM_INSERTBITMAP, bitmap, 0), 1);
+    DeleteObject(bitmap);
+    const auto drawn = Paint();
+    const LineRecord line = Line(Walk().front());
+    const int x = XOf(Walk().front(), 2);
+    bool picture = false, bandAbove = false;
+    for (const auto& e : drawn) {
+        if ((e.op == JournalOp::DibBlt || e.op == JournalOp::StretchBlt || e.op == JournalOp::BitBlt) &&
+            e.rect.left == x && e.rect.top == line.wAscent - 6 && e.rect.bottom == line.wAscent)
+            picture = true;
+        if (e.op == JournalOp::PatBlt && e.rect.left == x && e.rect.top == 0 &&
+            e.rect.bottom == line.wAscent - 6)
+            bandAbove = true;
+    }
+    EXPECT_TRUE(picture) << kw::test::dump(drawn);
+    EXPECT_TRUE(bandAbove) << kw::test::dump(drawn);
+}
+
+TEST_F(ViewTest, WithAForeignDrawingDCARefreshPaintsIntoThatDC) {
+    AppendLine("Foreign", {{RK_TEXT, 7}});
+    Measure();
+    HDC screen = GetDC(0);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 200);
+    ReleaseDC(0, screen);
+    const HGDIOBJ old = SelectObject(mem, bitmap);
+    Send(VXM_SETPAINTDC, mem, 0);
+    kw::test::clearJournal(engine_);
+    RefreshView(engine_, es(), 0);
+    bool inForeign = false;
+    for (const auto& e : only(kw::test::dcJournal(mem), JournalOp::Text)) inForeign |= e.text == "Foreign";
+    EXPECT_TRUE(inForeign);
+    EXPECT_TRUE(only(kw::test::journal(engine_), JournalOp::Text).empty());
+    Send(VXM_SETPAINTDC, 0, 0);
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+}
+
+TEST_F(ViewTest, ARightAlignedLineFillsUpToItsTextAndOnlyALightBrushClearsToTheRight) {
+    const uint32_t pos = AppendLine("right aligned", {{RK_TEXT, 13}}, 10, LF_VISIBLE | LF_HARDEND | 1);
+    es()->wTextWidth = static_cast<uint16_t>(es()->wTextWidth / 4); // the right indent inside the window
+    Measure();
+    const LineRecord line = Line(pos);
+    const int start = XOf(pos, 0);
+    ASSERT_GT(start, 20);
+    ASSERT_LT(XOf(pos, 13), 290);
+    HDC hdc = GetDC(engine_);
+    struct Case {
+        HBRUSH brush;
+        bool clearsToTheRight;
+    };
+    for (const Case c : {Case{GetStockObject(WHITE_BRUSH), true}, Case{GetStockObject(BLACK_BRUSH), false}}) {
+        kw::test::clearJournal(engine_);
+        const RECT clip{static_cast<int16_t>(start - 20), 0, 290, static_cast<int16_t>(LineHeight(line))};
+        PaintLine(engine_, hdc, &clip, doc(), es(), heap(), sel(), nullptr, pos, &line, 0, 0, c.brush,
+                  0xFFFFFF);
+        const auto drawn = kw::test::journal(engine_);
+        bool leftFill = false;
+        for (const auto& e : only(drawn, JournalOp::PatBlt))
+            leftFill |= e.rect.left == clip.left && e.rect.right == start;
+        EXPECT_TRUE(leftFill) << kw::test::dump(drawn);
+        const auto texts = only(drawn, JournalOp::Text);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].text, "right aligned");
+        EXPECT_EQ(texts[0].rect.right == clip.right, c.clearsToTheRight) << kw::test::dump(drawn);
+    }
+    ReleaseDC(engine_, hdc);
 }
 
 } // namespace
