@@ -17,13 +17,12 @@
 #include "win16/layer.h"
 
 using namespace kw::rtc;
+using kw::bench::Sandbox;
 
 namespace {
 
 constexpr int kLines = 100000;
 const char kText[] = "The quick brown fox";
-
-using kw::bench::Sandbox;
 
 struct Document {
     std::unique_ptr<EngineBlock> block = std::make_unique<EngineBlock>();
