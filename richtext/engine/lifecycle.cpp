@@ -9,6 +9,7 @@
 #include "richtext/engine/engine_window.h"
 #include "richtext/engine/header_footer.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/engine/undo_list.h"
 #include "richtext/engine/view_defaults.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/char_format.h"
@@ -258,6 +259,8 @@ int16_t BuildView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
     es->wCharWidthCap = 128;
     es->wJustifyCap = 128;
     if (!CreateLineStore(hwnd, doc, es, heap)) return 0;
+    // Without a list the window still edits; it only cannot undo.
+    doc->lpUndoList = UndoListInit(hwnd, doc, es, heap, sel);
 
     if (es->wStateFlags & SF_RESTORECURSOR) {
         SetClassWord(hwnd, GCW_HCURSOR, es->hcurSaved);
@@ -355,6 +358,8 @@ void ReleaseView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap)
         doc->lpFontTable = nullptr;
     }
     FreeFormatSnapshotStack(doc);
+    UndoListDestroy(static_cast<UndoList*>(doc->lpUndoList));
+    doc->lpUndoList = nullptr;
     if (doc->lpDibList) {
         DibListFree(doc->lpDibList);
         FreeCHeap(0, doc->lpDibList);

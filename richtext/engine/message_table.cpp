@@ -9,6 +9,7 @@
 #include "richtext/engine/printer_messages.h"
 #include "richtext/engine/ruler_messages.h"
 #include "richtext/engine/settings.h"
+#include "richtext/engine/undo_messages.h"
 #include "richtext/engine/view_messages.h"
 #include "richtext/engine/view_origin.h"
 #include "richtext/store/char_format.h"
@@ -365,10 +366,10 @@ constexpr MessageRow kRows[] = {
     {VXM_REMOVEFIELDSOPTIONS, "VXM_REMOVEFIELDSOPTIONS", Routing::ActivePart, Guard::Edit, 0,
      ResultExt::SignExtend, kRowNeedsStore, nullptr},
     {VXM_UNDO, "VXM_UNDO", Routing::ActivePart, Guard::Undo, 0, ResultExt::SignExtend, kRowNeedsStore,
-     nullptr},
-    {VXM_CANUNDO, "VXM_CANUNDO", Routing::ActivePart, Guard::Undo, 0, ResultExt::SignExtend, 0, nullptr},
+     &UndoMsg},
+    {VXM_CANUNDO, "VXM_CANUNDO", Routing::ActivePart, Guard::Undo, 0, ResultExt::SignExtend, 0, &CanUndoMsg},
     {VXM_GETUNDOKIND, "VXM_GETUNDOKIND", Routing::ActivePart, Guard::Undo, -1, ResultExt::SignExtend, 0,
-     nullptr},
+     &GetUndoKindMsg},
     {VXM_SETFIELDBACKCOLOR, "VXM_SETFIELDBACKCOLOR", Routing::Broadcast, Guard::None, 0,
      ResultExt::SignExtend, 0, nullptr},
     {VXM_GETFIELDBACKCOLOR, "VXM_GETFIELDBACKCOLOR", Routing::Local, Guard::None, 0, ResultExt::Full, 0,
@@ -531,9 +532,12 @@ constexpr MessageRow kRows[] = {
     {VXM_GETPARAFLAG08, "VXM_GETPARAFLAG08", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend,
      kRowNeedsStore, &GetParaFlag08Msg},
     {0x05A4, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
-    {VXM_GETUNDODEPTH, "VXM_GETUNDODEPTH", Routing::Local, Guard::Undo, 0, ResultExt::SignExtend, 0, nullptr},
-    {VXM_SETUNDODEPTH, "VXM_SETUNDODEPTH", Routing::Local, Guard::Undo, 0, ResultExt::SignExtend, 0, nullptr},
-    {VXM_CLEARUNDO, "VXM_CLEARUNDO", Routing::Local, Guard::UndoList, 0, ResultExt::SignExtend, 0, nullptr},
+    {VXM_GETUNDODEPTH, "VXM_GETUNDODEPTH", Routing::Local, Guard::Undo, 0, ResultExt::SignExtend, 0,
+     &GetUndoDepthMsg},
+    {VXM_SETUNDODEPTH, "VXM_SETUNDODEPTH", Routing::Local, Guard::Undo, 0, ResultExt::SignExtend, 0,
+     &SetUndoDepthMsg},
+    {VXM_CLEARUNDO, "VXM_CLEARUNDO", Routing::Local, Guard::UndoList, 0, ResultExt::SignExtend, 0,
+     &ClearUndoMsg},
     {VXM_GETLINEWIDTH, "VXM_GETLINEWIDTH", Routing::Local, Guard::None, 0, ResultExt::Full, kRowNeedsStore,
      nullptr},
     {VXM_RELEASEPRINTER, "VXM_RELEASEPRINTER", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,

@@ -21,8 +21,9 @@ struct LayoutHooks {
     void (*setSelectionActive)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                Selection* sel, int16_t fActive);
     void (*undoAdjustForInsert)(DocContext* doc, EditState* es, const BreakParam* bp, uint16_t count);
+    // `count` bytes of line bp->dwLine + 1 went to the end of line bp->dwLine, which held `oldUsed`.
     void (*undoAdjustForRemove)(DocContext* doc, EditState* es, const BreakParam* bp, uint16_t oldUsed,
-                                uint16_t count);
+                                uint16_t count, int16_t fLineRemoved);
 };
 
 // Answers the hooks it replaces.

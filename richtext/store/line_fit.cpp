@@ -414,6 +414,7 @@ int16_t PullLineHeadUp(const FitContext& fc, BreakParam* bp, uint32_t* upperPos,
         else
             upper->fLineFlags |= LF_SOFTEND;
         const uint32_t upperLine = bp->dwLine, lowerLine = bp->dwLine + 1;
+        const int16_t lineRemoved = lower->UsedLen > 0 ? 0 : 1;
         if (lower->UsedLen > 0) {
             if (CaretOn(es, *lowerPos)) {
                 if (es->wCaretColumn < n) {
@@ -478,7 +479,7 @@ int16_t PullLineHeadUp(const FitContext& fc, BreakParam* bp, uint32_t* upperPos,
             });
         }
         if (UndoOn(fc) && CurrentLayoutHooks().undoAdjustForRemove)
-            CurrentLayoutHooks().undoAdjustForRemove(fc.doc, es, bp, oldUsed, n);
+            CurrentLayoutHooks().undoAdjustForRemove(fc.doc, es, bp, oldUsed, n, lineRemoved);
     }
     *upperPos = survivor;
     LineLock upper(fc, survivor);

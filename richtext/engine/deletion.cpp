@@ -1,0 +1,368 @@
+#include "richtext/engine/deletion.h"
+
+#include <cstring>
+
+#include "richtext/engine/room_startup.h"
+#include "richtext/engine/undo_records.h"
+#include "richtext/engine/view_helpers.h"
+#include "richtext/store/caret_context.h"
+#include "richtext/store/font_table.h"
+#include "richtext/store/line_fit.h"
+#include "richtext/store/line_measure.h"
+#include "richtext/store/line_store.h"
+#include "richtext/store/memory_manager.h"
+#include "richtext/store/notify.h"
+#include "richtext/store/utilities.h"
+#include "richtext/store/view_links.h"
+
+namespace kw::rtc {
+
+using namespace win16;
+
+namespace {
+
+constexpr uint8_t kCodeField = 1, kCodeFieldBegin = 2, kCodeFieldEnd = 3, kCodePicture = 4, kCodeObject = 6;
+
+struct Work {
+    HWND hwnd;
+    DocContext* doc;
+    EditState* es;
+    MemoryManager* heap;
+    Selection* sel;
+    PageSetup* ps;
+};
+
+class LockedLine {
+public:
+    LockedLine(const Work& w, uint32_t pos)
+        : w_(w), pos_(pos), line_(LockLineRecord(w.doc, w.heap, PosBlock(pos), PosOffset(pos))) {}
+    ~LockedLine() {
+        if (line_) UnlockLineRecord(w_.doc, w_.heap, PosBlock(pos_));
+    }
+    LockedLine(const LockedLine&) = delete;
+    LockedLine& operator=(const LockedLine&) = delete;
+    LineRecord* operator->() const { return line_; }
+    LineRecord* get() const { return line_; }
+    explicit operator bool() const { return line_ != nullptr; }
+    uint32_t pos() const { return pos_; }
+
+private:
+    const Work& w_;
+    uint32_t pos_;
+    LineRecord* line_;
+};
+
+uint32_t CaretPos(const EditState* es) {
+    return PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
+}
+
+bool Protected(const EditState* es, const LineRecord* line) {
+    return (line->fLineFlags & LF_PROTECTED) && !(es->wOptionFlags & OF_IGNOREPROTECT);
+}
+
+bool EndsPage(const LineRecord* line) {
+    return line->fLineFlags & (LF_PAGEEND | LF_FORCEDPAGEEND);
+}
+
+uint8_t ByteAt(const Work& w, const LineRecord* line, uint16_t column) {
+    if (!line->mhText || column >= line->UsedLen) return 0;
+    const auto* t = static_cast<const uint8_t*>(LockBlock(w.heap, line->mhText));
+    const uint8_t b = t ? t[column] : 0;
+    if (t) UnlockBlock(w.heap, line->mhText);
+    return b;
+}
+
+void SetByte(const Work& w, LineRecord* line, uint16_t column, uint8_t value) {
+    if (auto* t = static_cast<uint8_t*>(LockBlock(w.heap, line->mhText))) {
+        t[column] = value;
+        UnlockBlock(w.heap, line->mhText);
+    }
+}
+
+// The kind of the run that holds byte `column`, 0xFFFF when no run does.
+uint16_t RunKindAt(const Work& w, const LineRecord* line, uint16_t column) {
+    uint16_t start = 0, rb = 0, ro = 0;
+    LocateTextPos(w.doc, w.heap, line, column, &start, &rb, &ro);
+    if (!ro) return 0xFFFF;
+    const TextRun* run = LockRunRecord(w.doc, w.heap, rb, ro);
+    const uint16_t kind = run ? run->wKind : 0xFFFF;
+    if (run) UnlockRunRecord(w.doc, w.heap, rb);
+    return kind;
+}
+
+// Bytes and runs that cannot go as an ordinary byte: fields, their markers and objects.
+bool Unremovable(uint8_t b, uint16_t kind) {
+    return b == kCodeField || b == kCodeObject || b == kCodeFieldBegin || b == kCodeFieldEnd ||
+           b == kCodePicture || kind == RK_LINE || kind == RK_PICTURE ||
+           (kind != 0xFFFF && kind >= RK_OBJECT);
+}
+
+bool RemoveByte(const Work& w, LineRecord* line, uint16_t at) {
+    if (auto* t = static_cast<uint8_t*>(LockBlock(w.heap, line->mhText))) {
+        std::memmove(t + at, t + at + 1, static_cast<size_t>(line->UsedLen - at - 1));
+        UnlockBlock(w.heap, line->mhText);
+    }
+    --line->UsedLen;
+    if (line->UsedLen == 0) {
+        FreeBlock(w.heap, line->mhText);
+        line->mhText = 0;
+    } else if (line->UsedLen % 16 == 0) {
+        const MemHandle h = GrowBlock16(w.hwnd, w.doc, w.heap, line->mhText, line->UsedLen);
+        if (!h) return false;
+        line->mhText = h;
+    }
+    AdjustRunsAfterEdit(w.hwnd, w.doc, w.es, w.heap, line, at, -1, 0);
+    return true;
+}
+
+uint32_t LastRunOf(const Work& w, const LineRecord* line) {
+    uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
+    while (o) {
+        const TextRun* run = LockRunRecord(w.doc, w.heap, b, o);
+        if (!run) return 0;
+        const uint16_t nb = run->wNextBlock, no = run->wNextOffset;
+        UnlockRunRecord(w.doc, w.heap, b);
+        if (!no) return PackPos(b, o);
+        b = nb;
+        o = no;
+    }
+    return 0;
+}
+
+void AddDocHeight(EditState* es, int64_t delta) {
+    es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
+}
+
+// Joins `upper` onto the front of `lower`, with `fill` blanks between them, and removes the upper
+// record: the lower record survives with its own flags.
+bool JoinIntoLower(const Work& w, LineRecord* upper, LineRecord* lower, uint32_t lowerPos, uint16_t fill) {
+    if (fill && !upper->wFirstRunOffset) fill = 0;
+    const uint32_t total = static_cast<uint32_t>(upper->UsedLen) + fill + lower->UsedLen;
+    if (total > 0xFFF0) return false;
+    if (total) {
+        const MemHandle h = GrowBlock16(w.hwnd, w.doc, w.heap, lower->mhText, total);
+        if (!h) return false;
+        lower->mhText = h;
+    }
+    if (fill)
+        AdjustRunsAfterEdit(w.hwnd, w.doc, w.es, w.heap, upper, upper->UsedLen, static_cast<int16_t>(fill),
+                            0);
+    const uint16_t head = static_cast<uint16_t>(upper->UsedLen + fill);
+    if (total) {
+        auto* to = static_cast<uint8_t*>(LockBlock(w.heap, lower->mhText));
+        const auto* from =
+            upper->mhText ? static_cast<const uint8_t*>(LockBlock(w.heap, upper->mhText)) : nullptr;
+        if (to) {
+            std::memmove(to + head, to, lower->UsedLen);
+            if (from) std::memcpy(to, from, upper->UsedLen);
+            std::memset(to + upper->UsedLen, ' ', fill);
+        }
+        if (from) UnlockBlock(w.heap, upper->mhText);
+        if (to) UnlockBlock(w.heap, lower->mhText);
+    }
+    lower->UsedLen = static_cast<uint16_t>(total);
+    if (const uint32_t tail = LastRunOf(w, upper)) {
+        if (TextRun* run = LockRunRecord(w.doc, w.heap, PosBlock(tail), PosOffset(tail))) {
+            run->wNextBlock = lower->wFirstRunBlock;
+            run->wNextOffset = lower->wFirstRunOffset;
+            UnlockRunRecord(w.doc, w.heap, PosBlock(tail));
+        }
+        const bool lowerHadRuns = lower->wFirstRunOffset != 0;
+        lower->wFirstRunBlock = upper->wFirstRunBlock;
+        lower->wFirstRunOffset = upper->wFirstRunOffset;
+        upper->wFirstRunBlock = upper->wFirstRunOffset = 0;
+        if (lowerHadRuns) MergeEqualRuns(w.doc, w.heap, lower, tail);
+    }
+    int16_t pageEnd = 0;
+    const uint16_t removed =
+        RemoveLineRecordBefore(w.doc, w.heap, PosBlock(lowerPos), PosOffset(lowerPos), &pageEnd);
+    AddDocHeight(w.es, -static_cast<int64_t>(removed));
+    AddDocHeight(w.es, CALCLINEHEIGHT(w.doc, w.es, w.heap, lower, 1));
+    if (w.es->dwLineCount) --w.es->dwLineCount;
+    return true;
+}
+
+void CaretXAndContext(const Work& w) {
+    LockedLine line(w, CaretPos(w.es));
+    if (!line) return;
+    w.es->dwCaretX = static_cast<uint32_t>(
+        LineColumnToX(w.doc, w.es, w.heap, w.ps, line.pos(), line.get(), w.es->wCaretColumn));
+    UpdateCaretContext(w.hwnd, w.doc, w.es, w.heap, w.sel, w.ps, line.get(), 0, 0, 0, 0);
+}
+
+// Marks the document modified; false when the parent destroyed the window meanwhile.
+bool MarkModified(const Work& w) {
+    SetModifiedFlag(w.hwnd, w.es, 1);
+    return StillHasBlock(w.hwnd);
+}
+
+void Record(const Work& w, int16_t fUndo, UndoRecord* record) {
+    UndoList* list = fUndo ? RecordingUndoList(w.doc, w.es) : nullptr;
+    if (list)
+        UndoPush(list, record);
+    else
+        delete record;
+}
+
+int16_t Finish(const Work& w, uint32_t oldCount, uint32_t oldLine) {
+    EditState* es = w.es;
+    if ((es->wViewFlags & VF_WRAP) && ReformatFrom(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, 0) == -1) return 0;
+    if (!StillHasBlock(w.hwnd)) return 1;
+    if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);
+    if ((es->dwCaretLine != oldLine || es->dwLineCount != oldCount) && View().updateVScrollBar)
+        View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
+    return 1;
+}
+
+int16_t Beep() {
+    MessageBeep(0);
+    return 1;
+}
+
+} // namespace
+
+int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                      PageSetup* ps, int16_t fUndo) {
+    const Work w{hwnd, doc, es, heap, sel, ps};
+    const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
+    const bool insert = es->wViewFlags & VF_INSERT;
+    const uint32_t caretPos = CaretPos(es);
+    {
+        LockedLine line(w, caretPos);
+        if (!line) return 0;
+        if (Protected(es, line.get())) return Beep();
+        const bool last = caretPos == 0;
+        const uint16_t column = es->wCaretColumn;
+        const uint16_t limit =
+            last ? static_cast<uint16_t>(line->UsedLen ? line->UsedLen - 1 : 0) : line->UsedLen;
+        if (column < limit) {
+            const uint8_t b = ByteAt(w, line.get(), column);
+            if (Unremovable(b, RunKindAt(w, line.get(), column))) return Beep();
+            if (!MarkModified(w)) return 1;
+            if (insert || column == line->UsedLen - 1) {
+                Record(w, fUndo, new UndoDeleteRun(b));
+                if (!RemoveByte(w, line.get(), column)) return 0;
+            } else {
+                SetByte(w, line.get(), column, ' ');
+            }
+        } else {
+            if (!insert || last) return 1;
+            const uint32_t nextPos = PackPos(line->wNextBlock, line->wNextOffset);
+            LockedLine next(w, nextPos);
+            if (!next) return 0;
+            if (!MarkModified(w)) return 1;
+            if (EndsPage(line.get()) && es->wPageCount) --es->wPageCount;
+            const uint16_t fill =
+                column > line->UsedLen && next->UsedLen ? static_cast<uint16_t>(column - line->UsedLen) : 0;
+            // Two empty lines join too, and their undo puts the empty line back.
+            Record(w, fUndo, new UndoJoinLines(0, line->wFirstRunOffset ? fill : 0));
+            if (!JoinIntoLower(w, line.get(), next.get(), nextPos, fill)) return 0;
+            es->wCaretLineBlock = PosBlock(nextPos);
+            es->wCaretLineOffset = PosOffset(nextPos);
+        }
+    }
+    CaretXAndContext(w);
+    return Finish(w, oldCount, oldLine);
+}
+
+int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                       PageSetup* ps, int16_t fUndo) {
+    const Work w{hwnd, doc, es, heap, sel, ps};
+    const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
+    const bool insert = es->wViewFlags & VF_INSERT;
+    const uint32_t caretPos = CaretPos(es);
+    {
+        LockedLine line(w, caretPos);
+        if (!line) return 0;
+        if (Protected(es, line.get())) return Beep();
+        const uint16_t column = es->wCaretColumn;
+        if (column > line->UsedLen) {
+            if (!MarkModified(w)) return 1;
+            --es->wCaretColumn;
+            if (LockedFontEntry entry(FontTableOf(doc), es->wCaretFont); entry)
+                es->dwCaretX -= entry->ScreenHalf.awWidths[' '];
+            return Finish(w, oldCount, oldLine);
+        }
+        if (column > 0) {
+            const uint8_t b = ByteAt(w, line.get(), static_cast<uint16_t>(column - 1));
+            if (Unremovable(b, RunKindAt(w, line.get(), static_cast<uint16_t>(column - 1)))) return Beep();
+            if (!MarkModified(w)) return 1;
+            if (insert || column == line->UsedLen) {
+                Record(w, fUndo, new UndoDeleteBack(b));
+                if (!RemoveByte(w, line.get(), static_cast<uint16_t>(column - 1))) return 0;
+                --es->wCaretColumn;
+            } else {
+                --es->wCaretColumn;
+                SetByte(w, line.get(), es->wCaretColumn, ' ');
+            }
+        } else {
+            if (es->dwCaretLine == 0) return 1;
+            const uint32_t abovePos = PackPos(line->wPrevBlock, line->wPrevOffset);
+            LockedLine above(w, abovePos);
+            if (!above) return 0;
+            const int16_t aboveHeight = static_cast<int16_t>(LineHeight(*above.get()));
+            if (!insert) {
+                es->wCaretColumn = above->UsedLen;
+                --es->dwCaretLine;
+                es->wCaretLineBlock = PosBlock(abovePos);
+                es->wCaretLineOffset = PosOffset(abovePos);
+                es->wCaretLineTop = static_cast<int16_t>(
+                    es->wCaretLineTop > aboveHeight ? es->wCaretLineTop - aboveHeight : 0);
+            } else {
+                if (Protected(es, above.get())) return Beep();
+                if (!MarkModified(w)) return 1;
+                if (EndsPage(above.get()) && es->wPage) --es->wPage;
+                if ((above->fLineFlags & LF_RULER) && !(line->fLineFlags & LF_RULER)) {
+                    line->fLineFlags |= LF_RULER;
+                    line->mhRuler = above->mhRuler;
+                    above->fLineFlags &= ~LF_RULER;
+                }
+                if (above->fLineFlags & LF_PAGEEND) {
+                    if (EndsPage(line.get()) && es->wPageCount) --es->wPageCount;
+                    line->fLineFlags =
+                        static_cast<uint16_t>((line->fLineFlags | LF_PAGEEND) & ~LF_FORCEDPAGEEND);
+                } else if ((above->fLineFlags & LF_FORCEDPAGEEND) && es->wPageCount) {
+                    --es->wPageCount;
+                }
+                es->wCaretColumn = above->UsedLen;
+                Record(w, fUndo, new UndoJoinLines(1, 0));
+                if (!JoinIntoLower(w, above.get(), line.get(), caretPos, 0)) return 0;
+                --es->dwCaretLine;
+                es->wCaretLineTop = static_cast<int16_t>(
+                    es->wCaretLineTop > aboveHeight ? es->wCaretLineTop - aboveHeight : 0);
+            }
+        }
+    }
+    CaretXAndContext(w);
+    return Finish(w, oldCount, oldLine);
+}
+
+namespace {
+
+// Shortens the caret line by `count` bytes at its end.
+int16_t TrimCaretLine(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                      PageSetup* ps, uint16_t count) {
+    const Work w{hwnd, doc, es, heap, sel, ps};
+    {
+        LockedLine line(w, CaretPos(es));
+        if (!line || count > line->UsedLen) return 0;
+        for (uint16_t i = 0; i < count; ++i)
+            if (!RemoveByte(w, line.get(), static_cast<uint16_t>(line->UsedLen - 1))) return 0;
+    }
+    CaretXAndContext(w);
+    return 1;
+}
+
+int16_t JoinUndo(HINSTANCE) {
+    UndoEdits& e = EditsForUndo();
+    e.deleteForward = &DeleteForward;
+    e.deleteBackward = &DeleteBackward;
+    e.trimCaretLine = &TrimCaretLine;
+    return 1;
+}
+
+const bool kJoined = AddRoomStartup(JoinUndo, nullptr);
+
+} // namespace
+
+} // namespace kw::rtc

@@ -1,0 +1,20 @@
+#pragma once
+// Delete and Backspace: one byte forward or backward, and the joining of two lines.
+#include <cstdint>
+
+#include "richtext/store/engine_block.h"
+#include "richtext/store/rtc_api.h"
+#include "win16/win16.h"
+
+namespace kw::rtc {
+
+struct PageSetup;
+
+// 1 when done, when there was nothing to do or when refused with a beep; 0 when memory or the
+// reformat failed.
+KW_RTC_API int16_t DeleteForward(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                 Selection* sel, PageSetup* ps, int16_t fUndo);
+KW_RTC_API int16_t DeleteBackward(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                  Selection* sel, PageSetup* ps, int16_t fUndo);
+
+} // namespace kw::rtc

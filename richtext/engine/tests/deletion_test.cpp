@@ -1,0 +1,159 @@
+// Delete and Backspace on a small document built straight into the store.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "richtext/engine/deletion.h"
+#include "richtext/engine/undo_list.h"
+#include "richtext/store/memory_manager.h"
+#include "view_fixture.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+class DeletionTest : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        if (HasFatalFailure()) return;
+        es()->wOptionFlags |= OF_UNDO;
+        es()->wViewFlags = static_cast<uint16_t>((es()->wViewFlags | VF_INSERT) & ~VF_WRAP);
+        if (!doc()->lpUndoList) doc()->lpUndoList = UndoListInit(engine_, doc(), es(), heap(), sel());
+    }
+    // Lines in front of the document's last one, one per text.
+    void Build(std::initializer_list<std::string> texts, uint16_t protectedLine = 0xFFFF) {
+        uint16_t n = 0;
+        for (const std::string& t : texts) {
+            const uint16_t flags = LF_VISIBLE | LF_HARDEND | (n == protectedLine ? LF_PROTECTED : 0);
+            lines_.push_back(t.empty()
+                                 ? AppendLine(t, {}, 10, flags)
+                                 : AppendLine(t, {{RK_TEXT, static_cast<uint16_t>(t.size())}}, 10, flags));
+            ++n;
+        }
+        Measure();
+    }
+    // The whole document, lines joined by '|', the last line left out.
+    std::string Text() {
+        std::string out;
+        for (uint32_t pos : Walk()) {
+            if (pos == 0) break;
+            const LineRecord line = Line(pos);
+            if (!out.empty() || pos != Walk().front()) out += '|';
+            if (line.mhText) {
+                const auto* t = static_cast<const char*>(LockBlock(heap(), line.mhText));
+                out.append(t, line.UsedLen);
+                UnlockBlock(heap(), line.mhText);
+            }
+        }
+        return out;
+    }
+    void Caret(uint32_t line, uint16_t column) {
+        uint32_t pos = Walk()[line];
+        PutCaret(pos, column, line);
+    }
+    int16_t Del() { return DeleteForward(engine_, doc(), es(), heap(), sel(), nullptr, 1); }
+    int16_t Back() { return DeleteBackward(engine_, doc(), es(), heap(), sel(), nullptr, 1); }
+    int Kind() { return UndoGetKind(static_cast<UndoList*>(doc()->lpUndoList), 0); }
+
+    std::vector<uint32_t> lines_;
+};
+
+TEST_F(DeletionTest, DeleteAndBackspaceRemoveBytesAndJoinLines) {
+    struct Case {
+        bool forward;
+        bool insert;
+        uint32_t line;
+        uint16_t column;
+        const char* after;
+        uint32_t caretLine;
+        uint16_t caretColumn;
+        int kind; // newest record, -1 none
+    } cases[] = {
+        {true, true, 0, 1, "ac|de", 0, 1, 1},
+        {true, true, 0, 3, "abcde", 0, 3, 4},
+        {true, true, 0, 5, "abc  de", 0, 5, 4}, // fill blanks up to the caret
+        {true, false, 0, 1, "a c|de", 0, 1, -1},
+        {true, false, 0, 3, "abc|de", 0, 3, -1}, // overwrite at a line end changes nothing
+        {false, true, 0, 2, "ac|de", 0, 1, 3},
+        {false, true, 1, 0, "abcde", 0, 3, 4},
+        {false, true, 0, 0, "abc|de", 0, 0, -1},
+        {false, false, 0, 2, "a c|de", 0, 1, -1},
+        {false, false, 1, 0, "abc|de", 0, 3, -1}, // overwrite: to the end of the line above
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.forward << c.insert << " " << c.line << ":" << c.column);
+        Build({"abc", "de"});
+        UndoListReset(static_cast<UndoList*>(doc()->lpUndoList));
+        if (c.insert)
+            es()->wViewFlags |= VF_INSERT;
+        else
+            es()->wViewFlags &= ~VF_INSERT;
+        Caret(c.line, c.column);
+        EXPECT_EQ(c.forward ? Del() : Back(), 1);
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_EQ(es()->dwCaretLine, c.caretLine);
+        EXPECT_EQ(es()->wCaretColumn, c.caretColumn);
+        EXPECT_EQ(Kind(), c.kind);
+        EXPECT_EQ(es()->dwLineCount, Walk().size());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(DeletionTest, AJoinKeepsOneMergedRunAndTheSurvivingLinesPlace) {
+    Build({"abc", "de", "f"});
+    Caret(0, 3);
+    ASSERT_EQ(Del(), 1);
+    EXPECT_EQ(Text(), "abcde|f");
+    EXPECT_EQ(Runs(Walk()[0]), "0:5");
+    EXPECT_EQ(Walk()[0], lines_[1]) << "the next line's record survives";
+    EXPECT_EQ(PackPos(es()->wCaretLineBlock, es()->wCaretLineOffset), lines_[1]);
+}
+
+TEST_F(DeletionTest, ProtectionRefusesWithABeepButDeleteJoinsAProtectedNextLine) {
+    Build({"abc", "de"}, 0);
+    Caret(1, 0);
+    EXPECT_EQ(Back(), 1);
+    EXPECT_EQ(Text(), "abc|de") << "Backspace into a protected line above";
+    Caret(0, 1);
+    EXPECT_EQ(Del(), 1);
+    EXPECT_EQ(Text(), "abc|de") << "a protected caret line";
+    TearDown();
+    SetUp();
+    Build({"abc", "de"}, 1);
+    Caret(0, 3);
+    EXPECT_EQ(Del(), 1);
+    EXPECT_EQ(Text(), "abcde");
+    EXPECT_EQ(Kind(), 4);
+}
+
+TEST_F(DeletionTest, FieldMarkersAndLineObjectsAreNotOrdinaryBytes) {
+    Build({"a\x02x\x03", "b"});
+    for (uint16_t column : {1, 3}) {
+        Caret(0, column);
+        EXPECT_EQ(Del(), 1);
+        EXPECT_EQ(Text(), "a\x02x\x03|b");
+    }
+    const uint32_t object = AppendLine("xLy", {{RK_TEXT, 1}, {RK_LINE, 1}, {RK_TEXT, 1}});
+    Measure();
+    PutCaret(object, 1, 2);
+    EXPECT_EQ(Del(), 1);
+    PutCaret(object, 2, 2);
+    EXPECT_EQ(Back(), 1);
+    EXPECT_EQ(Text(), "a\x02x\x03|b|xLy");
+    EXPECT_FALSE(es()->wStateFlags & SF_MODIFIED);
+}
+
+TEST_F(DeletionTest, NothingFollowsTheDocumentsLastByte) {
+    Build({"ab"});
+    Caret(1, 0);
+    const std::string before = Text();
+    EXPECT_EQ(Del(), 1);
+    EXPECT_EQ(Text(), before);
+    EXPECT_EQ(Kind(), -1);
+}
+
+} // namespace
+} // namespace kw::rtc::test

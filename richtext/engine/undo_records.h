@@ -1,0 +1,165 @@
+#pragma once
+// The undo records: one class per kind of edit, each knowing how to reverse it. A record is made by
+// the edit just before (or, where noted, after) it changes the document and handed to UndoPush.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "richtext/engine/undo_list.h"
+
+namespace kw::rtc {
+
+// The edits an undo performs. The editing code fills its entries when the library starts; an entry
+// left empty makes the undo that needs it fail (answer 0) rather than guess.
+struct UndoEdits {
+    using Worker = int16_t (*)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                               Selection* sel, PageSetup* ps);
+    int16_t (*insertChar)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
+                          uint16_t ch, int16_t fUndo);
+    int16_t (*insertTab)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
+                         int16_t fArg, int16_t fUndo);
+    // InsertBreak(0, 1, 0, 1): a paragraph break that records nothing.
+    Worker insertBreak;
+    int16_t (*deleteForward)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
+                             int16_t fUndo);
+    int16_t (*deleteBackward)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
+                              int16_t fUndo);
+    int16_t (*deleteSelection)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
+                               int16_t fNotify, int16_t fUndo, uint16_t* pfRefused);
+    int16_t (*insertNativeFragment)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*,
+                                    PageSetup*, win16::HGLOBAL hglbText, win16::HGLOBAL hglbFragment,
+                                    int16_t fNotify, int16_t fUndo);
+    int16_t (*applyParagraphFlags)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*,
+                                   PageSetup*, uint32_t value);
+    // Shortens the caret line by `count` bytes at its end (the fill blanks of a join).
+    int16_t (*trimCaretLine)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
+                             uint16_t count);
+    // Puts a deleted picture back from its saved record (emptying it when the document takes it); frees a
+    // saved record that is never undone.
+    int16_t (*replacePictureObject)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*,
+                                    PageSetup*, std::vector<uint8_t>& object, int16_t fAdvanceCaret);
+    void (*releasePictureObject)(std::vector<uint8_t>& object);
+};
+
+KW_RTC_API UndoEdits& EditsForUndo();
+
+class KW_RTC_API UndoTyping : public UndoRecord {
+public:
+    // `overwritten` is the byte the character replaced in overwrite mode, -1 when it replaced none.
+    explicit UndoTyping(uint16_t pad = 0, int16_t overwritten = -1);
+    void SaveState(UndoList& list) override;
+    int16_t TryMerge(UndoList& list, UndoRecord& incoming) override;
+    uint16_t Kind() const override { return 0; }
+    uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                  PageSetup* ps) override;
+
+    uint16_t wCount = 1;
+    uint16_t wPad = 0;
+    std::string overwritten; // in typing order; always the bytes right after the typed ones
+};
+
+class KW_RTC_API UndoTab : public UndoTyping {
+public:
+    using UndoTyping::UndoTyping;
+    void SaveState(UndoList& list) override { SaveBase(list); }
+    int16_t TryMerge(UndoList&, UndoRecord&) override { return 0; }
+};
+
+class KW_RTC_API UndoDeleteRun : public UndoRecord {
+public:
+    explicit UndoDeleteRun(uint8_t ch) : wChar(ch) {}
+    void SaveState(UndoList& list) override;
+    uint16_t Kind() const override { return 1; }
+    uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                  PageSetup* ps) override;
+    uint16_t wChar;
+};
+
+class KW_RTC_API UndoInsert : public UndoRecord {
+public:
+    uint16_t Kind() const override { return 2; }
+    uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                  PageSetup* ps) override;
+};
+
+class KW_RTC_API UndoInsertParagraph : public UndoInsert {
+public:
+    uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                  PageSetup* ps) override;
+};
+
+class KW_RTC_API UndoDeleteBack : public UndoRecord {
+public:
+    explicit UndoDeleteBack(uint8_t ch) : wChar(ch) {}
+    uint16_t Kind() const override { return 3; }
+    uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                  PageSetup* ps) override;
+    uint16_t wChar;
+};
+
+class KW_RTC_API UndoJoinLines : public UndoRecord {
+public:
+    UndoJoinLines(uint16_t back, uint16_t pad) : wBack(back), wPad(pad) {}
+    uint16_t Kind() const override { return 4; }
+    uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                  PageSetup* ps) override;
+    uint16_t wBack;
+    uint16_t wPad;
+};
+
+class KW_RTC_API UndoRangeRecord : public UndoRecord {
+public:
+    explicit UndoRangeRecord(const Selection& range) : rRange(range) { rRange.lpNextRange = nullptr; }
+    void AdjustForInsert(uint16_t count, const BreakParam& bp) override;
+    void AdjustForRemove(uint16_t count, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
+                         uint16_t moved, const BreakParam& bp) override;
+    Selection rRange;
+};
+
+class KW_RTC_API UndoClearRange : public UndoRangeRecord {
+public:
+    // Takes both blocks over.
+    UndoClearRange(const Selection& range, win16::HGLOBAL text, win16::HGLOBAL fragment,
+                   uint16_t objectSelected)
+        : UndoRangeRecord(range), hglbFragment(fragment), hglbText(text), wObjectSelected(objectSelected) {}
+    ~UndoClearRange() override;
+    UndoClearRange(const UndoClearRange&) = delete;
+    UndoClearRange& operator=(const UndoClearRange&) = delete;
+    uint16_t Kind() const override { return 7; }
+    uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                  PageSetup* ps) override;
+    win16::HGLOBAL hglbFragment;
+    win16::HGLOBAL hglbText;
+    uint16_t wObjectSelected;
+};
+
+class KW_RTC_API UndoCut : public UndoClearRange {
+public:
+    using UndoClearRange::UndoClearRange;
+    uint16_t Kind() const override { return 5; }
+};
+
+class KW_RTC_API UndoInsertRange : public UndoRangeRecord {
+public:
+    using UndoRangeRecord::UndoRangeRecord;
+    uint16_t Kind() const override { return 6; }
+    uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                  PageSetup* ps) override;
+};
+
+class KW_RTC_API UndoDeleteObject : public UndoRecord {
+public:
+    UndoDeleteObject(std::vector<uint8_t> object, int16_t advance)
+        : abObject(std::move(object)), fAdvanceCaret(advance) {}
+    ~UndoDeleteObject() override;
+    UndoDeleteObject(const UndoDeleteObject&) = delete;
+    UndoDeleteObject& operator=(const UndoDeleteObject&) = delete;
+    uint16_t Kind() const override { return 8; }
+    uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                  PageSetup* ps) override;
+    std::vector<uint8_t> abObject;
+    int16_t fAdvanceCaret;
+};
+
+} // namespace kw::rtc
