@@ -1,6 +1,7 @@
 #include "richtext/engine/keyboard.h"
 
 #include "richtext/engine/caret_move.h"
+#include "richtext/engine/deletion.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_place.h"
@@ -82,9 +83,23 @@ int16_t KeyReturn(const FitContext& w, CaretSnapshot*) {
     return r;
 }
 
+int16_t DeleteAtCaret(const FitContext& w, bool forward) {
+    EditState* es = w.es;
+    PageSetup* ps = const_cast<PageSetup*>(w.ps);
+    if (es->wStateFlags & SF_SELECTION) {
+        bool refused = false;
+        return DeleteSelection(w, 1, 1, &refused);
+    }
+    return forward ? DeleteForward(w.hwnd, w.doc, es, w.heap, w.sel, ps, 1)
+                   : DeleteBackward(w.hwnd, w.doc, es, w.heap, w.sel, ps, 1);
+}
+
 int16_t KeyBack(const FitContext& w, CaretSnapshot*) {
     EditState* es = w.es;
-    if (!DisplayOnly(es) && (es->wCaretObject >= RK_LINE || !(es->wStateFlags & SF_READY))) MessageBeep(0);
+    if (!DisplayOnly(es) && (es->wCaretObject >= RK_LINE || !(es->wStateFlags & SF_READY)))
+        MessageBeep(0);
+    else if (!DisplayOnly(es) && !(es->wOptionFlags & OF_NOEDITS) && !DeleteAtCaret(w, false))
+        NotifyParent(w.hwnd, VXN_OUTOFMEMORY, es);
     DropChar(w);
     return 1;
 }
@@ -108,6 +123,8 @@ int16_t KeyDelete(const FitContext& w, CaretSnapshot*) {
     if (!(es->wStateFlags & SF_SELECTION) &&
         ((es->wCaretObject >= RK_LINE && es->wCaretObject != RK_PICTURE) || !(es->wStateFlags & SF_READY)))
         MessageBeep(0);
+    else if (!(es->wOptionFlags & OF_NOEDITS) && !DeleteAtCaret(w, true))
+        NotifyParent(w.hwnd, VXN_OUTOFMEMORY, es);
     return 1;
 }
 

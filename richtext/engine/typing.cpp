@@ -227,9 +227,11 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
     uint16_t column = es->wCaretColumn;
     const bool overwrite = !(es->wViewFlags & VF_INSERT);
     const bool atEnd = last ? column + 1 >= line->UsedLen : column >= line->UsedLen;
+    int16_t replaced = -1;
     if (overwrite && !atEnd) {
         AdjustRunsAfterEdit(w.hwnd, w.doc, es, w.heap, line, column, -1, 0);
         if (auto* t = static_cast<uint8_t*>(LockBlock(w.heap, line->mhText))) {
+            replaced = t[column];
             std::memmove(t + column, t + column + 1, line->UsedLen - column - 1);
             UnlockBlock(w.heap, line->mhText);
         }
@@ -241,7 +243,8 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
     if (!text) return 0;
     text[column] = static_cast<uint8_t>(ch);
     UnlockBlock(w.heap, line->mhText);
-    RecordEdit(w.hwnd, w.doc, es, EditRecord{EditKind::Typing, fill, column, es->dwCaretLine, 0, 0});
+    RecordEdit(w.hwnd, w.doc, es,
+               EditRecord{EditKind::Typing, fill, column, es->dwCaretLine, 0, 0, replaced});
     if (fill) {
         // The runs first cover the blanks, then the character goes in at the caret.
         line->UsedLen = static_cast<uint16_t>(usedBefore + fill);

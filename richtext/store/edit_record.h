@@ -25,6 +25,7 @@ struct EditRecord {
     uint32_t dwLine;
     uint16_t wEndColumn;
     uint32_t dwEndLine;
+    int16_t nReplaced = -1; // typing in overwrite mode: the byte the character replaced
 };
 
 using EditRecorder = void (*)(win16::HWND hwnd, DocContext* doc, EditState* es, const EditRecord& record);
