@@ -10,7 +10,7 @@
 namespace kw::rtc {
 
 constexpr uint16_t kFragmentMarker = 0x7FFF;
-constexpr uint32_t VELLUMIXVERSION = 0x000400DF;
+constexpr uint32_t kCurrentFragmentVersion = 0x000400DF; // what VELLUMIXVERSION answers
 // A line's text never reaches this many bytes; a fragment line that would is refused.
 constexpr uint32_t kMaxFragmentLineBytes = 16384 - 16;
 

@@ -43,7 +43,7 @@ Sample CurrentSample() {
     Bytes& f = s.frag;
     f.u32(kFragmentMarker);
     s.lineCountAt = f.size();
-    f.u32(2).u32(VELLUMIXVERSION).u32(2).u32(0);
+    f.u32(2).u32(kCurrentFragmentVersion).u32(2).u32(0);
     f.u32(300).u32(300).u32(1440).u32(1440).u32(9000).u32(12000).u32(720).u32(2);
     for (int i = 0; i < 2; ++i) f.u32(40).zeros(50).u32(0);
     f.u32(2).u32(0x000000).u32(0x0000FF);
