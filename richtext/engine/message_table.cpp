@@ -4,6 +4,7 @@
 
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
+#include "richtext/engine/find_text.h"
 #include "richtext/engine/keyboard.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/paragraph_messages.h"
@@ -169,7 +170,7 @@ constexpr MessageRow kRows[] = {
     {VXM_SAVEOEMFILE, "VXM_SAVEOEMFILE", Routing::Local, Guard::None, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_FIND, "VXM_FIND", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowNeedsStore,
-     nullptr},
+     &OnFind},
     {VXM_SELECTALL, "VXM_SELECTALL", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
      kRowNeedsStore, &OnSelectAll},
     {VXM_SELECTWORD, "VXM_SELECTWORD", Routing::ActivePart, Guard::Editing, 0, ResultExt::SignExtend,
