@@ -188,8 +188,8 @@ TEST_F(DeletionTest, ARangeOverSeveralLinesJoinsItsEndsOrStopsAtAProtectedLine) 
             << "the caret's record carries its line number";
         EXPECT_EQ(es()->dwLineCount, Walk().size());
         EXPECT_EQ(bool(es()->wStateFlags & SF_MODIFIED), !c.refused);
-        EXPECT_EQ(UndoCanUndo(static_cast<UndoList*>(doc()->lpUndoList)), c.refused)
-            << "a refusal keeps the steps; a removal nothing records drops them";
+        EXPECT_EQ(UndoGetKind(static_cast<UndoList*>(doc()->lpUndoList), 0), c.refused ? 1 : 7)
+            << "a refusal records nothing";
         TearDown();
         SetUp();
     }

@@ -1,5 +1,5 @@
-// Undo of real edits: typing, overwrite typing, breaks, Delete and Backspace put the document back
-// exactly, and a long random run of them undoes to the original byte for byte.
+// Undo of real edits: typing, overwrite typing, breaks, Delete, Backspace and selection deletes put the
+// document back exactly, and a long random run of them undoes to the original byte for byte.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -147,6 +147,11 @@ TEST_F(UndoEditTest, ARandomRunOfEditsUndoesToTheOriginal) {
             Key(VK_DELETE);
         } else if (op < 72) {
             Key(VK_BACK);
+        } else if (op < 80) {
+            // A selection, on one line or over several, deleted.
+            const int extend = rng() % 3 == 0 ? VK_DOWN : VK_RIGHT;
+            for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k) Key(extend, true);
+            Key(VK_DELETE);
         } else {
             static const int moves[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_HOME, VK_END};
             Key(moves[rng() % 6]);
