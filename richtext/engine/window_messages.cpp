@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "richtext/engine/document_text.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
 #include "richtext/engine/fragment_writer.h"
@@ -329,8 +330,14 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     case WM_CUT:
     case WM_COPY:
     case WM_CLEAR: return OnCutCopyClear(hwnd, doc, es, heap, sel, msg);
-    case WM_PASTE: return 0;   // TODO: paste the clipboard at the caret.
-    case WM_SETTEXT: return 0; // TODO: replace the document with the text.
+    case WM_PASTE: return 0; // TODO: paste the clipboard at the caret.
+    case WM_SETTEXT:
+        return SetDocumentText(hwnd, reinterpret_cast<EngineBlock*>(es),
+                               reinterpret_cast<const char*>(lParam));
+    case WM_GETTEXT:
+        return static_cast<LRESULT>(
+            GetDocumentText(doc, es, heap, reinterpret_cast<char*>(lParam), static_cast<uint32_t>(wParam)));
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(GetDocumentTextLength(doc, es, heap));
     case WM_COMMAND: {
         const uint16_t code = HIWORD(lParam);
         if (wParam == IDC_RTFFILTER) return RtfImportSink(hwnd, doc, es, heap, sel, nullptr, code);
