@@ -148,6 +148,8 @@ void WriteFieldText(Copier& c, const TextRun& run) {
 
 // One line from column start to end; through when the copy runs on past it.
 void CopyLine(Copier& c, const LineRecord& line, uint16_t start, uint16_t end, bool through) {
+    if (end > line.UsedLen) end = line.UsedLen;
+    if (start > end) start = end;
     const bool objects = ObjectSelected(c.es);
     const bool whole = end >= line.UsedLen && through;
     uint16_t flags = line.fLineFlags;

@@ -8,6 +8,7 @@
 #include "richtext/engine/keyboard.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/paragraph_messages.h"
+#include "richtext/engine/paste.h"
 #include "richtext/engine/picture_messages.h"
 #include "richtext/engine/printer_messages.h"
 #include "richtext/engine/ruler_messages.h"
@@ -250,7 +251,7 @@ constexpr MessageRow kRows[] = {
     {VXM_GETSELECTIONDATA, "VXM_GETSELECTIONDATA", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_INSERTNATIVEFRAGMENT, "VXM_INSERTNATIVEFRAGMENT", Routing::ActivePart, Guard::None, 0,
-     ResultExt::SignExtend, kRowNeedsStore, nullptr},
+     ResultExt::SignExtend, kRowNeedsStore, &InsertNativeFragmentMsg},
     {0x04FF, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
     {VXM_CANCOPY, "VXM_CANCOPY", Routing::ActivePart, Guard::Edit, 0, ResultExt::ZeroExtend, 0, &CanCopyMsg},
     {VXM_CANPASTE, "VXM_CANPASTE", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0,

@@ -10,6 +10,7 @@
 #include "richtext/engine/keyboard.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/mouse.h"
+#include "richtext/engine/paste.h"
 #include "richtext/engine/scrolling.h"
 #include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
@@ -330,7 +331,12 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     case WM_CUT:
     case WM_COPY:
     case WM_CLEAR: return OnCutCopyClear(hwnd, doc, es, heap, sel, msg);
-    case WM_PASTE: return 0; // TODO: paste the clipboard at the caret.
+    case WM_PASTE: {
+        if (!LineStoreExists(doc, heap)) return 0;
+        PageSetup copy;
+        PasteFromClipboard({hwnd, doc, es, heap, sel, LayoutPageSetup(es, nullptr, &copy)});
+        return 0;
+    }
     case WM_SETTEXT:
         return SetDocumentText(hwnd, reinterpret_cast<EngineBlock*>(es),
                                reinterpret_cast<const char*>(lParam));

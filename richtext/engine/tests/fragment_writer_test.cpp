@@ -54,6 +54,21 @@ protected:
         return out;
     }
     static UINT Native() { return RegisterClipboardFormat(kNativeFormatName); }
+    // The document's lines joined by '|', its last line left out.
+    std::string Text() {
+        std::string out;
+        for (uint32_t pos : Walk()) {
+            if (pos == 0) break;
+            const LineRecord line = Line(pos);
+            if (pos != Walk().front()) out += '|';
+            if (line.mhText) {
+                const auto* t = static_cast<const char*>(LockBlock(heap(), line.mhText));
+                out.append(t, line.UsedLen);
+                UnlockBlock(heap(), line.mhText);
+            }
+        }
+        return out;
+    }
 };
 
 TEST_F(FragmentWriterTest, ACopyAcrossAPageEndKeepsFragmentAndTextInStep) {
@@ -110,6 +125,52 @@ TEST_F(FragmentWriterTest, RenderingAllFormatsLeavesTheTextAndDropsTheNativeForm
     EXPECT_FALSE(IsClipboardFormatAvailable(Native()));
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_OWNERDISPLAY));
     EXPECT_STREQ(Block(CF_TEXT).c_str(), "abcde");
+}
+
+TEST_F(FragmentWriterTest, PlainTextOnTheClipboardIsPastedAtTheCaret) {
+    PutText("xy");
+    PutCaret(Walk()[2], 2, 2);
+    EXPECT_EQ(Send(WM_PASTE), 0);
+    EXPECT_EQ(Text(), "abcde|line1|lixyne2");
+    EXPECT_TRUE(es()->wStateFlags & SF_READY);
+}
+
+TEST_F(FragmentWriterTest, ACopiedRangePastesItsTextBack) {
+    Select(0, 1, 0, 4);
+    Send(WM_COPY);
+    es()->wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
+    PutCaret(Walk()[2], 5, 2);
+    Send(WM_PASTE);
+    EXPECT_EQ(Text(), "abcde|line1|line2bcd");
+}
+
+TEST_F(FragmentWriterTest, ADamagedFragmentIsRefusedAndTheDocumentStaysAsItWas) {
+    Select(0, 0, 1, 5);
+    Send(WM_COPY);
+    std::string fragment = Block(Native());
+    ASSERT_GT(fragment.size(), 8u);
+    fragment[4] = 9; // more line records than the block holds
+    ASSERT_TRUE(OpenClipboard(0));
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, fragment.size());
+    std::memcpy(GlobalLock(h), fragment.data(), fragment.size());
+    GlobalUnlock(h);
+    SetClipboardData(Native(), h);
+    CloseClipboard();
+    const std::string before = Text();
+    parent().clear();
+    Send(WM_PASTE);
+    EXPECT_EQ(Text(), before);
+    EXPECT_EQ(parent().notifications(VXN_OUTOFMEMORY).size(), 1u);
+    EXPECT_FALSE(es()->wStateFlags & SF_READY) << "guarded messages are refused from here on";
+}
+
+TEST_F(FragmentWriterTest, ADisplayOnlyWindowPastesNothing) {
+    PutText("xy");
+    es()->wOptionFlags |= OF_DISPLAYONLY;
+    parent().clear();
+    Send(WM_PASTE);
+    EXPECT_EQ(Text(), "abcde|line1|line2");
+    EXPECT_TRUE(parent().notifications().empty());
 }
 
 } // namespace
