@@ -8,6 +8,7 @@
 #include "richtext/engine/find_text.h"
 #include "richtext/engine/keyboard.h"
 #include "richtext/engine/lifecycle.h"
+#include "richtext/engine/line_commands.h"
 #include "richtext/engine/paragraph_messages.h"
 #include "richtext/engine/paste.h"
 #include "richtext/engine/picture_messages.h"
@@ -51,7 +52,7 @@ constexpr MessageRow kRows[] = {
     {VXM_DELETETABSTOP, "VXM_DELETETABSTOP", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
      kRowNeedsStore, &DeleteTabStopMsg},
     {VXM_SETALLLINESFLAG, "VXM_SETALLLINESFLAG", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnSetAllLinesFlag},
     {VXM_REFORMATALL, "VXM_REFORMATALL", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
      kRowNeedsStore, &OnReformatAll},
     {VXM_TOGGLEPARAFLAG20, "VXM_TOGGLEPARAFLAG20", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
@@ -69,7 +70,7 @@ constexpr MessageRow kRows[] = {
     {VXM_GETTYPINGMODE, "VXM_GETTYPINGMODE", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetFlagMsg<&EditState::wViewFlags, VF_INSERT>},
     {VXM_GETLINETEXT, "VXM_GETLINETEXT", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnGetLineText},
     {VXM_GETLINECOUNT, "VXM_GETLINECOUNT", Routing::ActivePart, Guard::None, 0, ResultExt::Full, 0,
      &GetValueMsg<&EditState::dwLineCount>},
     {VXM_GETFIELDTEXT, "VXM_GETFIELDTEXT", Routing::ActivePart, Guard::Ready, -1, ResultExt::SignExtend,
@@ -118,7 +119,7 @@ constexpr MessageRow kRows[] = {
     {VXM_GETSPACING, "VXM_GETSPACING", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetValueMsg<&EditState::bCaretSpacing>},
     {VXM_GETLINETEXTFROMCARET, "VXM_GETLINETEXTFROMCARET", Routing::ActivePart, Guard::Edit, 0,
-     ResultExt::SignExtend, kRowNeedsStore, nullptr},
+     ResultExt::SignExtend, kRowNeedsStore, &OnGetLineTextFromCaret},
     {VXM_PAGINATEFORPRINT, "VXM_PAGINATEFORPRINT", Routing::ActivePart, Guard::Editing, 0,
      ResultExt::SignExtend, kRowNeedsStore, nullptr},
     {VXM_GETDOCUMENTHEIGHT, "VXM_GETDOCUMENTHEIGHT", Routing::ActivePart, Guard::None, 0, ResultExt::Full,
@@ -139,7 +140,7 @@ constexpr MessageRow kRows[] = {
     {0x0477, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
     {0x0478, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
     {VXM_GETLINELENGTH, "VXM_GETLINELENGTH", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnGetLineLength},
     {VXM_LOADTEXTFILE, "VXM_LOADTEXTFILE", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0, nullptr},
     {VXM_LOADNATIVEFILE, "VXM_LOADNATIVEFILE", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,
      nullptr},
@@ -187,7 +188,7 @@ constexpr MessageRow kRows[] = {
     {VXM_SETRETURNSVISIBLE, "VXM_SETRETURNSVISIBLE", Routing::Broadcast, Guard::Editing, 0,
      ResultExt::ZeroExtend, 0, &SetFlagMsg<&EditState::wViewFlags, VF_SHOWRETURNS, AfterSet::Refresh>},
     {VXM_SETGRAYBACKGROUND, "VXM_SETGRAYBACKGROUND", Routing::Broadcast, Guard::None, 0,
-     ResultExt::SignExtend, 0, nullptr},
+     ResultExt::SignExtend, 0, &OnSetGrayBackground},
     {0x04CD, nullptr, Routing::Broadcast, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
     {VXM_NOP4CE, "VXM_NOP4CE", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0, &NopMsg},
     {VXM_SETLEFTMARGIN, "VXM_SETLEFTMARGIN", Routing::Broadcast, Guard::Editing, 0, ResultExt::SignExtend, 0,
@@ -315,8 +316,10 @@ constexpr MessageRow kRows[] = {
      0, &GetValueMsg<&EditState::wNotifyTextLen>},
     {VXM_GETNOTIFYARG16E, "VXM_GETNOTIFYARG16E", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend,
      0, &GetValueMsg<&EditState::wEventArg4>},
-    {VXM_GETDOCINFO, "VXM_GETDOCINFO", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0, nullptr},
-    {VXM_SETDOCINFO, "VXM_SETDOCINFO", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0, nullptr},
+    {VXM_GETDOCINFO, "VXM_GETDOCINFO", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,
+     &OnGetDocInfo},
+    {VXM_SETDOCINFO, "VXM_SETDOCINFO", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,
+     &OnSetDocInfo},
     {VXM_GETPRINTERFONT, "VXM_GETPRINTERFONT", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, 0,
      &OnGetPrinterFont},
     {VXM_GETSTYLEINDEX, "VXM_GETSTYLEINDEX", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, 0,
@@ -342,7 +345,7 @@ constexpr MessageRow kRows[] = {
     {VXM_INSERTBREAK, "VXM_INSERTBREAK", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
      kRowNeedsStore, &OnInsertBreakMsg},
     {VXM_GETPARAFLAG20, "VXM_GETPARAFLAG20", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnGetParaFlag20},
     {VXM_INSERTTAB, "VXM_INSERTTAB", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
      kRowNeedsStore, &OnInsertTabMsg},
     {VXM_PREVIEWEX, "VXM_PREVIEWEX", Routing::Local, Guard::None, 0, ResultExt::SignExtend, kRowNeedsStore,
