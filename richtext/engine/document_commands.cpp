@@ -83,6 +83,16 @@ void ShowOwnCaret(HWND hwnd, EngineBlock* b) {
     PlaceCaret(hwnd, &b->doc, &b->edit, &b->heap);
 }
 
+// A page value in document units and its layout-unit twin.
+void PutPageValue(EngineBlock* b, uint16_t EditState::*docValue, uint16_t EditState::*layoutValue,
+                  uint16_t PageSetup::*dpi, uint16_t v, bool relayout) {
+    EditState* es = &b->edit;
+    const PageSetup ps = CopyOf(es);
+    es->*docValue = v;
+    es->*layoutValue = Low(DocToLayout(v, ps.*dpi, es->wUnit));
+    if (relayout) MarkRelayout(&b->doc, es, &b->heap);
+}
+
 } // namespace
 
 void ReformatAll(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
@@ -155,28 +165,19 @@ LRESULT OnSetUnit(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM) {
 }
 
 LRESULT OnSetLeftMargin(HWND, EngineBlock* b, WPARAM wParam, LPARAM) {
-    EditState* es = &b->edit;
-    const PageSetup ps = CopyOf(es);
-    es->wLeftMarginDoc = wParam;
-    es->wLeftMargin = Low(DocToLayout(wParam, ps.wLayoutDpiX, es->wUnit));
+    PutPageValue(b, &EditState::wLeftMarginDoc, &EditState::wLeftMargin, &PageSetup::wLayoutDpiX, wParam,
+                 false);
     return 0;
 }
 
 LRESULT OnSetTopMargin(HWND, EngineBlock* b, WPARAM wParam, LPARAM) {
-    EditState* es = &b->edit;
-    const PageSetup ps = CopyOf(es);
-    es->wTopMarginDoc = wParam;
-    es->wTopMargin = Low(DocToLayout(wParam, ps.wLayoutDpiY, es->wUnit));
-    MarkRelayout(&b->doc, es, &b->heap);
+    PutPageValue(b, &EditState::wTopMarginDoc, &EditState::wTopMargin, &PageSetup::wLayoutDpiY, wParam, true);
     return 0;
 }
 
 LRESULT OnSetTextHeight(HWND, EngineBlock* b, WPARAM wParam, LPARAM) {
-    EditState* es = &b->edit;
-    const PageSetup ps = CopyOf(es);
-    es->wTextHeightDoc = wParam;
-    es->wTextHeight = Low(DocToLayout(wParam, ps.wLayoutDpiY, es->wUnit));
-    MarkRelayout(&b->doc, es, &b->heap);
+    PutPageValue(b, &EditState::wTextHeightDoc, &EditState::wTextHeight, &PageSetup::wLayoutDpiY, wParam,
+                 true);
     return 0;
 }
 
