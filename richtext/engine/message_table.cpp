@@ -9,6 +9,7 @@
 #include "richtext/engine/keyboard.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/line_commands.h"
+#include "richtext/engine/pane_layout.h"
 #include "richtext/engine/paragraph_messages.h"
 #include "richtext/engine/paste.h"
 #include "richtext/engine/picture_messages.h"
@@ -493,7 +494,7 @@ constexpr MessageRow kRows[] = {
      &GetFieldCountMsg},
     {0x0586, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
     {VXM_SHOWHEADERFOOTER, "VXM_SHOWHEADERFOOTER", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,
-     nullptr},
+     &OnShowHeaderFooter},
     {VXM_ISHEADERFOOTERSHOWN, "VXM_ISHEADERFOOTERSHOWN", Routing::Local, Guard::None, 0,
      ResultExt::ZeroExtend, 0, &IsHeaderFooterShownMsg},
     {VXM_SETACTIVEPART, "VXM_SETACTIVEPART", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend, 0,

@@ -10,6 +10,7 @@
 #include "richtext/engine/keyboard.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/mouse.h"
+#include "richtext/engine/pane_layout.h"
 #include "richtext/engine/paste.h"
 #include "richtext/engine/scrolling.h"
 #include "richtext/engine/services_files.h"
@@ -347,6 +348,8 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     case WM_COMMAND: {
         const uint16_t code = HIWORD(lParam);
         if (wParam == IDC_RTFFILTER) return RtfImportSink(hwnd, doc, es, heap, sel, nullptr, code);
+        if (wParam >= IDC_HEADERENGINE && wParam <= IDC_TOOLSPANE)
+            return PaneNotify(hwnd, es, wParam, code, static_cast<HWND>(LOWORD(lParam)));
         return 0;
     }
     case WM_TIMER: NotifyParent(hwnd, VXN_TIMER, es); return 0;
