@@ -281,7 +281,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
             if (!MarkModified(w)) return 1;
             --es->wCaretColumn;
             if (LockedFontEntry entry(FontTableOf(doc), es->wCaretFont); entry)
-                es->dwCaretX -= entry->ScreenHalf.awWidths[' '];
+                es->dwCaretX -= entry->ScreenHalf.awWidths[uint8_t{' '}];
             return Finish(w, oldCount, oldLine);
         }
         if (column > 0) {

@@ -140,7 +140,7 @@ int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const 
     std::string indent;
     if (fIndentToCaret) {
         LockedFontEntry font(FontTableOf(w.doc), es->wCaretFont);
-        const int blank = font ? font->ScreenHalf.awWidths[' '] : 0;
+        const int blank = font ? font->ScreenHalf.awWidths[uint8_t{' '}] : 0;
         if (blank > 0) indent.assign(static_cast<int32_t>(es->dwCaretX) / blank, ' ');
     }
     std::string stretch;
