@@ -5,6 +5,7 @@
 
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
+#include "richtext/engine/field_editor.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
@@ -255,9 +256,14 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
         }
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_SETREDRAW: SetRedraw(hwnd, doc, es, heap, wParam ? 1 : 0); return 0;
-    case WM_KEYDOWN: return OnKeyDown(hwnd, es, wParam, lParam);
+    case WM_KEYDOWN:
+        if (FieldEditorKey(hwnd, reinterpret_cast<EngineBlock*>(es), wParam)) return 0;
+        return OnKeyDown(hwnd, es, wParam, lParam);
     case WM_KEYUP: return OnKeyUp(hwnd, doc, es, wParam, lParam);
-    case WM_CHAR: NotifyParent(hwnd, VXN_CHAR, es, wParam, static_cast<uint32_t>(lParam)); return 0;
+    case WM_CHAR:
+        NotifyParent(hwnd, VXN_CHAR, es, wParam, static_cast<uint32_t>(lParam));
+        if (StillHasBlock(hwnd)) FieldEditorChar(hwnd, reinterpret_cast<EngineBlock*>(es), wParam);
+        return 0;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR: {
