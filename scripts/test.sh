@@ -9,12 +9,15 @@ jobs=${KW_JOBS:-$(nproc)}
 seconds=${KW_FUZZ_SECONDS:-60}
 summary=()
 status=0
+passed_total=0
+failed_total=0
 
 finish() {
   echo
   echo "== summary"
   printf '%s\n' "${summary[@]}"
   if ((status)); then echo "result: FAILED"; else echo "result: all passed"; fi
+  echo "tests: $passed_total passed, $failed_total failed"
   exit $status
 }
 
@@ -39,6 +42,7 @@ for preset in default asan; do
   fi
   failed=${line%% *}; total=${line##* }
   summary+=("$preset: $((total - failed)) tests passed, $failed failed")
+  passed_total=$((passed_total + total - failed)); failed_total=$((failed_total + failed))
   ((failed)) && status=1
 done
 
