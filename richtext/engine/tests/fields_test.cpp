@@ -13,7 +13,9 @@
 #include "richtext/store/layout_units.h"
 #include "richtext/store/memory_manager.h"
 #include "richtext/store/notify.h"
+#include "testkit/input.h"
 #include "view_fixture.h"
+#include "win16/faults.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -107,6 +109,31 @@ TEST_F(FieldTest, ACaretPastTheLineEndPadsWithBlanksFirst) {
     Field(0, 5, 10);
     EXPECT_EQ(Text(0), std::string("ab   \x01"));
     EXPECT_EQ(Runs(Walk()[0]), "0:5 10:1");
+}
+
+TEST_F(FieldTest, ARecordThatCannotBeHadTakesTheFieldByteAndRunOutAgain) {
+    Build({"ab"});
+    Caret(0, 1);
+    // A name nearly a segment long needs a segment of its own, and no new segment can be had.
+    const uint32_t segment = heap()->wSegSize;
+    const std::string name(segment - 64, 'n');
+    ext::FaultSpec spec;
+    spec.andAfter = true;
+    spec.predicate = [segment](const ext::FaultContext& c) { return c.size >= segment; };
+    ext::ArmFault(ext::FaultPoint::GlobalAlloc, spec);
+    ext::FaultSpec noSwap;
+    noSwap.andAfter = true;
+    ext::ArmFault(ext::FaultPoint::FileOpen, noSwap);
+    ext::ArmFault(ext::FaultPoint::FileWrite, noSwap);
+    const LRESULT r = Send(VXM_INSERTFIELDPACKED, 10, Ptr(name.c_str()));
+    const uint32_t fired = ext::FaultsFired(ext::FaultPoint::GlobalAlloc);
+    ext::DisarmAllFaults();
+    ASSERT_GT(fired, 0u);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(Text(0), "ab");
+    EXPECT_EQ(Runs(Walk()[0]), "0:2");
+    EXPECT_EQ(es()->wCaretColumn, 1);
+    EXPECT_EQ(Count(), 1) << "the new entry stays";
 }
 
 TEST_F(FieldTest, OccurrencesOfOneIdShareTheEntryAndItsValue) {
@@ -372,6 +399,105 @@ TEST_F(FieldTest, SetFieldNameGrowsTheCountInTheBodyAndBothPanes) {
     const char name[] = "Town";
     EXPECT_EQ(SendMessage(body, VXM_SETFIELDNAME, 15, Ptr(name)), 1);
     for (HWND w : {body, header, footer}) EXPECT_EQ(SendMessage(w, VXM_GETFIELDCOUNT, 0, 0), 1);
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+class FieldEditorTest : public FieldTest {
+protected:
+    void SetUp() override {
+        FieldTest::SetUp();
+        if (HasFatalFailure()) return;
+        Build({"ab", "cd"});
+        Field(0, 1, 10, 0x24);
+        Field(1, 1, 11, 0x24);
+        Field(1, 0, 12, 0x20); // not editable
+        OnField(0, 1);
+    }
+    void OnField(uint32_t line, uint16_t column) {
+        Caret(line, column);
+        UpdateCaretContext(engine_, doc(), es(), heap(), sel(), nullptr, nullptr, 0, 0, 1, 0);
+    }
+    bool Open() const { return es_()->wStateFlags & SF_FIELDEDITOR; }
+    const EditState* es_() const { return &view_->get()->edit; }
+    std::string Data(uint16_t id) {
+        const MemHandle h = FindFieldValue(doc(), es(), id);
+        if (!h) return "<none>";
+        const std::string out = static_cast<const char*>(LockBlock(heap(), h));
+        UnlockBlock(heap(), h);
+        return out;
+    }
+};
+
+TEST_F(FieldEditorTest, TypingOnAFieldOpensTheEditorOverIt) {
+    ASSERT_EQ(es()->wCaretObject, 10);
+    Send(WM_CHAR, 'A');
+    ASSERT_TRUE(Open());
+    const HWND editor = es()->hwndFieldEditor;
+    ASSERT_NE(editor, 0);
+    EXPECT_EQ(GetParent(editor), engine_);
+    EXPECT_TRUE(IsWindowVisible(editor));
+    EXPECT_NE(es()->hbmFieldBackground, 0);
+    EXPECT_EQ(Send(VXM_SETFIELDDATA, 10, Ptr("x")), 0) << "the document is held while the editor is open";
+    EXPECT_NE(Send(VXM_ISFIELDEDITING), 0);
+
+    Send(WM_KEYDOWN, VK_ESCAPE);
+    EXPECT_FALSE(Open());
+    EXPECT_FALSE(IsWindowVisible(editor));
+    EXPECT_EQ(es()->hbmFieldBackground, 0);
+    EXPECT_EQ(Data(10), "??") << "Esc keeps the old value";
+    EXPECT_EQ(parent().notifications(VXN_FIELDEDITDONE).size(), 1u);
+}
+
+TEST_F(FieldEditorTest, AFieldThatIsNotEditableOrNotShownOpensNothing) {
+    OnField(1, 0);
+    Send(WM_CHAR, 'A');
+    EXPECT_FALSE(Open());
+    es()->wViewFlags |= VF_FIELDNAMES;
+    OnField(0, 1);
+    EXPECT_EQ(FieldEditBegin(engine_, doc(), es(), heap(), 'A'), 0) << "a linked field while names are shown";
+    EXPECT_FALSE(Open());
+}
+
+TEST_F(FieldEditorTest, EnterStoresAndAParentThatRefusesKeepsTheEditorOpen) {
+    const uint16_t refusal[2] = {0, 0};
+    parent().answer(VXN_QUERYFIELDCHANGE, 1);
+    parent().answer(VXN_FIELDCHANGING, reinterpret_cast<LRESULT>(refusal));
+    Send(WM_CHAR, ' ');
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Send(VXM_COMMITFIELDEDIT), 0);
+    EXPECT_TRUE(Open());
+    Send(WM_KEYDOWN, VK_RETURN);
+    EXPECT_TRUE(Open()) << "Enter is refused the same way";
+    EXPECT_EQ(Data(10), "??");
+
+    // The parent hands back a text of its own to store.
+    const HGLOBAL own = GlobalAlloc(GMEM_MOVEABLE, 4);
+    std::memcpy(GlobalLock(own), "Own", 4);
+    GlobalUnlock(own);
+    const uint16_t replace[2] = {static_cast<uint16_t>(own), 1};
+    parent().answer(VXN_FIELDCHANGING, reinterpret_cast<LRESULT>(replace));
+    Send(WM_KEYDOWN, VK_RETURN);
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(Data(10), "Own");
+    EXPECT_EQ(Send(VXM_COMMITFIELDEDIT), 1) << "nothing open";
+}
+
+TEST_F(FieldEditorTest, CtrlTabStoresAndMovesToTheNextEditableField) {
+    Send(WM_CHAR, 'A');
+    ASSERT_TRUE(Open());
+    kw::test::Input input;
+    input.hold(VK_CONTROL);
+    Send(WM_KEYDOWN, VK_TAB);
+    input.hold(VK_CONTROL, false);
+    EXPECT_TRUE(Open()) << "the editor reopens on the next field";
+    EXPECT_EQ(es()->dwCaretLine, 1u);
+    EXPECT_EQ(es()->wCaretColumn, 2) << "field 11, past the field that is not editable";
+    EXPECT_EQ(es()->wCaretObject, 11);
 }
 
 } // namespace
