@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_desk.h"
 #include "richtext/engine/classes.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/message_table.h"
@@ -91,11 +92,46 @@ const UINT kWindowMessages[] = {
 // as a Windows program that passed junk there would fault in its own right. A handler that
 // comes to read lParam as a pointer is added here.
 const std::set<UINT> kPointerMessages = {
-    WM_WININICHANGE,     WM_ASKCBFORMATNAME,    WM_SETTEXT,         WM_GETTEXT,         WM_CREATE,
-    VXM_GETPARTWINDOWS,  VXM_SETSTATUSVALUES,   VXM_GETGLOBALPAIR,  VXM_GETPRINTERFONT, VXM_GETSCREENFONT,
-    VXM_SETFONT,         VXM_INSERTPICTUREFILE, VXM_SETRULER,       VXM_GETRULER,       VXM_MOVETABSTOP,
-    VXM_SETINDENT,       VXM_PAINTRECT,         VXM_SETMARKERBAR,   VXM_COUNTTEXT,      VXM_SELECTPRINTER,
-    VXM_GETPRINTERSETUP, VXM_GETPAGEMETRICS,    VXM_SETPAGEMETRICS,
+    WM_WININICHANGE,
+    WM_ASKCBFORMATNAME,
+    WM_SETTEXT,
+    WM_GETTEXT,
+    WM_CREATE,
+    VXM_GETPARTWINDOWS,
+    VXM_SETSTATUSVALUES,
+    VXM_GETGLOBALPAIR,
+    VXM_GETPRINTERFONT,
+    VXM_GETSCREENFONT,
+    VXM_SETFONT,
+    VXM_INSERTPICTUREFILE,
+    VXM_SETRULER,
+    VXM_GETRULER,
+    VXM_MOVETABSTOP,
+    VXM_SETINDENT,
+    VXM_PAINTRECT,
+    VXM_SETMARKERBAR,
+    VXM_COUNTTEXT,
+    VXM_SELECTPRINTER,
+    VXM_GETPRINTERSETUP,
+    VXM_GETPAGEMETRICS,
+    VXM_SETPAGEMETRICS,
+    VXM_REPLACESELECTION,
+    VXM_OVERWRITETEXT,
+    VXM_INSERTFIELDPACKED,
+    VXM_INSERTFIELD,
+    VXM_SETFIELDNAME,
+    VXM_SETFIELDDATA,
+    VXM_GETFIELDTEXT,
+    VXM_SETFIELDLISTOPTIONS,
+    VXM_ADDFIELDLISTOPTIONS,
+    VXM_REMOVEFIELDLISTOPTIONS,
+    VXM_SETFIELDSOPTIONS,
+    VXM_ADDFIELDSOPTIONS,
+    VXM_REMOVEFIELDSOPTIONS,
+    VXM_SETFIELDLISTWIDTH,
+    VXM_SETFIELDSWIDTH,
+    VXM_SELECTFIELDLIST,
+    VXM_LOCATEFIELD,
 };
 
 // The scratch buffer outlives every window: VXM_SETSTATUSVALUES keeps its pointer.
@@ -116,19 +152,6 @@ LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-const std::string& Sandbox() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kw-storm-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        for (const char* sub : {"C/WINDOWS/SYSTEM", "C/TEMP", "C/SPOOL"})
-            std::filesystem::create_directories(pattern + "/" + sub);
-        std::ofstream(pattern + "/C/WINDOWS/WIN.INI", std::ios::binary)
-            << "[windows]\r\ndevice=Test Printer,KWPRN,LPT1:\r\n\r\n[intl]\r\nsDecimal=,\r\n";
-        return pattern + "/C";
-    }();
-    return folder;
 }
 
 UINT PickMessage(FuzzedDataProvider& in) {
@@ -171,12 +194,7 @@ HWND PickTarget(FuzzedDataProvider& in, const Storm& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    ext::ResetLayer();
-    ext::SetMisuseExpected(true);
-    ext::MapDrive('C', Sandbox());
-
-    const HINSTANCE library = LoadLibrary("KWRTC60W.DLL");
-    if (library < 32) std::abort();
+    const HINSTANCE library = kw::fuzz::BeginRun();
     WNDCLASS wc{};
     wc.lpfnWndProc = ParentProc;
     wc.lpszClassName = "KwStormParent";
@@ -252,13 +270,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gStorm = nullptr;
     if (EngineModule().wEngineWindowCount != 0) std::abort(); // the shared marks and palette stay
     if (EngineModule().lpEngineWindows && EngineModule().lpEngineWindows->wArrayCount != 0) std::abort();
-    FreeLibrary(library);
-    ext::CloseDesktop();
-    ext::ExitAllModules();
-    ext::TakeMisuseReports();
-    const std::vector<std::string> leaks = ext::CollectLeaks();
-    for (const std::string& what : leaks) std::fprintf(stderr, "leaked: %s\n", what.c_str());
-    if (!leaks.empty()) std::abort();
-    ext::SetMisuseExpected(false);
+    kw::fuzz::EndRun(library);
     return 0;
 }

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# The main job: builds the libraries. Showing a document comes with the engine's drawing.
+# The main job: installs what it needs, builds the libraries and the host program, and has the
+# host put the sample letter into an engine window, replay a few keys and write the picture.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
-echo "built: $(ls build/default/lib)"
+cmake --build --preset default -j "$(nproc)" --target kwhost
+mkdir -p build/main
+KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440 \
+  --keys samples/edit.keys --out build/main/letter.png samples/letter.txt >/dev/null
+echo "picture: $PWD/build/main/letter.png"

@@ -189,17 +189,15 @@ int16_t FieldEditTakeText(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
     const HWND editor = es->hwndFieldEditor;
     *relayout = 0;
     std::string text;
-    bool gotText = false;
     if (editor && SendMessage(editor, VXM_SELECTALL, 0, 0)) {
-        const HGLOBAL h = static_cast<HGLOBAL>(SendMessage(editor, VXM_GETSELECTIONTEXT, 0, 0));
-        if (!h) {
+        HGLOBAL h = 0;
+        if (!SendMessage(editor, VXM_GETSELECTIONTEXT, 0, reinterpret_cast<LPARAM>(&h)) || !h) {
             // The edit stays in the open editor rather than being lost.
             NotifyParent(hwnd, VXN_OUTOFMEMORY, es);
             return 0;
         }
         text = GlobalText(h);
         GlobalFree(h);
-        gotText = true;
     }
     FieldSpot at;
     FieldRecord fr;
@@ -214,7 +212,6 @@ int16_t FieldEditTakeText(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
             text += stored.substr(cr);
         }
     }
-    (void)gotText;
     SetModifiedFlag(hwnd, es, 1);
     if (!StillHasBlock(hwnd)) return 0;
     const HGLOBAL block = NewGlobalText(text);

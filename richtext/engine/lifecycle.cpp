@@ -370,6 +370,11 @@ void ReleaseView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap)
         FreeCHeap(0, doc->lpMetafileList);
         doc->lpMetafileList = nullptr;
     }
+    if (doc->lpObjectValues) {
+        FreeArray16(static_cast<GArray*>(doc->lpObjectValues));
+        FreeCHeap(0, doc->lpObjectValues);
+        doc->lpObjectValues = nullptr;
+    }
     if (doc->hglbReserve) GlobalFree(doc->hglbReserve);
     doc->hglbReserve = 0;
     // A table shared with the window (the panes use the body's) is its owner's to free.

@@ -4,6 +4,7 @@
 
 #include "richtext/engine/room_startup.h"
 #include "richtext/engine/view_helpers.h"
+#include "richtext/store/edit_record.h"
 #include "richtext/store/layout_hooks.h"
 #include "richtext/store/line_fit.h"
 #include "richtext/store/notify.h"
@@ -333,10 +334,8 @@ UndoList* RecordingUndoList(DocContext* doc, EditState* es) {
 }
 
 void SetModifiedFlag(HWND hwnd, EditState* es, uint16_t flag) {
-    if ((es->wOptionFlags & OF_NOTIFY) && flag == 1 && !(es->wStateFlags & SF_MODIFIED))
-        NotifyParent(hwnd, VXN_MODIFIED, es);
     if (flag)
-        es->wStateFlags |= SF_MODIFIED;
+        MarkDocumentModified(hwnd, es);
     else
         es->wStateFlags &= ~SF_MODIFIED;
 }

@@ -6,12 +6,17 @@
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
 #include "richtext/engine/field_editor.h"
+#include "richtext/engine/keyboard.h"
 #include "richtext/engine/lifecycle.h"
+#include "richtext/engine/mouse.h"
+#include "richtext/engine/scrolling.h"
 #include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/font_messages.h"
 #include "richtext/store/line_paint.h"
+#include "richtext/store/line_store.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 #include "richtext/store/view_draw.h"
@@ -118,6 +123,9 @@ LRESULT OnKeyDown(HWND hwnd, EditState* es, WPARAM wParam, LPARAM lParam) {
         es->wPaneFlags |= PF_GOALX;
         es->dwGoalX = es->dwCaretX;
     }
+    auto* block = reinterpret_cast<EngineBlock*>(es);
+    if (LineStoreExists(&block->doc, es->lpHeap))
+        ProcessKeyDown(WorkerOf(hwnd, block), static_cast<uint16_t>(wParam));
     return 0;
 }
 
@@ -148,9 +156,16 @@ uint16_t EchoOfMouse(UINT msg) {
     }
 }
 
-LRESULT OnMouse(HWND hwnd, EditState* es, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT OnMouse(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel, UINT msg,
+                WPARAM wParam, LPARAM lParam) {
     NotifyParent(hwnd, EchoOfMouse(msg), es, wParam, static_cast<uint32_t>(lParam));
-    if (msg != WM_LBUTTONUP || !StillHasBlock(hwnd)) return 0;
+    if (!StillHasBlock(hwnd)) return 0;
+    const POINT at{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+    const bool store = LineStoreExists(doc, heap);
+    if (msg == WM_MOUSEMOVE && store) TrackMouseSelection(hwnd, doc, es, heap, sel, nullptr, wParam, at);
+    if (msg == WM_LBUTTONDOWN && store) LeftButtonDown(hwnd, doc, es, heap, sel, nullptr, at);
+    if (msg == WM_LBUTTONDBLCLK) LeftDoubleClick(hwnd, es, at);
+    if (msg != WM_LBUTTONUP) return 0;
     if (es->wOptionFlags & OF_NOTIFY) {
         const POINT pt{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
         const RECT view{es->rcView.left, es->rcView.top,
@@ -158,7 +173,9 @@ LRESULT OnMouse(HWND hwnd, EditState* es, UINT msg, WPARAM wParam, LPARAM lParam
                         static_cast<int16_t>(es->rcView.top + es->rcView.bottom)};
         if (PtInRect(&view, pt))
             NotifyParent(hwnd, VXN_LBUTTONRELEASE, es, wParam, static_cast<uint32_t>(lParam));
+        if (!StillHasBlock(hwnd)) return 0;
     }
+    LeftButtonUp(hwnd, doc, es, heap, sel);
     return 0;
 }
 
@@ -261,9 +278,12 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
         return OnKeyDown(hwnd, es, wParam, lParam);
     case WM_KEYUP: return OnKeyUp(hwnd, doc, es, wParam, lParam);
     case WM_CHAR:
-        NotifyParent(hwnd, VXN_CHAR, es, wParam, static_cast<uint32_t>(lParam));
-        if (StillHasBlock(hwnd)) FieldEditorChar(hwnd, reinterpret_cast<EngineBlock*>(es), wParam);
-        return 0;
+        if (NotifyParent(hwnd, VXN_CHAR, es, wParam, static_cast<uint32_t>(lParam)) != 0 ||
+            !StillHasBlock(hwnd) || !LineStoreExists(doc, heap))
+            return 0;
+        // A character typed on a field goes to the field editor, not into the text.
+        if (FieldEditorChar(hwnd, reinterpret_cast<EngineBlock*>(es), wParam)) return 0;
+        return ProcessChar(WorkerOf(hwnd, reinterpret_cast<EngineBlock*>(es)), static_cast<uint16_t>(wParam));
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR: {
@@ -271,7 +291,10 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
             msg == WM_SYSKEYDOWN ? VXN_SYSKEYDOWN : (msg == WM_SYSKEYUP ? VXN_SYSKEYUP : VXN_SYSCHAR);
         if (NotifyParent(hwnd, echo, es, wParam, static_cast<uint32_t>(lParam)) != 0 || !StillHasBlock(hwnd))
             return 0;
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+        if (msg == WM_SYSKEYDOWN)
+            return ProcessSysKeyDown(WorkerOf(hwnd, reinterpret_cast<EngineBlock*>(es)), wParam, lParam);
+        if (msg == WM_SYSCHAR) return ProcessSysChar(hwnd, wParam, lParam);
+        return ProcessSysKeyUp(hwnd, wParam, lParam);
     }
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
@@ -282,11 +305,14 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK: return OnMouse(hwnd, es, msg, wParam, lParam);
+    case WM_MBUTTONDBLCLK: return OnMouse(hwnd, doc, es, heap, sel, msg, wParam, lParam);
     case WM_HSCROLL:
     case WM_VSCROLL:
         if (!(es->wMiscFlags & MF_FOCUS) && !es->hdcForeign) SetFocus(hwnd);
-        // TODO: scroll (free or by the caret), place the caret and redraw the status numbers.
+        if (!StillHasBlock(hwnd)) return 0;
+        // TODO: the line and page steps, the thumb tracking, the horizontal bar and free scrolling.
+        if (msg == WM_VSCROLL && !(es->wOptionFlags & OF_FREESCROLL) && LineStoreExists(doc, heap))
+            VScrollCaret(hwnd, doc, es, heap, sel, nullptr, static_cast<uint16_t>(wParam), LOWORD(lParam));
         return 0;
     case WM_CUT:
     case WM_COPY:

@@ -28,6 +28,8 @@ LineScope::LineScope(DocContext* d, EditState* e, MemoryManager* h, const PageSe
             text = nullptr;
         }
     }
+    // Measurers read up to UsedLen bytes: a line whose text is gone measures as that many zeros.
+    if (!text) blanks_.assign(line->UsedLen + 1u, 0);
     ruler = LockLineRuler(heap, line);
     GetRulerIndents(es, ruler, &left, &right, &first);
     startLayout = StartsParagraph(doc, heap, line) ? first : left;
@@ -54,9 +56,7 @@ RunMeasure LineScope::Measure(uint16_t mode) const {
     m.layoutX = startLayout;
     m.line = line;
     m.linePos = linePos_;
-    // Without its text a line measures as having none.
-    static const uint8_t kNoText[1] = {0};
-    m.text = text ? text : kNoText;
+    m.text = text ? text : blanks_.data();
     m.mode = mode;
     return m;
 }

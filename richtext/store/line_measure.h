@@ -2,6 +2,7 @@
 // Measuring laid-out lines: heights, alignment offsets, the x of a column and the column at an
 // x, line widths, the stretched spaces of a justified line and the widest line.
 #include <cstdint>
+#include <vector>
 
 #include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
@@ -39,6 +40,7 @@ public:
 private:
     PageSetup copy_;
     uint32_t linePos_;
+    std::vector<uint8_t> blanks_; // stands in for a damaged line's lost text
 };
 
 // True when the line before this one ends a paragraph: the line starts at the first-line indent.

@@ -151,7 +151,10 @@ void MeasureTextRun(RunMeasure* m, const FontEntry* font) {
         const uint16_t count = m->countLimit < readable ? m->countLimit : readable;
         while (i < count && sw + m->screenX <= m->limit) {
             const uint32_t at = static_cast<uint32_t>(m->offset) + i;
-            if (at >= m->es->wCharWidthCap && !GrowCharWidths(m->doc, m->es)) break;
+            // A run far into a long line may need several steps at once.
+            bool room = true;
+            while (room && at >= m->es->wCharWidthCap) room = GrowCharWidths(m->doc, m->es);
+            if (!room) break;
             const ByteWidths w = widths(i, true);
             const uint16_t stored = static_cast<uint16_t>(w.screen);
             std::memcpy(m->doc->lpCharWidths + at * 2, &stored, 2);

@@ -1,5 +1,7 @@
 // The run operations that editing and layout build on: locate, split, merge, remove, and the
 // adjustment of a line's runs after bytes were inserted into or deleted from its text.
+#include <cstring>
+
 #include "richtext/store/engine_block.h"
 #include "richtext/store/line_measure.h"
 #include "richtext/store/line_store.h"
@@ -63,8 +65,22 @@ void DropPictureHandles(DocContext* doc, MemoryManager* heap, const TextRun& run
     if (dib && doc->lpDibList) DibListRemove(dib, doc->lpDibList);
 }
 
+// An object run's record value leaves the document's list of object values with the run.
+void DropObjectValue(DocContext* doc, MemoryManager* heap, const TextRun& run) {
+    if (run.wKind != RK_OBJECT || !doc->lpObjectValues || !run.mhObject || !SegmentOfHandle(heap, run.mhObject))
+        return;
+    const auto* rec = static_cast<const uint8_t*>(LockBlock(heap, run.mhObject));
+    if (!rec) return;
+    uint32_t value = 0;
+    const bool whole = LockedBlockBytes(rec) >= 4;
+    if (whole) std::memcpy(&value, rec, 4);
+    UnlockBlock(heap, run.mhObject);
+    if (whole) GArrayRemoveValue(value, static_cast<GArray*>(doc->lpObjectValues));
+}
+
 void ReleaseObject(DocContext* doc, MemoryManager* heap, TextRun& run) {
     DropPictureHandles(doc, heap, run);
+    DropObjectValue(doc, heap, run);
     if (IsObjectKind(run.wKind) && run.mhObject) FreeBlock(heap, run.mhObject);
     run.mhObject = 0;
 }

@@ -307,4 +307,28 @@ int32_t GArrayAddPair(uint32_t first, uint32_t second, GArrayPairs* pairs) {
     return GArrayAdd(pairs->adwScratch, &pairs->array);
 }
 
+GArray* InitArray16(GArray* array) {
+    return GArrayInit(0, 1, 16, array);
+}
+
+void FreeArray16(GArray* array) {
+    GArrayFree(array);
+}
+
+int16_t GArrayRemoveValue(uint32_t value, GArray* array) {
+    if (!array || !array->hglbArray || array->wElemSize < 4) return 0;
+    int32_t found = -1;
+    if (const auto* p = static_cast<const uint8_t*>(GlobalLock(array->hglbArray))) {
+        for (uint16_t i = 0; i < array->wArrayCount && found < 0; ++i) {
+            uint32_t v = 0;
+            std::memcpy(&v, p + static_cast<size_t>(i) * array->wElemSize, 4);
+            if (v == value) found = i;
+        }
+        GlobalUnlock(array->hglbArray);
+    }
+    if (found < 0) return 0;
+    GArrayDelete(found, array);
+    return 1;
+}
+
 } // namespace kw::rtc

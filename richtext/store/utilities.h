@@ -96,6 +96,12 @@ KW_RTC_API int32_t GArrayRemove(const void* key, GArray* array);
 KW_RTC_API GArray* GArrayInitPairs(GArrayPairs* pairs);
 KW_RTC_API int32_t GArrayAddPair(uint32_t first, uint32_t second, GArrayPairs* pairs);
 
+// The document's object values: 16-byte elements whose first four bytes hold the value.
+KW_RTC_API GArray* InitArray16(GArray* array);
+KW_RTC_API void FreeArray16(GArray* array);
+// 1 when the value was present and was removed.
+KW_RTC_API int16_t GArrayRemoveValue(uint32_t value, GArray* array);
+
 // The wait cursor for the length of a long operation; the previous cursor goes back on every
 // way out.
 class WaitCursor {

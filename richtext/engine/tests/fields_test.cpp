@@ -467,13 +467,14 @@ TEST_F(FieldEditorTest, EnterStoresAndAParentThatRefusesKeepsTheEditorOpen) {
     const uint16_t refusal[2] = {0, 0};
     parent().answer(VXN_QUERYFIELDCHANGE, 1);
     parent().answer(VXN_FIELDCHANGING, reinterpret_cast<LRESULT>(refusal));
+    ASSERT_EQ(Send(VXM_SETFIELDDATA, 10, Ptr("")), 1);
     Send(WM_CHAR, ' ');
     ASSERT_TRUE(Open());
     EXPECT_EQ(Send(VXM_COMMITFIELDEDIT), 0);
     EXPECT_TRUE(Open());
     Send(WM_KEYDOWN, VK_RETURN);
     EXPECT_TRUE(Open()) << "Enter is refused the same way";
-    EXPECT_EQ(Data(10), "??");
+    EXPECT_EQ(Data(10), "");
 
     // The parent hands back a text of its own to store.
     const HGLOBAL own = GlobalAlloc(GMEM_MOVEABLE, 4);
@@ -487,8 +488,24 @@ TEST_F(FieldEditorTest, EnterStoresAndAParentThatRefusesKeepsTheEditorOpen) {
     EXPECT_EQ(Send(VXM_COMMITFIELDEDIT), 1) << "nothing open";
 }
 
+TEST_F(FieldEditorTest, TextThatCannotBeTakenFromTheEditorKeepsItOpen) {
+    Send(WM_CHAR, ' ');
+    ASSERT_TRUE(Open());
+    parent().clear();
+    ext::FaultSpec spec;
+    spec.andAfter = true;
+    ext::ArmFault(ext::FaultPoint::GlobalAlloc, spec);
+    const LRESULT r = Send(VXM_COMMITFIELDEDIT);
+    ext::DisarmAllFaults();
+    EXPECT_EQ(r, 0);
+    EXPECT_TRUE(Open());
+    EXPECT_FALSE(parent().notifications(VXN_OUTOFMEMORY).empty());
+    EXPECT_EQ(Data(10), "??");
+}
+
 TEST_F(FieldEditorTest, CtrlTabStoresAndMovesToTheNextEditableField) {
-    Send(WM_CHAR, 'A');
+    ASSERT_EQ(Send(VXM_SETFIELDDATA, 10, Ptr("")), 1);
+    Send(WM_CHAR, ' ');
     ASSERT_TRUE(Open());
     kw::test::Input input;
     input.hold(VK_CONTROL);

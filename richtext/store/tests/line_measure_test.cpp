@@ -47,6 +47,15 @@ TEST_F(LineMeasureTest, ClicksTakeTheNearerSideOfACharacterAndVirtualSpacePastTh
     EXPECT_GT(Column(0, 500, 1), used);
 }
 
+TEST_F(LineMeasureTest, ALineWhoseTextIsLostIsMeasuredWithoutReadingPastIt) {
+    const uint32_t pos = Para("abcdefgh");
+    LineRecord lost = Line(pos);
+    lost.mhText = 0;
+    ASSERT_EQ(lost.UsedLen, 8);
+    EXPECT_GE(LineColumnToX(doc(), es(), heap(), &ps_, pos, &lost, 8), 0);
+    LineXToColumn(doc(), es(), heap(), &ps_, pos, &lost, 500, nullptr, nullptr, nullptr, nullptr, 0);
+}
+
 TEST_F(LineMeasureTest, AlignedTextStandsBetweenTheIndents) {
     struct Case {
         const char* name;

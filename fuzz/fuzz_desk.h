@@ -1,0 +1,55 @@
+#pragma once
+// What the fuzz targets that drive engine windows share: a sandbox with drive C: and WIN.INI,
+// made once per process, the start of a run with the library loaded, and its end, which
+// aborts when anything was left behind.
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "win16/kernel/files.h"
+#include "win16/layer.h"
+#include "win16/win16.h"
+
+namespace kw::fuzz {
+
+inline const std::string& Sandbox() {
+    static const std::string folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kw-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        for (const char* sub : {"C/WINDOWS/SYSTEM", "C/TEMP", "C/SPOOL"})
+            std::filesystem::create_directories(pattern + "/" + sub);
+        std::ofstream(pattern + "/C/WINDOWS/WIN.INI", std::ios::binary)
+            << "[windows]\r\ndevice=Test Printer,KWPRN,LPT1:\r\n\r\n[intl]\r\nsDecimal=,\r\n";
+        return pattern + "/C";
+    }();
+    return folder;
+}
+
+// A fresh layer on the sandbox with the rich-text library loaded, misuse expected.
+inline win16::HINSTANCE BeginRun() {
+    win16::ext::ResetLayer();
+    win16::ext::SetMisuseExpected(true);
+    win16::ext::MapDrive('C', Sandbox());
+    const win16::HINSTANCE library = win16::LoadLibrary("KWRTC60W.DLL");
+    if (library < 32) std::abort();
+    return library;
+}
+
+// Frees the library, closes the desktop and aborts on every leak.
+inline void EndRun(win16::HINSTANCE library) {
+    win16::FreeLibrary(library);
+    win16::ext::CloseDesktop();
+    win16::ext::ExitAllModules();
+    win16::ext::TakeMisuseReports();
+    const std::vector<std::string> leaks = win16::ext::CollectLeaks();
+    for (const std::string& what : leaks) std::fprintf(stderr, "leaked: %s\n", what.c_str());
+    if (!leaks.empty()) std::abort();
+    win16::ext::SetMisuseExpected(false);
+}
+
+} // namespace kw::fuzz

@@ -1,0 +1,155 @@
+// The host's document markup, one paragraph a line:
+//   @font <face> <points>      face and size for the text that follows
+//   @color <rrggbb>            colour for the text that follows
+//   @align left|center|right|justify   alignment of the paragraphs that follow
+//   @tabs <pos> ...            tab stops (document units) of the paragraphs that follow
+//   # ...                      a comment
+// Any other line is a paragraph; inside it {b} {i} {u} switch bold, italic and underline on,
+// {/} switches them off, and \t stands for a tab.
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "host.h"
+#include "richtext/engine/engine_messages.h"
+#include "richtext/store/char_format.h"
+#include "richtext/store/font_table.h"
+
+namespace kw::host {
+
+using namespace win16;
+using namespace kw::rtc;
+
+namespace {
+
+struct Format {
+    uint8_t attr = 0;
+    COLORREF colour = 0;
+    uint16_t align = 0;
+    std::vector<long> tabs;
+};
+
+bool SetFace(HWND engine, const std::string& face, int points, std::string* error) {
+    if (face.empty() || face.size() >= LF_FACESIZE || points <= 0 || points > 200) {
+        *error = "@font needs a face and a size in points";
+        return false;
+    }
+    FontRecord record{};
+    record.nSize = static_cast<int16_t>(points * 4);
+    record.lf.lfHeight = static_cast<int16_t>(points * 4);
+    record.lf.lfWeight = FW_NORMAL;
+    std::strncpy(record.lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    SendMessage(engine, VXM_SETFONT, FM_FACE | FM_SIZE | kSizeQuarterPoints,
+                reinterpret_cast<LPARAM>(&record));
+    return true;
+}
+
+void ApplyCharFormat(HWND engine, const Format& f) {
+    SendMessage(engine, VXM_SETCHARFORMAT, f.attr ? f.attr : 0, static_cast<LPARAM>(f.colour));
+}
+
+void InsertPlain(HWND engine, const std::string& text) {
+    if (!text.empty())
+        SendMessage(engine, VXM_REPLACESELECTION, text.size(), reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void InsertParagraph(HWND engine, const std::string& line, Format* f) {
+    std::string run;
+    auto flush = [&] {
+        ApplyCharFormat(engine, *f);
+        InsertPlain(engine, run);
+        run.clear();
+    };
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 't') {
+            flush();
+            SendMessage(engine, VXM_INSERTTAB, 0, 0);
+            ++i;
+            continue;
+        }
+        if (line[i] == '{') {
+            const size_t close = line.find('}', i);
+            const std::string tag = close == std::string::npos ? "" : line.substr(i + 1, close - i - 1);
+            uint8_t bit = tag == "b" ? FS_BOLD : tag == "i" ? FS_ITALIC : tag == "u" ? FS_UNDERLINE : 0;
+            if (bit || tag == "/") {
+                flush();
+                f->attr = bit ? static_cast<uint8_t>(f->attr | bit) : 0;
+                i = close;
+                continue;
+            }
+        }
+        run.push_back(line[i]);
+    }
+    flush();
+    SendMessage(engine, VXM_SETALIGNMENT, f->align, 0);
+    for (long pos : f->tabs) SendMessage(engine, VXM_ADDTABSTOP, 0, pos);
+}
+
+} // namespace
+
+bool LoadDocument(HWND engine, const std::string& markup, std::string* error) {
+    std::istringstream in(markup);
+    std::string line;
+    Format f;
+    bool first = true;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '#') continue;
+        if (!line.empty() && line[0] == '@') {
+            std::istringstream words(line.substr(1));
+            std::string verb;
+            words >> verb;
+            const std::string where = "line " + std::to_string(number) + ": ";
+            if (verb == "font") {
+                std::string face, word;
+                int points = 0;
+                std::vector<std::string> parts;
+                while (words >> word) parts.push_back(word);
+                if (!parts.empty()) {
+                    points = std::atoi(parts.back().c_str());
+                    for (size_t k = 0; k + 1 < parts.size(); ++k) face += (k ? " " : "") + parts[k];
+                }
+                if (!SetFace(engine, face, points, error)) {
+                    *error = where + *error;
+                    return false;
+                }
+            } else if (verb == "color") {
+                std::string hex;
+                words >> hex;
+                char* end = nullptr;
+                const unsigned long rgb = std::strtoul(hex.c_str(), &end, 16);
+                if (hex.size() != 6 || *end) {
+                    *error = where + "@color needs six hex digits";
+                    return false;
+                }
+                f.colour = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+            } else if (verb == "align") {
+                std::string how;
+                words >> how;
+                const char* names[] = {"left", "right", "center", "justify"};
+                int found = -1;
+                for (int k = 0; k < 4; ++k)
+                    if (how == names[k]) found = k;
+                if (found < 0) {
+                    *error = where + "@align takes left, center, right or justify";
+                    return false;
+                }
+                f.align = static_cast<uint16_t>(found);
+            } else if (verb == "tabs") {
+                f.tabs.clear();
+                long pos = 0;
+                while (words >> pos) f.tabs.push_back(pos);
+            } else {
+                *error = where + "unknown directive @" + verb;
+                return false;
+            }
+            continue;
+        }
+        if (!first) SendMessage(engine, VXM_INSERTBREAK, 0, 0);
+        first = false;
+        InsertParagraph(engine, line, &f);
+    }
+    return true;
+}
+
+} // namespace kw::host

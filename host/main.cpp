@@ -1,0 +1,163 @@
+// kwhost: does with the rich-text library what the runtime does. It loads the library, makes a
+// top-level window with an engine window of the size asked for, puts a document in through the
+// engine's messages, replays a script of keys, lets it paint and writes the window as a PNG.
+//
+//   kwhost [--size WxH] [--keys script.txt] [--out picture.png] document.txt
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "richtext/engine/classes.h"
+#include "win16/gdi/gdi_ext.h"
+#include "win16/kernel/files.h"
+#include "win16/kernel/modules.h"
+#include "win16/layer.h"
+#include "win16/user/window.h"
+#include "win16/win16.h"
+
+using namespace win16;
+
+namespace {
+
+constexpr char kFrameClass[] = "KwHostFrame";
+
+int Fail(const std::string& why) {
+    std::fprintf(stderr, "kwhost: %s\n", why.c_str());
+    return 2;
+}
+
+bool ReadFile(const std::string& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    *out = all.str();
+    return true;
+}
+
+bool ParseSize(const std::string& text, int* w, int* h) {
+    int a = 0, b = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &a, &x, &b, &extra) != 3 || x != 'x') return false;
+    if (a < 1 || b < 1 || a > 4000 || b > 4000) return false;
+    *w = a;
+    *h = b;
+    return true;
+}
+
+LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+void Pump() {
+    MSG m{};
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+}
+
+// Drive C: of the session: a temporary folder with the system's profile, removed at the end.
+struct Sandbox {
+    std::string root;
+    Sandbox() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kwhost-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        root = pattern;
+        for (const char* sub : {"C/WINDOWS/SYSTEM", "C/TEMP"})
+            std::filesystem::create_directories(root + "/" + sub);
+        std::ofstream(root + "/C/WINDOWS/WIN.INI", std::ios::binary)
+            << "[windows]\r\ndevice=Test Printer,KWPRN,LPT1:\r\n";
+        ext::MapDrive('C', root + "/C");
+    }
+    ~Sandbox() {
+        std::error_code ec;
+        if (!root.empty()) std::filesystem::remove_all(root, ec);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int width = 640, height = 480;
+    std::string keysPath, outPath = "kwhost.png", docPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--size") {
+            if (!hasValue || !ParseSize(argv[++i], &width, &height))
+                return Fail("--size takes WIDTHxHEIGHT, each from 1 to 4000");
+        } else if (arg == "--keys") {
+            if (!hasValue) return Fail("--keys takes a script file");
+            keysPath = argv[++i];
+        } else if (arg == "--out") {
+            if (!hasValue) return Fail("--out takes a PNG file name");
+            outPath = argv[++i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            return Fail("unknown option " + arg);
+        } else if (docPath.empty()) {
+            docPath = arg;
+        } else {
+            return Fail("one document only");
+        }
+    }
+    if (docPath.empty())
+        return Fail("usage: kwhost [--size WxH] [--keys script] [--out picture.png] document.txt");
+    std::string markup, script;
+    if (!ReadFile(docPath, &markup)) return Fail("cannot read " + docPath);
+    std::vector<kw::host::KeyStep> steps;
+    if (!keysPath.empty()) {
+        std::string error;
+        if (!ReadFile(keysPath, &script)) return Fail("cannot read " + keysPath);
+        if (!kw::host::ParseKeys(script, &steps, &error)) return Fail(keysPath + ": " + error);
+    }
+
+    ext::ResetLayer();
+    int status = 0;
+    {
+        Sandbox sandbox;
+        if (sandbox.root.empty()) return Fail("cannot make a temporary folder");
+        const HINSTANCE library = LoadLibrary("KWRTC60W.DLL");
+        if (library < 32)
+            return Fail("cannot load KWRTC60W.DLL (set KW_LIBRARY_PATH to the build's lib folder)");
+        WNDCLASS wc{};
+        wc.lpfnWndProc = FrameProc;
+        wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.hCursor = LoadCursor(0, IDC_ARROW);
+        wc.lpszClassName = kFrameClass;
+        RegisterClass(&wc);
+        const HWND frame =
+            CreateWindow(kFrameClass, "kwhost", WS_POPUP | WS_VISIBLE, 0, 0, width, height, 0, 0, 0, nullptr);
+        const HWND engine = frame ? CreateWindow(kw::rtc::kEngineClass, "", WS_CHILD | WS_VISIBLE, 0, 0,
+                                                 width, height, frame, 1, library, nullptr)
+                                  : 0;
+        std::string error;
+        if (!engine) {
+            status = Fail("cannot create the engine window");
+        } else if (!kw::host::LoadDocument(engine, markup, &error)) {
+            status = Fail(docPath + ": " + error);
+        } else {
+            // The document is shown from its start, as a freshly opened one is.
+            steps.insert(steps.begin(), kw::host::KeyStep{kw::host::KeyStep::Key, VK_HOME, false, true, {}});
+            kw::host::ReplayKeys(engine, steps);
+            Pump();
+            InvalidateRect(frame, nullptr, TRUE);
+            UpdateWindow(frame);
+            UpdateWindow(engine);
+            if (!ext::SnapshotWindow(frame, outPath.c_str())) status = Fail("cannot write " + outPath);
+        }
+        if (frame) DestroyWindow(frame);
+        FreeLibrary(library);
+        ext::CloseDesktop();
+        ext::ExitAllModules();
+    }
+    ext::ResetLayer();
+    if (status == 0) std::printf("%s\n", std::filesystem::absolute(outPath).string().c_str());
+    return status;
+}

@@ -1,0 +1,405 @@
+#include "richtext/engine/caret_move.h"
+
+#include <vector>
+
+#include "richtext/engine/typing.h"
+#include "richtext/engine/view_helpers.h"
+#include "richtext/store/caret_context.h"
+#include "richtext/store/line_measure.h"
+#include "richtext/store/notify.h"
+#include "richtext/store/notify_helpers.h"
+#include "richtext/store/view_links.h"
+
+namespace kw::rtc {
+
+using namespace win16;
+
+namespace {
+
+// A copy of a line with its text, read under a short lock.
+struct LineCopy {
+    bool ok = false;
+    LineRecord rec{};
+    std::vector<uint8_t> text;
+};
+
+LineCopy ReadLine(const FitContext& w, uint32_t pos) {
+    LineCopy c;
+    LineRecord* line = LockLineRecord(w.doc, w.heap, PosBlock(pos), PosOffset(pos));
+    if (!line) return c;
+    c.ok = true;
+    c.rec = *line;
+    if (line->mhText && line->UsedLen) {
+        if (const auto* t = static_cast<const uint8_t*>(LockBlock(w.heap, line->mhText))) {
+            c.text.assign(t, t + line->UsedLen);
+            UnlockBlock(w.heap, line->mhText);
+        }
+    }
+    UnlockLineRecord(w.doc, w.heap, PosBlock(pos));
+    return c;
+}
+
+bool IsWordByte(uint8_t c, bool apostrophe) {
+    return IsCharAlphaNumeric(static_cast<char>(c)) || c == '_' || (apostrophe && c == '\'');
+}
+
+int32_t XOf(const FitContext& w, uint32_t pos, const LineRecord& line, uint16_t column) {
+    return LineColumnToX(w.doc, w.es, w.heap, w.ps, pos, &line, column);
+}
+
+uint16_t LastColumn(uint32_t pos, const LineRecord& line) {
+    return pos == 0 && line.UsedLen ? static_cast<uint16_t>(line.UsedLen - 1) : line.UsedLen;
+}
+
+// The next (or previous) visible line; false at the document's end.
+bool StepVisible(const FitContext& w, bool forward) {
+    EditState* es = w.es;
+    uint16_t b = 0, o = 0;
+    uint32_t number = es->dwCaretLine;
+    int16_t pageEnds = 0;
+    if (!StepToVisibleLine(w.doc, es, w.heap, &b, &o, &number, &pageEnds, forward ? 1 : 0)) return false;
+    es->wCaretLineBlock = b;
+    es->wCaretLineOffset = o;
+    es->dwCaretLine = number;
+    es->wPage = static_cast<uint16_t>(es->wPage + pageEnds);
+    return true;
+}
+
+struct MoveFrame {
+    bool shift;
+    bool ctrl;
+    bool hadSelection;
+    uint32_t oldScrollX;
+    uint32_t oldLine;
+};
+
+MoveFrame BeginMove(const FitContext& w, CaretSnapshot* snapshot) {
+    EditState* es = w.es;
+    MoveFrame f{ShiftHeld(es), GetKeyState(VK_CONTROL) < 0, (es->wStateFlags & SF_SELECTION) != 0,
+                es->dwScrollX, es->dwCaretLine};
+    es->wStateFlags |= SF_DEFERNOTIFY;
+    if (f.shift) {
+        const LineCopy line = ReadLine(w, CaretLinePos(es));
+        if (line.ok && es->wCaretColumn > line.rec.UsedLen) {
+            es->wCaretColumn = line.rec.UsedLen;
+            es->dwCaretX = static_cast<uint32_t>(XOf(w, CaretLinePos(es), line.rec, es->wCaretColumn));
+            snapshot->wColumn = es->wCaretColumn;
+            snapshot->lX = static_cast<int32_t>(es->dwCaretX);
+        }
+        if (!(es->wStateFlags & SF_SELECTION)) {
+            w.sel->wColumnA = es->wCaretColumn;
+            w.sel->dwLineA = es->dwCaretLine;
+            SetSelectionActive(es, w.sel, 1);
+        }
+    }
+    return f;
+}
+
+// Keeps the caret line inside the window, shows the selection and the caret context.
+void EndMove(const FitContext& w, const MoveFrame& f, const CaretSnapshot* snapshot) {
+    EditState* es = w.es;
+    const uint32_t pos = CaretLinePos(es);
+    const LineCopy line = ReadLine(w, pos);
+    if (line.ok) {
+        es->dwCaretX = static_cast<uint32_t>(XOf(w, pos, line.rec, es->wCaretColumn));
+        UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), nullptr, 0, 0,
+                           f.shift ? 0 : 1, 0);
+    }
+    const int16_t height = line.ok ? static_cast<int16_t>(LineHeight(line.rec)) : 0;
+    bool repaint = false;
+    if (es->wCaretLineTop < 0) {
+        es->wCaretLineTop = 0;
+        repaint = true;
+    } else if (es->wCaretLineTop + height > es->rcView.bottom) {
+        es->wCaretLineTop = static_cast<int16_t>(es->rcView.bottom > height ? es->rcView.bottom - height : 0);
+        repaint = true;
+    }
+    ScrollCaretXIntoView(es);
+    if (f.shift) {
+        w.sel->wColumnB = es->wCaretColumn;
+        w.sel->dwLineB = es->dwCaretLine;
+        InvertMovedBand(w, snapshot, 5);
+    } else if (f.hadSelection) {
+        es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
+        SetSelectionActive(es, w.sel, 0);
+        repaint = true;
+    }
+    if (es->dwScrollX != f.oldScrollX) {
+        repaint = true;
+        NotifyHScrolled(w.hwnd, es, f.oldScrollX);
+        if (View().updateHScrollBar) View().updateHScrollBar(w.hwnd, w.doc, es, w.heap);
+    }
+    if (repaint && (es->wStateFlags & SF_DRAWING)) {
+        RefreshView(w.hwnd, es, 0);
+        NoOpHook3(0, 0, 0);
+    }
+    if (es->dwCaretLine != f.oldLine && View().updateVScrollBar)
+        View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
+    es->wStateFlags &= static_cast<uint16_t>(~SF_DEFERNOTIFY);
+}
+
+void MoveTopBy(EditState* es, int32_t delta) {
+    es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + delta);
+    es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - delta);
+}
+
+// Goes to the end of the previous visible line; false on the first line.
+bool ToPreviousLine(const FitContext& w) {
+    EditState* es = w.es;
+    if (es->dwCaretLine == 0) return false;
+    if (!StepVisible(w, false)) return false;
+    const LineCopy prev = ReadLine(w, CaretLinePos(es));
+    es->wCaretColumn = prev.rec.UsedLen;
+    MoveTopBy(es, -static_cast<int32_t>(LineHeight(prev.rec)));
+    return true;
+}
+
+bool ToNextLine(const FitContext& w) {
+    EditState* es = w.es;
+    const LineCopy cur = ReadLine(w, CaretLinePos(es));
+    if (CaretLinePos(es) == 0 || !StepVisible(w, true)) return false;
+    es->wCaretColumn = 0;
+    MoveTopBy(es, LineHeight(cur.rec));
+    return true;
+}
+
+} // namespace
+
+bool ShiftHeld(const EditState* es) {
+    if ((es->wOptionFlags & OF_DISPLAYONLY) && !(es->wOptionFlags & OF_CARETINDISPLAYONLY)) return false;
+    return GetKeyState(VK_SHIFT) < 0;
+}
+
+CaretSnapshot TakeCaretSnapshot(const EditState* es) {
+    return CaretSnapshot{es->wCaretColumn, static_cast<int32_t>(es->dwCaretX), es->dwCaretLine,
+                         es->wCaretLineTop, es->dwScrollX};
+}
+
+void InvertMovedBand(const FitContext& w, const CaretSnapshot*, uint8_t) {
+    // The paint inverts the selected ranges of each line; repainting the window redraws the band.
+    if (w.es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, w.es, 0);
+}
+
+int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
+    if (!CommitPendingEdit(w)) return 0;
+    EditState* es = w.es;
+    const MoveFrame f = BeginMove(w, snapshot);
+    const LineCopy line = ReadLine(w, CaretLinePos(es));
+    const uint16_t col = es->wCaretColumn;
+    if (!line.ok) {
+    } else if (f.ctrl) {
+        // A word starts after a non-word byte that precedes word bytes; '_' is part of a word.
+        int32_t from = static_cast<int32_t>(col) - 1;
+        if (from > static_cast<int32_t>(line.rec.UsedLen) - 1) from = line.rec.UsedLen - 1;
+        const std::vector<uint8_t>* text = &line.text;
+        LineCopy prev;
+        for (;;) {
+            bool word = false;
+            int32_t stop = -1;
+            for (int32_t i = from; i >= 0; --i) {
+                if (IsWordByte((*text)[i], false))
+                    word = true;
+                else if (word) {
+                    stop = i + 1;
+                    break;
+                }
+            }
+            if (stop < 0 && word) stop = 0;
+            if (stop >= 0) {
+                es->wCaretColumn = static_cast<uint16_t>(stop);
+                break;
+            }
+            if (!ToPreviousLine(w)) {
+                if (es->dwCaretLine == 0) es->wCaretColumn = 0;
+                break;
+            }
+            prev = ReadLine(w, CaretLinePos(es));
+            text = &prev.text;
+            from = static_cast<int32_t>(prev.text.size()) - 1;
+        }
+    } else if (es->wCaretObject >= RK_LINE && !f.shift) {
+        // A plain Left on an object only drops its selection.
+    } else if (col == 0) {
+        ToPreviousLine(w);
+    } else if (col > line.rec.UsedLen) {
+        es->wCaretColumn = static_cast<uint16_t>(col - (es->bCaretStep ? es->bCaretStep : 1) > 0
+                                                     ? col - (es->bCaretStep ? es->bCaretStep : 1)
+                                                     : 0);
+    } else {
+        const uint8_t before = line.text[col - 1];
+        const bool marker = before == TC_FIELDBEGIN || before == TC_FIELDEND;
+        if (!(marker && (es->wMiscFlags & MF_FIELDBARRIER)))
+            es->wCaretColumn = static_cast<uint16_t>(col - 1);
+    }
+    EndMove(w, f, snapshot);
+    return 1;
+}
+
+int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
+    if (!CommitPendingEdit(w)) return 0;
+    EditState* es = w.es;
+    const MoveFrame f = BeginMove(w, snapshot);
+    const uint32_t pos = CaretLinePos(es);
+    const LineCopy line = ReadLine(w, pos);
+    const uint16_t col = es->wCaretColumn;
+    const uint16_t used = line.rec.UsedLen;
+    const bool last = pos == 0;
+    if (!line.ok || (last && col + 1 >= used)) {
+        EndMove(w, f, snapshot);
+        return 1;
+    }
+    uint16_t next = static_cast<uint16_t>(col + 1);
+    if (f.ctrl && col < used) {
+        bool passed = false;
+        next = used;
+        for (uint16_t i = col; i < used; ++i) {
+            if (!IsWordByte(line.text[i], false))
+                passed = true;
+            else if (passed) {
+                next = i;
+                break;
+            }
+        }
+    } else if (!f.ctrl && col < used && es->wCaretObject < RK_LINE) {
+        const uint8_t at = line.text[col];
+        if ((at == TC_FIELDBEGIN || at == TC_FIELDEND) && (es->wMiscFlags & MF_FIELDBARRIER)) next = col;
+    }
+    if (last && next + 1 > used) next = static_cast<uint16_t>(used - 1);
+    es->wCaretColumn = next;
+    // Past the end a plain Right stays in the free space; Shift, Ctrl and a wrapped line go on.
+    const bool wrapped = (es->wViewFlags & VF_WRAP) && (line.rec.fLineFlags & LF_SOFTEND);
+    if (next > used && (f.shift || f.ctrl || wrapped) && ToNextLine(w) && f.ctrl) {
+        for (;;) {
+            const LineCopy cur = ReadLine(w, CaretLinePos(es));
+            uint16_t i = 0;
+            while (i < cur.text.size() && !IsWordByte(cur.text[i], false)) ++i;
+            if (i < cur.text.size() || CaretLinePos(es) == 0 || !ToNextLine(w)) {
+                es->wCaretColumn = i < cur.text.size() ? i : LastColumn(CaretLinePos(es), cur.rec);
+                break;
+            }
+        }
+    }
+    EndMove(w, f, snapshot);
+    return 1;
+}
+
+namespace {
+
+int16_t VerticalMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
+    if (!CommitPendingEdit(w)) return 0;
+    EditState* es = w.es;
+    if (down ? es->dwCaretLine + 1 >= es->dwLineCount : es->dwCaretLine == 0) return 0;
+    const MoveFrame f = BeginMove(w, snapshot);
+    const LineCopy old = ReadLine(w, CaretLinePos(es));
+    int16_t result = 1;
+    if (!StepVisible(w, down)) {
+        EndMove(w, f, snapshot);
+        return 0;
+    }
+    const uint32_t pos = CaretLinePos(es);
+    const LineCopy line = ReadLine(w, pos);
+    int32_t x = 0;
+    uint16_t column = LineXToColumn(w.doc, es, w.heap, w.ps, pos, &line.rec,
+                                    static_cast<int32_t>(es->dwGoalX), &x, nullptr, nullptr, nullptr, 1);
+    if (f.shift && column > line.rec.UsedLen) column = line.rec.UsedLen;
+    if (pos == 0 && line.rec.UsedLen && column >= line.rec.UsedLen - 1)
+        column = static_cast<uint16_t>(line.rec.UsedLen - 1);
+    es->wCaretColumn = column;
+    es->wCaretObject = 0;
+    const int32_t oldHeight = LineHeight(old.rec), newHeight = LineHeight(line.rec);
+    if (down) {
+        if (es->wCaretLineTop + oldHeight + newHeight > es->rcView.bottom) result = 0;
+        MoveTopBy(es, oldHeight);
+    } else {
+        if (es->wCaretLineTop < newHeight) result = 0;
+        MoveTopBy(es, -newHeight);
+    }
+    EndMove(w, f, snapshot);
+    // The goal x stays for the next line step; the caret x follows the column reached.
+    return result;
+}
+
+int16_t PageMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
+    EditState* es = w.es;
+    if (down ? CaretLinePos(es) == 0 : es->dwCaretLine == 0) return 0;
+    const MoveFrame f = BeginMove(w, snapshot);
+    if (!f.shift) {
+        es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
+        SetSelectionActive(es, w.sel, 0);
+    }
+    uint16_t b = 0, o = 0;
+    int16_t overshoot = 0, pageEnds = 0;
+    int32_t lines = 0;
+    const int16_t height = static_cast<int16_t>(es->rcView.bottom);
+    StepLinesByHeight(w.doc, es, w.heap, down ? height : static_cast<int16_t>(-height), &b, &o, &overshoot,
+                      &lines, &pageEnds, f.shift ? 1 : 0);
+    es->wCaretLineBlock = b;
+    es->wCaretLineOffset = o;
+    es->dwCaretLine = down ? es->dwCaretLine + lines
+                           : (es->dwCaretLine > static_cast<uint32_t>(lines) ? es->dwCaretLine - lines : 0);
+    es->wPage = static_cast<uint16_t>(down ? es->wPage + pageEnds : es->wPage - pageEnds);
+    es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) + (down ? height : -height));
+    const uint32_t pos = CaretLinePos(es);
+    const LineCopy line = ReadLine(w, pos);
+    int32_t x = 0;
+    uint16_t column = LineXToColumn(w.doc, es, w.heap, w.ps, pos, &line.rec,
+                                    static_cast<int32_t>(es->dwGoalX), &x, nullptr, nullptr, nullptr, 1);
+    if (f.shift && column > line.rec.UsedLen) column = line.rec.UsedLen;
+    if (pos == 0 && line.rec.UsedLen && column >= line.rec.UsedLen - 1)
+        column = static_cast<uint16_t>(line.rec.UsedLen - 1);
+    es->wCaretColumn = column;
+    EndMove(w, f, snapshot);
+    if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);
+    if (down && PosOffset(pos) == 0) NotifyParent(w.hwnd, VXN_CARETLIMIT, es);
+    return 1;
+}
+
+} // namespace
+
+int16_t CaretUp(const FitContext& w, CaretSnapshot* snapshot) {
+    return VerticalMove(w, snapshot, false);
+}
+int16_t CaretDown(const FitContext& w, CaretSnapshot* snapshot) {
+    return VerticalMove(w, snapshot, true);
+}
+int16_t CaretPageUp(const FitContext& w, CaretSnapshot* snapshot) {
+    return PageMove(w, snapshot, false);
+}
+int16_t CaretPageDown(const FitContext& w, CaretSnapshot* snapshot) {
+    return PageMove(w, snapshot, true);
+}
+
+int16_t CaretHome(const FitContext& w, CaretSnapshot* snapshot, bool ctrl) {
+    EditState* es = w.es;
+    const MoveFrame f = BeginMove(w, snapshot);
+    if (ctrl) {
+        CaretToDocumentStart(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), 1);
+        es->wCaretLineTop = 0;
+        if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);
+    } else {
+        const LineCopy line = ReadLine(w, CaretLinePos(es));
+        if (line.ok)
+            PlaceCaretAtLineStart(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps),
+                                  CaretLinePos(es), &line.rec);
+    }
+    EndMove(w, f, snapshot);
+    return 1;
+}
+
+int16_t CaretEnd(const FitContext& w, CaretSnapshot* snapshot, bool ctrl) {
+    EditState* es = w.es;
+    const MoveFrame f = BeginMove(w, snapshot);
+    if (ctrl) {
+        CaretToDocumentEnd(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps));
+        if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);
+    } else {
+        const LineCopy line = ReadLine(w, CaretLinePos(es));
+        if (line.ok)
+            CaretToLineEnd(w.hwnd, w.doc, es, w.heap, w.sel, snapshot, const_cast<PageSetup*>(w.ps),
+                           CaretLinePos(es), &line.rec, f.shift ? 1 : 0);
+    }
+    EndMove(w, f, snapshot);
+    return 1;
+}
+
+} // namespace kw::rtc

@@ -1,0 +1,252 @@
+#include "richtext/engine/mouse.h"
+
+#include "richtext/engine/scrolling.h"
+#include "richtext/engine/view_helpers.h"
+#include "richtext/store/caret_context.h"
+#include "richtext/store/caret_place.h"
+#include "richtext/store/line_measure.h"
+#include "richtext/store/line_store.h"
+#include "richtext/store/notify.h"
+#include "richtext/store/notify_helpers.h"
+#include "richtext/store/utilities.h"
+
+namespace kw::rtc {
+
+using namespace win16;
+
+namespace {
+
+bool DisplayOnlyWithoutCaret(const EditState* es) {
+    return (es->wOptionFlags & OF_DISPLAYONLY) && !(es->wOptionFlags & OF_CARETINDISPLAYONLY);
+}
+
+bool PrimaryButtonDown() {
+    return GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) < 0;
+}
+
+POINT Logical(HWND hwnd, EditState* es, POINT pt) {
+    PointToLogical(hwnd, es, &pt);
+    return pt;
+}
+
+POINT PointOf(LPARAM lParam) {
+    return POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+}
+
+uint16_t HeightAt(DocContext* doc, MemoryManager* heap, uint16_t b, uint16_t o) {
+    const LineRecord* line = LockLineRecord(doc, heap, b, o);
+    if (!line) return 0;
+    const uint16_t h = LineHeight(*line);
+    UnlockLineRecord(doc, heap, b);
+    return h;
+}
+
+// The caret to the column at window x on its line; a drag (and the last line) keeps it within the text.
+void CaretToLineX(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                  PageSetup* ps, bool drag, int32_t x) {
+    const uint16_t b = es->wCaretLineBlock, o = es->wCaretLineOffset;
+    LineRecord* line = LockLineRecord(doc, heap, b, o);
+    if (!line) return;
+    const uint32_t pos = PackPos(b, o);
+    int32_t outX = 0, layoutX = 0, alignScreen = 0, alignLayout = 0;
+    uint16_t column =
+        LineXToColumn(doc, es, heap, ps, pos, line, x, &outX, &layoutX, &alignScreen, &alignLayout, 0);
+    es->dwCaretX = static_cast<uint32_t>(outX);
+    const uint16_t end = pos == 0 && line->UsedLen ? static_cast<uint16_t>(line->UsedLen - 1) : line->UsedLen;
+    if ((drag || pos == 0) && column > end) {
+        column = end;
+        es->dwCaretX = static_cast<uint32_t>(LineColumnToX(doc, es, heap, ps, pos, line, column));
+    }
+    es->wCaretColumn = column;
+    UpdateCaretContext(hwnd, doc, es, heap, sel, ps, line, 0, 0, 0, 0);
+    UnlockLineRecord(doc, heap, b);
+}
+
+// The caret to the character under the point. While dragging, a point below or above the window
+// brings one more line into view per call.
+void CaretToPoint(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                  PageSetup* ps, bool drag, POINT pt) {
+    const int32_t height = es->rcView.bottom;
+    int32_t x = pt.x, y = pt.y;
+    if (x < 0) x = 0;
+    if (x > es->rcView.right) x = es->rcView.right;
+    uint16_t b = 0, o = 0;
+    int16_t overshoot = 0, pageEnds = 0;
+    int32_t lines = 0;
+    bool scrolled = false;
+    const int32_t top = es->wCaretLineTop;
+    if ((y > height || y < 0) && !drag) {
+        // A click outside the text rows keeps the caret's line.
+    } else if (y > height || y < 0) {
+        const bool down = y > height;
+        if (!down && es->dwCaretLine == 0) {
+            CaretToLineX(hwnd, doc, es, heap, sel, ps, drag, x);
+            return;
+        }
+        // The line that holds the first row outside the window comes into view.
+        const int32_t want = down ? height - top + 1 : -(top + 1);
+        StepLinesByHeight(doc, es, heap, static_cast<int16_t>(want), &b, &o, &overshoot, &lines, &pageEnds,
+                          1);
+        const int32_t h = HeightAt(doc, heap, b, o);
+        const int32_t sum = (want < 0 ? -want : want) + overshoot;
+        int32_t reachedTop = down ? top + sum - h : top - sum;
+        int32_t moved = down ? reachedTop + h - height : -reachedTop;
+        if (moved < 0) moved = 0;
+        if (moved) {
+            reachedTop = down ? reachedTop - moved : 0;
+            es->qwViewY = MakeInt64(Int64Value(es->qwViewY) + (down ? moved : -moved));
+            if (Int64Value(es->qwViewY) < 0) es->qwViewY = MakeInt64(0);
+            scrolled = true;
+        }
+        es->wCaretLineTop = static_cast<int16_t>(reachedTop);
+    } else if (y >= es->wCaretLineTop) {
+        StepLinesByHeight(doc, es, heap, static_cast<int16_t>(y - es->wCaretLineTop), &b, &o, &overshoot,
+                          &lines, &pageEnds, drag ? 1 : 0);
+        if (lines) {
+            const int32_t h = HeightAt(doc, heap, b, o);
+            es->wCaretLineTop = static_cast<int16_t>(y + overshoot - h);
+        }
+    } else {
+        StepLinesByHeight(doc, es, heap, static_cast<int16_t>(y - es->wCaretLineTop), &b, &o, &overshoot,
+                          &lines, &pageEnds, drag ? 1 : 0);
+        if (lines) {
+            int32_t top = es->wCaretLineTop - (es->wCaretLineTop - y + overshoot);
+            if (top < 0) top = 0;
+            es->wCaretLineTop = static_cast<int16_t>(top);
+        }
+    }
+    if (lines) {
+        es->wCaretLineBlock = b;
+        es->wCaretLineOffset = o;
+        es->dwCaretLine = static_cast<uint32_t>(static_cast<int64_t>(es->dwCaretLine) + lines);
+        es->wPage = static_cast<uint16_t>(es->wPage + pageEnds);
+    }
+    CaretToLineX(hwnd, doc, es, heap, sel, ps, drag, x);
+    es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - (es->wCaretLineTop - top));
+    if (scrolled && (es->wStateFlags & SF_DRAWING)) RefreshView(hwnd, es, 0);
+}
+
+bool SelectionEmpty(const Selection* sel) {
+    return sel->wColumnA == sel->wColumnB && sel->dwLineA == sel->dwLineB;
+}
+
+void SecondEndToCaret(EditState* es, Selection* sel) {
+    sel->wColumnB = es->wCaretColumn;
+    sel->dwLineB = es->dwCaretLine;
+}
+
+} // namespace
+
+void LeftButtonDown(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                    PageSetup* ps, POINT pt) {
+    if (es->hwndPreview || DisplayOnlyWithoutCaret(es) || (es->wOptionFlags & OF_BUTTONDOWN)) return;
+    if (es->wStateFlags & SF_FIELDEDITOR) return;
+    pt = Logical(hwnd, es, pt);
+    SetFocus(hwnd);
+    if (!StillHasBlock(hwnd)) return;
+    SetCapture(hwnd);
+    es->wOptionFlags = static_cast<uint16_t>((es->wOptionFlags & ~OF_DBLCLICK) | OF_BUTTONDOWN);
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (shift) {
+        if (const LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset)) {
+            const bool last = es->wCaretLineBlock == 0 && es->wCaretLineOffset == 0;
+            const uint16_t end =
+                last && line->UsedLen ? static_cast<uint16_t>(line->UsedLen - 1) : line->UsedLen;
+            if (es->wCaretColumn > end) es->wCaretColumn = end;
+            UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+        }
+        if (!(es->wStateFlags & SF_SELECTION)) {
+            sel->wColumnA = es->wCaretColumn;
+            sel->dwLineA = es->dwCaretLine;
+            SetSelectionActive(es, sel, 1);
+        }
+        CaretToPoint(hwnd, doc, es, heap, sel, ps, true, pt);
+        SecondEndToCaret(es, sel);
+        RefreshView(hwnd, es, 0);
+    } else {
+        if (es->wStateFlags & SF_SELECTION) {
+            es->wStateFlags &= ~SF_OBJECTSELECTED;
+            SetSelectionActive(es, sel, 0);
+            RefreshView(hwnd, es, 0);
+        }
+        CaretToPoint(hwnd, doc, es, heap, sel, ps, false, pt);
+        sel->wColumnA = sel->wColumnB = es->wCaretColumn;
+        sel->dwLineA = sel->dwLineB = es->dwCaretLine;
+    }
+    if (!StillHasBlock(hwnd)) return;
+    ScrollCaretXIntoView(es);
+    PlaceCaret(hwnd, doc, es, heap);
+    if (!(es->wMiscFlags & MF_OBJECTFRAME)) ShowCaret(hwnd);
+    DrawStatusNumbers(hwnd, es);
+    if (StillHasBlock(hwnd)) UpdateVScrollBar(hwnd, es);
+}
+
+void TrackMouseSelection(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                         PageSetup* ps, WPARAM keys, POINT pt) {
+    if (DisplayOnlyWithoutCaret(es)) return;
+    if ((es->wStateFlags & SF_FIELDEDITOR) || (es->wOptionFlags & (OF_NOEDITS | OF_DBLCLICK)) ||
+        !(es->wOptionFlags & OF_BUTTONDOWN) || !PrimaryButtonDown())
+        return;
+    pt = Logical(hwnd, es, pt);
+    es->wStateFlags |= SF_DEFERNOTIFY;
+    WPARAM lastKeys = keys;
+    LPARAM lastPoint = MAKELONG(pt.x, pt.y);
+    for (;;) {
+        SetSelectionActive(es, sel, 1);
+        const uint32_t oldLine = es->dwCaretLine;
+        CaretToPoint(hwnd, doc, es, heap, sel, ps, true, pt);
+        SecondEndToCaret(es, sel);
+        RefreshView(hwnd, es, 0);
+        PlaceCaret(hwnd, doc, es, heap);
+        DrawStatusNumbers(hwnd, es);
+        if (!StillHasBlock(hwnd)) return;
+        if (es->dwCaretLine != oldLine) UpdateVScrollBar(hwnd, es);
+        if (!StillHasBlock(hwnd)) return;
+        // A release that never reaches the queue, or a capture taken elsewhere, ends the drag too.
+        if (GetCapture() != hwnd || !PrimaryButtonDown()) break;
+        MSG msg{};
+        if (!PeekMessage(&msg, hwnd, WM_MOUSEMOVE, WM_MBUTTONDBLCLK, PM_REMOVE)) continue;
+        lastKeys = msg.wParam;
+        lastPoint = msg.lParam;
+        if (msg.message == WM_LBUTTONUP) break;
+        if (msg.message == WM_MOUSEMOVE) {
+            pt = Logical(hwnd, es, PointOf(msg.lParam));
+            NotifyParent(hwnd, VXN_MOUSEMOVE, es, msg.wParam, static_cast<uint32_t>(msg.lParam));
+            if (!StillHasBlock(hwnd)) return;
+        }
+    }
+    if ((es->wStateFlags & SF_SELECTION) && SelectionEmpty(sel)) SetSelectionActive(es, sel, 0);
+    NotifyParent(hwnd, VXN_LBUTTONUP, es, lastKeys, static_cast<uint32_t>(lastPoint));
+    if (!StillHasBlock(hwnd)) return;
+    if (GetCapture() == hwnd) ReleaseCapture();
+    es->wOptionFlags &= ~OF_BUTTONDOWN;
+    SendDeferredNotifications(hwnd, doc, es, heap);
+}
+
+void LeftButtonUp(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel) {
+    es->wOptionFlags &= ~(OF_BUTTONDOWN | OF_DBLCLICK);
+    if (GetCapture() == hwnd) ReleaseCapture();
+    if ((es->wStateFlags & SF_SELECTION) && SelectionEmpty(sel)) SetSelectionActive(es, sel, 0);
+    es->wOptionFlags |= OF_PENDINGPOSITION;
+    SendDeferredNotifications(hwnd, doc, es, heap);
+}
+
+void LeftDoubleClick(HWND hwnd, EditState* es, POINT pt) {
+    es->wOptionFlags |= OF_DBLCLICK;
+    pt = Logical(hwnd, es, pt);
+    if (!(es->wStateFlags & SF_FIELDEDITOR) && !(es->wOptionFlags & OF_NOEDITS)) {
+        if (es->wCaretObject == RK_PICTURE)
+            NotifyParent(hwnd, VXN_KEY89, es);
+        else if (es->wCaretObject >= 10)
+            NotifyParent(hwnd, VXN_FIELDACTIVATE, es);
+        else if (es->wCaretObject != RK_OBJECT && pt.x >= 0 && pt.y >= 0)
+            NotifyParent(hwnd, VXN_DOUBLECLICK, es);
+        if (!StillHasBlock(hwnd)) return;
+    }
+    if (es->wOptionFlags & OF_BUTTONDOWN) {
+        if (GetCapture() == hwnd) ReleaseCapture();
+        es->wOptionFlags &= ~OF_BUTTONDOWN;
+    }
+}
+
+} // namespace kw::rtc

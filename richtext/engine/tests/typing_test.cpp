@@ -1,0 +1,152 @@
+#include <string>
+
+#include "edit_fixture.h"
+#include "richtext/engine/typing.h"
+#include "richtext/store/caret_place.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+TEST_F(EditTest, TypedCharactersReadBackAndEnterSplitsTheParagraph) {
+    Type("Hello");
+    EXPECT_EQ(Text(), "Hello");
+    EXPECT_EQ(Caret(), "0:5");
+    EXPECT_TRUE(es()->wStateFlags & SF_MODIFIED);
+    Key(VK_LEFT);
+    Key(VK_LEFT);
+    Key(VK_RETURN);
+    EXPECT_EQ(Text(), "Hel\nlo");
+    EXPECT_EQ(Caret(), "1:0");
+    Key(VK_RETURN, /*shift=*/true);
+    EXPECT_EQ(Text(), "Hel\n|lo");
+    EXPECT_EQ(es()->dwLineCount, 3u);
+}
+
+TEST_F(EditTest, ProtectedParagraphBeepsAndKeepsItsText) {
+    Type("ab");
+    {
+        LineRecord* line = LockLineRecord(doc(), heap(), 0, 0);
+        line->fLineFlags |= LF_PROTECTED;
+        UnlockLineRecord(doc(), heap(), 0);
+    }
+    es()->wStateFlags &= static_cast<uint16_t>(~SF_MODIFIED);
+    const int beeps = kw::test::beeps();
+    Type("x");
+    Key(VK_TAB);
+    Key(VK_RETURN);
+    EXPECT_EQ(Text(), "ab");
+    EXPECT_EQ(kw::test::beeps(), beeps + 3);
+    EXPECT_FALSE(es()->wStateFlags & SF_MODIFIED);
+    es()->wOptionFlags |= OF_IGNOREPROTECT;
+    Type("x");
+    EXPECT_EQ(Text(), "abx");
+}
+
+TEST_F(EditTest, OverwriteReplacesAndInsertsBeforeTheEndMark) {
+    Type("abcd");
+    Key(VK_HOME);
+    es()->wViewFlags &= static_cast<uint16_t>(~VF_INSERT);
+    Type("XY");
+    EXPECT_EQ(Text(), "XYcd");
+    Key(VK_END);
+    Type("Z");
+    EXPECT_EQ(Text(), "XYcdZ");
+}
+
+TEST_F(EditTest, CaretBeyondTheLineEndPadsWithBlanks) {
+    Type("ab");
+    Key(VK_RETURN);
+    Key(VK_UP);
+    es()->wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
+    Key(VK_END);
+    Key(VK_RIGHT);
+    EXPECT_EQ(Caret(), "0:3");
+    Key(VK_RIGHT);
+    EXPECT_EQ(Caret(), "0:4");
+    Key(VK_RIGHT);
+    EXPECT_EQ(Caret(), "0:5");
+    Type("c");
+    EXPECT_EQ(Text(), "ab   c\n");
+    EXPECT_EQ(Runs(Walk().front()), "0:6");
+}
+
+TEST_F(EditTest, AFullLineBreaksBeforeTheNextCharacter) {
+    es()->wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
+    const std::string longText(kMaxTypedLine - 18, 'a');
+    ASSERT_EQ(Send(VXM_REPLACESELECTION, longText.size(), reinterpret_cast<LPARAM>(longText.c_str())), 1);
+    Type("b");
+    EXPECT_EQ(Line(0).UsedLen, longText.size() + 2);
+    Type("c");
+    const auto lines = Walk();
+    ASSERT_EQ(lines.size(), 2u);
+    // The full line was broken off first; the character joins it and the end mark moves down.
+    EXPECT_EQ(Line(lines[0]).UsedLen, longText.size() + 2);
+    EXPECT_EQ(Line(lines[1]).UsedLen, 1u);
+    EXPECT_EQ(Text().substr(longText.size() - 1), "abc\n");
+}
+
+TEST_F(EditTest, PlainTextInsertionMapsCodesAndEndsParagraphsAtEachReturn) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"a\r\nb", "a\nb"},   {"x\x01y\x06z", "x y z"}, {"t\tu", "t\tu"},
+        {"lone\r", "lone\n"}, {"p\rq", "p\nq"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // A fresh window per case keeps the cases apart.
+        view_.reset();
+        DestroyWindow(engine_);
+        engine_ = Create();
+        view_.emplace(engine_);
+        Bind(doc(), es(), heap());
+        ASSERT_EQ(Send(VXM_REPLACESELECTION, 0, reinterpret_cast<LPARAM>(c.text.c_str())), 1);
+        EXPECT_EQ(Text(), c.expected);
+    }
+}
+
+TEST_F(EditTest, ReplacingASelectionWithTwoLinesMakesTwoParagraphs) {
+    Type("one two");
+    ASSERT_EQ(Send(VXM_SELECTRANGE, static_cast<WPARAM>(-3), 0), 1);
+    const std::string text = "a\r\nb";
+    ASSERT_EQ(Send(VXM_REPLACESELECTION, 0, reinterpret_cast<LPARAM>(text.c_str())), 1);
+    // The new line starts with the blanks that reach the caret's x.
+    const std::string text2 = Text();
+    ASSERT_EQ(text2.substr(0, 6), "one a\n");
+    EXPECT_EQ(text2.back(), 'b');
+    EXPECT_EQ(text2.find_first_not_of(' ', 6), text2.size() - 1);
+    EXPECT_EQ(es()->dwLineCount, 2u);
+}
+
+TEST_F(EditTest, AWideCharacterStoresNoObjectCode) {
+    Send(WM_CHAR, 0x0105);
+    Send(WM_CHAR, 0x0141);
+    EXPECT_EQ(Text(), "A");
+}
+
+TEST_F(EditTest, TypedAheadCharactersAreWrappedAndPaintedBeforeTheArrowKey) {
+    std::string words;
+    for (int i = 0; i < 12; ++i) words += "lorem ipsum dolor sit amet ";
+    for (unsigned char c : words) PostMessage(engine_, WM_CHAR, c, 0);
+    PostMessage(engine_, WM_KEYDOWN, VK_LEFT, 0);
+    SendMessage(engine_, WM_CHAR, 'x', 0);
+    // The burst went in with the first character as one batch, finished before the key runs.
+    EXPECT_EQ(es()->wTypeAhead, 0);
+    EXPECT_EQ(es()->wCaretColumn, 101);
+    MSG m{};
+    while (PeekMessage(&m, engine_, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    std::string flat = Text();
+    std::erase(flat, '|');
+    EXPECT_EQ(flat, "x" + words);
+    EXPECT_GT(es()->dwLineCount, 2u);
+    const auto drawn = Paint();
+    int texts = 0;
+    for (const auto& e : kw::test::only(drawn, kw::test::JournalOp::Text)) texts += !e.text.empty();
+    EXPECT_GE(texts, 2);
+}
+
+} // namespace
+} // namespace kw::rtc::test

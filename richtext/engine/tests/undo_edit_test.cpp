@@ -1,0 +1,152 @@
+// Undo of real edits: typing, overwrite typing, breaks, Delete and Backspace put the document back
+// exactly, and a long random run of them undoes to the original byte for byte.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "edit_fixture.h"
+#include "richtext/engine/undo_list.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+class UndoEditTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        if (HasFatalFailure()) return;
+        es()->wOptionFlags |= OF_UNDO;
+        es()->wViewFlags = static_cast<uint16_t>((es()->wViewFlags | VF_INSERT) & ~VF_WRAP);
+        ASSERT_TRUE(doc()->lpUndoList);
+        Send(VXM_SETUNDODEPTH, 30000);
+    }
+    // Every line's bytes, flags and runs.
+    std::string Dump() {
+        std::string out;
+        for (uint32_t pos : Walk()) {
+            const LineRecord line = Line(pos);
+            out += std::to_string(line.fLineFlags) + "[" + Runs(pos) + "]";
+            if (line.mhText && line.UsedLen) {
+                const auto* t = static_cast<const char*>(LockBlock(heap(), line.mhText));
+                out.append(t, line.UsedLen);
+                UnlockBlock(heap(), line.mhText);
+            }
+            out += '\n';
+        }
+        return out;
+    }
+    void Start(const std::string& text) {
+        for (char c : text) {
+            if (c == '\n')
+                Key(VK_RETURN);
+            else
+                Type(std::string(1, c));
+        }
+        Send(VXM_CLEARUNDO);
+        ASSERT_EQ(Send(VXM_CANUNDO), 0);
+        es()->dwCaretLine = 0;
+        PutCaret(Walk().front(), 0, 0);
+    }
+    void Overwrite(bool on) {
+        if (on)
+            es()->wViewFlags &= ~VF_INSERT;
+        else
+            es()->wViewFlags |= VF_INSERT;
+    }
+    int Steps() {
+        int n = 0;
+        while (static_cast<int16_t>(Send(VXM_GETUNDOKIND, static_cast<WPARAM>(n))) >= 0) ++n;
+        return n;
+    }
+};
+
+TEST_F(UndoEditTest, ThreeTypedLettersAreOneStep) {
+    Start("one\ntwo");
+    const std::string before = Dump();
+    Key(VK_END);
+    Type("abc");
+    EXPECT_EQ(Steps(), 1);
+    EXPECT_EQ(Send(VXM_GETUNDOKIND, 0), 0);
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(Send(VXM_CANUNDO), 0);
+}
+
+TEST_F(UndoEditTest, UndoPutsBackWhatEachEditChanged) {
+    struct Case {
+        const char* name;
+        bool overwrite;
+        int right; // caret steps right from the start of line 0
+        int down;
+        const char* typed;
+        int deletes, backspaces;
+    } cases[] = {
+        {"overwrite inside", true, 1, 0, "XYZ", 0, 0},
+        {"overwrite past the end", true, 3, 0, "XYZW", 0, 0},
+        {"delete a byte", false, 1, 0, "", 1, 0},
+        {"delete joins", false, 5, 0, "", 1, 0},
+        {"backspace joins", false, 0, 1, "", 0, 1},
+        {"backspace a byte", false, 2, 1, "", 0, 1},
+        {"enter", false, 2, 0, "\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start("hello\nworld");
+        for (int i = 0; i < c.down; ++i) Key(VK_DOWN);
+        for (int i = 0; i < c.right; ++i) Key(VK_RIGHT);
+        const std::string before = Dump();
+        Overwrite(c.overwrite);
+        for (const char* p = c.typed; *p; ++p) {
+            if (*p == '\n')
+                Key(VK_RETURN);
+            else
+                Type(std::string(1, *p));
+        }
+        for (int i = 0; i < c.deletes; ++i) Key(VK_DELETE);
+        for (int i = 0; i < c.backspaces; ++i) Key(VK_BACK);
+        ASSERT_NE(Dump(), before);
+        Overwrite(!c.overwrite); // undo does not depend on the mode of the moment
+        while (Send(VXM_CANUNDO)) ASSERT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Dump(), before);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(UndoEditTest, ARandomRunOfEditsUndoesToTheOriginal) {
+    Start("The quick brown fox\njumps over\n\nthe lazy dog");
+    const std::string before = Dump();
+    std::mt19937 rng(1403);
+    const int kEdits = 3000;
+    for (int i = 0; i < kEdits; ++i) {
+        const int op = static_cast<int>(rng() % 100);
+        if (op < 40) {
+            Overwrite(rng() % 4 == 0);
+            Type(std::string(1, static_cast<char>("abcdefgh xyz"[rng() % 12])));
+            Overwrite(false);
+        } else if (op < 48) {
+            Key(VK_RETURN);
+        } else if (op < 60) {
+            Key(VK_DELETE);
+        } else if (op < 72) {
+            Key(VK_BACK);
+        } else {
+            static const int moves[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_HOME, VK_END};
+            Key(moves[rng() % 6]);
+        }
+    }
+    ASSERT_NE(Dump(), before);
+    int undone = 0;
+    while (Send(VXM_CANUNDO)) {
+        ASSERT_EQ(Send(VXM_UNDO), 1) << "step " << undone;
+        ++undone;
+    }
+    EXPECT_GT(undone, 100);
+    EXPECT_EQ(Dump(), before);
+}
+
+} // namespace
+} // namespace kw::rtc::test

@@ -1,0 +1,204 @@
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "richtext/engine/typing.h"
+#include "richtext/engine/view_helpers.h"
+#include "richtext/store/caret_context.h"
+#include "richtext/store/caret_place.h"
+#include "richtext/store/char_format.h"
+#include "richtext/store/edit_record.h"
+#include "richtext/store/layout_hooks.h"
+#include "richtext/store/line_measure.h"
+#include "richtext/store/notify.h"
+#include "richtext/store/notify_helpers.h"
+#include "richtext/store/view_links.h"
+
+namespace kw::rtc {
+
+using namespace win16;
+
+namespace {
+
+// Drawing switched off for the length of an insertion and put back on every way out.
+class DrawingOff {
+public:
+    explicit DrawingOff(EditState* es) : es_(es), was_(es->wStateFlags & SF_DRAWING) {
+        es_->wStateFlags &= static_cast<uint16_t>(~SF_DRAWING);
+    }
+    ~DrawingOff() { es_->wStateFlags |= was_; }
+    DrawingOff(const DrawingOff&) = delete;
+    DrawingOff& operator=(const DrawingOff&) = delete;
+
+private:
+    EditState* es_;
+    uint16_t was_;
+};
+
+// Plain text never plants object or field codes without their runs.
+uint8_t PlainByte(uint8_t b) {
+    return b >= TC_FIELD && b <= TC_OBJECT ? ' ' : b;
+}
+
+uint16_t CaretUsedLen(const FitContext& w) {
+    LineRecord* line = LockLineRecord(w.doc, w.heap, w.es->wCaretLineBlock, w.es->wCaretLineOffset);
+    if (!line) return 0;
+    const uint16_t used = line->UsedLen;
+    UnlockLineRecord(w.doc, w.heap, w.es->wCaretLineBlock);
+    return used;
+}
+
+// A stretch of text without codes into the caret line; long lines end softly at the limit.
+int16_t PutStretch(const FitContext& w, const std::string& bytes) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const uint16_t used = CaretUsedLen(w);
+        if (w.es->wCaretColumn > used) w.es->wCaretColumn = used;
+        const size_t room = used < kMaxInsertLine ? kMaxInsertLine - used : 0;
+        if (room == 0) {
+            if (!InsertBreak(w, 0, 1, 0, 0)) return 0;
+            continue;
+        }
+        const size_t n = bytes.size() - at < room ? bytes.size() - at : room;
+        if (!InsertTextAtCaret(w.hwnd, w.doc, w.es, w.heap, w.es->wCaretLineBlock, w.es->wCaretLineOffset,
+                               bytes.data() + at, static_cast<uint16_t>(n)))
+            return 0;
+        w.es->wCaretColumn = static_cast<uint16_t>(w.es->wCaretColumn + n);
+        at += n;
+    }
+    return 1;
+}
+
+int16_t FitParagraph(const FitContext& w, bool wrap) {
+    if (!wrap) return 1;
+    return ReformatFrom(w.hwnd, w.doc, w.es, w.heap, w.sel, w.ps, 0) < 0 ? 0 : 1;
+}
+
+} // namespace
+
+int16_t DeleteSelection(const FitContext& w, int16_t fRepaint, int16_t, bool* refused) {
+    EditState* es = w.es;
+    Selection* sel = w.sel;
+    *refused = false;
+    if (!(es->wStateFlags & SF_SELECTION)) return 1;
+    if (sel->dwLineA != sel->dwLineB) {
+        // Ranges over several lines are removed by the deletion code; typing goes in at the caret.
+        *refused = true;
+        SetSelectionActive(es, sel, 0);
+        if (fRepaint) RefreshView(w.hwnd, es, 0);
+        return 1;
+    }
+    const uint16_t a = sel->wColumnA < sel->wColumnB ? sel->wColumnA : sel->wColumnB;
+    uint16_t b = sel->wColumnA < sel->wColumnB ? sel->wColumnB : sel->wColumnA;
+    SetSelectionActive(es, sel, 0);
+    es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
+    LineRecord* line = LockLineRecord(w.doc, w.heap, es->wCaretLineBlock, es->wCaretLineOffset);
+    if (!line) return 0;
+    const uint16_t limit = CaretLinePos(es) == 0 && line->UsedLen ? line->UsedLen - 1 : line->UsedLen;
+    if (b > limit) b = limit;
+    if (b > a) {
+        MarkDocumentModified(w.hwnd, es);
+        AdjustRunsAfterEdit(w.hwnd, w.doc, es, w.heap, line, a, static_cast<int16_t>(a - b), 1);
+        if (auto* t = static_cast<uint8_t*>(LockBlock(w.heap, line->mhText))) {
+            std::memmove(t + a, t + b, line->UsedLen - b);
+            UnlockBlock(w.heap, line->mhText);
+        }
+        line->UsedLen = static_cast<uint16_t>(line->UsedLen - (b - a));
+    }
+    es->wCaretColumn = a;
+    SetCaretX(w, line);
+    UnlockLineRecord(w.doc, w.heap, es->wCaretLineBlock);
+    if (fRepaint) RefreshView(w.hwnd, es, 0);
+    return 1;
+}
+
+int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const char* text, uint32_t dwLength,
+                   int16_t fWrapAlways, int16_t fUndo) {
+    EditState* es = w.es;
+    std::optional<WaitCursor> wait;
+    if (!(es->wStateFlags & SF_HOSTSTYLE)) wait.emplace();
+    if (es->wCaretObject > RK_MARK4) es->wCaretObject = 0;
+    MarkDocumentModified(w.hwnd, es);
+    std::optional<DrawingOff> drawingOff;
+    if (text) drawingOff.emplace(es);
+    if (es->wStateFlags & SF_SELECTION) {
+        bool refused = false;
+        if (!DeleteSelection(w, 1, fUndo, &refused)) return 0;
+    }
+    if (!text) return 1;
+    // A NUL-terminated text is taken whole, however long.
+    const size_t length = dwLength == 0xFFFFFFFFu ? std::strlen(text) : dwLength;
+    if (length == 0) return 1;
+    const uint16_t startColumn = es->wCaretColumn;
+    const uint32_t startLine = es->dwCaretLine;
+    const bool wrap = (es->wViewFlags & VF_WRAP) || fWrapAlways;
+    std::string indent;
+    if (fIndentToCaret) {
+        LockedFontEntry font(FontTableOf(w.doc), es->wCaretFont);
+        const int blank = font ? font->ScreenHalf.awWidths[' '] : 0;
+        if (blank > 0) indent.assign(static_cast<int32_t>(es->dwCaretX) / blank, ' ');
+    }
+    std::string stretch;
+    auto flush = [&] {
+        if (stretch.empty()) return static_cast<int16_t>(1);
+        const int16_t ok = PutStretch(w, stretch);
+        stretch.clear();
+        return ok;
+    };
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t c = bytes[i];
+        if (c == 13) {
+            // CR LF ends a paragraph; a lone CR does too, and never skips the byte after it.
+            if (!flush() || !FitParagraph(w, wrap) || !InsertBreak(w, 0, 1, 0, 1)) return 0;
+            if (i + 1 < length && bytes[i + 1] == 10) ++i;
+            stretch = indent;
+        } else if (c == TC_TAB) {
+            if (!flush()) return 0;
+            LineRecord* line = LockLineRecord(w.doc, w.heap, es->wCaretLineBlock, es->wCaretLineOffset);
+            if (!line) return 0;
+            const bool full = line->UsedLen >= kMaxInsertLine;
+            UnlockLineRecord(w.doc, w.heap, es->wCaretLineBlock);
+            if (full && !InsertBreak(w, 0, 1, 0, 0)) return 0;
+            const uint16_t flags = es->wOptionFlags;
+            es->wOptionFlags &= static_cast<uint16_t>(~OF_UNDO);
+            const uint16_t drawing = es->wStateFlags & SF_DRAWING;
+            const int16_t ok = InsertTab(w, 0, 0);
+            es->wOptionFlags = flags;
+            es->wStateFlags = static_cast<uint16_t>((es->wStateFlags & ~SF_DRAWING) | drawing);
+            if (!ok) return 0;
+        } else {
+            stretch.push_back(static_cast<char>(PlainByte(c)));
+        }
+    }
+    if (!flush()) return 0;
+    if (!FitParagraph(w, wrap)) return 0;
+    drawingOff.reset();
+    {
+        LineRecord* line = LockLineRecord(w.doc, w.heap, es->wCaretLineBlock, es->wCaretLineOffset);
+        if (!line) return 0;
+        SetCaretX(w, line);
+        const uint16_t height = LineHeight(*line);
+        if (es->wCaretLineTop + height > es->rcView.bottom) {
+            int16_t top = static_cast<int16_t>(es->rcView.bottom - height);
+            if (top < 0) top = 0;
+            es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - (top - es->wCaretLineTop));
+            es->wCaretLineTop = top;
+        }
+        UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), line, 0, 0, 0, 1);
+        UnlockLineRecord(w.doc, w.heap, es->wCaretLineBlock);
+    }
+    if (es->wStateFlags & SF_DRAWING) {
+        RefreshView(w.hwnd, es, 0);
+        NoOpHook3(0, 0, 0);
+        if (View().updateVScrollBar) View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
+        DrawStatusNumbers(w.hwnd, es);
+    }
+    if (fUndo)
+        RecordEdit(
+            w.hwnd, w.doc, es,
+            EditRecord{EditKind::InsertRange, 0, startColumn, startLine, es->wCaretColumn, es->dwCaretLine});
+    return 1;
+}
+
+} // namespace kw::rtc

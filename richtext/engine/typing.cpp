@@ -1,0 +1,631 @@
+#include "richtext/engine/typing.h"
+
+#include <cstring>
+
+#include "richtext/engine/view_helpers.h"
+#include "richtext/store/caret_context.h"
+#include "richtext/store/caret_place.h"
+#include "richtext/store/char_format.h"
+#include "richtext/store/edit_record.h"
+#include "richtext/store/line_measure.h"
+#include "richtext/store/notify.h"
+#include "richtext/store/notify_helpers.h"
+#include "richtext/store/rulers.h"
+#include "richtext/store/store_cursor.h"
+#include "richtext/store/view_links.h"
+
+namespace kw::rtc {
+
+using namespace win16;
+
+namespace {
+
+// The caret's LineRecord, locked for as long as the scope lives.
+class LineLock {
+public:
+    LineLock(const FitContext& w, uint32_t pos)
+        : w_(w), block_(PosBlock(pos)), line(LockLineRecord(w.doc, w.heap, PosBlock(pos), PosOffset(pos))) {}
+    ~LineLock() {
+        if (line) UnlockLineRecord(w_.doc, w_.heap, block_);
+    }
+    LineLock(const LineLock&) = delete;
+    LineLock& operator=(const LineLock&) = delete;
+    explicit operator bool() const { return line != nullptr; }
+
+private:
+    const FitContext& w_;
+    uint16_t block_;
+
+public:
+    LineRecord* line;
+};
+
+bool IsProtected(const EditState* es, const LineRecord* line) {
+    return !(es->wOptionFlags & OF_IGNOREPROTECT) && (line->fLineFlags & LF_PROTECTED);
+}
+
+bool IsFieldLine(const EditState* es, const LineRecord* line) {
+    return (line->bLineState == 1 || line->bLineState == 6) && es->wCaretObject != RK_TEXT2;
+}
+
+// The line's text grown to hold at least `need` bytes; false when memory ran out.
+bool GrowText(const FitContext& w, LineRecord* line, uint32_t need) {
+    if (line->mhText) {
+        if (const void* p = LockBlock(w.heap, line->mhText)) {
+            const uint32_t room = LockedBlockBytes(p);
+            UnlockBlock(w.heap, line->mhText);
+            if (room >= need) return true;
+        }
+    }
+    const MemHandle h = GrowBlock16(w.hwnd, w.doc, w.heap, line->mhText, need);
+    if (!h) return false;
+    line->mhText = h;
+    return true;
+}
+
+void AddDocHeight(EditState* es, int32_t delta) {
+    es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
+}
+
+void NoteHeight(EditState* es, const LineRecord* line) {
+    const uint16_t h = LineHeight(*line);
+    if (h != es->wCaretLineHeight) {
+        es->wCaretLineHeight = h;
+        es->wStateFlags |= SF_HEIGHTCHANGED;
+    }
+}
+
+// Opens a gap of `n` bytes at `column` (blanks fill the space up to a column beyond the text)
+// and answers the text, locked; the caller writes the gap and unlocks. Null on no memory.
+uint8_t* OpenGap(const FitContext& w, LineRecord* line, uint16_t column, uint16_t n, uint16_t* fill) {
+    const uint16_t used = line->UsedLen;
+    *fill = column > used ? static_cast<uint16_t>(column - used) : 0;
+    if (!GrowText(w, line, static_cast<uint32_t>(used) + *fill + n)) return nullptr;
+    auto* t = static_cast<uint8_t*>(LockBlock(w.heap, line->mhText));
+    if (!t) return nullptr;
+    if (*fill)
+        std::memset(t + used, ' ', *fill);
+    else
+        std::memmove(t + column + n, t + column, used - column);
+    line->UsedLen = static_cast<uint16_t>(used + *fill + n);
+    return t;
+}
+
+int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo);
+
+} // namespace
+
+FitContext WorkerOf(HWND hwnd, EngineBlock* b) {
+    return FitContext{hwnd, &b->doc, &b->edit, b->edit.lpHeap, &b->selection, nullptr};
+}
+
+bool IsTypedByte(uint8_t byte) {
+    return byte >= 0x20 && byte != 0x7F;
+}
+
+bool CaretLineRefusesTyping(const FitContext& w, const LineRecord* line) {
+    return (IsProtected(w.es, line) && w.es->wCaretObject != RK_TEXT2) || IsFieldLine(w.es, line);
+}
+
+uint32_t CaretLinePos(const EditState* es) {
+    return PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
+}
+
+void SetCaretX(const FitContext& w, const LineRecord* line) {
+    w.es->dwCaretX = static_cast<uint32_t>(
+        LineColumnToX(w.doc, w.es, w.heap, w.ps, CaretLinePos(w.es), line, w.es->wCaretColumn));
+}
+
+int16_t FinishEdit(const FitContext& w, uint32_t oldScrollX, uint32_t oldLine, uint32_t oldCount) {
+    EditState* es = w.es;
+    int16_t repainted = 0;
+    if (es->wViewFlags & VF_WRAP) {
+        repainted = ReformatFrom(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, 0);
+        if (repainted < 0) return 0;
+    }
+    if (!repainted) {
+        uint16_t height = 0;
+        {
+            LineLock lock(w, CaretLinePos(es));
+            if (lock) height = LineHeight(*lock.line);
+        }
+        if (es->wCaretLineTop + height > es->rcView.bottom) {
+            const int16_t top = static_cast<int16_t>(es->rcView.bottom - height);
+            es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - (top - es->wCaretLineTop));
+            es->wCaretLineTop = top < 0 ? 0 : top;
+        }
+        ScrollCaretXIntoView(es);
+        if (es->wStateFlags & SF_DRAWING) {
+            RefreshView(w.hwnd, es, 0);
+            if (es->dwScrollX != oldScrollX) {
+                NotifyHScrolled(w.hwnd, es, oldScrollX);
+                if (View().updateHScrollBar) View().updateHScrollBar(w.hwnd, w.doc, es, w.heap);
+            }
+        }
+    }
+    if (es->dwCaretLine != oldLine || es->dwLineCount != oldCount) {
+        NoOpHook3(0, 0, 0);
+        if (View().updateVScrollBar) View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
+    }
+    return 1;
+}
+
+int16_t InsertChar(const FitContext& w, uint16_t ch, int16_t fUndo) {
+    EditState* es = w.es;
+    const uint32_t oldScrollX = es->dwScrollX, oldLine = es->dwCaretLine, oldCount = es->dwLineCount;
+    int16_t result = InsertCharCore(w, ch, fUndo);
+    // Characters typed ahead go in as one batch, laid out and painted once before anything else
+    // runs, through the same filter as a typed character.
+    MSG m{};
+    while (result && es->wTypeAhead < 100 && w.hwnd &&
+           PeekMessage(&m, w.hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD) &&
+           PeekMessage(&m, w.hwnd, WM_CHAR, WM_CHAR, PM_REMOVE | PM_NOYIELD)) {
+        ++es->wTypeAhead;
+        if (IsTypedByte(static_cast<uint8_t>(m.wParam)) && es->wCaretObject < RK_LINE)
+            result = InsertCharCore(w, static_cast<uint16_t>(m.wParam), fUndo);
+    }
+    es->wTypeAhead = 0;
+    if (!FinishEdit(w, oldScrollX, oldLine, oldCount)) return 0;
+    return result;
+}
+
+namespace {
+
+int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
+    EditState* es = w.es;
+    {
+        LineLock lock(w, CaretLinePos(es));
+        if (!lock) return 0;
+        if (CaretLineRefusesTyping(w, lock.line)) {
+            MessageBeep(0);
+            return 1;
+        }
+    }
+    if (es->wStateFlags & SF_SELECTION) {
+        if (!(es->wPaneFlags & PF_TYPEREPLACES)) {
+            es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
+            SetSelectionActive(es, w.sel, 0);
+            RefreshView(w.hwnd, es, 0);
+        } else {
+            bool refused = false;
+            if (!DeleteSelection(w, 1, fUndo, &refused)) return 0;
+        }
+    }
+    MarkDocumentModified(w.hwnd, es);
+    {
+        uint16_t used = 0;
+        {
+            LineLock lock(w, CaretLinePos(es));
+            if (!lock) return 0;
+            used = lock.line->UsedLen;
+        }
+        const uint32_t longest = used > es->wCaretColumn ? used : es->wCaretColumn;
+        if (longest + 16 >= kMaxTypedLine) {
+            const uint16_t column = es->wCaretColumn;
+            const uint32_t x = es->dwCaretX, number = es->dwCaretLine;
+            const int16_t top = es->wCaretLineTop;
+            const uint16_t object = es->wCaretObject;
+            if (!InsertBreak(w, 0, 1, 0, 1)) return 0;
+            LineLock tail(w, CaretLinePos(es));
+            if (!tail) return 0;
+            es->wCaretLineBlock = tail.line->wPrevBlock;
+            es->wCaretLineOffset = tail.line->wPrevOffset;
+            es->wCaretColumn = column;
+            es->dwCaretX = x;
+            es->dwCaretLine = number;
+            es->wCaretLineTop = top;
+            es->wCaretObject = object;
+        }
+    }
+    const uint32_t pos = CaretLinePos(es);
+    LineLock lock(w, pos);
+    if (!lock) return 0;
+    LineRecord* line = lock.line;
+    const bool last = pos == 0;
+    if (last && line->UsedLen && es->wCaretColumn >= line->UsedLen)
+        es->wCaretColumn = static_cast<uint16_t>(line->UsedLen - 1);
+    uint16_t column = es->wCaretColumn;
+    const bool overwrite = !(es->wViewFlags & VF_INSERT);
+    const bool atEnd = last ? column + 1 >= line->UsedLen : column >= line->UsedLen;
+    int16_t replaced = -1;
+    if (overwrite && !atEnd) {
+        AdjustRunsAfterEdit(w.hwnd, w.doc, es, w.heap, line, column, -1, 0);
+        if (auto* t = static_cast<uint8_t*>(LockBlock(w.heap, line->mhText))) {
+            replaced = t[column];
+            std::memmove(t + column, t + column + 1, line->UsedLen - column - 1);
+            UnlockBlock(w.heap, line->mhText);
+        }
+        --line->UsedLen;
+    }
+    const uint16_t usedBefore = line->UsedLen;
+    uint16_t fill = 0;
+    uint8_t* text = OpenGap(w, line, column, 1, &fill);
+    if (!text) return 0;
+    text[column] = static_cast<uint8_t>(ch);
+    UnlockBlock(w.heap, line->mhText);
+    RecordEdit(w.hwnd, w.doc, es,
+               EditRecord{EditKind::Typing, fill, column, es->dwCaretLine, 0, 0, replaced});
+    if (fill) {
+        // The runs first cover the blanks, then the character goes in at the caret.
+        line->UsedLen = static_cast<uint16_t>(usedBefore + fill);
+        if (line->wFirstRunOffset) AdjustRunsAfterEdit(w.hwnd, w.doc, es, w.heap, line, usedBefore, fill, 0);
+        line->UsedLen = static_cast<uint16_t>(line->UsedLen + 1);
+    }
+    const int32_t before = LineHeight(*line);
+    if (!SplitMergeRuns(w.hwnd, w.doc, es, w.heap, line, 1)) return 0;
+    AddDocHeight(es, LineHeight(*line) - before);
+    NoteHeight(es, line);
+    es->wCaretColumn = static_cast<uint16_t>(column + 1);
+    SetCaretX(w, line);
+    return 1;
+}
+
+// The bytes before `k` move to the empty head line in front; the line keeps the rest.
+bool SplitLineText(const FitContext& w, LineRecord* head, LineRecord* line, uint16_t k) {
+    if (k == 0) return true;
+    uint16_t start = 0, rb = 0, ro = 0;
+    LocateTextPos(w.doc, w.heap, line, static_cast<uint16_t>(k - 1), &start, &rb, &ro);
+    if (!ro) return false;
+    uint16_t len = 0;
+    {
+        RunCursor runs(w.heap, w.doc->hglbRunTable);
+        const TextRun* r = runs.At(rb, ro);
+        if (!r) return false;
+        len = IsObjectKind(r->wKind) ? 1 : r->wStyleLen;
+    }
+    if (start + len > k &&
+        !SplitRun(w.hwnd, w.doc, w.es, w.heap, line, PackPos(rb, ro), static_cast<uint16_t>(k - start)))
+        return false;
+    head->mhText = GrowBlock16(w.hwnd, w.doc, w.heap, 0, k);
+    if (!head->mhText) return false;
+    {
+        RunCursor runs(w.heap, w.doc->hglbRunTable);
+        TextRun* r = runs.At(rb, ro);
+        if (!r) return false;
+        head->wFirstRunBlock = line->wFirstRunBlock;
+        head->wFirstRunOffset = line->wFirstRunOffset;
+        line->wFirstRunBlock = r->wNextBlock;
+        line->wFirstRunOffset = r->wNextOffset;
+        r->wNextBlock = 0;
+        r->wNextOffset = 0;
+    }
+    auto* to = static_cast<uint8_t*>(LockBlock(w.heap, head->mhText));
+    auto* from = static_cast<uint8_t*>(LockBlock(w.heap, line->mhText));
+    if (to && from) {
+        std::memcpy(to, from, k);
+        std::memmove(from, from + k, line->UsedLen - k);
+    }
+    if (to) UnlockBlock(w.heap, head->mhText);
+    if (from) UnlockBlock(w.heap, line->mhText);
+    head->UsedLen = k;
+    line->UsedLen = static_cast<uint16_t>(line->UsedLen - k);
+    return true;
+}
+
+uint8_t SplitState(uint8_t state, uint8_t* headState, bool* fullRefresh) {
+    *headState = state;
+    switch (state) {
+    case 0: return 0;
+    case 5: *headState = 7; return 8;
+    case 7: return 0;
+    case 8:
+        *headState = 0;
+        *fullRefresh = true;
+        return 8;
+    default: return 2;
+    }
+}
+
+} // namespace
+
+int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, int16_t fUndo,
+                    int16_t fHardBreak) {
+    EditState* es = w.es;
+    const uint32_t pos = CaretLinePos(es);
+    {
+        LineLock lock(w, pos);
+        if (!lock) return 0;
+        if (IsProtected(es, lock.line)) {
+            MessageBeep(0);
+            return 1;
+        }
+    }
+    if (es->wCaretObject > RK_MARK4) es->wCaretObject = 0;
+    const uint32_t oldScrollX = es->dwScrollX, oldLine = es->dwCaretLine, oldCount = es->dwLineCount;
+    const bool overwrite = !(es->wViewFlags & VF_INSERT);
+    const bool last = pos == 0;
+    MarkDocumentModified(w.hwnd, es);
+    bool fullRefresh = false;
+    uint16_t headHeight = 0;
+    if (overwrite && !last) {
+        uint16_t nb = 0, no = 0, height = 0;
+        {
+            LineLock lock(w, pos);
+            if (!lock) return 0;
+            if (IsPageEnd(*lock.line)) ++es->wPage;
+            nb = lock.line->wNextBlock;
+            no = lock.line->wNextOffset;
+            height = LineHeight(*lock.line);
+        }
+        es->wCaretLineBlock = nb;
+        es->wCaretLineOffset = no;
+        es->wCaretColumn = 0;
+        es->dwScrollX = 0;
+        headHeight = height;
+    } else {
+        uint16_t hb = 0, ho = 0;
+        if (!InsertLineRecord(w.hwnd, w.doc, es, w.heap, pos, PosBlock(pos), PosOffset(pos), &hb, &ho))
+            return 0;
+        ++es->dwLineCount;
+        LineLock headLock(w, PackPos(hb, ho));
+        LineLock lock(w, pos);
+        if (!headLock || !lock) return 0;
+        LineRecord* head = headLock.line;
+        LineRecord* line = lock.line;
+        head->fLineFlags = static_cast<uint16_t>(
+            (line->fLineFlags & ~(LF_PARADATA | LF_FORCEDPAGEEND | 0x0040 | LF_PAGEEND)) | LF_HARDEND);
+        if (fHardBreak)
+            head->fLineFlags &= static_cast<uint16_t>(~LF_SOFTEND);
+        else
+            head->fLineFlags |= LF_SOFTEND;
+        head->bLineMark = line->bLineMark;
+        head->mhParaData = line->mhParaData;
+        line->mhParaData = 0;
+        uint8_t headState = 0;
+        line->bLineState = SplitState(line->bLineState, &headState, &fullRefresh);
+        head->bLineState = headState;
+        if (line->fLineFlags & LF_RULER) {
+            head->mhRuler = line->mhRuler;
+            if (fKeepRuler) {
+                MemHandle copy = 0;
+                if (CopyRuler(w.heap, line->mhRuler, &copy) && copy) {
+                    const MemHandle old = line->mhRuler;
+                    line->mhRuler = copy;
+                    // The rest of the paragraph shares the caret line's ruler.
+                    uint16_t b = line->wNextBlock, o = line->wNextOffset;
+                    bool ends = (line->fLineFlags & LF_HARDEND) && !(line->fLineFlags & LF_SOFTEND);
+                    while (!ends) {
+                        LineRecord* next = LockLineRecord(w.doc, w.heap, b, o);
+                        if (!next) break;
+                        if (next->mhRuler == old || !next->mhRuler) next->mhRuler = copy;
+                        ends = ((next->fLineFlags & LF_HARDEND) && !(next->fLineFlags & LF_SOFTEND)) ||
+                               PackPos(b, o) == 0;
+                        const uint16_t nb = next->wNextBlock, no = next->wNextOffset;
+                        UnlockLineRecord(w.doc, w.heap, b);
+                        b = nb;
+                        o = no;
+                    }
+                } else {
+                    line->fLineFlags &= static_cast<uint16_t>(~LF_RULER);
+                    line->mhRuler = 0;
+                }
+            } else {
+                line->fLineFlags &= static_cast<uint16_t>(~LF_RULER);
+                line->mhRuler = 0;
+            }
+        }
+        uint16_t split =
+            overwrite && last && line->UsedLen ? static_cast<uint16_t>(line->UsedLen - 1) : es->wCaretColumn;
+        if (split > line->UsedLen) split = line->UsedLen;
+        const int32_t oldHeight = LineHeight(*line);
+        if (split && line->UsedLen) {
+            if (!SplitLineText(w, head, line, split)) return 0;
+        }
+        if (!head->wFirstRunOffset) {
+            es->wCaretColumn = 0;
+            if (!SplitMergeRuns(w.hwnd, w.doc, es, w.heap, head, 0)) return 0;
+        }
+        if (!line->wFirstRunOffset) {
+            es->wCaretColumn = 0;
+            if (!SplitMergeRuns(w.hwnd, w.doc, es, w.heap, line, 0)) return 0;
+        }
+        CALCLINEHEIGHT(w.doc, es, w.heap, head, 1);
+        CALCLINEHEIGHT(w.doc, es, w.heap, line, 1);
+        AddDocHeight(es, LineHeight(*head) + LineHeight(*line) - oldHeight);
+        NoteHeight(es, line);
+        headHeight = LineHeight(*head);
+        es->wCaretColumn = 0;
+        es->dwScrollX = 0;
+    }
+    ++es->dwCaretLine;
+    {
+        LineLock lock(w, CaretLinePos(es));
+        if (!lock) return 0;
+        SetCaretX(w, lock.line);
+        const uint16_t height = LineHeight(*lock.line);
+        if (es->wCaretLineTop + headHeight + height <= es->rcView.bottom) {
+            es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + headHeight);
+            es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - headHeight);
+        }
+    }
+    if (fUndo) RecordEdit(w.hwnd, w.doc, es, EditRecord{EditKind::Break, 0, 0, es->dwCaretLine, 0, 0});
+    UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), nullptr, 0, 0, 0, 1);
+    if (fRepaint || !overwrite || last) {
+        if (!FinishEdit(w, oldScrollX, oldLine, oldCount)) return 0;
+        if (fullRefresh && (es->wStateFlags & SF_DRAWING)) RefreshView(w.hwnd, es, 0);
+    }
+    return 1;
+}
+
+namespace {
+
+// The tab's bytes and run at the caret, without the layout that follows.
+int16_t PutTab(const FitContext& w, int16_t fUndo) {
+    EditState* es = w.es;
+    LineLock lock(w, CaretLinePos(es));
+    if (!lock) return 0;
+    LineRecord* line = lock.line;
+    const uint16_t column = es->wCaretColumn;
+    const uint16_t usedBefore = line->UsedLen;
+    uint16_t fill = 0;
+    if (fUndo) {
+        const uint16_t gap = column > usedBefore ? static_cast<uint16_t>(column - usedBefore) : 0;
+        RecordEdit(w.hwnd, w.doc, es, EditRecord{EditKind::Tab, gap, column, es->dwCaretLine, 0, 0});
+    }
+    uint8_t* text = OpenGap(w, line, column, 1, &fill);
+    if (!text) return 0;
+    text[column] = TC_TAB;
+    UnlockBlock(w.heap, line->mhText);
+    if (fill && line->wFirstRunOffset) {
+        line->UsedLen = static_cast<uint16_t>(usedBefore + fill);
+        AdjustRunsAfterEdit(w.hwnd, w.doc, es, w.heap, line, usedBefore, fill, 0);
+        line->UsedLen = static_cast<uint16_t>(line->UsedLen + 1);
+    }
+    es->wCaretObject = RK_TAB;
+    const int16_t ok = SplitMergeRuns(w.hwnd, w.doc, es, w.heap, line, 1);
+    es->wCaretObject = 0;
+    if (!ok) return 0;
+    es->wCaretColumn = static_cast<uint16_t>(column + 1);
+    SetCaretX(w, line);
+    return 1;
+}
+
+} // namespace
+
+int16_t InsertTab(const FitContext& w, int16_t fRefuseOnField, int16_t fUndo) {
+    EditState* es = w.es;
+    if (fRefuseOnField) {
+        LineLock lock(w, CaretLinePos(es));
+        if (!lock) return 0;
+        if (IsFieldLine(es, lock.line)) {
+            MessageBeep(0);
+            return 1;
+        }
+    }
+    const uint32_t oldScrollX = es->dwScrollX, oldLine = es->dwCaretLine, oldCount = es->dwLineCount;
+    if (!PutTab(w, fUndo)) return 0;
+    UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), nullptr, 0, 0, 0, 0);
+    if (!FinishEdit(w, oldScrollX, oldLine, oldCount)) return 0;
+    MarkDocumentModified(w.hwnd, es);
+    return 1;
+}
+
+int16_t InsertEmptyParagraph(const FitContext& w, int16_t fUndo) {
+    EditState* es = w.es;
+    uint16_t flags = 0;
+    MemHandle ruler = 0;
+    uint8_t state = 0, mark = 0;
+    {
+        LineLock lock(w, CaretLinePos(es));
+        if (!lock) return 0;
+        LineRecord* line = lock.line;
+        if (IsProtected(es, line)) {
+            LineLock prev(w, PackPos(line->wPrevBlock, line->wPrevOffset));
+            if (!prev || IsProtected(es, prev.line)) {
+                MessageBeep(0);
+                return 1;
+            }
+        }
+        flags = static_cast<uint16_t>((line->fLineFlags & (LF_ALIGNMASK | LF_SPACINGMASK)) | LF_VISIBLE |
+                                      (line->fLineFlags & LF_HARDEND));
+        if (line->fLineFlags & LF_RULER) {
+            if (CopyRuler(w.heap, line->mhRuler, &ruler) && ruler) flags |= LF_RULER;
+        }
+        switch (line->bLineState) {
+        case 0: break;
+        case 8: mark = line->bLineMark; break;
+        case 1:
+        case 6:
+            if (line->bLineMark) {
+                state = 2;
+                mark = static_cast<uint8_t>(line->bLineMark - 1);
+            }
+            break;
+        default: state = 2; mark = line->bLineMark;
+        }
+    }
+    if (fUndo)
+        RecordEdit(w.hwnd, w.doc, es,
+                   EditRecord{EditKind::EmptyParagraph, 0, es->wCaretColumn, es->dwCaretLine, 0, 0});
+    es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
+    SetSelectionActive(es, w.sel, 0);
+    MarkDocumentModified(w.hwnd, es);
+    uint16_t b = es->wCaretLineBlock, o = es->wCaretLineOffset;
+    if (!SplitRunAt(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), &b, &o, 0, 0, ruler,
+                    flags, 0))
+        return 0;
+    es->wCaretLineBlock = b;
+    es->wCaretLineOffset = o;
+    LineLock lock(w, CaretLinePos(es));
+    if (!lock) return 0;
+    lock.line->bLineState = state;
+    lock.line->bLineMark = mark;
+    AddDocHeight(es, LineHeight(*lock.line));
+    int32_t x = 0;
+    es->wCaretColumn = LineXToColumn(w.doc, es, w.heap, w.ps, CaretLinePos(es), lock.line,
+                                     static_cast<int32_t>(es->dwCaretX), &x, nullptr, nullptr, nullptr, 0);
+    es->dwCaretX = static_cast<uint32_t>(x);
+    UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), lock.line, 0, 0, 0, 0);
+    if (es->wStateFlags & SF_DRAWING) {
+        RefreshView(w.hwnd, es, 0);
+        NoOpHook3(0, 0, 0);
+        if (View().updateVScrollBar) View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
+    }
+    return 1;
+}
+
+int16_t InsertParagraphBytes(const FitContext& w, LineRecord* line, const uint8_t* bytes, uint16_t n,
+                             uint16_t kind) {
+    EditState* es = w.es;
+    MarkDocumentModified(w.hwnd, es);
+    if (n + line->UsedLen != 0) {
+        const uint16_t column = es->wCaretColumn <= line->UsedLen ? es->wCaretColumn : line->UsedLen;
+        if (static_cast<uint32_t>(line->UsedLen) + n > 0xFFFF) return 0;
+        uint16_t fill = 0;
+        uint8_t* text = OpenGap(w, line, column, n, &fill);
+        if (!text) return 0;
+        std::memcpy(text + column, bytes, n);
+        UnlockBlock(w.heap, line->mhText);
+    }
+    es->wCaretObject = kind;
+    if (!SplitMergeRuns(w.hwnd, w.doc, es, w.heap, line, n)) return 0;
+    es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + n);
+    return 1;
+}
+
+int16_t CommitPendingEdit(const FitContext& w) {
+    EditState* es = w.es;
+    if (!(es->wOptionFlags & OF_NOEDITS)) return 1;
+    const uint32_t oldScrollX = es->dwScrollX;
+    es->wOptionFlags &= static_cast<uint16_t>(~OF_NOEDITS);
+    es->wStateFlags |= SF_HEIGHTCHANGED | SF_CARET;
+    {
+        LineLock lock(w, CaretLinePos(es));
+        if (!lock) return 1;
+        SetCaretX(w, lock.line);
+        AddDocHeight(es, CALCLINEHEIGHT(w.doc, es, w.heap, lock.line, 1));
+        UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), lock.line, 0, 0, 0,
+                           0);
+    }
+    NotifyParent(w.hwnd, VXN_FONTCHANGED, es);
+    ScrollCaretXIntoView(es);
+    if ((es->wStateFlags & SF_DRAWING) && es->dwScrollX != oldScrollX) {
+        RefreshView(w.hwnd, es, 0);
+        NotifyHScrolled(w.hwnd, es, oldScrollX);
+        if (View().updateHScrollBar) View().updateHScrollBar(w.hwnd, w.doc, es, w.heap);
+    }
+    if (w.hwnd && IsWindow(w.hwnd)) SetFocus(w.hwnd);
+    return 1;
+}
+
+int16_t RemeasureCaretLine(const FitContext& w) {
+    LineLock lock(w, CaretLinePos(w.es));
+    if (!lock) return 0;
+    AddDocHeight(w.es, CALCLINEHEIGHT(w.doc, w.es, w.heap, lock.line, 0));
+    UpdateCaretContext(w.hwnd, w.doc, w.es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), lock.line, 1, 0, 0,
+                       0);
+    return 0;
+}
+
+// Objects of kind 7 take no input in this engine: the hooks only answer "not handled".
+int16_t ObjectInputHook(const FitContext& w, uint16_t) {
+    SendDeferredNotifications(w.hwnd, w.doc, w.es, w.heap);
+    return 0;
+}
+int16_t ObjectActivateHook(DocContext*, EditState*, MemoryManager*) {
+    return 0;
+}
+void ObjectScrollHook(DocContext*, EditState*, MemoryManager*) {}
+void ObjectCaretHook(DocContext*, EditState*, MemoryManager*) {}
+
+} // namespace kw::rtc

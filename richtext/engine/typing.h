@@ -1,0 +1,54 @@
+#pragma once
+// Putting text in at the caret: a typed character, a paragraph or line break, a tab, an empty
+// paragraph, raw bytes for the readers and whole texts; and the small caret-context operations
+// around objects. Every operation takes the worker block (window, document, edit state, heap,
+// selection and page set-up) as a FitContext.
+#include <cstdint>
+
+#include "richtext/store/engine_block.h"
+#include "richtext/store/line_fit.h"
+#include "richtext/store/line_store.h"
+#include "richtext/store/rtc_api.h"
+#include "win16/win16.h"
+
+namespace kw::rtc {
+
+// The longest line a text insertion makes, and the length at which typing breaks a line first.
+constexpr uint16_t kMaxInsertLine = 16367;
+constexpr uint32_t kMaxTypedLine = 16384;
+
+// A worker block for the window's own block (null page set-up: the window's own).
+KW_RTC_API FitContext WorkerOf(win16::HWND hwnd, EngineBlock* block);
+
+// True for the bytes typing stores: not a control code, not DEL.
+KW_RTC_API bool IsTypedByte(uint8_t byte);
+KW_RTC_API bool CaretLineRefusesTyping(const FitContext& w, const LineRecord* line);
+
+KW_RTC_API int16_t InsertChar(const FitContext& w, uint16_t ch, int16_t fUndo);
+KW_RTC_API int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, int16_t fUndo,
+                               int16_t fHardBreak);
+KW_RTC_API int16_t InsertTab(const FitContext& w, int16_t fRefuseOnField, int16_t fUndo);
+KW_RTC_API int16_t InsertEmptyParagraph(const FitContext& w, int16_t fUndo);
+KW_RTC_API int16_t InsertParagraphBytes(const FitContext& w, LineRecord* line, const uint8_t* bytes,
+                                        uint16_t n, uint16_t kind);
+KW_RTC_API int16_t CommitPendingEdit(const FitContext& w);
+KW_RTC_API int16_t RemeasureCaretLine(const FitContext& w);
+
+KW_RTC_API int16_t ObjectInputHook(const FitContext& w, uint16_t ch);
+KW_RTC_API int16_t ObjectActivateHook(DocContext* doc, EditState* es, MemoryManager* heap);
+KW_RTC_API void ObjectScrollHook(DocContext* doc, EditState* es, MemoryManager* heap);
+KW_RTC_API void ObjectCaretHook(DocContext* doc, EditState* es, MemoryManager* heap);
+
+// dwLength 0xFFFFFFFF: the text ends at its NUL byte.
+KW_RTC_API int16_t InsertText(const FitContext& w, uint32_t dwWidthLimit, int16_t fIndentToCaret,
+                              const char* text, uint32_t dwLength, int16_t fWrapAlways, int16_t fUndo);
+// Removes the selected text. Sets *refused (result 1) for a range it cannot remove.
+KW_RTC_API int16_t DeleteSelection(const FitContext& w, int16_t fRepaint, int16_t fUndo, bool* refused);
+
+// Caret line bookkeeping shared by the editing and movement code.
+KW_RTC_API uint32_t CaretLinePos(const EditState* es);
+KW_RTC_API void SetCaretX(const FitContext& w, const LineRecord* line);
+// Repaints after an edit of the caret line: the reformat when lines wrap, else a refresh.
+KW_RTC_API int16_t FinishEdit(const FitContext& w, uint32_t oldScrollX, uint32_t oldLine, uint32_t oldCount);
+
+} // namespace kw::rtc

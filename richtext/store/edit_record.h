@@ -1,0 +1,42 @@
+#pragma once
+// The one door every change of a document's text passes: the modified mark, and the step that
+// an undo list records. Undo lists hang their recorder here when the library starts.
+#include <cstdint>
+
+#include "richtext/store/engine_block.h"
+#include "richtext/store/rtc_api.h"
+#include "win16/win16.h"
+
+namespace kw::rtc {
+
+enum class EditKind : uint8_t {
+    Typing,         // one typed character, with the blanks that filled a gap before it
+    Break,          // a paragraph or line break
+    Tab,            // a typed tab, with its fill blanks
+    EmptyParagraph, // Ctrl+N
+    InsertRange,    // a whole text
+};
+
+// The caret before the edit (and after it for a range).
+struct EditRecord {
+    EditKind kind;
+    uint16_t wFill;
+    uint16_t wColumn;
+    uint32_t dwLine;
+    uint16_t wEndColumn;
+    uint32_t dwEndLine;
+    int16_t nReplaced = -1; // typing in overwrite mode: the byte the character replaced
+};
+
+using EditRecorder = void (*)(win16::HWND hwnd, DocContext* doc, EditState* es, const EditRecord& record);
+
+// Answers the recorder it replaces.
+KW_RTC_API EditRecorder SetEditRecorder(EditRecorder recorder);
+
+// VXN_MODIFIED on the first change (when notifications are on), then SF_MODIFIED.
+KW_RTC_API void MarkDocumentModified(win16::HWND hwnd, EditState* es);
+
+// Hands the step to the recorder when undo is on and the document has an undo list.
+KW_RTC_API void RecordEdit(win16::HWND hwnd, DocContext* doc, EditState* es, const EditRecord& record);
+
+} // namespace kw::rtc
