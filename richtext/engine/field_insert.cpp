@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "richtext/engine/fields.h"
+#include "richtext/engine/typing.h"
 #include "richtext/engine/undo_list.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
@@ -50,7 +51,15 @@ int16_t InsertInputField(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
     const uint16_t wrap = es->wViewFlags & VF_WRAP;
     const uint16_t drawing = es->wStateFlags & SF_DRAWING;
     const uint32_t nameLen = name ? static_cast<uint32_t>(strnlen(name, 0xFFF0)) : 0;
-    if (es->wStateFlags & SF_SELECTION) {
+    if ((es->wStateFlags & SF_SELECTION) && (es->wPaneFlags & PF_TYPEREPLACES)) {
+        // The field replaces the selection: cut to the clipboard or deleted.
+        bool refused = false;
+        if (es->wOptionFlags & OF_SHIFTDELETECUTS)
+            SendMessage(hwnd, WM_CUT, 0, 0);
+        else if (!DeleteSelection(FitContext{hwnd, doc, es, heap, sel, ps}, 1, 1, &refused))
+            return 0;
+        if (!StillHasBlock(hwnd) || refused || (es->wStateFlags & SF_SELECTION)) return 0;
+    } else if (es->wStateFlags & SF_SELECTION) {
         es->wStateFlags &= ~SF_OBJECTSELECTED;
         SetSelectionActive(es, sel, 0);
         RefreshView(hwnd, es, 0);

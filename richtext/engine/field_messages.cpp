@@ -12,6 +12,7 @@
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_place.h"
 #include "richtext/store/format_links.h"
+#include "richtext/store/layout_hooks.h"
 
 namespace kw::rtc {
 
@@ -77,14 +78,24 @@ int16_t FormatCaretField(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
     return ApplyCharFormatToField(hwnd, doc, es, heap, &block->selection, nullptr, mask, record);
 }
 
-int16_t JoinFormats(HINSTANCE) {
+int16_t JoinFields(HINSTANCE) {
     FormatLinks links{};
     links.formatCaretField = &FormatCaretField;
     SetFormatLinks(links);
+    LayoutHooks hooks = CurrentLayoutHooks();
+    hooks.fieldEditorFitHeight = &FieldEditorFitHeight;
+    SetLayoutHooks(hooks);
     return 1;
 }
 
-const bool kJoined = AddRoomStartup(JoinFormats, nullptr);
+int16_t LeaveFields() {
+    LayoutHooks hooks = CurrentLayoutHooks();
+    hooks.fieldEditorFitHeight = nullptr;
+    SetLayoutHooks(hooks);
+    return 1;
+}
+
+const bool kJoined = AddRoomStartup(JoinFields, LeaveFields);
 
 } // namespace
 
