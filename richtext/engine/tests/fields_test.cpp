@@ -256,6 +256,21 @@ TEST_F(FieldTest, OptionMessagesAddReplaceAndClearWithTheFixedWidthRule) {
     EXPECT_EQ(Send(VXM_SETFIELDSOPTIONS, 0x0024, 0), 0) << "no list";
 }
 
+TEST_F(FieldTest, OnlyUnlinkedFieldsTakeANumber) {
+    Build({"ab"});
+    Field(0, 0, 10, 0x24);
+    EXPECT_EQ(Send(VXM_SETFIELDNUMBER, 7), 0);
+    EXPECT_EQ(Send(VXM_GETFIELDNUMBER), 0);
+    FieldRecord fr = Record();
+    fr.fOptions &= ~FO_LINKED;
+    PutRecord(fr);
+    EXPECT_EQ(Send(VXM_SETFIELDNUMBER, 0x1207), 1);
+    EXPECT_EQ(Send(VXM_GETFIELDNUMBER), 7);
+    Caret(0, 1);
+    EXPECT_EQ(Send(VXM_GETFIELDNUMBER), 255) << "on text";
+    EXPECT_EQ(LOWORD(Send(VXM_GETFIELDOPTIONS)), 0xFFFF);
+}
+
 TEST_F(FieldTest, OptionAndNumberSettersLeavePicturesAlone) {
     lines_.push_back(AppendLine(std::string(1, '\x04'), {{RK_PICTURE, 1}}));
     Measure();
