@@ -240,7 +240,9 @@ int16_t SetFieldName(DocContext* doc, EditState* es, MemoryManager* heap, const 
         if (at >= 0) {
             if (!name) return 1;
             FieldEntry e = table.Get(static_cast<uint16_t>(at));
-            if (const MemHandle h = StoreText(heap, e.mhName, name, n)) e.mhName = h;
+            const MemHandle h = StoreText(heap, e.mhName, name, n);
+            if (!h) return 0; // the old name stays
+            e.mhName = h;
             table.Put(static_cast<uint16_t>(at), e);
             return 1;
         }
@@ -260,7 +262,8 @@ int16_t SetFieldName(DocContext* doc, EditState* es, MemoryManager* heap, const 
     LockedTable table(doc, es);
     if (!table) return 0;
     table.Put(static_cast<uint16_t>(oldBytes / sizeof(FieldEntry)), e);
-    return e.mhData ? 1 : 0;
+    // A name that could not be stored is a failure too; the entry keeps its id and data.
+    return e.mhData && (!name || e.mhName) ? 1 : 0;
 }
 
 int16_t SetFieldData(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,

@@ -114,10 +114,12 @@ TEST_F(FieldTest, ACaretPastTheLineEndPadsWithBlanksFirst) {
 TEST_F(FieldTest, ARecordThatCannotBeHadTakesTheFieldByteAndRunOutAgain) {
     Build({"ab"});
     Caret(0, 1);
-    // A name nearly a segment long needs a segment of its own, and no new segment can be had.
+    // A name nearly a segment long needs a segment of its own: the name's copy gets one, the
+    // record none.
     const uint32_t segment = heap()->wSegSize;
     const std::string name(segment - 64, 'n');
     ext::FaultSpec spec;
+    spec.nth = 2;
     spec.andAfter = true;
     spec.predicate = [segment](const ext::FaultContext& c) { return c.size >= segment; };
     ext::ArmFault(ext::FaultPoint::GlobalAlloc, spec);
@@ -134,6 +136,29 @@ TEST_F(FieldTest, ARecordThatCannotBeHadTakesTheFieldByteAndRunOutAgain) {
     EXPECT_EQ(Runs(Walk()[0]), "0:2");
     EXPECT_EQ(es()->wCaretColumn, 1);
     EXPECT_EQ(Count(), 1) << "the new entry stays";
+    EXPECT_NE(Send(VXM_LOCKFIELDTEXT, 10, 1), 0) << "its name was stored: the record was what failed";
+    Send(VXM_UNLOCKFIELDTEXT);
+}
+
+TEST_F(FieldTest, ANameThatCannotBeStoredIsReportedAsAFailure) {
+    Build({"ab"});
+    const uint32_t segment = heap()->wSegSize;
+    const std::string name(segment - 64, 'n');
+    ext::FaultSpec spec;
+    spec.andAfter = true;
+    spec.predicate = [segment](const ext::FaultContext& c) { return c.size >= segment; };
+    ext::ArmFault(ext::FaultPoint::GlobalAlloc, spec);
+    ext::FaultSpec noSwap;
+    noSwap.andAfter = true;
+    ext::ArmFault(ext::FaultPoint::FileOpen, noSwap);
+    ext::ArmFault(ext::FaultPoint::FileWrite, noSwap);
+    const LRESULT fresh = Send(VXM_SETFIELDNAME, 10, Ptr(name.c_str()));
+    const LRESULT again = Send(VXM_SETFIELDNAME, 10, Ptr(name.c_str()));
+    ext::DisarmAllFaults();
+    EXPECT_EQ(fresh, 0);
+    EXPECT_EQ(again, 0);
+    EXPECT_EQ(Count(), 1) << "the entry stays, with its data";
+    EXPECT_EQ(Send(VXM_SETFIELDNAME, 10, Ptr("short")), 1);
 }
 
 TEST_F(FieldTest, OccurrencesOfOneIdShareTheEntryAndItsValue) {
