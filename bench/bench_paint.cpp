@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_engine_view.h"
 #include "bench_sandbox.h"
 #include "richtext/engine/classes.h"
 #include "richtext/store/engine_block.h"
@@ -24,59 +25,18 @@ namespace {
 
 constexpr uint32_t kLines = 100000;
 
-struct View {
-    Sandbox sandbox;
-    HINSTANCE library = 0;
-    HWND top = 0;
-    HWND engine = 0;
-    HGLOBAL handle = 0;
-    EngineBlock* block = nullptr;
+// The sandbox comes first, so that drive C: is there when the library loads.
+struct View : Sandbox, kw::bench::EngineView {
     uint32_t middle = 0;
 
     View() {
-        gdi::SetJournalDefault(false);
-        library = LoadLibrary("KWRTC60W.DLL");
-        top = CreateWindow("Static", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 800, 640, 0, 0, 0, nullptr);
-        engine = CreateWindow(kEngineClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 640, 480, top, 3232, library,
-                              nullptr);
-        handle = GetWindowWord(engine, 0);
-        block = handle ? static_cast<EngineBlock*>(GlobalLock(handle)) : nullptr;
         if (!block) return;
-        EditState* es = &block->edit;
-        DocContext* doc = &block->doc;
-        MemoryManager* heap = es->lpHeap;
-        uint16_t pb = 0, po = 0;
         for (uint32_t n = 0; n < kLines; ++n) {
-            const std::string text =
-                "Line " + std::to_string(n) + " of a long document, painted one screen at a time.";
-            uint16_t b = 0, o = 0;
-            if (InsertLineRecord(0, doc, es, heap, PackPos(pb, po), 0, 0, &b, &o) != 1) return;
-            ++es->dwLineCount;
-            LineRecord* line = LockLineRecord(doc, heap, b, o);
-            line->UsedLen = static_cast<uint16_t>(text.size());
-            line->fLineFlags = LF_VISIBLE | LF_HARDEND;
-            line->mhText = GrowBlock16(0, doc, heap, 0, static_cast<uint32_t>(text.size()));
-            auto* bytes = static_cast<char*>(LockBlock(heap, line->mhText));
-            std::memcpy(bytes, text.data(), text.size());
-            UnlockBlock(heap, line->mhText);
-            uint16_t rb = 0, ro = 0;
-            InsertRunRecord(0, doc, es, heap, line, 0, 0, 0, &rb, &ro, 1);
-            TextRun* run = LockRunRecord(doc, heap, rb, ro);
-            run->wKind = RK_TEXT;
-            run->wStyleLen = line->UsedLen;
-            UnlockRunRecord(doc, heap, rb);
-            CALCLINEHEIGHT(doc, es, heap, line, 1);
-            UnlockLineRecord(doc, heap, b);
-            if (n == kLines / 2) middle = PackPos(b, o);
-            pb = b;
-            po = o;
+            const uint32_t pos =
+                Append("Line " + std::to_string(n) + " of a long document, painted one screen at a time.");
+            if (!pos) return;
+            if (n == kLines / 2) middle = pos;
         }
-    }
-    ~View() {
-        if (block) GlobalUnlock(handle);
-        if (top) DestroyWindow(top);
-        if (library >= 32) FreeLibrary(library);
-        gdi::SetJournalDefault(true);
     }
     void CaretAt(uint32_t pos, uint32_t number) {
         block->edit.wCaretLineBlock = PosBlock(pos);

@@ -300,7 +300,7 @@ int16_t VerticalMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
     const LineCopy line = ReadLine(w, pos);
     int32_t x = 0;
     uint16_t column = LineXToColumn(w.doc, es, w.heap, w.ps, pos, &line.rec,
-                                    static_cast<int32_t>(es->dwGoalX), &x, nullptr, nullptr, nullptr, 1);
+                                    static_cast<int32_t>(es->dwGoalX), &x, nullptr, nullptr, nullptr, 0);
     if (f.shift && column > line.rec.UsedLen) column = line.rec.UsedLen;
     if (pos == 0 && line.rec.UsedLen && column >= line.rec.UsedLen - 1)
         column = static_cast<uint16_t>(line.rec.UsedLen - 1);
@@ -335,15 +335,17 @@ int16_t PageMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
                       &lines, &pageEnds, f.shift ? 1 : 0);
     es->wCaretLineBlock = b;
     es->wCaretLineOffset = o;
-    es->dwCaretLine = down ? es->dwCaretLine + lines
-                           : (es->dwCaretLine > static_cast<uint32_t>(lines) ? es->dwCaretLine - lines : 0);
-    es->wPage = static_cast<uint16_t>(down ? es->wPage + pageEnds : es->wPage - pageEnds);
+    const uint32_t steps = static_cast<uint32_t>(lines < 0 ? -lines : lines);
+    const uint32_t ends = static_cast<uint32_t>(pageEnds < 0 ? -pageEnds : pageEnds);
+    es->dwCaretLine =
+        down ? es->dwCaretLine + steps : (es->dwCaretLine > steps ? es->dwCaretLine - steps : 0);
+    es->wPage = static_cast<uint16_t>(down ? es->wPage + ends : (es->wPage > ends ? es->wPage - ends : 0));
     es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) + (down ? height : -height));
     const uint32_t pos = CaretLinePos(es);
     const LineCopy line = ReadLine(w, pos);
     int32_t x = 0;
     uint16_t column = LineXToColumn(w.doc, es, w.heap, w.ps, pos, &line.rec,
-                                    static_cast<int32_t>(es->dwGoalX), &x, nullptr, nullptr, nullptr, 1);
+                                    static_cast<int32_t>(es->dwGoalX), &x, nullptr, nullptr, nullptr, 0);
     if (f.shift && column > line.rec.UsedLen) column = line.rec.UsedLen;
     if (pos == 0 && line.rec.UsedLen && column >= line.rec.UsedLen - 1)
         column = static_cast<uint16_t>(line.rec.UsedLen - 1);

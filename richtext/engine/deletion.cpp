@@ -6,6 +6,7 @@
 #include "richtext/engine/undo_records.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
+#include "richtext/store/caret_place.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/line_fit.h"
 #include "richtext/store/line_measure.h"
@@ -280,7 +281,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
             if (!MarkModified(w)) return 1;
             --es->wCaretColumn;
             if (LockedFontEntry entry(FontTableOf(doc), es->wCaretFont); entry)
-                es->dwCaretX -= entry->ScreenHalf.awWidths[' '];
+                es->dwCaretX -= entry->ScreenHalf.awWidths[uint8_t{' '}];
             return Finish(w, oldCount, oldLine);
         }
         if (column > 0) {
@@ -335,6 +336,156 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     }
     CaretXAndContext(w);
     return Finish(w, oldCount, oldLine);
+}
+
+namespace {
+
+// Removes bytes [from, to) of a line with their runs.
+bool CutBytes(const Work& w, LineRecord* line, uint16_t from, uint16_t to) {
+    if (to <= from) return true;
+    AdjustRunsAfterEdit(w.hwnd, w.doc, w.es, w.heap, line, from, static_cast<int16_t>(from - to), 0);
+    if (auto* t = static_cast<uint8_t*>(LockBlock(w.heap, line->mhText))) {
+        std::memmove(t + from, t + to, static_cast<size_t>(line->UsedLen - to));
+        UnlockBlock(w.heap, line->mhText);
+    }
+    line->UsedLen = static_cast<uint16_t>(line->UsedLen - (to - from));
+    if (line->UsedLen == 0) {
+        FreeBlock(w.heap, line->mhText);
+        line->mhText = 0;
+    }
+    return true;
+}
+
+uint32_t NextOf(const LineRecord* line) {
+    return PackPos(line->wNextBlock, line->wNextOffset);
+}
+
+// Older records name positions this deletion moves; with nothing to undo it by they must go.
+void ForgetUndo(const Work& w, int16_t fUndo) {
+    if (UndoList* list = fUndo ? RecordingUndoList(w.doc, w.es) : nullptr) UndoListReset(list);
+}
+
+} // namespace
+
+int16_t DeleteSelectedLines(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                            PageSetup* ps, int16_t fUndo, uint16_t* pfRefused) {
+    const Work w{hwnd, doc, es, heap, sel, ps};
+    if (pfRefused) *pfRefused = 0;
+    const bool aFirst =
+        sel->dwLineA < sel->dwLineB || (sel->dwLineA == sel->dwLineB && sel->wColumnA <= sel->wColumnB);
+    const uint32_t startLine = aFirst ? sel->dwLineA : sel->dwLineB,
+                   endLine = aFirst ? sel->dwLineB : sel->dwLineA;
+    uint16_t startColumn = aFirst ? sel->wColumnA : sel->wColumnB,
+             endColumn = aFirst ? sel->wColumnB : sel->wColumnA;
+    if (startLine == endLine || endLine >= es->dwLineCount) return 0;
+    const bool ignoreProtection = es->wStateFlags & SF_OBJECTSELECTED;
+    uint16_t b = 0, o = 0;
+    int16_t pageEnds = 0;
+    Int64 delta{};
+    const int32_t steps = StepLinesByCount(doc, es, heap, static_cast<int32_t>(startLine - es->dwCaretLine),
+                                           &b, &o, &pageEnds, &delta, 1);
+    if (static_cast<int64_t>(es->dwCaretLine) + steps != startLine) return 0;
+    const uint32_t startPos = PackPos(b, o);
+    uint32_t endPos = startPos;
+    {
+        // Protection is looked at before anything changes or is recorded.
+        LockedLine start(w, startPos);
+        if (!start) return 0;
+        uint32_t pos = NextOf(start.get());
+        for (uint32_t n = startLine + 1; n <= endLine; ++n) {
+            LockedLine line(w, pos);
+            if (!line) return 0;
+            if (n == endLine) {
+                endPos = pos;
+                if (!ignoreProtection && Protected(es, line.get())) break;
+            }
+            pos = NextOf(line.get());
+        }
+        LockedLine end(w, endPos);
+        if (!end || endPos == startPos) return 0;
+        if (!ignoreProtection && (Protected(es, start.get()) || Protected(es, end.get()))) {
+            if (pfRefused) *pfRefused = 1;
+            return 1;
+        }
+    }
+    if (!MarkModified(w)) return 1;
+    ForgetUndo(w, fUndo);
+    const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
+    LockedLine start(w, startPos);
+    LockedLine end(w, endPos);
+    if (!start || !end) return 0;
+    if (startColumn > start->UsedLen) startColumn = start->UsedLen;
+    if (endColumn > end->UsedLen) endColumn = end->UsedLen;
+    // The lines between go one by one; a protected one stops the deletion in front of it.
+    bool stopped = false;
+    uint32_t stopPos = 0;
+    for (;;) {
+        const uint32_t pos = NextOf(start.get());
+        if (pos == endPos) break;
+        LockedLine line(w, pos);
+        if (!line) return 0;
+        if (!ignoreProtection && Protected(es, line.get())) {
+            stopped = true;
+            stopPos = pos;
+            break;
+        }
+        const uint32_t after = NextOf(line.get());
+        int16_t pageEnd = 0;
+        const uint16_t removed =
+            RemoveLineRecordBefore(doc, heap, PosBlock(after), PosOffset(after), &pageEnd);
+        AddDocHeight(es, -static_cast<int64_t>(removed));
+        if (es->dwLineCount) --es->dwLineCount;
+        if (pageEnd && es->wPageCount) --es->wPageCount;
+    }
+    if (stopped) {
+        // The caret stays at the cut, on a line whose number it carries.
+        if (startColumn > 0) {
+            CutBytes(w, start.get(), startColumn, start->UsedLen);
+            start->fLineFlags = static_cast<uint16_t>((start->fLineFlags | LF_HARDEND) & ~LF_SOFTEND);
+            AddDocHeight(es, CALCLINEHEIGHT(doc, es, heap, start.get(), 1));
+            es->wCaretLineBlock = PosBlock(startPos);
+            es->wCaretLineOffset = PosOffset(startPos);
+            es->wCaretColumn = startColumn;
+        } else {
+            int16_t pageEnd = 0;
+            AddDocHeight(es, -static_cast<int64_t>(RemoveLineRecordBefore(doc, heap, PosBlock(stopPos),
+                                                                          PosOffset(stopPos), &pageEnd)));
+            if (es->dwLineCount) --es->dwLineCount;
+            if (pageEnd && es->wPageCount) --es->wPageCount;
+            es->wCaretLineBlock = PosBlock(stopPos);
+            es->wCaretLineOffset = PosOffset(stopPos);
+            es->wCaretColumn = 0;
+        }
+    } else {
+        CutBytes(w, start.get(), startColumn, start->UsedLen);
+        CutBytes(w, end.get(), 0, endColumn);
+        if (EndsPage(start.get()) && EndsPage(end.get()) && es->wPageCount) --es->wPageCount;
+        if (!ignoreProtection && (end->bLineState == 0 || end->bLineState == 2)) {
+            // The paragraph data moves to the line that stays; the end line's own goes.
+            if ((end->fLineFlags & LF_PARADATA) && end->mhParaData) FreeBlock(heap, end->mhParaData);
+            end->bLineState = start->bLineState;
+            end->bLineMark = start->bLineMark;
+            end->mhParaData = start->mhParaData;
+            end->fLineFlags =
+                static_cast<uint16_t>((end->fLineFlags & ~LF_PARADATA) | (start->fLineFlags & LF_PARADATA));
+            start->mhParaData = 0;
+            start->fLineFlags &= ~LF_PARADATA;
+        }
+        end->fLineFlags |= LF_VISIBLE;
+        if (!JoinIntoLower(w, start.get(), end.get(), endPos, 0)) return 0;
+        es->wCaretLineBlock = PosBlock(endPos);
+        es->wCaretLineOffset = PosOffset(endPos);
+        es->wCaretColumn = startColumn;
+    }
+    es->dwCaretLine = startLine;
+    es->wPage = static_cast<uint16_t>(es->wPage + pageEnds);
+    if (es->wCaretLineTop < 0) es->wCaretLineTop = 0;
+    es->wStateFlags &= ~SF_OBJECTSELECTED;
+    SetSelectionActive(es, sel, 0);
+    CaretXAndContext(w);
+    const int16_t r = Finish(w, oldCount, oldLine);
+    if (es->wStateFlags & SF_DRAWING) RefreshView(hwnd, es, 0);
+    return r;
 }
 
 namespace {

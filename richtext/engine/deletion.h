@@ -17,4 +17,10 @@ KW_RTC_API int16_t DeleteForward(win16::HWND hwnd, DocContext* doc, EditState* e
 KW_RTC_API int16_t DeleteBackward(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                   Selection* sel, PageSetup* ps, int16_t fUndo);
 
+// Removes a selected range over several lines (the selection's ends on different lines). A protected
+// first or last line refuses (*pfRefused 1) before anything changes; a protected line between them
+// ends the deletion there.
+KW_RTC_API int16_t DeleteSelectedLines(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                       Selection* sel, PageSetup* ps, int16_t fUndo, uint16_t* pfRefused);
+
 } // namespace kw::rtc

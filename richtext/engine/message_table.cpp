@@ -5,8 +5,11 @@
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
 #include "richtext/engine/field_messages.h"
+#include "richtext/engine/find_text.h"
 #include "richtext/engine/keyboard.h"
 #include "richtext/engine/lifecycle.h"
+#include "richtext/engine/paragraph_messages.h"
+#include "richtext/engine/paste.h"
 #include "richtext/engine/picture_messages.h"
 #include "richtext/engine/printer_messages.h"
 #include "richtext/engine/ruler_messages.h"
@@ -168,13 +171,13 @@ constexpr MessageRow kRows[] = {
     {VXM_SAVEOEMFILE, "VXM_SAVEOEMFILE", Routing::Local, Guard::None, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_FIND, "VXM_FIND", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowNeedsStore,
-     nullptr},
+     &OnFind},
     {VXM_SELECTALL, "VXM_SELECTALL", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
      kRowNeedsStore, &OnSelectAll},
     {VXM_SELECTWORD, "VXM_SELECTWORD", Routing::ActivePart, Guard::Editing, 0, ResultExt::SignExtend,
      kRowNeedsStore, &OnSelectWord},
     {VXM_SETALIGNMENT, "VXM_SETALIGNMENT", Routing::ActivePart, Guard::NoFieldEditor, 0,
-     ResultExt::SignExtend, kRowNeedsStore, &OnSetAlignment},
+     ResultExt::SignExtend, kRowNeedsStore, &SetAlignmentMsg},
     {VXM_SETFIELDLISTOPTIONS, "VXM_SETFIELDLISTOPTIONS", Routing::ActivePart, Guard::Edit, 0,
      ResultExt::SignExtend, kRowNeedsStore, &SetFieldListOptionsMsg},
     {VXM_SETEDITFLAG08, "VXM_SETEDITFLAG08", Routing::ActivePart, Guard::HostStyle, 0, ResultExt::ZeroExtend,
@@ -192,7 +195,7 @@ constexpr MessageRow kRows[] = {
     {VXM_SETWORDWRAP, "VXM_SETWORDWRAP", Routing::Broadcast, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &SetWordWrapMsg},
     {VXM_SETSPACING, "VXM_SETSPACING", Routing::ActivePart, Guard::Editing, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &SetSpacingMsg},
     {VXM_SETCURSOR, "VXM_SETCURSOR", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &SetCursorMsg},
     {VXM_SETVIEWORIGIN, "VXM_SETVIEWORIGIN", Routing::Broadcast, Guard::Edit, 0, ResultExt::SignExtend, 0,
@@ -249,7 +252,7 @@ constexpr MessageRow kRows[] = {
     {VXM_GETSELECTIONDATA, "VXM_GETSELECTIONDATA", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_INSERTNATIVEFRAGMENT, "VXM_INSERTNATIVEFRAGMENT", Routing::ActivePart, Guard::None, 0,
-     ResultExt::SignExtend, kRowNeedsStore, nullptr},
+     ResultExt::SignExtend, kRowNeedsStore, &InsertNativeFragmentMsg},
     {0x04FF, nullptr, Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend, kRowRoutedOnly, nullptr},
     {VXM_CANCOPY, "VXM_CANCOPY", Routing::ActivePart, Guard::Edit, 0, ResultExt::ZeroExtend, 0, &CanCopyMsg},
     {VXM_CANPASTE, "VXM_CANPASTE", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0,
@@ -439,7 +442,7 @@ constexpr MessageRow kRows[] = {
     {VXM_GETVIEWFLAG2000, "VXM_GETVIEWFLAG2000", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetFlagMsg<&EditState::wOptionFlags, OF_IGNOREPROTECT>},
     {VXM_SETSELECTIONEDITABLE, "VXM_SETSELECTIONEDITABLE", Routing::ActivePart, Guard::None, 0,
-     ResultExt::SignExtend, kRowNeedsStore, nullptr},
+     ResultExt::SignExtend, kRowNeedsStore, &SetSelectionEditableMsg},
     {VXM_OPENPRINTDIALOG, "VXM_OPENPRINTDIALOG", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,
      nullptr},
     {VXM_SETPRINTPAGE, "VXM_SETPRINTPAGE", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0, nullptr},
@@ -464,7 +467,7 @@ constexpr MessageRow kRows[] = {
     {VXM_GETEXPORTFLAGGED, "VXM_GETEXPORTFLAGGED", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetFlagMsg<&EditState::wOptionFlags, OF_EXPORTFLAGGED>},
     {VXM_SELECTIONFLAG2000, "VXM_SELECTIONFLAG2000", Routing::ActivePart, Guard::None, 0,
-     ResultExt::SignExtend, kRowNeedsStore, nullptr},
+     ResultExt::SignExtend, kRowNeedsStore, &SetSelectionNoPrintMsg},
     {VXM_SETVIEWFLAG400, "VXM_SETVIEWFLAG400", Routing::Broadcast, Guard::Editing, 0, ResultExt::ZeroExtend,
      0, &SetFlagMsg<&EditState::wViewFlags, VF_FLAG400>},
     {VXM_GETVIEWFLAG400, "VXM_GETVIEWFLAG400", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend, 0,

@@ -266,8 +266,6 @@ LRESULT OnOverwriteText(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM lParam)
     const auto* bytes = reinterpret_cast<const uint8_t*>(lParam);
     const uint32_t n = static_cast<uint16_t>(wParam);
     if (!bytes || n == 0) return 0;
-    for (uint32_t i = 0; i < n; ++i)
-        if (bytes[i] >= TC_FIELD && bytes[i] <= TC_OBJECT) return 0;
     LineRecord* line = LockLineRecord(w.doc, w.heap, es->wCaretLineBlock, es->wCaretLineOffset);
     if (!line) return 0;
     const uint32_t room = CaretLinePos(es) == 0 && line->UsedLen ? line->UsedLen - 1u : line->UsedLen;
@@ -276,6 +274,8 @@ LRESULT OnOverwriteText(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM lParam)
     if (static_cast<uint32_t>(es->wCaretColumn) + n <= room && line->mhText) {
         if (auto* t = static_cast<uint8_t*>(LockBlock(w.heap, line->mhText))) {
             bool plain = true;
+            for (uint32_t i = 0; i < n && plain; ++i)
+                plain = !(bytes[i] >= TC_FIELD && bytes[i] <= TC_OBJECT);
             for (uint32_t i = 0; i < n && plain; ++i) {
                 const uint8_t old = t[es->wCaretColumn + i];
                 plain = !(old >= TC_FIELD && old <= TC_OBJECT) && (old == TC_TAB) == (bytes[i] == TC_TAB);

@@ -27,8 +27,6 @@ KW_RTC_API win16::LRESULT OnReplaceSelection(win16::HWND hwnd, EngineBlock* b, w
                                              win16::LPARAM lParam);
 KW_RTC_API win16::LRESULT OnInsertBreakMsg(win16::HWND hwnd, EngineBlock* b, win16::WPARAM, win16::LPARAM);
 KW_RTC_API win16::LRESULT OnInsertTabMsg(win16::HWND hwnd, EngineBlock* b, win16::WPARAM, win16::LPARAM);
-KW_RTC_API win16::LRESULT OnSetAlignment(win16::HWND hwnd, EngineBlock* b, win16::WPARAM wParam,
-                                         win16::LPARAM lParam);
 KW_RTC_API win16::LRESULT OnOverwriteText(win16::HWND hwnd, EngineBlock* b, win16::WPARAM wParam,
                                           win16::LPARAM lParam);
 

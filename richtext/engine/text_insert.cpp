@@ -3,6 +3,9 @@
 #include <string>
 
 #include "richtext/engine/typing.h"
+
+#include "richtext/engine/deletion.h"
+#include "richtext/engine/undo_list.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/caret_place.h"
@@ -76,17 +79,17 @@ int16_t FitParagraph(const FitContext& w, bool wrap) {
 
 } // namespace
 
-int16_t DeleteSelection(const FitContext& w, int16_t fRepaint, int16_t, bool* refused) {
+int16_t DeleteSelection(const FitContext& w, int16_t fRepaint, int16_t fUndo, bool* refused) {
     EditState* es = w.es;
     Selection* sel = w.sel;
     *refused = false;
     if (!(es->wStateFlags & SF_SELECTION)) return 1;
     if (sel->dwLineA != sel->dwLineB) {
-        // Ranges over several lines are removed by the deletion code; typing goes in at the caret.
-        *refused = true;
-        SetSelectionActive(es, sel, 0);
-        if (fRepaint) RefreshView(w.hwnd, es, 0);
-        return 1;
+        uint16_t no = 0;
+        const int16_t r =
+            DeleteSelectedLines(w.hwnd, w.doc, es, w.heap, sel, const_cast<PageSetup*>(w.ps), fUndo, &no);
+        *refused = no != 0;
+        return r;
     }
     const uint16_t a = sel->wColumnA < sel->wColumnB ? sel->wColumnA : sel->wColumnB;
     uint16_t b = sel->wColumnA < sel->wColumnB ? sel->wColumnB : sel->wColumnA;
@@ -98,6 +101,8 @@ int16_t DeleteSelection(const FitContext& w, int16_t fRepaint, int16_t, bool* re
     if (b > limit) b = limit;
     if (b > a) {
         MarkDocumentModified(w.hwnd, es);
+        // Nothing records this removal yet, so older steps would land in the wrong place.
+        if (UndoList* list = fUndo ? RecordingUndoList(w.doc, es) : nullptr) UndoListReset(list);
         AdjustRunsAfterEdit(w.hwnd, w.doc, es, w.heap, line, a, static_cast<int16_t>(a - b), 1);
         if (auto* t = static_cast<uint8_t*>(LockBlock(w.heap, line->mhText))) {
             std::memmove(t + a, t + b, line->UsedLen - b);
@@ -135,7 +140,7 @@ int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const 
     std::string indent;
     if (fIndentToCaret) {
         LockedFontEntry font(FontTableOf(w.doc), es->wCaretFont);
-        const int blank = font ? font->ScreenHalf.awWidths[' '] : 0;
+        const int blank = font ? font->ScreenHalf.awWidths[uint8_t{' '}] : 0;
         if (blank > 0) indent.assign(static_cast<int32_t>(es->dwCaretX) / blank, ' ');
     }
     std::string stretch;

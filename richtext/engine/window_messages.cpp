@@ -6,15 +6,18 @@
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
 #include "richtext/engine/field_editor.h"
+#include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/keyboard.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/mouse.h"
+#include "richtext/engine/paste.h"
 #include "richtext/engine/scrolling.h"
 #include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/font_messages.h"
+#include "richtext/store/layout_units.h"
 #include "richtext/store/line_paint.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/notify.h"
@@ -179,12 +182,27 @@ LRESULT OnMouse(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     return 0;
 }
 
-LRESULT OnCutCopyClear(HWND hwnd, EditState* es, UINT msg) {
+LRESULT OnCutCopyClear(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                       UINT msg) {
     if (!EditGuardPasses(es)) return 0;
     if (msg == WM_CLEAR && (es->wOptionFlags & OF_DISPLAYONLY)) return 0;
     const bool selection = (es->wStateFlags & SF_SELECTION) != 0;
     const bool picture = es->wCaretObject == 6;
-    if (!selection && !picture) NotifyParent(hwnd, VXN_NOSELECTION, es);
+    if (!selection && !picture) {
+        NotifyParent(hwnd, VXN_NOSELECTION, es);
+        return 0;
+    }
+    if (msg != WM_COPY || !selection || !LineStoreExists(doc, heap)) return 0;
+    PageSetup copy;
+    HGLOBAL text = 0, fragment = 0;
+    if (!CopyRangeToGlobal(hwnd, doc, es, heap, sel, LayoutPageSetup(es, nullptr, &copy), &text, &fragment,
+                           1)) {
+        NotifyParent(hwnd, VXN_OUTOFMEMORY, es);
+        return 0;
+    }
+    // Ends that coincide copy nothing, and what the clipboard held stays there.
+    if (text || fragment) CopyToClipboard(hwnd, es, fragment, text, 0);
+    DrawStatusNumbers(hwnd, es);
     return 0;
 }
 
@@ -316,8 +334,13 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
         return 0;
     case WM_CUT:
     case WM_COPY:
-    case WM_CLEAR: return OnCutCopyClear(hwnd, es, msg);
-    case WM_PASTE: return 0;   // TODO: paste the clipboard at the caret.
+    case WM_CLEAR: return OnCutCopyClear(hwnd, doc, es, heap, sel, msg);
+    case WM_PASTE: {
+        if (!LineStoreExists(doc, heap)) return 0;
+        PageSetup copy;
+        PasteFromClipboard({hwnd, doc, es, heap, sel, LayoutPageSetup(es, nullptr, &copy)});
+        return 0;
+    }
     case WM_SETTEXT: return 0; // TODO: replace the document with the text.
     case WM_COMMAND: {
         const uint16_t code = HIWORD(lParam);
@@ -337,9 +360,9 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     case WM_SIZECLIPBOARD: es->hwndCbViewer = wParam; return 0;
     case WM_HSCROLLCLIPBOARD:
     case WM_VSCROLLCLIPBOARD: return OnScrollClipboard(hwnd, es, msg, wParam, lParam);
-    case WM_RENDERFORMAT:
-    case WM_RENDERALLFORMATS:
-    case WM_DESTROYCLIPBOARD: return 0;
+    case WM_RENDERFORMAT: RenderClipboardFormat(wParam); return 0;
+    case WM_RENDERALLFORMATS: RenderAllClipboardFormats(hwnd, es); return 0;
+    case WM_DESTROYCLIPBOARD: ForgetClipboardData(es); return 0;
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "richtext/engine/deletion.h"
-#include "richtext/engine/undo_list.h"
+#include "richtext/engine/undo_records.h"
+#include "richtext/store/caret_place.h"
 #include "richtext/store/memory_manager.h"
 #include "view_fixture.h"
 
@@ -153,6 +154,67 @@ TEST_F(DeletionTest, NothingFollowsTheDocumentsLastByte) {
     EXPECT_EQ(Del(), 1);
     EXPECT_EQ(Text(), before);
     EXPECT_EQ(Kind(), -1);
+}
+
+TEST_F(DeletionTest, ARangeOverSeveralLinesJoinsItsEndsOrStopsAtAProtectedLine) {
+    struct Case {
+        uint16_t protectedLine;
+        uint16_t startColumn;
+        const char* after;
+        uint32_t caretLine;
+        uint16_t caretColumn;
+        uint16_t refused;
+    } cases[] = {
+        {0xFFFF, 1, "ai", 0, 1, 0},     {0xFFFF, 0, "i", 0, 0, 0},
+        {1, 1, "a|PRO|ghi", 0, 1, 0}, // the start line is cut where the range began
+        {1, 0, "PRO|ghi", 0, 0, 0},   // the start line goes, the caret is on the protected line
+        {0, 1, "abc|PRO|ghi", 1, 1, 1}, {2, 1, "abc|PRO|ghi", 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.protectedLine << " from " << c.startColumn);
+        Build({"abc", "PRO", "ghi"}, c.protectedLine);
+        UndoPush(static_cast<UndoList*>(doc()->lpUndoList), new UndoDeleteRun('x'));
+        es()->wStateFlags &= ~SF_MODIFIED;
+        Caret(1, 1);
+        *sel() = Selection{2, 2, c.startColumn, 0, nullptr}; // the ends in either order
+        SetSelectionActive(es(), sel(), 1);
+        uint16_t refused = 9;
+        EXPECT_EQ(DeleteSelectedLines(engine_, doc(), es(), heap(), sel(), nullptr, 1, &refused), 1);
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_EQ(es()->dwCaretLine, c.caretLine);
+        EXPECT_EQ(es()->wCaretColumn, c.caretColumn);
+        EXPECT_EQ(PackPos(es()->wCaretLineBlock, es()->wCaretLineOffset), Walk()[c.caretLine])
+            << "the caret's record carries its line number";
+        EXPECT_EQ(es()->dwLineCount, Walk().size());
+        EXPECT_EQ(bool(es()->wStateFlags & SF_MODIFIED), !c.refused);
+        EXPECT_EQ(UndoCanUndo(static_cast<UndoList*>(doc()->lpUndoList)), c.refused)
+            << "a refusal keeps the steps; a removal nothing records drops them";
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(DeletionTest, TheStartLinesParagraphDataMovesToTheLineThatStays) {
+    Build({"abc", "def"});
+    LineRecord* start = LockLineRecord(doc(), heap(), PosBlock(lines_[0]), PosOffset(lines_[0]));
+    start->mhParaData = AllocBlock(heap(), 8);
+    start->fLineFlags |= LF_PARADATA;
+    start->bLineState = 3;
+    const MemHandle data = start->mhParaData;
+    UnlockLineRecord(doc(), heap(), PosBlock(lines_[0]));
+    Caret(0, 0);
+    *sel() = Selection{1, 0, 1, 1, nullptr};
+    SetSelectionActive(es(), sel(), 1);
+    uint16_t refused = 0;
+    ASSERT_EQ(DeleteSelectedLines(engine_, doc(), es(), heap(), sel(), nullptr, 1, &refused), 1);
+    EXPECT_EQ(Text(), "aef");
+    const LineRecord kept = Line(Walk()[0]);
+    EXPECT_EQ(kept.mhParaData, data);
+    EXPECT_TRUE(kept.fLineFlags & LF_PARADATA);
+    EXPECT_EQ(kept.bLineState, 3);
+    EXPECT_NE(LockBlock(heap(), data), nullptr) << "the block is still the document's";
+    UnlockBlock(heap(), data);
 }
 
 } // namespace

@@ -150,3 +150,33 @@ TEST_F(EditTest, TypedAheadCharactersAreWrappedAndPaintedBeforeTheArrowKey) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(EditTest, OverwriteTextRefusesWhatDoesNotFitAndCodesEitherSide) {
+    es()->wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
+    const std::string text = "abc\tdef";
+    ASSERT_EQ(Send(VXM_REPLACESELECTION, text.size(), reinterpret_cast<LPARAM>(text.c_str())), 1);
+    Key(VK_HOME);
+    struct Case {
+        std::string bytes;
+        WPARAM count;
+        LRESULT result;
+        std::string after;
+    } cases[] = {
+        {"XY", 2, 1, "XYc\tdef"},
+        {"Q\x04", 2, 0, "XYc\tdef"},             // a picture code among the new bytes
+        {"1234", 4, 0, "XYc\tdef"},              // over the tab
+        {std::string(8, 'z'), 8, 0, "XYc\tdef"}, // past the end mark
+        {"z", 0xFFFF, 0, "XYc\tdef"},            // a count that only wraps in 16 bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(Send(VXM_OVERWRITETEXT, c.count, reinterpret_cast<LPARAM>(c.bytes.c_str())), c.result);
+        EXPECT_EQ(Text(), c.after);
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test

@@ -234,7 +234,7 @@ TEST_F(ViewTest, MultiLineFieldTextWrapsAtItsLastBlankAndRightAlignsWithoutIt) {
     ASSERT_TRUE(font);
     char text[] = "12 34";
     const int32_t wrap = font->PrinterHalf.awWidths['1'] + font->PrinterHalf.awWidths['2'] +
-                         font->PrinterHalf.awWidths[' '] + font->PrinterHalf.awWidths['3'];
+                         font->PrinterHalf.awWidths[uint8_t{' '}] + font->PrinterHalf.awWidths['3'];
     const int32_t w12 = font->ScreenHalf.awWidths['1'] + font->ScreenHalf.awWidths['2'];
     HDC hdc = GetDC(engine_);
     const RECT box{0, 0, 200, 100};

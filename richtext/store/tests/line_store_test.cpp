@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "richtext/store/picture_lists.h"
 #include "store_fixture.h"
 #include "win16/faults.h"
@@ -296,6 +298,39 @@ TEST_F(LineStore, AccessFailsSafelyOnceTheMemoryManagerIsReleased) {
     EXPECT_FALSE(LineStoreExists(doc(), heap()));
     EXPECT_EQ(LockLineRecord(doc(), heap(), 0, 0), nullptr);
     EXPECT_EQ(LockRunRecord(doc(), heap(), 0, sizeof(TextRun)), nullptr);
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(LineStore, AnObjectRunTakesItsValueOutOfTheObjectValueList) {
+    GArray values{};
+    InitArray16(&values);
+    doc()->lpObjectValues = &values;
+    const uint32_t pos = AppendLine("a\x06", {{RK_TEXT, 1}, {RK_OBJECT, 1}});
+    const MemHandle object = ObjectOf(pos, 1);
+    auto* rec = static_cast<uint8_t*>(LockBlock(heap(), object));
+    const uint32_t value = 0x12345678;
+    std::memcpy(rec, &value, 4);
+    UnlockBlock(heap(), object);
+    uint8_t element[16] = {};
+    std::memcpy(element, &value, 4);
+    GArrayAdd(element, &values);
+    const uint32_t other = 7;
+    std::memcpy(element, &other, 4);
+    GArrayAdd(element, &values);
+
+    LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(pos), PosOffset(pos));
+    RemoveRunRecord(doc(), heap(), line, line->wFirstRunBlock, line->wFirstRunOffset, 0);
+    UnlockLineRecord(doc(), heap(), PosBlock(pos));
+    EXPECT_EQ(values.wArrayCount, 1);
+    EXPECT_EQ(GArrayRemoveValue(value, &values), 0);
+    EXPECT_EQ(GArrayRemoveValue(other, &values), 1);
+    doc()->lpObjectValues = nullptr;
+    FreeArray16(&values);
 }
 
 } // namespace

@@ -1,0 +1,89 @@
+// Typing one character in the middle of a large document, with the reformat of its paragraph
+// and the repaint: the cost must stay the same from 1 MB to 10 MB, since only the caret's
+// paragraph is laid out again and only the window is painted.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_engine_view.h"
+#include "bench_sandbox.h"
+#include "richtext/engine/classes.h"
+#include "richtext/store/engine_block.h"
+#include "richtext/store/line_measure.h"
+#include "richtext/store/line_store.h"
+#include "win16/gdi/journal.h"
+#include "win16/win16.h"
+
+using namespace kw::rtc;
+using namespace win16;
+using kw::bench::Sandbox;
+
+namespace {
+
+const char kLine[] = "A line of a long document, typed into in its middle one key at a time.";
+constexpr int kTargets = 1000;
+
+// The layout measures against the default printer, as a program with one installed does.
+struct PrinterProfile {
+    explicit PrinterProfile(const Sandbox& sandbox) {
+        std::filesystem::create_directories(sandbox.root + "/C/WINDOWS");
+        std::ofstream(sandbox.root + "/C/WINDOWS/WIN.INI")
+            << "[windows]\r\ndevice=Test Printer,KWPRN,LPT1:\r\n";
+    }
+};
+
+struct Document {
+    Sandbox sandbox;
+    PrinterProfile profile{sandbox};
+    kw::bench::EngineView view;
+    std::vector<uint32_t> targets;
+    uint32_t firstTarget = 0;
+
+    explicit Document(size_t bytes) {
+        if (!view.block) return;
+        const uint32_t lines = static_cast<uint32_t>(bytes / (sizeof kLine - 1));
+        firstTarget = lines / 2;
+        for (uint32_t n = 0; n < lines; ++n) {
+            const uint32_t pos = view.Append(kLine);
+            if (!pos) return;
+            if (n >= firstTarget && targets.size() < kTargets) targets.push_back(pos);
+        }
+        SetFocus(view.engine);
+    }
+    // The caret in the middle of one of the target lines, at the window's middle.
+    void PutCaret(size_t i) {
+        EditState* es = &view.block->edit;
+        es->wCaretLineBlock = PosBlock(targets[i]);
+        es->wCaretLineOffset = PosOffset(targets[i]);
+        es->dwCaretLine = firstTarget + static_cast<uint32_t>(i);
+        es->wCaretColumn = 20;
+        es->wCaretLineTop = 200;
+        es->dwScrollX = 0;
+    }
+};
+
+void BM_TypeOneCharacterInTheMiddle(benchmark::State& state) {
+    Document d(static_cast<size_t>(state.range(0)) << 20);
+    if (!d.view.block || d.targets.size() < kTargets) {
+        state.SkipWithError("the document could not be built");
+        return;
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        d.PutCaret(i++ % kTargets);
+        state.ResumeTiming();
+        SendMessage(d.view.engine, WM_CHAR, 'x', 1);
+        UpdateWindow(d.view.engine);
+    }
+    state.SetLabel(std::to_string(d.view.block->edit.dwLineCount) + " lines");
+}
+BENCHMARK(BM_TypeOneCharacterInTheMiddle)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

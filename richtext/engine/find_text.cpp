@@ -1,0 +1,145 @@
+#include "richtext/engine/find_text.h"
+
+#include <vector>
+
+#include "richtext/engine/search_pattern.h"
+#include "richtext/engine/selection_messages.h"
+#include "richtext/engine/typing.h"
+#include "richtext/engine/view_helpers.h"
+#include "richtext/store/caret_place.h"
+#include "richtext/store/line_store.h"
+#include "richtext/store/store_cursor.h"
+
+namespace kw::rtc {
+
+using namespace win16;
+
+namespace {
+
+// One line's bytes, less the document's end mark on the last line.
+struct LineText {
+    bool ok = false;
+    uint16_t nextBlock = 0, nextOffset = 0, prevBlock = 0, prevOffset = 0;
+    std::vector<uint8_t> bytes;
+};
+
+LineText ReadLine(const FitContext& w, LineCursor& lines, uint32_t pos) {
+    LineText out;
+    const LineRecord* line = lines.At(PosBlock(pos), PosOffset(pos));
+    if (!line) return out;
+    out.ok = true;
+    out.nextBlock = line->wNextBlock;
+    out.nextOffset = line->wNextOffset;
+    out.prevBlock = line->wPrevBlock;
+    out.prevOffset = line->wPrevOffset;
+    if (line->mhText && line->UsedLen)
+        if (const auto* t = static_cast<const uint8_t*>(LockBlock(w.heap, line->mhText))) {
+            out.bytes.assign(t, t + line->UsedLen);
+            UnlockBlock(w.heap, line->mhText);
+        }
+    if (pos == 0 && !out.bytes.empty()) out.bytes.pop_back();
+    return out;
+}
+
+struct Hit {
+    uint32_t line;
+    uint16_t column;
+};
+
+// Walks the lines from the start line on, searching [from, to) of the first one and every later
+// line whole; to < 0 means the line's end.
+bool Walk(const FitContext& w, FormatState* fs, bool backward, uint32_t pos, uint32_t number, int32_t from,
+          int32_t to, const char* text, bool whole, Hit* hit) {
+    LineCursor lines(w.heap, w.doc->hglbLineTable);
+    for (uint32_t guard = 0; guard <= w.es->dwLineCount; ++guard) {
+        const LineText line = ReadLine(w, lines, pos);
+        if (!line.ok) return false;
+        const auto size = static_cast<int32_t>(line.bytes.size());
+        const int32_t a = std::min(from, size), b = to < 0 ? size : std::min(to, size);
+        if (a < b) {
+            const uint8_t* base = line.bytes.data();
+            const SearchStretch s{base, base + a, base + b};
+            const uint8_t* at =
+                backward ? SearchBackward(fs, s, text, whole) : SearchForward(fs, s, text, whole);
+            if (at) {
+                *hit = {number, static_cast<uint16_t>(at - base)};
+                return true;
+            }
+        }
+        if (backward) {
+            if (number == 0) return false;
+            pos = PackPos(line.prevBlock, line.prevOffset);
+            --number;
+        } else {
+            if (pos == 0) return false;
+            pos = PackPos(line.nextBlock, line.nextOffset);
+            ++number;
+        }
+        from = 0;
+        to = -1;
+    }
+    return false;
+}
+
+bool IsSelected(const EditState* es, const Selection* sel, const Hit& hit, uint16_t length) {
+    if (!(es->wStateFlags & SF_SELECTION) || !length) return false;
+    const bool aFirst = sel->dwLineA == hit.line && sel->wColumnA == hit.column;
+    const bool bFirst = sel->dwLineB == hit.line && sel->wColumnB == hit.column;
+    return (aFirst && sel->dwLineB == hit.line && sel->wColumnB == hit.column + length) ||
+           (bFirst && sel->dwLineA == hit.line && sel->wColumnA == hit.column + length);
+}
+
+} // namespace
+
+int16_t FindText(const FitContext& w, FormatState* fs, uint16_t options, const char* text) {
+    EditState* es = w.es;
+    if ((es->wStateFlags & SF_FIELDEDITOR) || (es->wOptionFlags & OF_NOEDITS) || !text) return 0;
+    const bool backward = options & FT_BACKWARD, fresh = options & FT_NEWSEARCH;
+    if (fresh && !CompileSearchPattern(fs, text, (options & FT_IGNORECASE) ? 1 : 0, backward ? 1 : 0))
+        return 2;
+    if (!fresh && fs->wPatternCount == 0) return 2;
+    const bool fromCaret = (options & FT_FROMCARET) || !fresh;
+    const uint32_t caretPos = CaretLinePos(es);
+    uint32_t pos = caretPos, number = es->dwCaretLine;
+    int32_t from = 0, to = -1;
+    if (!backward && fromCaret) {
+        from = es->wCaretColumn;
+        if (!fresh) from += text[0] == '*' ? 2 : 1;
+    } else if (!backward) {
+        LineCursor lines(w.heap, w.doc->hglbLineTable);
+        const LineRecord* last = lines.At(0, 0);
+        if (!last) return 0;
+        pos = PackPos(last->wNextBlock, last->wNextOffset);
+        number = 0;
+    } else if (fromCaret) {
+        to = es->wCaretColumn;
+    } else {
+        pos = 0;
+        number = es->dwLineCount ? es->dwLineCount - 1 : 0;
+    }
+    const bool whole = (options & FT_WHOLEWORDS) != 0;
+    Hit hit{};
+    if (!Walk(w, fs, backward, pos, number, from, to, text, whole, &hit)) return 0;
+    // A match that is the selection already (a replacement was refused) is passed over, so that
+    // a find-replace loop moves on instead of finding it for ever.
+    if (!backward && fromCaret && hit.line == number && IsSelected(es, w.sel, hit, fs->wFoundLength) &&
+        !Walk(w, fs, false, pos, number, hit.column + 1, -1, text, whole, &hit))
+        return 0;
+    fs->dwFoundLine = hit.line;
+    fs->wFoundColumn = hit.column;
+    if (es->wStateFlags & (SF_SELECTION | SF_OBJECTSELECTED)) {
+        es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
+        SetSelectionActive(es, w.sel, 0);
+        RefreshView(w.hwnd, es, 0);
+    }
+    SelectRange(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), hit.column, hit.line);
+    SetSelection(w, static_cast<int16_t>(fs->wFoundLength), 0);
+    return 1;
+}
+
+LRESULT OnFind(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM lParam) {
+    return FindText(WorkerOf(hwnd, b), &b->format, static_cast<uint16_t>(wParam),
+                    reinterpret_cast<const char*>(lParam));
+}
+
+} // namespace kw::rtc

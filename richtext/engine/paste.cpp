@@ -1,0 +1,124 @@
+#include "richtext/engine/paste.h"
+
+#include <cstring>
+#include <vector>
+
+#include "richtext/engine/fragment_writer.h"
+#include "richtext/engine/services_print.h"
+#include "richtext/engine/typing.h"
+#include "richtext/engine/view_helpers.h"
+#include "richtext/store/fragment_check.h"
+#include "richtext/store/notify.h"
+#include "richtext/store/utilities.h"
+
+namespace kw::rtc {
+
+using namespace win16;
+
+namespace {
+
+bool MayPaste(const EditState* es) {
+    return (es->wStateFlags & SF_READY) && !(es->wStateFlags & SF_FIELDEDITOR) &&
+           !(es->wOptionFlags & OF_NOEDITS);
+}
+
+uint32_t TextWidthPixels(const FitContext& w) {
+    const int32_t scale = w.ps ? w.ps->lLayoutScale : 0;
+    if (scale <= 0) return 0;
+    return static_cast<uint32_t>((static_cast<int32_t>(w.es->wTextWidth) * 10000 + 5) / (scale * 10));
+}
+
+// The text of a block up to its NUL or its end, whichever comes first.
+int16_t InsertTextBlock(const FitContext& w, HGLOBAL text, int16_t fUndo) {
+    const auto* p = text ? static_cast<const char*>(GlobalLock(text)) : nullptr;
+    if (!p) return 0;
+    const size_t size = GlobalSize(text);
+    const std::vector<char> copy(p, p + strnlen(p, size));
+    GlobalUnlock(text);
+    std::vector<char> terminated(copy);
+    terminated.push_back(0);
+    return InsertText(w, TextWidthPixels(w), 0, terminated.data(), 0xFFFFFFFF, 0, fUndo);
+}
+
+void Failed(const FitContext& w) {
+    EditState* es = w.es;
+    es->wStateFlags &= static_cast<uint16_t>(~(SF_READY | SF_OBJECTSELECTED | SF_SELECTION));
+    NotifyParent(w.hwnd, VXN_OUTOFMEMORY, es);
+    RefreshView(w.hwnd, es, 0);
+}
+
+} // namespace
+
+int16_t InsertNativeFragment(const FitContext& w, HGLOBAL text, HGLOBAL fragment, int16_t fNotify,
+                             int16_t fUndo) {
+    const auto* frag = fragment ? static_cast<const uint8_t*>(GlobalLock(fragment)) : nullptr;
+    if (!frag) return 0;
+    const auto* chars = text ? static_cast<const uint8_t*>(GlobalLock(text)) : nullptr;
+    const int16_t sound = CheckFragment(frag, static_cast<uint32_t>(GlobalSize(fragment)), chars,
+                                        chars ? static_cast<uint32_t>(GlobalSize(text)) : 0, nullptr);
+    if (chars) GlobalUnlock(text);
+    GlobalUnlock(fragment);
+    if (!sound) return 0;
+    if (w.es->wStateFlags & SF_SELECTION) {
+        bool refused = false;
+        if (!DeleteSelection(w, fNotify, fUndo, &refused) && !refused) return 0;
+    }
+    // Until the runs, rulers and objects of a fragment are rebuilt here, its text stands for it.
+    return text ? InsertTextBlock(w, text, fUndo) : 1;
+}
+
+int16_t PasteFromClipboard(const FitContext& w) {
+    EditState* es = w.es;
+    if (!MayPaste(es) || (es->wOptionFlags & OF_DISPLAYONLY)) return 1;
+    if (!OpenClipboard(w.hwnd)) return 1;
+    const UINT native = RegisterClipboardFormat(kNativeFormatName);
+    const HGLOBAL fragment = IsClipboardFormatAvailable(native) ? GetClipboardData(native) : 0;
+    const HGLOBAL text = IsClipboardFormatAvailable(CF_TEXT) ? GetClipboardData(CF_TEXT) : 0;
+    const bool dib = IsClipboardFormatAvailable(CF_DIB), bitmap = IsClipboardFormatAvailable(CF_BITMAP);
+    PageSetup* ps = const_cast<PageSetup*>(w.ps);
+    int16_t ok = 1;
+    if (fragment) {
+        ok = InsertNativeFragment(w, text, fragment, 1, 1);
+    } else if (text) {
+        ok = InsertTextBlock(w, text, 1);
+    } else if (IsClipboardFormatAvailable(CF_METAFILEPICT) && !dib && !bitmap) {
+        ok = InsertMetafileHandle(w.hwnd, w.doc, es, w.heap, w.sel, ps, GetClipboardData(CF_METAFILEPICT), 0);
+    } else if (dib) {
+        const HGLOBAL copy = CopyGlobalBlock(GetClipboardData(CF_DIB));
+        ok = copy ? InsertBitmapObject(w.hwnd, w.doc, es, w.heap, w.sel, ps, copy, 0, 1, 0, 0) : 0;
+    } else if (bitmap) {
+        ok = InsertBitmapHandle(w.hwnd, w.doc, es, w.heap, w.sel, ps,
+                                static_cast<HBITMAP>(GetClipboardData(CF_BITMAP)), 0, 1, 0, 0);
+    } else {
+        MessageBeep(0);
+    }
+    CloseClipboard();
+    if (!ok) {
+        Failed(w);
+        return 0;
+    }
+    DrawStatusNumbers(w.hwnd, es);
+    return 1;
+}
+
+LRESULT PasteMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM) {
+    PasteFromClipboard(WorkerOf(hwnd, block));
+    return 0;
+}
+
+LRESULT InsertNativeFragmentMsg(HWND hwnd, EngineBlock* block, WPARAM wParam, LPARAM lParam) {
+    const FitContext w = WorkerOf(hwnd, block);
+    if (!MayPaste(w.es)) return 1;
+    const auto* pair = reinterpret_cast<const WORD*>(lParam);
+    if (!pair) return 1;
+    const HGLOBAL text = pair[0], fragment = pair[1];
+    int16_t ok = 1;
+    if (fragment)
+        ok = InsertNativeFragment(w, text, fragment, 1, static_cast<int16_t>(wParam != 0));
+    else if (text)
+        ok = InsertTextBlock(w, text, static_cast<int16_t>(wParam != 0));
+    if (!ok) Failed(w);
+    return ok;
+}
+
+} // namespace kw::rtc

@@ -1,0 +1,254 @@
+#include "richtext/engine/search_pattern.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "win16/win16.h"
+
+namespace kw::rtc {
+
+using namespace win16;
+
+namespace {
+
+constexpr int kStarMost = 10;
+
+bool IsWordByte(uint8_t c) {
+    return IsCharAlphaNumeric(static_cast<char>(c));
+}
+uint8_t Lower(uint8_t c) {
+    return static_cast<uint8_t>(AnsiLower(static_cast<char>(c)));
+}
+
+// What the extent rules read again from the search text itself.
+struct TextShape {
+    uint16_t count = 0; // characters, a doubled wildcard counted once
+    bool leadStar = false;
+    bool trailStar = false;
+    const char* tail = nullptr; // the bytes after an inner star
+    size_t tailLen = 0;
+};
+
+TextShape ShapeOf(const char* text) {
+    TextShape shape;
+    bool any = false;
+    for (size_t i = 0; text[i]; ++i, ++shape.count) {
+        const char c = text[i];
+        if ((c == '*' || c == '?') && text[i + 1] == c) {
+            ++i;
+            any = true;
+            continue;
+        }
+        const bool last = text[i + 1] == 0;
+        if (c == '*' && !any)
+            shape.leadStar = true;
+        else if (c == '*' && last)
+            shape.trailStar = true;
+        else if (c == '*' && !shape.tail) {
+            shape.tail = text + i + 1;
+            shape.tailLen = std::strlen(shape.tail);
+        }
+        if (!((c == '*' || c == '?') && (!any || last))) any = true;
+    }
+    return shape;
+}
+
+bool ElementMatches(uint16_t e, uint8_t t) {
+    if (e < 0x100) return e == t;
+    if (e == kPatternAny) return true;
+    return Lower(t) == (e & 0xFF);
+}
+
+void Enter(uint8_t* table, uint16_t e, uint8_t shift) {
+    if (e < 0x100) {
+        table[e] = shift;
+        return;
+    }
+    const char c = static_cast<char>(e & 0xFF);
+    table[static_cast<uint8_t>(AnsiLower(c))] = shift;
+    table[static_cast<uint8_t>(AnsiUpper(c))] = shift;
+}
+
+// Shift tables over elements [0, n): forward ones keyed to the last element, backward ones to
+// the first. A wildcard caps every shift at its distance so that no match is stepped over.
+void BuildTable(uint8_t* table, const uint16_t* el, uint16_t n, bool backward) {
+    uint8_t cap = static_cast<uint8_t>(n);
+    std::memset(table, cap, 256);
+    if (!backward) {
+        for (uint16_t i = 0; i + 1 < n; ++i) {
+            const auto shift = static_cast<uint8_t>(n - 1 - i);
+            if (el[i] == kPatternAny || el[i] == kPatternStar)
+                cap = std::min(cap, shift);
+            else
+                Enter(table, el[i], shift);
+        }
+    } else {
+        for (uint16_t i = static_cast<uint16_t>(n - 1); i >= 1; --i) {
+            const auto shift = static_cast<uint8_t>(i);
+            if (el[i] == kPatternAny || el[i] == kPatternStar)
+                cap = std::min(cap, shift);
+            else
+                Enter(table, el[i], shift);
+        }
+    }
+    for (int i = 0; i < 256; ++i) table[i] = std::min(table[i], cap);
+}
+
+int StarIndex(const FormatState* fs) {
+    for (uint16_t i = 0; i < fs->wPatternCount; ++i)
+        if (fs->awPattern[i] == kPatternStar) return i;
+    return -1;
+}
+
+bool Run(const uint16_t* el, size_t n, const uint8_t* at) {
+    for (size_t i = 0; i < n; ++i)
+        if (!ElementMatches(el[i], at[i])) return false;
+    return true;
+}
+
+// The matcher's own length of a match at p, or 0.
+size_t MatchAt(const FormatState* fs, int star, const uint8_t* p, const uint8_t* end) {
+    const uint16_t n = fs->wPatternCount;
+    if (star < 0) return p + n <= end && Run(fs->awPattern, n, p) ? n : 0;
+    const size_t head = static_cast<size_t>(star), tail = n - head - 1;
+    if (p + head + 1 + tail > end || !Run(fs->awPattern, head, p)) return 0;
+    for (int span = kStarMost; span >= 1; --span) {
+        const uint8_t* t = p + head + span;
+        if (t + tail <= end && Run(fs->awPattern + head + 1, tail, t)) return head + span + tail;
+    }
+    return 0;
+}
+
+size_t WordEnd(const uint8_t* from, const uint8_t* end) {
+    const uint8_t* q = from;
+    while (q < end && IsWordByte(*q)) ++q;
+    return static_cast<size_t>(q - from);
+}
+
+// Settles the start and length of a matcher hit; false when whole words reject it.
+bool Extent(FormatState* fs, const SearchStretch& s, const TextShape& shape, int star, bool whole,
+            const uint8_t*& p, size_t len) {
+    auto nonWordBefore = [&](const uint8_t* q) { return q == s.line || !IsWordByte(q[-1]); };
+    auto nonWordAt = [&](const uint8_t* q) { return q >= s.end || !IsWordByte(*q); };
+    size_t out = 0;
+    if (shape.leadStar) {
+        const uint8_t* q = p;
+        while (q > s.first && IsWordByte(q[-1])) --q;
+        out = static_cast<size_t>(p - q) + shape.count - 1u;
+        p = q;
+        if (whole && !nonWordAt(p + out)) return false;
+    } else if (shape.trailStar) {
+        const size_t body = fs->wPatternCount;
+        out = body + WordEnd(p + body, s.end);
+        if (whole && !nonWordBefore(p)) return false;
+    } else if (star >= 0) {
+        const uint8_t* at = p + star;
+        if (whole) {
+            if (!nonWordBefore(p)) return false;
+            const size_t word = WordEnd(at, s.end);
+            if (word < shape.tailLen) return false;
+            for (size_t i = 0; i < shape.tailLen; ++i)
+                if (Lower(at[word - shape.tailLen + i]) != Lower(static_cast<uint8_t>(shape.tail[i])))
+                    return false;
+            out = static_cast<size_t>(at - p) + word;
+        } else {
+            out = len;
+            const auto* tail = reinterpret_cast<const uint8_t*>(shape.tail);
+            const uint8_t* hit =
+                shape.tailLen ? std::search(at + 1, s.end, tail, tail + shape.tailLen) : s.end;
+            if (hit != s.end) out = static_cast<size_t>(hit - p) + shape.tailLen;
+        }
+    } else {
+        out = std::min<size_t>(shape.count, static_cast<size_t>(s.end - p));
+        if (whole && !(nonWordBefore(p) && nonWordAt(p + fs->wPatternCount))) return false;
+    }
+    fs->wFoundLength = static_cast<uint16_t>(out);
+    return true;
+}
+
+} // namespace
+
+int16_t CompileSearchPattern(FormatState* fs, const char* text, int16_t fIgnoreCase, int16_t fBackward) {
+    uint16_t n = 0;
+    bool star = false;
+    const size_t length = std::strlen(text);
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        uint16_t e = static_cast<uint8_t>(c);
+        if ((c == '*' || c == '?') && text[i + 1] == c) {
+            ++i;
+        } else if (c == '*' || c == '?') {
+            if (n == 0 || i + 1 == length) continue;
+            if (c == '*') {
+                if (star) return 0;
+                star = true;
+                e = kPatternStar;
+            } else {
+                e = kPatternAny;
+            }
+        }
+        if (n == std::size(fs->awPattern)) return 0;
+        fs->awPattern[n++] = e;
+    }
+    if (n == 0) return 0;
+    if (fIgnoreCase)
+        for (uint16_t i = 0; i < n; ++i)
+            if (fs->awPattern[i] < 0x100 && IsCharAlpha(static_cast<char>(fs->awPattern[i])))
+                fs->awPattern[i] =
+                    static_cast<uint16_t>(0x100 | Lower(static_cast<uint8_t>(fs->awPattern[i])));
+    fs->wPatternCount = n;
+    fs->lpPatternStart = fs->awPattern;
+    fs->lpPatternCursor = fs->awPattern;
+    BuildTable(fs->abSkip, fs->awPattern, n, fBackward != 0);
+    const int at = StarIndex(fs);
+    if (at > 0) BuildTable(fs->abSkipHead, fs->awPattern, static_cast<uint16_t>(at), fBackward != 0);
+    return 1;
+}
+
+const uint8_t* SearchForward(FormatState* fs, const SearchStretch& s, const char* text, int16_t fWholeWords) {
+    const TextShape shape = ShapeOf(text);
+    const int star = StarIndex(fs);
+    const uint16_t n = fs->wPatternCount;
+    if (n == 0) return nullptr;
+    // The reference element: the pattern's last, or with a star the last before it.
+    const size_t ref = star < 0 ? n - 1u : static_cast<size_t>(star) - 1u;
+    const size_t least = n;
+    const uint8_t* skip = star < 0 ? fs->abSkip : fs->abSkipHead;
+    if (static_cast<size_t>(s.end - s.first) < least) return nullptr;
+    for (const uint8_t* p = s.first; p + least <= s.end;) {
+        const size_t len = MatchAt(fs, star, p, s.end);
+        if (len) {
+            const uint8_t* start = p;
+            if (Extent(fs, s, shape, star, fWholeWords != 0, start, len)) return start;
+            ++p;
+        } else {
+            p += skip[p[ref]];
+        }
+    }
+    return nullptr;
+}
+
+const uint8_t* SearchBackward(FormatState* fs, const SearchStretch& s, const char* text,
+                              int16_t fWholeWords) {
+    const TextShape shape = ShapeOf(text);
+    const int star = StarIndex(fs);
+    const uint16_t n = fs->wPatternCount;
+    if (n == 0) return nullptr;
+    const ptrdiff_t least = n;
+    const uint8_t* skip = star < 0 ? fs->abSkip : fs->abSkipHead;
+    for (ptrdiff_t i = (s.end - s.first) - least; i >= 0;) {
+        const uint8_t* p = s.first + i;
+        const size_t len = MatchAt(fs, star, p, s.end);
+        if (len) {
+            const uint8_t* start = p;
+            if (Extent(fs, s, shape, star, fWholeWords != 0, start, len)) return start;
+            --i;
+        } else {
+            i -= skip[*p];
+        }
+    }
+    return nullptr;
+}
+
+} // namespace kw::rtc

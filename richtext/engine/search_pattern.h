@@ -1,0 +1,33 @@
+#pragma once
+// The pattern matcher of the find command: compiles a search text with its wildcards into the
+// search state and finds it in one stretch of a line.
+#include <cstdint>
+
+#include "richtext/store/engine_block.h"
+#include "richtext/store/rtc_api.h"
+
+namespace kw::rtc {
+
+constexpr uint16_t kPatternStar = 0x0100;
+constexpr uint16_t kPatternAny = 0x0101;
+
+// One stretch of a line's text: the line's first byte, the searched bytes [first, end).
+struct SearchStretch {
+    const uint8_t* line;
+    const uint8_t* first;
+    const uint8_t* end;
+};
+
+// 0 when the text gives no element, has a second single star or more elements than the state
+// holds; else 1. The forward and backward searches count their shift tables from opposite ends.
+KW_RTC_API int16_t CompileSearchPattern(FormatState* fs, const char* text, int16_t fIgnoreCase,
+                                        int16_t fBackward);
+
+// The first byte of the match, with its length in wFoundLength; null when there is none. The
+// pattern compiled last is used.
+KW_RTC_API const uint8_t* SearchForward(FormatState* fs, const SearchStretch& s, const char* text,
+                                        int16_t fWholeWords);
+KW_RTC_API const uint8_t* SearchBackward(FormatState* fs, const SearchStretch& s, const char* text,
+                                         int16_t fWholeWords);
+
+} // namespace kw::rtc

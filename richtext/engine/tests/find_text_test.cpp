@@ -1,0 +1,96 @@
+#include <string>
+
+#include "edit_fixture.h"
+#include "richtext/engine/find_text.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+class FindTest : public EditTest {
+protected:
+    LRESULT Find(WPARAM options, const char* text) {
+        return Send(VXM_FIND, options, reinterpret_cast<LPARAM>(text));
+    }
+    // The caret and the selection's far end, as "line:column-line:column".
+    std::string Selected() {
+        if (!(es()->wStateFlags & SF_SELECTION)) return Caret();
+        const Selection* s = sel();
+        const bool aAtCaret = s->dwLineA == es()->dwCaretLine && s->wColumnA == es()->wCaretColumn;
+        const uint32_t line = aAtCaret ? s->dwLineB : s->dwLineA;
+        const uint16_t column = aAtCaret ? s->wColumnB : s->wColumnA;
+        return Caret() + "-" + std::to_string(line) + ":" + std::to_string(column);
+    }
+};
+
+TEST_F(FindTest, WalksForwardAndBackwardWithoutWrappingAround) {
+    Type("one two one");
+    Key(VK_RETURN);
+    Type("three");
+    Key(VK_RETURN);
+    Type("one");
+    EXPECT_EQ(Find(FT_NEWSEARCH, "one"), 1);
+    EXPECT_EQ(Selected(), "0:0-0:3");
+    EXPECT_EQ(Find(0, "one"), 1);
+    EXPECT_EQ(Selected(), "0:8-0:11");
+    EXPECT_EQ(Find(0, "one"), 1);
+    EXPECT_EQ(Selected(), "2:0-2:3");
+    EXPECT_EQ(Find(0, "one"), 0);
+    EXPECT_EQ(Selected(), "2:0-2:3");
+
+    EXPECT_EQ(Find(FT_NEWSEARCH | FT_BACKWARD, "ONE"), 0);
+    EXPECT_EQ(Find(FT_NEWSEARCH | FT_BACKWARD | FT_IGNORECASE, "ONE"), 1);
+    EXPECT_EQ(Selected(), "2:0-2:3");
+    EXPECT_EQ(Find(FT_BACKWARD, "ONE"), 1);
+    EXPECT_EQ(Selected(), "0:8-0:11");
+    EXPECT_EQ(Find(FT_BACKWARD, "ONE"), 1);
+    EXPECT_EQ(Find(FT_BACKWARD, "ONE"), 0);
+    EXPECT_EQ(Selected(), "0:0-0:3");
+
+    EXPECT_EQ(Find(FT_NEWSEARCH | FT_FROMCARET | FT_WHOLEWORDS, "hre"), 0);
+    EXPECT_EQ(Find(FT_NEWSEARCH | FT_FROMCARET, "hre"), 1);
+    EXPECT_EQ(Selected(), "1:1-1:4");
+}
+
+TEST_F(FindTest, AnswersTwoForTextsWithoutUsableElementsAndChangesNothing) {
+    Type("a*b?c");
+    Key(VK_HOME);
+    for (const char* bad : {"", "*", "?*", "a*b*c"}) EXPECT_EQ(Find(FT_NEWSEARCH, bad), 2) << bad;
+    const std::string tooLong(200, 'a');
+    EXPECT_EQ(Find(FT_NEWSEARCH, tooLong.c_str()), 2);
+    EXPECT_EQ(Selected(), "0:0");
+    EXPECT_EQ(Find(FT_NEWSEARCH, "??"), 1);
+    EXPECT_EQ(Selected(), "0:3-0:4");
+    es()->wOptionFlags |= OF_NOEDITS;
+    EXPECT_EQ(Find(FT_NEWSEARCH, "**"), 0);
+}
+
+TEST_F(FindTest, ReplaceAllLoopEndsAlsoWhenTheReplacementIsRefused) {
+    Type("xa xa");
+    Key(VK_RETURN);
+    Type("xa");
+    auto replaceAll = [&](const char* with) {
+        int rounds = 0;
+        LRESULT found = Find(FT_NEWSEARCH, "xa");
+        while (found == 1 && rounds < 20) {
+            Send(VXM_REPLACESELECTION, std::string(with).size(), reinterpret_cast<LPARAM>(with));
+            ++rounds;
+            found = Find(FT_NEWSEARCH | FT_FROMCARET, "xa");
+        }
+        return rounds;
+    };
+    EXPECT_EQ(replaceAll("y"), 3);
+    EXPECT_EQ(Text(), "y y\ny");
+    Key(VK_HOME, false, true);
+    Type("xa");
+    // A refused replacement leaves the match selected: the next find from the caret moves on.
+    EXPECT_EQ(Find(FT_NEWSEARCH, "xa"), 1);
+    EXPECT_EQ(Find(FT_NEWSEARCH | FT_FROMCARET, "xa"), 0);
+    Key(VK_HOME, false, true);
+    EXPECT_EQ(Find(FT_NEWSEARCH | FT_FROMCARET, "xa"), 1);
+    EXPECT_EQ(Selected(), "0:0-0:2");
+}
+
+} // namespace
+} // namespace kw::rtc::test

@@ -1,0 +1,177 @@
+// Copying to the clipboard: the fragment and its text agree, and the owner's duties.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "richtext/engine/fragment_writer.h"
+#include "richtext/store/fragment_check.h"
+#include "richtext/store/notify.h"
+#include "view_fixture.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+class FragmentWriterTest : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The first two lines end pages; the middle one is copied whole, the first one not.
+        AppendLine("abcde", {{RK_TEXT, 5}}, 10, LF_VISIBLE | LF_HARDEND | LF_PAGEEND);
+        AppendLine("line1", {{RK_TEXT, 2}, {RK_TEXT2, 3}}, 10, LF_VISIBLE | LF_HARDEND | LF_PAGEEND);
+        AppendLine("line2", {{RK_TEXT, 5}}, 10, LF_VISIBLE | LF_HARDEND);
+        Measure();
+    }
+    void Select(uint32_t lineA, uint16_t columnA, uint32_t lineB, uint16_t columnB) {
+        sel()->dwLineA = lineA;
+        sel()->wColumnA = columnA;
+        sel()->dwLineB = lineB;
+        sel()->wColumnB = columnB;
+        es()->wStateFlags |= SF_SELECTION;
+        PutCaret(Walk()[lineB], columnB, lineB);
+    }
+    static void PutText(const char* s) {
+        ASSERT_TRUE(OpenClipboard(0));
+        EmptyClipboard();
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, std::strlen(s) + 1);
+        std::memcpy(GlobalLock(h), s, std::strlen(s) + 1);
+        GlobalUnlock(h);
+        SetClipboardData(CF_TEXT, h);
+        CloseClipboard();
+    }
+    static std::string Block(UINT format) {
+        std::string out;
+        if (!OpenClipboard(0)) return out;
+        HGLOBAL h = GetClipboardData(format);
+        if (const auto* p = h ? static_cast<const char*>(GlobalLock(h)) : nullptr) {
+            out.assign(p, GlobalSize(h));
+            GlobalUnlock(h);
+        }
+        CloseClipboard();
+        return out;
+    }
+    static UINT Native() { return RegisterClipboardFormat(kNativeFormatName); }
+    // The document's lines joined by '|', its last line left out.
+    std::string Text() {
+        std::string out;
+        for (uint32_t pos : Walk()) {
+            if (pos == 0) break;
+            const LineRecord line = Line(pos);
+            if (pos != Walk().front()) out += '|';
+            if (line.mhText) {
+                const auto* t = static_cast<const char*>(LockBlock(heap(), line.mhText));
+                out.append(t, line.UsedLen);
+                UnlockBlock(heap(), line.mhText);
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(FragmentWriterTest, ACopyAcrossAPageEndKeepsFragmentAndTextInStep) {
+    Select(0, 2, 2, 2);
+    EXPECT_EQ(Send(WM_COPY), 0);
+    const std::string fragment = Block(Native());
+    std::string text = Block(CF_TEXT);
+    ASSERT_FALSE(fragment.empty());
+    text.resize(std::strlen(text.c_str()));
+    EXPECT_EQ(text, "cde\r\nline1\r\n\x0cli");
+    FragmentShape shape{};
+    ASSERT_EQ(CheckFragment(reinterpret_cast<const uint8_t*>(fragment.data()),
+                            static_cast<uint32_t>(fragment.size()),
+                            reinterpret_cast<const uint8_t*>(text.c_str()),
+                            static_cast<uint32_t>(text.size() + 1), &shape),
+              1);
+    EXPECT_EQ(shape.dwLines, 3u);
+    EXPECT_EQ(shape.dwTextUsed, text.size()) << "every text byte belongs to a run or a line end";
+    EXPECT_EQ(shape.wColors, es()->wColorCount);
+}
+
+TEST_F(FragmentWriterTest, NothingToCopyLeavesTheClipboardAsItWas) {
+    PutText("keep");
+    Select(1, 3, 1, 3);
+    Send(WM_COPY);
+    EXPECT_STREQ(Block(CF_TEXT).c_str(), "keep") << "ends that coincide";
+    es()->wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
+    parent().clear();
+    Send(WM_COPY);
+    EXPECT_EQ(parent().notifications(VXN_NOSELECTION).size(), 1u);
+    EXPECT_STREQ(Block(CF_TEXT).c_str(), "keep");
+}
+
+TEST_F(FragmentWriterTest, AnOrdinaryCopyTurnsFieldTextIntoPlainText) {
+    Select(1, 0, 1, 5);
+    Send(WM_COPY);
+    const std::string fragment = Block(Native());
+    ASSERT_FALSE(fragment.empty());
+    // The second run of the one line record: its kind word.
+    const size_t fonts = static_cast<uint8_t>(fragment[48]) | static_cast<uint8_t>(fragment[49]) << 8;
+    const size_t colours = static_cast<uint8_t>(fragment[52 + fonts * 58]);
+    const size_t runs = 52 + fonts * 58 + 4 + colours * 4 + 10;
+    ASSERT_GT(fragment.size(), runs + 24);
+    EXPECT_EQ(fragment[runs + 12 + 4], RK_TEXT);
+    EXPECT_EQ(fragment[runs + 12 + 6], 3);
+}
+
+TEST_F(FragmentWriterTest, RenderingAllFormatsLeavesTheTextAndDropsTheNativeFormat) {
+    Select(0, 0, 0, 5);
+    Send(WM_COPY);
+    ASSERT_TRUE(IsClipboardFormatAvailable(Native()));
+    Send(WM_RENDERALLFORMATS);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_FALSE(IsClipboardFormatAvailable(Native()));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_OWNERDISPLAY));
+    EXPECT_STREQ(Block(CF_TEXT).c_str(), "abcde");
+}
+
+TEST_F(FragmentWriterTest, PlainTextOnTheClipboardIsPastedAtTheCaret) {
+    PutText("xy");
+    PutCaret(Walk()[2], 2, 2);
+    EXPECT_EQ(Send(WM_PASTE), 0);
+    EXPECT_EQ(Text(), "abcde|line1|lixyne2");
+    EXPECT_TRUE(es()->wStateFlags & SF_READY);
+}
+
+TEST_F(FragmentWriterTest, ACopiedRangePastesItsTextBack) {
+    Select(0, 1, 0, 4);
+    Send(WM_COPY);
+    es()->wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
+    PutCaret(Walk()[2], 5, 2);
+    Send(WM_PASTE);
+    EXPECT_EQ(Text(), "abcde|line1|line2bcd");
+}
+
+TEST_F(FragmentWriterTest, ADamagedFragmentIsRefusedAndTheDocumentStaysAsItWas) {
+    Select(0, 0, 1, 5);
+    Send(WM_COPY);
+    std::string fragment = Block(Native());
+    ASSERT_GT(fragment.size(), 8u);
+    fragment[4] = 9; // more line records than the block holds
+    ASSERT_TRUE(OpenClipboard(0));
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, fragment.size());
+    std::memcpy(GlobalLock(h), fragment.data(), fragment.size());
+    GlobalUnlock(h);
+    SetClipboardData(Native(), h);
+    CloseClipboard();
+    const std::string before = Text();
+    parent().clear();
+    Send(WM_PASTE);
+    EXPECT_EQ(Text(), before);
+    EXPECT_EQ(parent().notifications(VXN_OUTOFMEMORY).size(), 1u);
+    EXPECT_FALSE(es()->wStateFlags & SF_READY) << "guarded messages are refused from here on";
+}
+
+TEST_F(FragmentWriterTest, ADisplayOnlyWindowPastesNothing) {
+    PutText("xy");
+    es()->wOptionFlags |= OF_DISPLAYONLY;
+    parent().clear();
+    Send(WM_PASTE);
+    EXPECT_EQ(Text(), "abcde|line1|line2");
+    EXPECT_TRUE(parent().notifications().empty());
+}
+
+} // namespace
+} // namespace kw::rtc::test

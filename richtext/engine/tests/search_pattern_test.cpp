@@ -1,0 +1,79 @@
+#include "richtext/engine/search_pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kw::rtc::test {
+namespace {
+
+struct Case {
+    const char* text;
+    const char* line;
+    bool backward, ignoreCase, whole;
+    int start; // -1: no match
+    int length;
+};
+
+// The match as "start+length" read back from one whole line.
+TEST(SearchPattern, FindsTheStretchMatchByTheWildcardAndWordRules) {
+    const Case cases[] = {
+        {"cat", "a cat and a cat", false, false, false, 2, 3},
+        {"cat", "a cat and a cat", true, false, false, 12, 3},
+        {"CAT", "a cat", false, false, false, -1, 0},
+        {"CAT", "a cAt", false, true, false, 2, 3},
+        {"\xc4x", "a \xe4x", false, true, false, 2, 2}, // a letter beyond Z folds as a letter
+        {"1.", "a 1,1.", false, true, false, 4, 2},     // digits and punctuation compare exactly
+        {"c?t", "cat cut", true, false, false, 4, 3},
+        {"a*b", "ab", false, false, false, -1, 0}, // a star spans at least one character
+        {"a*b", "axb", false, false, false, 0, 3},
+        {"a*b", "a12345678901b", false, false, false, -1, 0}, // eleven between: too far
+        {"a*b", "a123456789bxb", false, false, false, 0, 11},
+        {"a*b", "axbxb", false, false, false, 0, 3}, // to the first b after the star
+        {"**", "a*b", false, false, false, 1, 1},
+        {"??", "why?", false, false, false, 3, 1},
+        {"ab?", "abcd", false, false, false, 0, 3}, // a trailing ? only adds a character
+        {"ab?", "ab", false, false, false, 0, 2},
+        {"cat", "concat cat", false, false, true, 7, 3},
+        {"cat", "cats", false, false, true, -1, 0},
+        {"cat", "x cat", true, false, true, 2, 3},
+        {"*ing", "a walking man", false, false, true, 2, 7},
+        {"*ing", "ingot", false, false, true, -1, 0},
+        {"walk*", "a walking man", false, false, true, 2, 7},
+        {"walk*", "sidewalking", false, false, true, -1, 0},
+        {"w*ing", "a walking man", false, false, true, 2, 7},
+        {"w*ing", "a walkings man", false, false, true, -1, 0},
+        {"*at", "a cat", false, false, false, 2, 3},
+        {"ca*", "a catfish", false, false, false, 2, 7},
+    };
+    for (const Case& c : cases) {
+        FormatState fs{};
+        ASSERT_EQ(CompileSearchPattern(&fs, c.text, c.ignoreCase, c.backward), 1) << c.text;
+        const auto* base = reinterpret_cast<const uint8_t*>(c.line);
+        const SearchStretch s{base, base, base + std::string(c.line).size()};
+        const uint8_t* at =
+            c.backward ? SearchBackward(&fs, s, c.text, c.whole) : SearchForward(&fs, s, c.text, c.whole);
+        const std::string got =
+            at ? std::to_string(at - base) + "+" + std::to_string(fs.wFoundLength) : "none";
+        const std::string want =
+            c.start < 0 ? "none" : std::to_string(c.start) + "+" + std::to_string(c.length);
+        EXPECT_EQ(got, want) << c.text << " in " << c.line;
+    }
+}
+
+TEST(SearchPattern, RefusesTextsWithoutElementsWithTwoStarsOrOverTheArea) {
+    FormatState fs{};
+    for (const char* bad : {"", "*", "?", "*?", "?*", "a*b*c"})
+        EXPECT_EQ(CompileSearchPattern(&fs, bad, 0, 0), 0) << bad;
+    std::string text(std::size(fs.awPattern), 'a');
+    EXPECT_EQ(CompileSearchPattern(&fs, text.c_str(), 0, 0), 1);
+    const FormatState before = fs;
+    text += "bb";
+    EXPECT_EQ(CompileSearchPattern(&fs, text.c_str(), 1, 0), 0);
+    EXPECT_EQ(fs.wPatternCount, before.wPatternCount);
+    EXPECT_EQ(CompileSearchPattern(&fs, "a**b", 0, 0), 1);
+    EXPECT_EQ(fs.wPatternCount, 3);
+}
+
+} // namespace
+} // namespace kw::rtc::test
