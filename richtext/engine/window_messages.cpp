@@ -6,6 +6,7 @@
 #include "richtext/engine/document_text.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
+#include "richtext/engine/field_editor.h"
 #include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/keyboard.h"
 #include "richtext/engine/lifecycle.h"
@@ -292,12 +293,16 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
         }
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_SETREDRAW: SetRedraw(hwnd, doc, es, heap, wParam ? 1 : 0); return 0;
-    case WM_KEYDOWN: return OnKeyDown(hwnd, es, wParam, lParam);
+    case WM_KEYDOWN:
+        if (FieldEditorKey(hwnd, reinterpret_cast<EngineBlock*>(es), wParam)) return 0;
+        return OnKeyDown(hwnd, es, wParam, lParam);
     case WM_KEYUP: return OnKeyUp(hwnd, doc, es, wParam, lParam);
     case WM_CHAR:
         if (NotifyParent(hwnd, VXN_CHAR, es, wParam, static_cast<uint32_t>(lParam)) != 0 ||
             !StillHasBlock(hwnd) || !LineStoreExists(doc, heap))
             return 0;
+        // A character typed on a field goes to the field editor, not into the text.
+        if (FieldEditorChar(hwnd, reinterpret_cast<EngineBlock*>(es), wParam)) return 0;
         return ProcessChar(WorkerOf(hwnd, reinterpret_cast<EngineBlock*>(es)), static_cast<uint16_t>(wParam));
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
