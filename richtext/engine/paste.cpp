@@ -101,6 +101,38 @@ int16_t PasteFromClipboard(const FitContext& w) {
     return 1;
 }
 
+LRESULT GetSelectionTextMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM lParam) {
+    auto* out = reinterpret_cast<HGLOBAL*>(lParam);
+    const FitContext w = WorkerOf(hwnd, block);
+    if (!out || !(w.es->wStateFlags & SF_SELECTION)) return 0;
+    HGLOBAL text = 0;
+    if (!CopyRangeToGlobal(hwnd, w.doc, w.es, w.heap, w.sel, w.ps, &text, nullptr, 1)) {
+        NotifyParent(hwnd, VXN_OUTOFMEMORY, w.es);
+        return 0;
+    }
+    *out = text;
+    return 1;
+}
+
+LRESULT GetSelectionDataMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM lParam) {
+    auto* record = reinterpret_cast<WORD*>(lParam);
+    const FitContext w = WorkerOf(hwnd, block);
+    if (!record || !MayPaste(w.es)) return 0;
+    if (!(w.es->wStateFlags & SF_SELECTION)) {
+        NotifyParent(hwnd, VXN_NOSELECTION, w.es);
+        return 0;
+    }
+    HGLOBAL text = 0, fragment = 0;
+    if (!CopyRangeToGlobal(hwnd, w.doc, w.es, w.heap, w.sel, w.ps, &text, &fragment, 1)) {
+        NotifyParent(hwnd, VXN_OUTOFMEMORY, w.es);
+        return 0;
+    }
+    record[0] = static_cast<WORD>(text);
+    record[1] = static_cast<WORD>(fragment);
+    DrawStatusNumbers(hwnd, w.es);
+    return lParam;
+}
+
 LRESULT PasteMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM) {
     PasteFromClipboard(WorkerOf(hwnd, block));
     return 0;

@@ -15,6 +15,8 @@ KW_RTC_API int16_t PasteFromClipboard(const FitContext& w);
 KW_RTC_API int16_t InsertNativeFragment(const FitContext& w, win16::HGLOBAL text, win16::HGLOBAL fragment,
                                         int16_t fNotify, int16_t fUndo);
 
+win16::LRESULT GetSelectionTextMsg(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
+win16::LRESULT GetSelectionDataMsg(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 win16::LRESULT PasteMsg(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 win16::LRESULT InsertNativeFragmentMsg(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "richtext/engine/engine_messages.h"
 #include "richtext/engine/fragment_writer.h"
 #include "richtext/store/fragment_check.h"
 #include "richtext/store/notify.h"
@@ -125,6 +126,33 @@ TEST_F(FragmentWriterTest, RenderingAllFormatsLeavesTheTextAndDropsTheNativeForm
     EXPECT_FALSE(IsClipboardFormatAvailable(Native()));
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_OWNERDISPLAY));
     EXPECT_STREQ(Block(CF_TEXT).c_str(), "abcde");
+}
+
+TEST_F(FragmentWriterTest, TheSelectionMessagesHandBackBlocksTheCallerOwns) {
+    HGLOBAL text = 0;
+    EXPECT_EQ(Send(VXM_GETSELECTIONTEXT, 0, reinterpret_cast<LPARAM>(&text)), 0) << "no selection";
+    WORD record[2] = {};
+    parent().clear();
+    EXPECT_EQ(Send(VXM_GETSELECTIONDATA, 0, reinterpret_cast<LPARAM>(record)), 0);
+    EXPECT_EQ(parent().notifications(VXN_NOSELECTION).size(), 1u);
+    Select(0, 1, 1, 2);
+    ASSERT_EQ(Send(VXM_GETSELECTIONTEXT, 0, reinterpret_cast<LPARAM>(&text)), 1);
+    ASSERT_NE(text, 0);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(text)), "bcde\r\nli");
+    GlobalUnlock(text);
+    GlobalFree(text);
+    EXPECT_EQ(Send(VXM_GETSELECTIONDATA, 0, reinterpret_cast<LPARAM>(record)),
+              reinterpret_cast<LRESULT>(record));
+    ASSERT_NE(record[1], 0);
+    const auto* fragment = static_cast<const uint8_t*>(GlobalLock(record[1]));
+    const auto* chars = static_cast<const uint8_t*>(GlobalLock(record[0]));
+    EXPECT_EQ(CheckFragment(fragment, static_cast<uint32_t>(GlobalSize(record[1])), chars,
+                            static_cast<uint32_t>(GlobalSize(record[0])), nullptr),
+              1);
+    GlobalUnlock(record[0]);
+    GlobalUnlock(record[1]);
+    GlobalFree(record[0]);
+    GlobalFree(record[1]);
 }
 
 TEST_F(FragmentWriterTest, PlainTextOnTheClipboardIsPastedAtTheCaret) {
