@@ -3,6 +3,7 @@
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_defaults.h"
 #include "richtext/engine/view_helpers.h"
+#include "richtext/store/caret_context.h"
 #include "richtext/store/caret_place.h"
 #include "richtext/store/edit_record.h"
 #include "richtext/store/layout_units.h"
@@ -250,6 +251,39 @@ LRESULT OnSetCaretInDisplayOnly(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM
         es->wOptionFlags &= static_cast<uint16_t>(~OF_CARETINDISPLAYONLY);
         if ((es->wStateFlags & SF_CARET) && (es->wOptionFlags & OF_DISPLAYONLY)) DropCaret(hwnd, es);
     }
+    return 0;
+}
+
+LRESULT OnSetViewFlag100(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM) {
+    EditState* es = &b->edit;
+    if (EditRefused(es)) return 0;
+    es->wViewFlags = static_cast<uint16_t>((es->wViewFlags & ~VF_SHOWHIDDENFIELDS) |
+                                           ((wParam & 1) ? VF_SHOWHIDDENFIELDS : 0));
+    // A caret on a field no longer shown takes its style from the text.
+    if (!wParam) {
+        PageSetup ps = CopyOf(es);
+        UpdateCaretContext(hwnd, &b->doc, es, &b->heap, &b->selection, &ps, nullptr, 0, 0, 0, 0);
+    }
+    RefreshView(hwnd, es, 1);
+    return 0;
+}
+
+LRESULT OnGetColorTableEntry(HWND, EngineBlock* b, WPARAM wParam, LPARAM) {
+    const EditState* es = &b->edit;
+    const uint16_t index = wParam == 0xFFFF ? es->bCaretColor : wParam;
+    const auto* table = static_cast<const uint32_t*>(b->doc.lpColorTable);
+    if (index >= es->wColorCount || !table) return static_cast<LRESULT>(0xFFFFFFFF);
+    return static_cast<LRESULT>(table[index]);
+}
+
+LRESULT OnSetFieldBackColor(HWND hwnd, EngineBlock* b, WPARAM, LPARAM lParam) {
+    EditState* es = &b->edit;
+    const HDC dc = es->hdcForeign ? es->hdcForeign : GetDC(hwnd);
+    if (es->hbrField) DeleteObject(es->hbrField);
+    es->rgbField = GetNearestColor(dc, static_cast<COLORREF>(lParam));
+    es->hbrField = CreateSolidBrush(es->rgbField);
+    if (!es->hdcForeign) ReleaseDC(hwnd, dc);
+    RefreshView(hwnd, es, 0);
     return 0;
 }
 
