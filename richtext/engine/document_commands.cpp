@@ -287,4 +287,45 @@ LRESULT OnSetFieldBackColor(HWND hwnd, EngineBlock* b, WPARAM, LPARAM lParam) {
     return 0;
 }
 
+LRESULT OnSetShowHidden(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM) {
+    EditState* es = &b->edit;
+    if (EditRefused(es)) return 0;
+    es->wViewFlags =
+        static_cast<uint16_t>((es->wViewFlags & ~VF_SHOWHIDDEN) | ((wParam & 1) ? VF_SHOWHIDDEN : 0));
+    bool stranded = false;
+    {
+        LineCursor lines(&b->heap, b->doc.hglbLineTable);
+        const LineRecord* line = lines.At(es->wCaretLineBlock, es->wCaretLineOffset);
+        stranded = line && (!(line->fLineFlags & LF_VISIBLE) ||
+                            ((line->fLineFlags & LF_HIDDEN) && !(es->wViewFlags & VF_SHOWHIDDEN)));
+    }
+    if (stranded) {
+        uint16_t block = 0, offset = 0;
+        uint32_t number = es->dwCaretLine;
+        int16_t pageEnds = 0;
+        StepToVisibleLine(&b->doc, es, &b->heap, &block, &offset, &number, &pageEnds, 1);
+        es->wCaretLineBlock = block;
+        es->wCaretLineOffset = offset;
+        es->dwCaretLine = number;
+        es->wPage = static_cast<uint16_t>(es->wPage + pageEnds);
+        es->wCaretColumn = 0;
+    }
+    PageSetup ps = CopyOf(es);
+    UpdateCaretContext(hwnd, &b->doc, es, &b->heap, &b->selection, &ps, nullptr, 0, 0, 0, 0);
+    RefreshView(hwnd, es, 1);
+    PlaceCaret(hwnd, &b->doc, es, &b->heap);
+    DrawStatusNumbers(hwnd, es);
+    return 0;
+}
+
+LRESULT OnSetRightBottomMargins(HWND hwnd, EngineBlock* b, WPARAM, LPARAM lParam) {
+    EditState* es = &b->edit;
+    if (EditRefused(es)) return 0;
+    PageSetup ps = CopyOf(es);
+    const uint32_t paper = QueryPrinterPageSize(es, &ps);
+    const auto w = static_cast<uint16_t>(LOWORD(paper) - es->wLeftMarginDoc - LOWORD(lParam));
+    const auto h = static_cast<uint16_t>(HIWORD(paper) - es->wTopMarginDoc - HIWORD(lParam));
+    return OnSetTextArea(hwnd, b, 0, MAKELPARAM(w, h));
+}
+
 } // namespace kw::rtc

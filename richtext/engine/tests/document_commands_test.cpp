@@ -83,5 +83,22 @@ TEST_F(DocumentCommandsTest, ColourEntriesAndTheFieldColour) {
     EXPECT_NE(es()->hbrField, 0);
 }
 
+TEST_F(DocumentCommandsTest, HidingHiddenLinesMovesTheCaretOffAHiddenLine) {
+    Type("hidden");
+    Key(VK_RETURN);
+    Type("shown");
+    Key(VK_UP);
+    Send(VXM_SETSHOWHIDDEN, 1);
+    EXPECT_EQ(es()->dwCaretLine, 0u);
+    {
+        LineRecord* line = LockLineRecord(doc(), heap(), es()->wCaretLineBlock, es()->wCaretLineOffset);
+        line->fLineFlags |= LF_HIDDEN;
+        UnlockLineRecord(doc(), heap(), es()->wCaretLineBlock);
+    }
+    Send(VXM_SETSHOWHIDDEN, 0);
+    EXPECT_EQ(es()->dwCaretLine, 1u);
+    EXPECT_FALSE(es()->wViewFlags & VF_SHOWHIDDEN);
+}
+
 } // namespace
 } // namespace kw::rtc::test
