@@ -201,5 +201,52 @@ TEST_F(FragmentWriterTest, ADisplayOnlyWindowPastesNothing) {
     EXPECT_TRUE(parent().notifications().empty());
 }
 
+TEST_F(FragmentWriterTest, CutMovesTheSelectionToTheClipboardAndUndoPutsItBack) {
+    struct Case {
+        uint32_t lineA;
+        uint16_t columnA;
+        uint32_t lineB;
+        uint16_t columnB;
+        const char* after;
+        const char* clip;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 4, "ae|line1|line2", "bcd"},
+        {1, 2, 2, 3, "abcde|lie2", "ne1\r\nlin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        es()->wOptionFlags |= OF_UNDO;
+        ASSERT_TRUE(doc()->lpUndoList);
+        const std::string before = Text();
+        Select(c.lineA, c.columnA, c.lineB, c.columnB);
+        EXPECT_EQ(Send(WM_CUT), 0);
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_STREQ(Block(CF_TEXT).c_str(), c.clip);
+        EXPECT_EQ(Block(Native()).empty(), false);
+        ASSERT_EQ(Send(VXM_CANUNDO), 1);
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Text(), before);
+    }
+}
+
+TEST_F(FragmentWriterTest, ARefusedCutLeavesClipboardAndDocumentAlone) {
+    PutText("kept");
+    const uint32_t pos = Walk()[1];
+    LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(pos), PosOffset(pos));
+    ASSERT_TRUE(line);
+    line->fLineFlags |= LF_PROTECTED;
+    UnlockLineRecord(doc(), heap(), PosBlock(pos));
+    Select(0, 1, 1, 3);
+    const std::string before = Text();
+    Send(WM_CUT);
+    EXPECT_EQ(Text(), before);
+    EXPECT_STREQ(Block(CF_TEXT).c_str(), "kept");
+}
+
 } // namespace
 } // namespace kw::rtc::test
