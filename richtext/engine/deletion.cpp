@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/room_startup.h"
 #include "richtext/engine/undo_records.h"
 #include "richtext/engine/view_helpers.h"
@@ -360,12 +361,24 @@ uint32_t NextOf(const LineRecord* line) {
     return PackPos(line->wNextBlock, line->wNextOffset);
 }
 
-// Older records name positions this deletion moves; with nothing to undo it by they must go.
-void ForgetUndo(const Work& w, int16_t fUndo) {
-    if (UndoList* list = fUndo ? RecordingUndoList(w.doc, w.es) : nullptr) UndoListReset(list);
-}
-
 } // namespace
+
+void RecordRangeRemoval(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps,
+                        const Selection& range, int16_t fUndo) {
+    UndoList* list = fUndo ? RecordingUndoList(doc, es) : nullptr;
+    if (!list) return;
+    Selection copy = range;
+    copy.lpNextRange = nullptr;
+    HGLOBAL text = 0, fragment = 0;
+    if (CopyRangeToGlobal(hwnd, doc, es, heap, &copy, ps, &text, &fragment, 1) && text && fragment) {
+        UndoPush(list,
+                 new UndoClearRange(copy, text, fragment, (es->wStateFlags & SF_OBJECTSELECTED) ? 1 : 0));
+        return;
+    }
+    if (text) GlobalFree(text);
+    if (fragment) GlobalFree(fragment);
+    UndoListReset(list);
+}
 
 int16_t DeleteSelectedLines(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                             PageSetup* ps, int16_t fUndo, uint16_t* pfRefused) {
@@ -386,7 +399,7 @@ int16_t DeleteSelectedLines(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
                                            &b, &o, &pageEnds, &delta, 1);
     if (static_cast<int64_t>(es->dwCaretLine) + steps != startLine) return 0;
     const uint32_t startPos = PackPos(b, o);
-    uint32_t endPos = startPos;
+    uint32_t endPos = startPos, stopLine = 0;
     {
         // Protection is looked at before anything changes or is recorded.
         LockedLine start(w, startPos);
@@ -395,10 +408,8 @@ int16_t DeleteSelectedLines(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
         for (uint32_t n = startLine + 1; n <= endLine; ++n) {
             LockedLine line(w, pos);
             if (!line) return 0;
-            if (n == endLine) {
-                endPos = pos;
-                if (!ignoreProtection && Protected(es, line.get())) break;
-            }
+            if (n == endLine) endPos = pos;
+            if (n < endLine && stopLine == 0 && !ignoreProtection && Protected(es, line.get())) stopLine = n;
             pos = NextOf(line.get());
         }
         LockedLine end(w, endPos);
@@ -408,8 +419,14 @@ int16_t DeleteSelectedLines(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
             return 1;
         }
     }
+    // Only what goes is recorded: up to a protected line between the ends, when there is one.
+    if (stopLine)
+        RecordRangeRemoval(hwnd, doc, es, heap, ps, Selection{startColumn, startLine, 0, stopLine, nullptr},
+                           fUndo);
+    else
+        RecordRangeRemoval(hwnd, doc, es, heap, ps,
+                           Selection{startColumn, startLine, endColumn, endLine, nullptr}, fUndo);
     if (!MarkModified(w)) return 1;
-    ForgetUndo(w, fUndo);
     const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
     LockedLine start(w, startPos);
     LockedLine end(w, endPos);

@@ -23,4 +23,9 @@ KW_RTC_API int16_t DeleteBackward(win16::HWND hwnd, DocContext* doc, EditState* 
 KW_RTC_API int16_t DeleteSelectedLines(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                        Selection* sel, PageSetup* ps, int16_t fUndo, uint16_t* pfRefused);
 
+// Makes the undo step of removing `range` (copied before it goes). Without memory for the copy the
+// older steps are dropped, since they would land in the wrong place afterwards.
+KW_RTC_API void RecordRangeRemoval(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                   const PageSetup* ps, const Selection& range, int16_t fUndo);
+
 } // namespace kw::rtc

@@ -3,6 +3,7 @@
 #include "richtext/engine/caret_move.h"
 #include "richtext/engine/deletion.h"
 #include "richtext/engine/typing.h"
+#include "richtext/engine/undo_list.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_place.h"
 #include "richtext/store/notify.h"
@@ -229,7 +230,14 @@ int16_t ProcessChar(const FitContext& w, uint16_t ch) {
 }
 
 LRESULT ProcessSysKeyDown(const FitContext& w, WPARAM vk, LPARAM data) {
-    if (vk == VK_BACK) MessageBeep(0);
+    if (vk == VK_BACK) {
+        // Alt+Backspace undoes one step.
+        auto* list = RecordingUndoList(w.doc, w.es);
+        if (list && UndoCanUndo(list) && CommitPendingEdit(w))
+            UndoRun(list, 0);
+        else
+            MessageBeep(0);
+    }
     return DefWindowProc(w.hwnd, WM_SYSKEYDOWN, vk, data);
 }
 

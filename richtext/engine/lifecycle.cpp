@@ -8,6 +8,7 @@
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
 #include "richtext/engine/header_footer.h"
+#include "richtext/engine/pane_layout.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/undo_list.h"
 #include "richtext/engine/view_defaults.h"
@@ -465,7 +466,7 @@ void ResizeView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     }
     if (es->wPaneFlags & PF_PANESSHOWN) {
         if (es->wSplitPos <= 0 || es->wSplitPos > cy - 4) es->wSplitPos = static_cast<int16_t>(cy / 2);
-        // TODO: lay out the header and footer panes.
+        LayoutPanes(hwnd, es, cx, cy);
         return;
     }
     DrawStatusNumbers(hwnd, es);

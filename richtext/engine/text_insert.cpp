@@ -5,7 +5,6 @@
 #include "richtext/engine/typing.h"
 
 #include "richtext/engine/deletion.h"
-#include "richtext/engine/undo_list.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/caret_place.h"
@@ -100,9 +99,9 @@ int16_t DeleteSelection(const FitContext& w, int16_t fRepaint, int16_t fUndo, bo
     const uint16_t limit = CaretLinePos(es) == 0 && line->UsedLen ? line->UsedLen - 1 : line->UsedLen;
     if (b > limit) b = limit;
     if (b > a) {
+        RecordRangeRemoval(w.hwnd, w.doc, es, w.heap, w.ps,
+                           Selection{a, es->dwCaretLine, b, es->dwCaretLine, nullptr}, fUndo);
         MarkDocumentModified(w.hwnd, es);
-        // Nothing records this removal yet, so older steps would land in the wrong place.
-        if (UndoList* list = fUndo ? RecordingUndoList(w.doc, es) : nullptr) UndoListReset(list);
         AdjustRunsAfterEdit(w.hwnd, w.doc, es, w.heap, line, a, static_cast<int16_t>(a - b), 1);
         if (auto* t = static_cast<uint8_t*>(LockBlock(w.heap, line->mhText))) {
             std::memmove(t + a, t + b, line->UsedLen - b);

@@ -1,6 +1,8 @@
 #include "richtext/engine/undo_messages.h"
 
+#include "richtext/engine/typing.h"
 #include "richtext/engine/undo_list.h"
+#include "richtext/store/notify.h"
 
 namespace kw::rtc {
 
@@ -14,7 +16,8 @@ UndoList* ListOf(EngineBlock* block) {
 
 } // namespace
 
-LRESULT UndoMsg(HWND, EngineBlock* block, WPARAM wParam, LPARAM) {
+LRESULT UndoMsg(HWND hwnd, EngineBlock* block, WPARAM wParam, LPARAM) {
+    if (!CommitPendingEdit(WorkerOf(hwnd, block)) || !StillHasBlock(hwnd)) return 0;
     return UndoRun(ListOf(block), static_cast<uint16_t>(wParam));
 }
 

@@ -2,6 +2,7 @@
 // they replay.
 #include <new>
 
+#include "richtext/engine/paste.h"
 #include "richtext/engine/room_startup.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/undo_records.h"
@@ -58,6 +59,11 @@ int16_t RemoveSelection(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
     return r;
 }
 
+int16_t PutFragmentBack(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                        PageSetup* ps, HGLOBAL text, HGLOBAL fragment, int16_t fNotify, int16_t fUndo) {
+    return InsertNativeFragment(Worker(hwnd, doc, es, heap, sel, ps), text, fragment, fNotify, fUndo);
+}
+
 int16_t JoinTyping(HINSTANCE) {
     SetEditRecorder(&Recorder);
     UndoEdits& e = EditsForUndo();
@@ -65,6 +71,7 @@ int16_t JoinTyping(HINSTANCE) {
     e.insertTab = &ReplayTab;
     e.insertBreak = &ReplayBreak;
     e.deleteSelection = &RemoveSelection;
+    e.insertNativeFragment = &PutFragmentBack;
     return 1;
 }
 

@@ -4,12 +4,15 @@
 #include <cstring>
 
 #include "richtext/engine/cut.h"
+#include "richtext/engine/document_text.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
+#include "richtext/engine/field_editor.h"
 #include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/keyboard.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/mouse.h"
+#include "richtext/engine/pane_layout.h"
 #include "richtext/engine/paste.h"
 #include "richtext/engine/scrolling.h"
 #include "richtext/engine/services_files.h"
@@ -297,12 +300,16 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
         }
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_SETREDRAW: SetRedraw(hwnd, doc, es, heap, wParam ? 1 : 0); return 0;
-    case WM_KEYDOWN: return OnKeyDown(hwnd, es, wParam, lParam);
+    case WM_KEYDOWN:
+        if (FieldEditorKey(hwnd, reinterpret_cast<EngineBlock*>(es), wParam)) return 0;
+        return OnKeyDown(hwnd, es, wParam, lParam);
     case WM_KEYUP: return OnKeyUp(hwnd, doc, es, wParam, lParam);
     case WM_CHAR:
         if (NotifyParent(hwnd, VXN_CHAR, es, wParam, static_cast<uint32_t>(lParam)) != 0 ||
             !StillHasBlock(hwnd) || !LineStoreExists(doc, heap))
             return 0;
+        // A character typed on a field goes to the field editor, not into the text.
+        if (FieldEditorChar(hwnd, reinterpret_cast<EngineBlock*>(es), wParam)) return 0;
         return ProcessChar(WorkerOf(hwnd, reinterpret_cast<EngineBlock*>(es)), static_cast<uint16_t>(wParam));
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
@@ -343,10 +350,18 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
         PasteFromClipboard({hwnd, doc, es, heap, sel, LayoutPageSetup(es, nullptr, &copy)});
         return 0;
     }
-    case WM_SETTEXT: return 0; // TODO: replace the document with the text.
+    case WM_SETTEXT:
+        return SetDocumentText(hwnd, reinterpret_cast<EngineBlock*>(es),
+                               reinterpret_cast<const char*>(lParam));
+    case WM_GETTEXT:
+        return static_cast<LRESULT>(
+            GetDocumentText(doc, es, heap, reinterpret_cast<char*>(lParam), static_cast<uint32_t>(wParam)));
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(GetDocumentTextLength(doc, es, heap));
     case WM_COMMAND: {
         const uint16_t code = HIWORD(lParam);
         if (wParam == IDC_RTFFILTER) return RtfImportSink(hwnd, doc, es, heap, sel, nullptr, code);
+        if (wParam >= IDC_HEADERENGINE && wParam <= IDC_TOOLSPANE)
+            return PaneNotify(hwnd, es, wParam, code, static_cast<HWND>(LOWORD(lParam)));
         return 0;
     }
     case WM_TIMER: NotifyParent(hwnd, VXN_TIMER, es); return 0;

@@ -300,7 +300,7 @@ struct DocContext {
     void* lpRunBlock;
     uint16_t wLineBlock;
     uint16_t wRunBlock;
-    void* mhFieldValue;
+    uint32_t mhFieldValue; // MemHandle of the text VXM_LOCKFIELDTEXT locked
 };
 
 // The search state of the find command.

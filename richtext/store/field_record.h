@@ -8,7 +8,20 @@
 
 namespace kw::rtc {
 
+constexpr uint16_t FO_ALIGN = 0x0003;
+constexpr uint16_t FO_EDITABLE = 0x0004;
+constexpr uint16_t FO_HIDESLINE = 0x0040;
 constexpr uint16_t FO_MULTILINE = 0x0100;
+
+// One entry of the field table, as stored in its global block.
+#pragma pack(push, 1)
+struct FieldEntry {
+    uint16_t wFieldId;
+    MemHandle mhData;
+    MemHandle mhName;
+};
+#pragma pack(pop)
+static_assert(sizeof(FieldEntry) == 10);
 
 #pragma pack(push, 1)
 struct FieldRecord {

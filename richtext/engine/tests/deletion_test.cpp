@@ -188,8 +188,8 @@ TEST_F(DeletionTest, ARangeOverSeveralLinesJoinsItsEndsOrStopsAtAProtectedLine) 
             << "the caret's record carries its line number";
         EXPECT_EQ(es()->dwLineCount, Walk().size());
         EXPECT_EQ(bool(es()->wStateFlags & SF_MODIFIED), !c.refused);
-        EXPECT_EQ(UndoCanUndo(static_cast<UndoList*>(doc()->lpUndoList)), c.refused)
-            << "a refusal keeps the steps; a removal nothing records drops them";
+        EXPECT_EQ(UndoGetKind(static_cast<UndoList*>(doc()->lpUndoList), 0), c.refused ? 1 : 7)
+            << "a refusal records nothing";
         TearDown();
         SetUp();
     }
@@ -210,7 +210,8 @@ TEST_F(DeletionTest, TheStartLinesParagraphDataMovesToTheLineThatStays) {
     ASSERT_EQ(DeleteSelectedLines(engine_, doc(), es(), heap(), sel(), nullptr, 1, &refused), 1);
     EXPECT_EQ(Text(), "aef");
     const LineRecord kept = Line(Walk()[0]);
-    EXPECT_EQ(kept.mhParaData, data);
+    const MemHandle keptData = kept.mhParaData; // the record is packed
+    EXPECT_EQ(keptData, data);
     EXPECT_TRUE(kept.fLineFlags & LF_PARADATA);
     EXPECT_EQ(kept.bLineState, 3);
     EXPECT_NE(LockBlock(heap(), data), nullptr) << "the block is still the document's";

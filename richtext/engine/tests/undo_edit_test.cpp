@@ -1,5 +1,5 @@
-// Undo of real edits: typing, overwrite typing, breaks, Delete and Backspace put the document back
-// exactly, and a long random run of them undoes to the original byte for byte.
+// Undo of real edits: typing, overwrite typing, breaks, Delete, Backspace and selection deletes put the
+// document back exactly, and a long random run of them undoes to the original byte for byte.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -75,6 +75,20 @@ TEST_F(UndoEditTest, ThreeTypedLettersAreOneStep) {
     EXPECT_EQ(Send(VXM_CANUNDO), 0);
 }
 
+TEST_F(UndoEditTest, AltBackspaceUndoesOneStepAndBeepsWithNothingLeft) {
+    Start("one");
+    const std::string before = Dump();
+    Key(VK_END);
+    Type("ab");
+    Key(VK_RETURN);
+    Send(WM_SYSKEYDOWN, VK_BACK, 0x20000000);
+    Send(WM_SYSKEYDOWN, VK_BACK, 0x20000000);
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(Send(VXM_CANUNDO), 0);
+    Send(WM_SYSKEYDOWN, VK_BACK, 0x20000000);
+    EXPECT_EQ(Dump(), before);
+}
+
 TEST_F(UndoEditTest, UndoPutsBackWhatEachEditChanged) {
     struct Case {
         const char* name;
@@ -133,6 +147,11 @@ TEST_F(UndoEditTest, ARandomRunOfEditsUndoesToTheOriginal) {
             Key(VK_DELETE);
         } else if (op < 72) {
             Key(VK_BACK);
+        } else if (op < 80) {
+            // A selection, on one line or over several, deleted.
+            const int extend = rng() % 3 == 0 ? VK_DOWN : VK_RIGHT;
+            for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k) Key(extend, true);
+            Key(VK_DELETE);
         } else {
             static const int moves[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_HOME, VK_END};
             Key(moves[rng() % 6]);

@@ -1,0 +1,34 @@
+#pragma once
+// The in-place field editor: a "KW60ProtectEdit" child laid over the field at the caret, opened
+// by typing on the field and committed, cancelled or moved on by the keys it hands to the body.
+#include <cstdint>
+
+#include "richtext/store/engine_block.h"
+#include "richtext/store/rtc_api.h"
+#include "win16/win16.h"
+
+namespace kw::rtc {
+
+struct PageSetup;
+
+KW_RTC_API int16_t FieldEditBegin(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                  uint8_t typed);
+KW_RTC_API int16_t FieldEditTakeText(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                     Selection* sel, PageSetup* ps, int16_t* relayout);
+KW_RTC_API void FieldEditClose(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                               PageSetup* ps, int16_t fFinish);
+KW_RTC_API void FieldEditRepaint(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                 Selection* sel, PageSetup* ps, int16_t fField, int16_t fFull);
+KW_RTC_API int16_t FieldEditCommit(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                   Selection* sel, PageSetup* ps, int16_t fRefresh);
+KW_RTC_API void FieldEditorMoveBy(EditState* es, int16_t dx, int16_t dy);
+KW_RTC_API void FieldEditorFitWidth(win16::HWND editor, DocContext* doc, EditState* es, MemoryManager* heap,
+                                    PageSetup* ps);
+KW_RTC_API void FieldEditorFitHeight(win16::HWND editor, DocContext* doc, EditState* es, MemoryManager* heap);
+
+// The body's part of the keys: Enter, Esc and Ctrl+Tab while the editor is open. True when taken.
+KW_RTC_API bool FieldEditorKey(win16::HWND hwnd, EngineBlock* block, win16::WPARAM vk);
+// A character typed on a field opens the editor with it. True when taken.
+KW_RTC_API bool FieldEditorChar(win16::HWND hwnd, EngineBlock* block, win16::WPARAM ch);
+
+} // namespace kw::rtc

@@ -1,0 +1,76 @@
+#include <string>
+
+#include "edit_fixture.h"
+#include "richtext/engine/document_commands.h"
+#include "richtext/store/layout_units.h"
+#include "richtext/store/module_data.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+class DocumentCommandsTest : public EditTest {
+protected:
+    PageSetup OwnSetup() {
+        PageSetup ps{};
+        ReadPageSetup(es()->wPageSetupIndex, &ps, EngineModule().lpPageSetupTable);
+        return ps;
+    }
+};
+
+TEST_F(DocumentCommandsTest, AUnitChangeRescalesTheDocumentValuesAndKeepsTheLayoutOnes) {
+    Send(VXM_SETUNIT, 1000);
+    ASSERT_EQ(es()->wUnit, 1000);
+    Send(VXM_SETLEFTMARGIN, 1000);
+    Send(VXM_SETTOPMARGIN, 1);
+    const uint16_t left = es()->wLeftMargin, top = es()->wTopMargin, width = es()->wTextWidth;
+    EXPECT_EQ(left, static_cast<uint16_t>(OwnSetup().wLayoutDpiX)) << "an inch";
+    Send(VXM_SETUNIT, 2540);
+    EXPECT_EQ(es()->wUnit, 2540);
+    EXPECT_EQ(es()->wLeftMarginDoc, 2540);
+    EXPECT_EQ(es()->wTopMarginDoc, 2) << "2.54 rounds down";
+    EXPECT_EQ(es()->wLeftMargin, left);
+    EXPECT_EQ(es()->wTopMargin, top);
+    EXPECT_EQ(es()->wTextWidth, width);
+    Send(VXM_SETUNIT, 1000);
+    EXPECT_EQ(es()->wLeftMarginDoc, 1000);
+    const uint16_t before = es()->wLeftMarginDoc;
+    Send(VXM_SETUNIT, 1000);
+    EXPECT_EQ(es()->wLeftMarginDoc, before) << "the unit in force changes nothing";
+}
+
+TEST_F(DocumentCommandsTest, ATextAreaOfWidthZeroFollowsTheWindowAndHeightZeroKeepsTheHeight) {
+    const PageSetup ps = OwnSetup();
+    const uint16_t height = es()->wTextHeight;
+    Send(VXM_SETTEXTAREA, 0, MAKELONG(0, 0));
+    EXPECT_EQ(es()->wTextWidth, static_cast<uint16_t>(ScreenToLayout(es()->rcView.right, ps.lLayoutScale)));
+    EXPECT_EQ(es()->wTextHeight, height);
+    EXPECT_TRUE(es()->wStateFlags & SF_MODIFIED);
+    Send(VXM_SETTEXTWIDTH, 2540);
+    EXPECT_EQ(es()->wTextWidthDoc, 2540);
+    EXPECT_EQ(es()->wTextWidth, static_cast<uint16_t>(DocToLayout(2540, ps.wLayoutDpiX, es()->wUnit)));
+    Send(VXM_SETTEXTWIDTHPIXELS, 0);
+    EXPECT_EQ(es()->wTextWidth, static_cast<uint16_t>(ScreenToLayout(es()->rcView.right, ps.lLayoutScale)));
+    EXPECT_EQ(Send(VXM_PING), 1);
+}
+
+TEST_F(DocumentCommandsTest, DisplayOnlyModeRefusesClearingAndHidesTheCaret) {
+    Type("keep me");
+    Key(VK_HOME, true);
+    ASSERT_TRUE(es()->wStateFlags & SF_SELECTION);
+    Send(VXM_SETDISPLAYONLY, 1);
+    EXPECT_FALSE(es()->wStateFlags & SF_SELECTION);
+    EXPECT_FALSE(es()->wStateFlags & SF_CARET);
+    Send(WM_CLEAR);
+    EXPECT_EQ(Text(), "keep me");
+    Send(VXM_SETCARETINDISPLAYONLY, 1);
+    EXPECT_TRUE(es()->wStateFlags & SF_CARET);
+    Send(VXM_SETCARETINDISPLAYONLY, 0);
+    EXPECT_FALSE(es()->wStateFlags & SF_CARET);
+    Send(VXM_SETDISPLAYONLY, 0);
+    EXPECT_TRUE(es()->wStateFlags & SF_CARET);
+}
+
+} // namespace
+} // namespace kw::rtc::test

@@ -1,0 +1,77 @@
+#include "engine_fixture.h"
+#include "richtext/engine/engine_messages.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+using PaneTest = EngineDesk;
+
+RECT InBody(HWND body, HWND pane) {
+    RECT r{};
+    GetWindowRect(pane, &r);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ScreenToClient(body, &a);
+    ScreenToClient(body, &b);
+    return {a.x, a.y, b.x, b.y};
+}
+
+TEST_F(PaneTest, ShowingLaysOutThePanesAndHidingRestoresStyleAndFocus) {
+    const HWND body = Create(VXS_HEADERFOOTER | WS_BORDER | WS_VSCROLL);
+    ASSERT_NE(body, 0);
+    HWND header = 0, footer = 0;
+    {
+        BlockView b(body);
+        header = b.es().hwndHeader;
+        footer = b.es().hwndFooter;
+    }
+    ASSERT_NE(header, 0);
+    ASSERT_NE(footer, 0);
+    const HWND plain = Create(0, kEngineId + 1);
+    EXPECT_EQ(SendMessage(plain, VXM_SHOWHEADERFOOTER, 1, 0), 0) << "a window without panes refuses";
+
+    EXPECT_EQ(SendMessage(body, VXM_SHOWHEADERFOOTER, 1, 0), 1);
+    EXPECT_FALSE(GetWindowLong(body, GWL_STYLE) & (WS_BORDER | WS_VSCROLL));
+    EXPECT_TRUE(IsWindowVisible(header));
+    RECT client{};
+    GetClientRect(body, &client);
+    int split = 0;
+    HWND tools = 0;
+    {
+        BlockView b(body);
+        split = b.es().wSplitPos;
+        tools = b.es().hwndToolsPane;
+    }
+    EXPECT_EQ(split, 100) << "half the window's height";
+    const RECT h = InBody(body, header), f = InBody(body, footer);
+    EXPECT_EQ(h.top, 0);
+    EXPECT_EQ(h.bottom, split);
+    EXPECT_EQ(f.top, tools ? split + 3 : split);
+    EXPECT_EQ(f.bottom, client.bottom);
+    EXPECT_EQ(GetFocus(), header);
+
+    SetFocus(footer);
+    {
+        BlockView b(body);
+        EXPECT_EQ(ActivePart(&b.es()), 2) << "the caret messages now answer for the footer";
+    }
+    EXPECT_EQ(SendMessage(body, VXM_SHOWHEADERFOOTER, 0, 0), 1);
+    EXPECT_TRUE(GetWindowLong(body, GWL_STYLE) & WS_BORDER);
+    EXPECT_TRUE(GetWindowLong(body, GWL_STYLE) & WS_VSCROLL);
+    EXPECT_FALSE(IsWindowVisible(footer));
+    EXPECT_EQ(GetFocus(), body);
+    {
+        BlockView b(body);
+        EXPECT_EQ(ActivePart(&b.es()), 0);
+    }
+    EXPECT_EQ(SendMessage(body, VXM_SHOWHEADERFOOTER, 1, 0), 1);
+    EXPECT_EQ(GetFocus(), footer) << "the pane that had the focus gets it again";
+    {
+        BlockView b(body);
+        EXPECT_EQ(b.es().wSplitPos, split);
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test
