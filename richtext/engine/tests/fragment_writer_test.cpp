@@ -6,6 +6,7 @@
 
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/fragment_writer.h"
+#include "richtext/store/char_format.h"
 #include "richtext/store/fragment_check.h"
 #include "richtext/store/notify.h"
 #include "view_fixture.h"
@@ -246,6 +247,42 @@ TEST_F(FragmentWriterTest, ARefusedCutLeavesClipboardAndDocumentAlone) {
     Send(WM_CUT);
     EXPECT_EQ(Text(), before);
     EXPECT_STREQ(Block(CF_TEXT).c_str(), "kept");
+}
+
+TEST_F(FragmentWriterTest, APastedFragmentKeepsTheAttributesAndColoursOfItsRuns) {
+    const uint8_t red = ColorIndexFor(engine_, doc(), es(), RGB(255, 0, 0));
+    ASSERT_GT(red, 0);
+    const uint32_t pos = Walk()[0];
+    {
+        LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(pos), PosOffset(pos));
+        ASSERT_TRUE(line);
+        SetRuns(line, {{RK_TEXT, 2}, {RK_TEXT, 3, FS_BOLD, 0, red}});
+        UnlockLineRecord(doc(), heap(), PosBlock(pos));
+    }
+    Select(0, 1, 1, 2);
+    Send(WM_COPY);
+    es()->wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
+    PutCaret(Walk()[2], 5, 2);
+    Send(WM_PASTE);
+    EXPECT_EQ(Text(), "abcde|line1|line2bcde|li");
+    // Every run of the pasted lines: length, attribute and colour.
+    std::string runs;
+    for (size_t n = 2; n + 1 < Walk().size(); ++n) {
+        const LineRecord line = Line(Walk()[n]);
+        RunCursor cursor(heap(), doc()->hglbRunTable);
+        for (uint16_t b = line.wFirstRunBlock, o = line.wFirstRunOffset; o;) {
+            const TextRun* r = cursor.At(b, o);
+            if (!r) break;
+            runs += std::to_string(r->wStyleLen) + "/" + std::to_string(r->bAttr) + "/" +
+                    std::to_string(r->bColor) + " ";
+            if (!r->wNextOffset) break;
+            b = r->wNextBlock;
+            o = r->wNextOffset;
+        }
+        runs += "| ";
+    }
+    const std::string bold = std::to_string(FS_BOLD) + "/" + std::to_string(red);
+    EXPECT_EQ(runs, "6/0/0 3/" + bold + " | 2/0/0 | ");
 }
 
 } // namespace
