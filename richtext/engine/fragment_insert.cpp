@@ -42,6 +42,8 @@ bool ReadPieces(const uint8_t* f, uint32_t size, const uint8_t* text, uint32_t t
     const uint32_t colourCount = U32(f + at);
     at += 4;
     for (uint32_t i = 0; i < colourCount; ++i, at += 4) colours->push_back(U32(f + at));
+    // The text ends at its NUL, as the check counted it.
+    textSize = static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(text), textSize));
     uint32_t t = 0;
     for (uint32_t n = 0; n < lines; ++n) {
         const uint16_t flags = U16(f + at + 6);
