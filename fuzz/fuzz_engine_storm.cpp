@@ -132,7 +132,27 @@ const std::set<UINT> kPointerMessages = {
     VXM_SETFIELDSWIDTH,
     VXM_SELECTFIELDLIST,
     VXM_LOCATEFIELD,
+    VXM_GETSELECTIONTEXT,
+    VXM_FIND,
+    VXM_GETSELECTIONDATA,
+    VXM_INSERTNATIVEFRAGMENT,
+    VXM_GETDOCINFO,
+    VXM_SETDOCINFO,
+    VXM_GETLINETEXT,
+    VXM_GETLINETEXTFROMCARET,
 };
+
+// How many global handles a message writes at lParam for the caller to free.
+int HandedOutBlocks(UINT msg) {
+    switch (msg) {
+    case VXM_GETRULER:
+    case VXM_GETSELECTIONTEXT: return 1;
+    case VXM_GETPRINTERSETUP:
+    case VXM_GETSELECTIONDATA: return 2;
+    case VXM_GETDOCINFO: return 9;
+    default: return 0;
+    }
+}
 
 // The scratch buffer outlives every window: VXM_SETSTATUSVALUES keeps its pointer.
 alignas(8) uint8_t gScratch[0x10000 + 16];
@@ -251,8 +271,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          static_cast<unsigned long>(lParam));
         if (!target || !IsWindow(target)) continue;
         // The blocks handed out through the pointer are the caller's to free.
-        const int handedOut = msg == VXM_GETRULER ? 1 : msg == VXM_GETPRINTERSETUP ? 2 : 0;
-        if (handedOut) std::fill(gScratch, gScratch + 4, 0);
+        // A record of pointers would hold junk ones: it is sent empty.
+        if (msg == VXM_SETDOCINFO && lParam) std::fill(gScratch, gScratch + 64, 0);
+        const int handedOut = HandedOutBlocks(msg);
+        if (handedOut) std::fill(gScratch, gScratch + handedOut * sizeof(HGLOBAL), 0);
         SendMessage(target, msg, wParam, lParam);
         for (int i = 0; lParam && i < handedOut; ++i) {
             HGLOBAL h = 0;

@@ -137,10 +137,14 @@ int16_t RunWalk(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
         ReadIndents(fc, start.rec, &bp);
     }
     ProgressRecord progress{};
+    // A parent may destroy the window inside any notification of the walk; nothing touches the
+    // block after that.
+    auto gone = [hwnd] { return hwnd && !StillHasBlock(hwnd); };
     const uint32_t total = es->dwLineCount ? es->dwLineCount : 1;
     const uint32_t step = total / 100 ? total / 100 : 1;
     uint32_t processed = 0;
     if (kind == Walk::Document) ProgressBegin(hwnd, es, &progress, IDS_FORMAT);
+    if (gone()) return -1;
 
     int16_t result = 0;
     uint32_t refits = 0;
@@ -155,8 +159,10 @@ int16_t RunWalk(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
             ++bp.dwLine;
             continue;
         }
-        if (kind == Walk::Document && ++processed % step == 0)
+        if (kind == Walk::Document && ++processed % step == 0) {
             ProgressStep(hwnd, es, &progress, static_cast<uint16_t>(processed * 100 / total));
+            if (gone()) return -1;
+        }
         bp.lLimit = bp.lRightIndent;
         if (!TEXTLINEFIT(fc, &bp, pos, &cur.rec)) {
             bp.bFitFlags |= BF_CHANGED;
@@ -216,6 +222,7 @@ int16_t RunWalk(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
         refits = 0;
     }
     if (kind == Walk::Document) ProgressEnd(hwnd, es, &progress);
+    if (gone()) return -1;
 
     es->bCaretAttr = saved.attr;
     es->bCaretColor = saved.color;
@@ -230,11 +237,13 @@ int16_t RunWalk(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
             LineColumnToX(doc, es, heap, fc.ps, caretPos, &caret.rec, es->wCaretColumn));
     // The caret keeps the style it had before the walk.
     UpdateCaretContext(hwnd, doc, es, heap, sel, const_cast<PageSetup*>(fc.ps), nullptr, 0, 0, 0, 1);
-    if (result < 0) return -1;
+    if (result < 0 || gone()) return -1;
     if (!(bp.bFitFlags & BF_CHANGED)) return 0;
 
-    if ((es->wOptionFlags & OF_NOTIFY) && !(es->wStateFlags & SF_MODIFIED))
+    if ((es->wOptionFlags & OF_NOTIFY) && !(es->wStateFlags & SF_MODIFIED)) {
         NotifyParent(hwnd, VXN_MODIFIED, es);
+        if (gone()) return -1;
+    }
     es->wStateFlags |= SF_MODIFIED;
     const LayoutHooks& hooks = CurrentLayoutHooks();
     const bool fieldEditor = (es->wStateFlags & SF_HOSTSTYLE) && (es->wOptionFlags & OF_NOFITONDELETE);

@@ -169,6 +169,22 @@ TEST_F(EngineShell, WMCreateToALiveWindowIsIgnored) {
     EXPECT_EQ(EngineModule().hpalHalftone, 0);
 }
 
+TEST_F(EngineShell, AParentMayDestroyTheWindowInTheProgressOfAWholeRelayout) {
+    std::string text;
+    for (int i = 0; i < 150; ++i) text += "a line of text\r\n";
+    const HWND w = Create(VXS_NOTIFY);
+    ASSERT_EQ(SendMessage(w, VXM_REPLACESELECTION, text.size(), reinterpret_cast<LPARAM>(text.c_str())), 1);
+    int seen = 0;
+    parent().onNotify(VXN_STATUSTEXT, [&seen](const kw::test::Recorded& r) {
+        if (++seen == 3) DestroyWindow(r.control());
+        return LRESULT{0};
+    });
+    SendMessage(w, VXM_SETDEFAULTTAB, 700, 0);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(seen, 3) << "the walk stops once the window is gone";
+    EXPECT_EQ(EngineModule().wEngineWindowCount, 0);
+}
+
 TEST_F(EngineShell, OnlyAnOwnedFieldTableIsFreed) {
     const HWND a = Create();
     const HWND b = Create(0, kEngineId + 1);
