@@ -583,6 +583,37 @@ TEST_F(FieldEditorTest, ASingleLineFieldKeepsTheLinesItsEditorDidNotShow) {
     EXPECT_EQ(Data(10), "A\r\ny");
 }
 
+TEST_F(FieldEditorTest, TheEditorOfALinkedFieldGrowsWithItsText) {
+    FieldRecord fr = Record();
+    fr.fOptions |= FO_LINKED;
+    PutRecord(fr);
+    Send(WM_CHAR, 'A');
+    ASSERT_TRUE(Open());
+    const HWND editor = es()->hwndFieldEditor;
+    auto width = [&] {
+        RECT r{};
+        GetWindowRect(editor, &r);
+        return r.right - r.left;
+    };
+    const int opened = width();
+    for (int i = 0; i < 6; ++i) SendMessage(editor, WM_CHAR, 'W', 0);
+    const int typed = width();
+    EXPECT_GT(typed, opened);
+    SendMessage(editor, WM_KEYDOWN, VK_BACK, 0);
+    SendMessage(editor, WM_KEYDOWN, VK_BACK, 0);
+    EXPECT_LT(width(), typed) << "deleting shrinks it again";
+
+    Send(WM_KEYDOWN, VK_ESCAPE);
+    fr.fOptions |= FO_FIXEDWIDTH;
+    PutRecord(fr);
+    OnField(0, 1);
+    Send(WM_CHAR, 'A');
+    ASSERT_TRUE(Open());
+    const int fixed = width();
+    for (int i = 0; i < 6; ++i) SendMessage(editor, WM_CHAR, 'W', 0);
+    EXPECT_EQ(width(), fixed) << "a fixed-width field keeps its editor's width";
+}
+
 TEST_F(FieldEditorTest, CtrlTabStoresAndMovesToTheNextEditableField) {
     Send(WM_CHAR, 'Z');
     ASSERT_TRUE(Open());
