@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "richtext/engine/field_editor.h"
 #include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/room_startup.h"
 #include "richtext/engine/undo_records.h"
@@ -208,9 +209,14 @@ void Record(const Work& w, int16_t fUndo, UndoRecord* record) {
 
 int16_t Finish(const Work& w, uint32_t oldCount, uint32_t oldLine) {
     EditState* es = w.es;
-    if ((es->wViewFlags & VF_WRAP) && ReformatFrom(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, 0) == -1) return 0;
+    int16_t repainted = 0;
+    if (es->wViewFlags & VF_WRAP) {
+        repainted = ReformatFrom(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, 0);
+        if (repainted == -1) return 0;
+    }
     if (!StillHasBlock(w.hwnd)) return 1;
     if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);
+    if (!repainted) FieldEditorFitAfterEdit(w.hwnd, w.doc, es, w.heap, w.ps);
     if ((es->dwCaretLine != oldLine || es->dwLineCount != oldCount) && View().updateVScrollBar)
         View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
     return 1;

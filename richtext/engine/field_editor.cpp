@@ -350,7 +350,8 @@ void FieldEditorMoveBy(EditState* es, int16_t dx, int16_t dy) {
     MoveWindow(editor, p.x + dx, p.y + dy, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
-void FieldEditorFitWidth(HWND editor, DocContext* doc, EditState* es, MemoryManager* heap, PageSetup* ps) {
+void FieldEditorFitWidth(HWND editor, DocContext* doc, EditState* es, MemoryManager* heap,
+                         const PageSetup* ps) {
     const HWND parent = GetParent(editor);
     RECT win{}, client{};
     GetWindowRect(editor, &win);
@@ -369,6 +370,13 @@ void FieldEditorFitWidth(HWND editor, DocContext* doc, EditState* es, MemoryMana
     ScreenToClient(parent, &p);
     MoveWindow(editor, p.x, p.y, w + 5, win.bottom - win.top, TRUE);
     UpdateWindow(parent);
+}
+
+void FieldEditorFitAfterEdit(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                             const PageSetup* ps) {
+    if ((es->wStateFlags & SF_HOSTSTYLE) && (es->wMiscFlags & MF_FITPARENT) &&
+        !(es->wOptionFlags & OF_NOFITONDELETE))
+        FieldEditorFitWidth(hwnd, doc, es, heap, ps);
 }
 
 void FieldEditorFitHeight(HWND editor, DocContext* doc, EditState* es, MemoryManager* heap) {

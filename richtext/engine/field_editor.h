@@ -23,7 +23,10 @@ KW_RTC_API int16_t FieldEditCommit(win16::HWND hwnd, DocContext* doc, EditState*
                                    Selection* sel, PageSetup* ps, int16_t fRefresh);
 KW_RTC_API void FieldEditorMoveBy(EditState* es, int16_t dx, int16_t dy);
 KW_RTC_API void FieldEditorFitWidth(win16::HWND editor, DocContext* doc, EditState* es, MemoryManager* heap,
-                                    PageSetup* ps);
+                                    const PageSetup* ps);
+// After typing or deleting in an editor window that grows with its single line of text.
+KW_RTC_API void FieldEditorFitAfterEdit(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                        const PageSetup* ps);
 KW_RTC_API void FieldEditorFitHeight(win16::HWND editor, DocContext* doc, EditState* es, MemoryManager* heap);
 
 // The body's part of the keys: Enter, Esc and Ctrl+Tab while the editor is open. True when taken.

@@ -85,17 +85,20 @@ uint32_t TextLength(const char* text, int32_t length) {
     return static_cast<uint32_t>(length);
 }
 
-bool LineHasKind(DocContext* doc, MemoryManager* heap, const LineRecord* line, uint16_t kind) {
+// The column of the line's first run of the kind, -1 when it has none.
+int32_t ColumnOfKind(DocContext* doc, MemoryManager* heap, const LineRecord* line, uint16_t kind) {
     RunCursor runs(heap, doc->hglbRunTable);
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
+    int32_t column = 0;
     for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o && left; --left) {
         const TextRun* run = runs.At(b, o);
         if (!run) break;
-        if (run->wKind == kind) return true;
+        if (run->wKind == kind) return column;
+        column += run->wStyleLen;
         b = run->wNextBlock;
         o = run->wNextOffset;
     }
-    return false;
+    return -1;
 }
 
 } // namespace
@@ -285,11 +288,33 @@ int16_t SetFieldData(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* h
     // Every line showing the field is measured again.
     bool any = false;
     ForEachLine(doc, heap, [&](LineRecord* line) {
-        if (!LineHasKind(doc, heap, line, id)) return;
+        if (ColumnOfKind(doc, heap, line, id) < 0) return;
         AddDocHeight(es, CALCLINEHEIGHT(doc, es, heap, line, 1));
         any = true;
     });
-    if (any && (es->wViewFlags & VF_WRAP)) ReformatDocument(hwnd, doc, es, heap, sel, ps, 0);
+    if (any && (es->wViewFlags & VF_WRAP)) {
+        // A caret right in front of the field goes with it when the field wraps to the next line.
+        bool inFront = false;
+        if (es->wCaretColumn && LineStoreExists(doc, heap)) {
+            if (const LineRecord* line =
+                    LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset)) {
+                inFront = ColumnOfKind(doc, heap, line, id) == es->wCaretColumn;
+                UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+            }
+        }
+        if (inFront) ++es->wCaretColumn;
+        ReformatDocument(hwnd, doc, es, heap, sel, ps, 0);
+        if (inFront && es->wCaretColumn) {
+            --es->wCaretColumn;
+            if (const LineRecord* line =
+                    LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset)) {
+                es->dwCaretX = static_cast<uint32_t>(
+                    LineColumnToX(doc, es, heap, ps, CaretLinePos(es), line, es->wCaretColumn));
+                UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+            }
+            UpdateCaretContext(hwnd, doc, es, heap, sel, ps, nullptr, 0, 0, 1, 0);
+        }
+    }
     if (es->wCaretObject == id) UpdateCaretContext(hwnd, doc, es, heap, sel, ps, nullptr, 0, 0, 1, 0);
     return 1;
 }

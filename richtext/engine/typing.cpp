@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "richtext/engine/field_editor.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/caret_place.h"
@@ -142,6 +143,7 @@ int16_t FinishEdit(const FitContext& w, uint32_t oldScrollX, uint32_t oldLine, u
                 if (View().updateHScrollBar) View().updateHScrollBar(w.hwnd, w.doc, es, w.heap);
             }
         }
+        FieldEditorFitAfterEdit(w.hwnd, w.doc, es, w.heap, w.ps);
     }
     if (es->dwCaretLine != oldLine || es->dwLineCount != oldCount) {
         NoOpHook3(0, 0, 0);

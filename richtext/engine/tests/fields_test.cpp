@@ -11,6 +11,7 @@
 #include "richtext/engine/fields.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/layout_units.h"
+#include "richtext/store/line_measure.h"
 #include "richtext/store/memory_manager.h"
 #include "richtext/store/notify.h"
 #include "testkit/input.h"
@@ -175,6 +176,23 @@ TEST_F(FieldTest, OccurrencesOfOneIdShareTheEntryAndItsValue) {
     EXPECT_EQ(Send(VXM_SETFIELDDATA, 12, 0), 1) << "a null text stores an empty value";
     EXPECT_EQ(Value(), "");
     EXPECT_EQ(Send(VXM_SETFIELDDATA, 99, Ptr(value)), 0) << "no such id";
+}
+
+TEST_F(FieldTest, ACaretInFrontOfAFieldGoesWithItWhenItWraps) {
+    Build({"ab cd"});
+    Field(0, 3, 12, 0x2C);
+    es()->wViewFlags |= VF_WRAP;
+    ASSERT_EQ(Send(VXM_SETFIELDDATA, 12, Ptr("x")), 1);
+    ASSERT_EQ(Walk().size(), 2u) << "the short value fits the line";
+    Caret(0, 3);
+    ASSERT_EQ(Send(VXM_SETFIELDDATA, 12, Ptr(std::string(90, 'W').c_str())), 1);
+    ASSERT_GT(Walk().size(), 2u) << "the long value wraps";
+    EXPECT_EQ(es()->dwCaretLine, 1u);
+    EXPECT_EQ(es()->wCaretColumn, 0) << "still in front of the field";
+    const LineRecord line = Line(Walk()[1]);
+    EXPECT_EQ(es()->dwCaretX,
+              static_cast<uint32_t>(LineColumnToX(doc(), es(), heap(), nullptr, Walk()[1], &line, 0)));
+    EXPECT_EQ(Text(1).substr(0, 1), "\x01");
 }
 
 TEST_F(FieldTest, NamesLookUpWithoutCaseAndNewIdsFollowTheLargest) {
@@ -581,6 +599,37 @@ TEST_F(FieldEditorTest, ASingleLineFieldKeepsTheLinesItsEditorDidNotShow) {
     ASSERT_TRUE(Open());
     EXPECT_EQ(Send(VXM_COMMITFIELDEDIT), 1);
     EXPECT_EQ(Data(10), "A\r\ny");
+}
+
+TEST_F(FieldEditorTest, TheEditorOfALinkedFieldGrowsWithItsText) {
+    FieldRecord fr = Record();
+    fr.fOptions |= FO_LINKED;
+    PutRecord(fr);
+    Send(WM_CHAR, 'A');
+    ASSERT_TRUE(Open());
+    const HWND editor = es()->hwndFieldEditor;
+    auto width = [&] {
+        RECT r{};
+        GetWindowRect(editor, &r);
+        return r.right - r.left;
+    };
+    const int opened = width();
+    for (int i = 0; i < 6; ++i) SendMessage(editor, WM_CHAR, 'W', 0);
+    const int typed = width();
+    EXPECT_GT(typed, opened);
+    SendMessage(editor, WM_KEYDOWN, VK_BACK, 0);
+    SendMessage(editor, WM_KEYDOWN, VK_BACK, 0);
+    EXPECT_LT(width(), typed) << "deleting shrinks it again";
+
+    Send(WM_KEYDOWN, VK_ESCAPE);
+    fr.fOptions |= FO_FIXEDWIDTH;
+    PutRecord(fr);
+    OnField(0, 1);
+    Send(WM_CHAR, 'A');
+    ASSERT_TRUE(Open());
+    const int fixed = width();
+    for (int i = 0; i < 6; ++i) SendMessage(editor, WM_CHAR, 'W', 0);
+    EXPECT_EQ(width(), fixed) << "a fixed-width field keeps its editor's width";
 }
 
 TEST_F(FieldEditorTest, CtrlTabStoresAndMovesToTheNextEditableField) {
