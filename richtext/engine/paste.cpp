@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "richtext/engine/fragment_insert.h"
 #include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/typing.h"
@@ -63,7 +64,16 @@ int16_t InsertNativeFragment(const FitContext& w, HGLOBAL text, HGLOBAL fragment
         bool refused = false;
         if (!DeleteSelection(w, fNotify, fUndo, &refused) && !refused) return 0;
     }
-    // Until the runs, rulers and objects of a fragment are rebuilt here, its text stands for it.
+    const auto* f = static_cast<const uint8_t*>(GlobalLock(fragment));
+    chars = text ? static_cast<const uint8_t*>(GlobalLock(text)) : nullptr;
+    int16_t styled = -1;
+    if (f && chars)
+        styled = InsertStyledFragment(w, f, static_cast<uint32_t>(GlobalSize(fragment)), chars,
+                                      static_cast<uint32_t>(GlobalSize(text)), fUndo);
+    if (chars) GlobalUnlock(text);
+    if (f) GlobalUnlock(fragment);
+    if (styled >= 0) return styled;
+    // Objects, rulers and the older layouts are not rebuilt yet: the text stands for them.
     return text ? InsertTextBlock(w, text, fUndo) : 1;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "richtext/engine/cut.h"
 #include "richtext/engine/document_text.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
@@ -192,6 +193,12 @@ LRESULT OnCutCopyClear(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     const bool picture = es->wCaretObject == 6;
     if (!selection && !picture) {
         NotifyParent(hwnd, VXN_NOSELECTION, es);
+        return 0;
+    }
+    if (msg == WM_CUT && selection && LineStoreExists(doc, heap)) {
+        PageSetup copy;
+        if (!CutSelection({hwnd, doc, es, heap, sel, LayoutPageSetup(es, nullptr, &copy)}, 1))
+            NotifyParent(hwnd, VXN_OUTOFMEMORY, es);
         return 0;
     }
     if (msg != WM_COPY || !selection || !LineStoreExists(doc, heap)) return 0;

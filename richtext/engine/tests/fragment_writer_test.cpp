@@ -6,6 +6,7 @@
 
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/fragment_writer.h"
+#include "richtext/store/char_format.h"
 #include "richtext/store/fragment_check.h"
 #include "richtext/store/notify.h"
 #include "view_fixture.h"
@@ -199,6 +200,89 @@ TEST_F(FragmentWriterTest, ADisplayOnlyWindowPastesNothing) {
     Send(WM_PASTE);
     EXPECT_EQ(Text(), "abcde|line1|line2");
     EXPECT_TRUE(parent().notifications().empty());
+}
+
+TEST_F(FragmentWriterTest, CutMovesTheSelectionToTheClipboardAndUndoPutsItBack) {
+    struct Case {
+        uint32_t lineA;
+        uint16_t columnA;
+        uint32_t lineB;
+        uint16_t columnB;
+        const char* after;
+        const char* clip;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 4, "ae|line1|line2", "bcd"},
+        {1, 2, 2, 3, "abcde|lie2", "ne1\r\nlin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        es()->wOptionFlags |= OF_UNDO;
+        ASSERT_TRUE(doc()->lpUndoList);
+        const std::string before = Text();
+        Select(c.lineA, c.columnA, c.lineB, c.columnB);
+        EXPECT_EQ(Send(WM_CUT), 0);
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_STREQ(Block(CF_TEXT).c_str(), c.clip);
+        EXPECT_EQ(Block(Native()).empty(), false);
+        ASSERT_EQ(Send(VXM_CANUNDO), 1);
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Text(), before);
+    }
+}
+
+TEST_F(FragmentWriterTest, ARefusedCutLeavesClipboardAndDocumentAlone) {
+    PutText("kept");
+    const uint32_t pos = Walk()[1];
+    LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(pos), PosOffset(pos));
+    ASSERT_TRUE(line);
+    line->fLineFlags |= LF_PROTECTED;
+    UnlockLineRecord(doc(), heap(), PosBlock(pos));
+    Select(0, 1, 1, 3);
+    const std::string before = Text();
+    Send(WM_CUT);
+    EXPECT_EQ(Text(), before);
+    EXPECT_STREQ(Block(CF_TEXT).c_str(), "kept");
+}
+
+TEST_F(FragmentWriterTest, APastedFragmentKeepsTheAttributesAndColoursOfItsRuns) {
+    const uint8_t red = ColorIndexFor(engine_, doc(), es(), RGB(255, 0, 0));
+    ASSERT_GT(red, 0);
+    const uint32_t pos = Walk()[0];
+    {
+        LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(pos), PosOffset(pos));
+        ASSERT_TRUE(line);
+        SetRuns(line, {{RK_TEXT, 2}, {RK_TEXT, 3, FS_BOLD, 0, red}});
+        UnlockLineRecord(doc(), heap(), PosBlock(pos));
+    }
+    Select(0, 1, 1, 2);
+    Send(WM_COPY);
+    es()->wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
+    PutCaret(Walk()[2], 5, 2);
+    Send(WM_PASTE);
+    EXPECT_EQ(Text(), "abcde|line1|line2bcde|li");
+    // Every run of the pasted lines: length, attribute and colour.
+    std::string runs;
+    for (size_t n = 2; n + 1 < Walk().size(); ++n) {
+        const LineRecord line = Line(Walk()[n]);
+        RunCursor cursor(heap(), doc()->hglbRunTable);
+        for (uint16_t b = line.wFirstRunBlock, o = line.wFirstRunOffset; o;) {
+            const TextRun* r = cursor.At(b, o);
+            if (!r) break;
+            runs += std::to_string(r->wStyleLen) + "/" + std::to_string(r->bAttr) + "/" +
+                    std::to_string(r->bColor) + " ";
+            if (!r->wNextOffset) break;
+            b = r->wNextBlock;
+            o = r->wNextOffset;
+        }
+        runs += "| ";
+    }
+    const std::string bold = std::to_string(FS_BOLD) + "/" + std::to_string(red);
+    EXPECT_EQ(runs, "6/0/0 3/" + bold + " | 2/0/0 | ");
 }
 
 } // namespace

@@ -1,0 +1,105 @@
+#include "richtext/engine/cut.h"
+
+#include <optional>
+
+#include "richtext/engine/fragment_writer.h"
+#include "richtext/engine/paste.h"
+#include "richtext/engine/room_startup.h"
+#include "richtext/engine/services_print.h"
+#include "richtext/engine/typing.h"
+#include "richtext/engine/undo_records.h"
+#include "richtext/engine/view_helpers.h"
+#include "richtext/store/notify.h"
+#include "richtext/store/utilities.h"
+
+namespace kw::rtc {
+
+using namespace win16;
+
+namespace {
+
+void FreeCopies(HGLOBAL text, HGLOBAL fragment) {
+    if (text) GlobalFree(text);
+    if (fragment) GlobalFree(fragment);
+}
+
+// The undo record keeps its own blocks: the clipboard's may be replaced by anyone.
+void RecordCut(const FitContext& w, const Selection& range, HGLOBAL text, HGLOBAL fragment, int16_t lineTop,
+               uint8_t spacing, uint8_t align, uint16_t objectSelected) {
+    EditState* es = w.es;
+    UndoList* list = RecordingUndoList(w.doc, es);
+    if (!list) return;
+    const HGLOBAL textCopy = CopyGlobalBlock(text), fragmentCopy = CopyGlobalBlock(fragment);
+    if (!textCopy || !fragmentCopy) {
+        FreeCopies(textCopy, fragmentCopy);
+        return;
+    }
+    const int16_t nowTop = es->wCaretLineTop;
+    const uint8_t nowSpacing = es->bCaretSpacing, nowAlign = es->bCaretAlign;
+    es->wCaretLineTop = lineTop;
+    es->bCaretSpacing = spacing;
+    es->bCaretAlign = align;
+    UndoPush(list, new UndoCut(range, textCopy, fragmentCopy, objectSelected));
+    es->wCaretLineTop = nowTop;
+    es->bCaretSpacing = nowSpacing;
+    es->bCaretAlign = nowAlign;
+}
+
+} // namespace
+
+int16_t CutSelection(const FitContext& w, int16_t fUndo) {
+    EditState* es = w.es;
+    if (!(es->wStateFlags & SF_SELECTION)) return 1;
+    const int16_t lineTop = es->wCaretLineTop;
+    const uint8_t spacing = es->bCaretSpacing, align = es->bCaretAlign;
+    const uint16_t drawing = es->wStateFlags & SF_DRAWING;
+    const uint16_t objectSelected = es->wStateFlags & SF_OBJECTSELECTED;
+    Selection range = *w.sel;
+    range.lpNextRange = nullptr;
+    std::optional<WaitCursor> wait;
+    if (!(es->wStateFlags & SF_HOSTSTYLE)) wait.emplace();
+    es->wStateFlags &= static_cast<uint16_t>(~SF_DRAWING);
+    HGLOBAL text = 0, fragment = 0;
+    // The copy must not end the selection the deletion is about to remove.
+    if (!CopyRangeToGlobal(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, &text, &fragment, 0)) {
+        es->wStateFlags |= drawing;
+        return 0;
+    }
+    bool refused = false;
+    if (!DeleteSelection(w, 1, 0, &refused)) {
+        FreeCopies(text, fragment);
+        es->wStateFlags |= drawing;
+        return 0;
+    }
+    if (refused) {
+        FreeCopies(text, fragment);
+    } else {
+        if (fUndo && text && fragment)
+            RecordCut(w, range, text, fragment, lineTop, spacing, align, objectSelected);
+        if (text || fragment) CopyToClipboard(w.hwnd, es, fragment, text, 0);
+    }
+    es->wStateFlags |= drawing;
+    if (drawing) {
+        RefreshView(w.hwnd, es, 0);
+        DrawStatusNumbers(w.hwnd, es);
+    }
+    return 1;
+}
+
+namespace {
+
+int16_t ReplayFragment(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                       PageSetup* ps, HGLOBAL text, HGLOBAL fragment, int16_t fNotify, int16_t fUndo) {
+    return InsertNativeFragment(FitContext{hwnd, doc, es, heap, sel, ps}, text, fragment, fNotify, fUndo);
+}
+
+int16_t JoinCut(HINSTANCE) {
+    EditsForUndo().insertNativeFragment = &ReplayFragment;
+    return 1;
+}
+
+const bool kJoined = AddRoomStartup(JoinCut, nullptr);
+
+} // namespace
+
+} // namespace kw::rtc
