@@ -207,7 +207,6 @@ int16_t CompileSearchPattern(FormatState* fs, const char* text, int16_t fIgnoreC
 }
 
 const uint8_t* SearchForward(FormatState* fs, const SearchStretch& s, const char* text, int16_t fWholeWords) {
-    const TextShape shape = ShapeOf(text);
     const int star = StarIndex(fs);
     const uint16_t n = fs->wPatternCount;
     if (n == 0) return nullptr;
@@ -220,7 +219,7 @@ const uint8_t* SearchForward(FormatState* fs, const SearchStretch& s, const char
         const size_t len = MatchAt(fs, star, p, s.end);
         if (len) {
             const uint8_t* start = p;
-            if (Extent(fs, s, shape, star, fWholeWords != 0, start, len)) return start;
+            if (Extent(fs, s, ShapeOf(text), star, fWholeWords != 0, start, len)) return start;
             ++p;
         } else {
             p += skip[p[ref]];
@@ -231,7 +230,6 @@ const uint8_t* SearchForward(FormatState* fs, const SearchStretch& s, const char
 
 const uint8_t* SearchBackward(FormatState* fs, const SearchStretch& s, const char* text,
                               int16_t fWholeWords) {
-    const TextShape shape = ShapeOf(text);
     const int star = StarIndex(fs);
     const uint16_t n = fs->wPatternCount;
     if (n == 0) return nullptr;
@@ -242,7 +240,7 @@ const uint8_t* SearchBackward(FormatState* fs, const SearchStretch& s, const cha
         const size_t len = MatchAt(fs, star, p, s.end);
         if (len) {
             const uint8_t* start = p;
-            if (Extent(fs, s, shape, star, fWholeWords != 0, start, len)) return start;
+            if (Extent(fs, s, ShapeOf(text), star, fWholeWords != 0, start, len)) return start;
             --i;
         } else {
             i -= skip[*p];
