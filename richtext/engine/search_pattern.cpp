@@ -163,7 +163,8 @@ bool Extent(FormatState* fs, const SearchStretch& s, const TextShape& shape, int
         out = std::min<size_t>(shape.count, static_cast<size_t>(s.end - p));
         if (whole && !(nonWordBefore(p) && nonWordAt(p + fs->wPatternCount))) return false;
     }
-    fs->wFoundLength = static_cast<uint16_t>(out);
+    // A dropped wildcard at an end may reach past the stretch: the match stops there.
+    fs->wFoundLength = static_cast<uint16_t>(std::min<size_t>(out, static_cast<size_t>(s.end - p)));
     return true;
 }
 
