@@ -117,6 +117,11 @@ const std::set<UINT> kPointerMessages = {
     VXM_SETPAGEMETRICS,
     VXM_REPLACESELECTION,
     VXM_OVERWRITETEXT,
+    VXM_FIND,
+    VXM_GETLINETEXT,
+    VXM_GETLINETEXTFROMCARET,
+    VXM_GETDOCINFO,
+    VXM_SETDOCINFO,
     VXM_INSERTFIELDPACKED,
     VXM_INSERTFIELD,
     VXM_SETFIELDNAME,
@@ -251,8 +256,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          static_cast<unsigned long>(lParam));
         if (!target || !IsWindow(target)) continue;
         // The blocks handed out through the pointer are the caller's to free.
-        const int handedOut = msg == VXM_GETRULER ? 1 : msg == VXM_GETPRINTERSETUP ? 2 : 0;
-        if (handedOut) std::fill(gScratch, gScratch + 4, 0);
+        const int handedOut = msg == VXM_GETRULER          ? 1
+                              : msg == VXM_GETPRINTERSETUP ? 2
+                              : msg == VXM_GETDOCINFO      ? 9
+                                                           : 0;
+        if (handedOut) std::fill(gScratch, gScratch + handedOut * sizeof(HGLOBAL), 0);
         SendMessage(target, msg, wParam, lParam);
         for (int i = 0; lParam && i < handedOut; ++i) {
             HGLOBAL h = 0;
