@@ -138,8 +138,10 @@ int16_t FindText(const FitContext& w, FormatState* fs, uint16_t options, const c
 }
 
 LRESULT OnFind(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM lParam) {
-    return FindText(WorkerOf(hwnd, b), &b->format, static_cast<uint16_t>(wParam),
-                    reinterpret_cast<const char*>(lParam));
+    const int16_t result = FindText(WorkerOf(hwnd, b), &b->format, static_cast<uint16_t>(wParam),
+                                    reinterpret_cast<const char*>(lParam));
+    if (b->edit.hwndPreview) SendMessage(b->edit.hwndPreview, WM_USER + 1, 0, 0);
+    return result;
 }
 
 } // namespace kw::rtc

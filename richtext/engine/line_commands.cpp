@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "richtext/engine/engine_messages.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/edit_record.h"
+#include "richtext/store/line_fit.h"
+#include "richtext/store/line_measure.h"
 #include "richtext/store/line_store.h"
+#include "richtext/store/notify.h"
+#include "richtext/store/notify_helpers.h"
 #include "richtext/store/store_cursor.h"
 
 namespace kw::rtc {
@@ -148,6 +153,45 @@ LRESULT OnSetDocInfo(HWND, EngineBlock* b, WPARAM, LPARAM lParam) {
         entry = h;
     }
     return result;
+}
+
+int16_t TogglePageEnd(HWND hwnd, EngineBlock* b) {
+    EditState* es = &b->edit;
+    MarkDocumentModified(hwnd, es);
+    const uint32_t pos = CaretLinePos(es);
+    LineRecord* line = LockLineRecord(&b->doc, &b->heap, PosBlock(pos), PosOffset(pos));
+    if (!line) return 0;
+    int16_t now = 0;
+    if (line->fLineFlags & LF_PAGEEND) {
+        line->fLineFlags &= static_cast<uint16_t>(~(LF_PAGEEND | LF_FORCEDPAGEEND));
+        if (es->wPageCount) --es->wPageCount;
+    } else {
+        line->fLineFlags |= LF_PAGEEND;
+        if (line->fLineFlags & LF_FORCEDPAGEEND)
+            line->fLineFlags &= static_cast<uint16_t>(~LF_FORCEDPAGEEND);
+        else
+            ++es->wPageCount;
+        now = 1;
+    }
+    // A page-end line is drawn with extra descent.
+    const int32_t before = LineHeight(*line);
+    CALCLINEHEIGHT(&b->doc, es, &b->heap, line, 1);
+    es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + LineHeight(*line) - before);
+    es->wCaretLineHeight = LineHeight(*line);
+    UnlockLineRecord(&b->doc, &b->heap, PosBlock(pos));
+    es->wStateFlags |= SF_HEIGHTCHANGED;
+    MarkRelayoutFrom(es, es->dwCaretLine, es->wPage, es->wCaretLineBlock, es->wCaretLineOffset);
+    RefreshView(hwnd, es, 0);
+    PlaceCaret(hwnd, &b->doc, es, &b->heap);
+    DrawStatusNumbers(hwnd, es);
+    NoOpHook3(0, 0, 0);
+    return now;
+}
+
+LRESULT OnTogglePageEnd(HWND hwnd, EngineBlock* b, WPARAM, LPARAM) {
+    const int16_t now = TogglePageEnd(hwnd, b);
+    SendMessage(hwnd, VXM_MOVECARETBY, 0, 1);
+    return now;
 }
 
 } // namespace kw::rtc

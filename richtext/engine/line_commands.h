@@ -27,5 +27,8 @@ KW_RTC_API win16::LRESULT OnGetLineLength(win16::HWND, EngineBlock*, win16::WPAR
 KW_RTC_API win16::LRESULT OnSetGrayBackground(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 KW_RTC_API win16::LRESULT OnGetDocInfo(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 KW_RTC_API win16::LRESULT OnSetDocInfo(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
+// The caret line's page-end flag turned over; the new state.
+KW_RTC_API int16_t TogglePageEnd(win16::HWND hwnd, EngineBlock* b);
+KW_RTC_API win16::LRESULT OnTogglePageEnd(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 
 } // namespace kw::rtc

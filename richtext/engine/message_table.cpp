@@ -58,7 +58,7 @@ constexpr MessageRow kRows[] = {
     {VXM_REFORMATALL, "VXM_REFORMATALL", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
      kRowNeedsStore, &OnReformatAll},
     {VXM_TOGGLEPARAFLAG20, "VXM_TOGGLEPARAFLAG20", Routing::ActivePart, Guard::Edit, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &OnTogglePageEnd},
     {VXM_GETALIGNMENT, "VXM_GETALIGNMENT", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetValueMsg<&EditState::bCaretAlign>},
     {VXM_GETCARETCHARS, "VXM_GETCARETCHARS", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend,

@@ -163,7 +163,8 @@ bool Extent(FormatState* fs, const SearchStretch& s, const TextShape& shape, int
         out = std::min<size_t>(shape.count, static_cast<size_t>(s.end - p));
         if (whole && !(nonWordBefore(p) && nonWordAt(p + fs->wPatternCount))) return false;
     }
-    fs->wFoundLength = static_cast<uint16_t>(out);
+    // A dropped wildcard at an end may reach past the stretch: the match stops there.
+    fs->wFoundLength = static_cast<uint16_t>(std::min<size_t>(out, static_cast<size_t>(s.end - p)));
     return true;
 }
 
@@ -207,7 +208,6 @@ int16_t CompileSearchPattern(FormatState* fs, const char* text, int16_t fIgnoreC
 }
 
 const uint8_t* SearchForward(FormatState* fs, const SearchStretch& s, const char* text, int16_t fWholeWords) {
-    const TextShape shape = ShapeOf(text);
     const int star = StarIndex(fs);
     const uint16_t n = fs->wPatternCount;
     if (n == 0) return nullptr;
@@ -220,7 +220,7 @@ const uint8_t* SearchForward(FormatState* fs, const SearchStretch& s, const char
         const size_t len = MatchAt(fs, star, p, s.end);
         if (len) {
             const uint8_t* start = p;
-            if (Extent(fs, s, shape, star, fWholeWords != 0, start, len)) return start;
+            if (Extent(fs, s, ShapeOf(text), star, fWholeWords != 0, start, len)) return start;
             ++p;
         } else {
             p += skip[p[ref]];
@@ -231,7 +231,6 @@ const uint8_t* SearchForward(FormatState* fs, const SearchStretch& s, const char
 
 const uint8_t* SearchBackward(FormatState* fs, const SearchStretch& s, const char* text,
                               int16_t fWholeWords) {
-    const TextShape shape = ShapeOf(text);
     const int star = StarIndex(fs);
     const uint16_t n = fs->wPatternCount;
     if (n == 0) return nullptr;
@@ -242,7 +241,7 @@ const uint8_t* SearchBackward(FormatState* fs, const SearchStretch& s, const cha
         const size_t len = MatchAt(fs, star, p, s.end);
         if (len) {
             const uint8_t* start = p;
-            if (Extent(fs, s, shape, star, fWholeWords != 0, start, len)) return start;
+            if (Extent(fs, s, ShapeOf(text), star, fWholeWords != 0, start, len)) return start;
             --i;
         } else {
             i -= skip[*p];

@@ -71,5 +71,28 @@ TEST_F(LineCommandsTest, DocumentInformationTextsAreCopiedAndRemoved) {
         if (h) GlobalFree(h);
 }
 
+TEST_F(LineCommandsTest, TogglingThePageEndReplacesAForcedOneAndMovesTheCaretDown) {
+    Type("one");
+    Key(VK_RETURN);
+    Type("two");
+    Key(VK_UP);
+    const uint32_t first = Walk().front();
+    {
+        LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(first), PosOffset(first));
+        line->fLineFlags |= LF_FORCEDPAGEEND;
+        UnlockLineRecord(doc(), heap(), PosBlock(first));
+    }
+    const uint16_t pages = es()->wPageCount;
+    EXPECT_EQ(Send(VXM_TOGGLEPARAFLAG20), 1);
+    EXPECT_EQ(Line(first).fLineFlags & (LF_PAGEEND | LF_FORCEDPAGEEND), LF_PAGEEND);
+    EXPECT_EQ(es()->wPageCount, pages);
+    EXPECT_EQ(es()->dwCaretLine, 1u) << "the caret moves one line down";
+    Key(VK_UP);
+    EXPECT_EQ(Send(VXM_GETPARAFLAG20), 1);
+    EXPECT_EQ(Send(VXM_TOGGLEPARAFLAG20), 0);
+    EXPECT_FALSE(Line(first).fLineFlags & (LF_PAGEEND | LF_FORCEDPAGEEND));
+    EXPECT_EQ(es()->wPageCount, pages - 1);
+}
+
 } // namespace
 } // namespace kw::rtc::test
