@@ -3,6 +3,7 @@
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_defaults.h"
 #include "richtext/engine/view_helpers.h"
+#include "richtext/store/caret_context.h"
 #include "richtext/store/caret_place.h"
 #include "richtext/store/edit_record.h"
 #include "richtext/store/layout_units.h"
@@ -251,6 +252,80 @@ LRESULT OnSetCaretInDisplayOnly(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM
         if ((es->wStateFlags & SF_CARET) && (es->wOptionFlags & OF_DISPLAYONLY)) DropCaret(hwnd, es);
     }
     return 0;
+}
+
+LRESULT OnSetViewFlag100(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM) {
+    EditState* es = &b->edit;
+    if (EditRefused(es)) return 0;
+    es->wViewFlags = static_cast<uint16_t>((es->wViewFlags & ~VF_SHOWHIDDENFIELDS) |
+                                           ((wParam & 1) ? VF_SHOWHIDDENFIELDS : 0));
+    // A caret on a field no longer shown takes its style from the text.
+    if (!wParam) {
+        PageSetup ps = CopyOf(es);
+        UpdateCaretContext(hwnd, &b->doc, es, &b->heap, &b->selection, &ps, nullptr, 0, 0, 0, 0);
+    }
+    RefreshView(hwnd, es, 1);
+    return 0;
+}
+
+LRESULT OnGetColorTableEntry(HWND, EngineBlock* b, WPARAM wParam, LPARAM) {
+    const EditState* es = &b->edit;
+    const uint16_t index = wParam == 0xFFFF ? es->bCaretColor : wParam;
+    const auto* table = static_cast<const uint32_t*>(b->doc.lpColorTable);
+    if (index >= es->wColorCount || !table) return static_cast<LRESULT>(0xFFFFFFFF);
+    return static_cast<LRESULT>(table[index]);
+}
+
+LRESULT OnSetFieldBackColor(HWND hwnd, EngineBlock* b, WPARAM, LPARAM lParam) {
+    EditState* es = &b->edit;
+    const HDC dc = es->hdcForeign ? es->hdcForeign : GetDC(hwnd);
+    if (es->hbrField) DeleteObject(es->hbrField);
+    es->rgbField = GetNearestColor(dc, static_cast<COLORREF>(lParam));
+    es->hbrField = CreateSolidBrush(es->rgbField);
+    if (!es->hdcForeign) ReleaseDC(hwnd, dc);
+    RefreshView(hwnd, es, 0);
+    return 0;
+}
+
+LRESULT OnSetShowHidden(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM) {
+    EditState* es = &b->edit;
+    if (EditRefused(es)) return 0;
+    es->wViewFlags =
+        static_cast<uint16_t>((es->wViewFlags & ~VF_SHOWHIDDEN) | ((wParam & 1) ? VF_SHOWHIDDEN : 0));
+    bool stranded = false;
+    {
+        LineCursor lines(&b->heap, b->doc.hglbLineTable);
+        const LineRecord* line = lines.At(es->wCaretLineBlock, es->wCaretLineOffset);
+        stranded = line && (!(line->fLineFlags & LF_VISIBLE) ||
+                            ((line->fLineFlags & LF_HIDDEN) && !(es->wViewFlags & VF_SHOWHIDDEN)));
+    }
+    if (stranded) {
+        uint16_t block = 0, offset = 0;
+        uint32_t number = es->dwCaretLine;
+        int16_t pageEnds = 0;
+        StepToVisibleLine(&b->doc, es, &b->heap, &block, &offset, &number, &pageEnds, 1);
+        es->wCaretLineBlock = block;
+        es->wCaretLineOffset = offset;
+        es->dwCaretLine = number;
+        es->wPage = static_cast<uint16_t>(es->wPage + pageEnds);
+        es->wCaretColumn = 0;
+    }
+    PageSetup ps = CopyOf(es);
+    UpdateCaretContext(hwnd, &b->doc, es, &b->heap, &b->selection, &ps, nullptr, 0, 0, 0, 0);
+    RefreshView(hwnd, es, 1);
+    PlaceCaret(hwnd, &b->doc, es, &b->heap);
+    DrawStatusNumbers(hwnd, es);
+    return 0;
+}
+
+LRESULT OnSetRightBottomMargins(HWND hwnd, EngineBlock* b, WPARAM, LPARAM lParam) {
+    EditState* es = &b->edit;
+    if (EditRefused(es)) return 0;
+    PageSetup ps = CopyOf(es);
+    const uint32_t paper = QueryPrinterPageSize(es, &ps);
+    const auto w = static_cast<uint16_t>(LOWORD(paper) - es->wLeftMarginDoc - LOWORD(lParam));
+    const auto h = static_cast<uint16_t>(HIWORD(paper) - es->wTopMarginDoc - HIWORD(lParam));
+    return OnSetTextArea(hwnd, b, 0, MAKELPARAM(w, h));
 }
 
 } // namespace kw::rtc

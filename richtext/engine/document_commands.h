@@ -25,5 +25,10 @@ KW_RTC_API win16::LRESULT OnSetTextArea(win16::HWND, EngineBlock*, win16::WPARAM
 KW_RTC_API win16::LRESULT OnPing(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 KW_RTC_API win16::LRESULT OnSetDisplayOnly(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 KW_RTC_API win16::LRESULT OnSetCaretInDisplayOnly(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
+KW_RTC_API win16::LRESULT OnSetViewFlag100(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
+KW_RTC_API win16::LRESULT OnGetColorTableEntry(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
+KW_RTC_API win16::LRESULT OnSetFieldBackColor(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
+KW_RTC_API win16::LRESULT OnSetShowHidden(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
+KW_RTC_API win16::LRESULT OnSetRightBottomMargins(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 
 } // namespace kw::rtc

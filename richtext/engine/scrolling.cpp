@@ -39,6 +39,8 @@ void Shift(Int64& v, int64_t by, bool floorAtZero) {
 } // namespace
 
 void UpdateVScrollBar(HWND hwnd, EditState* es) {
+    // Callers may reach here after a parent destroyed the window in answer to a notification.
+    if (!StillHasBlock(hwnd)) return;
     uint16_t position = 0;
     if (es->dwLineCount >= 2) {
         const uint32_t r = (es->wOptionFlags & OF_FREESCROLL) ? es->dwViewTopLine : es->dwCaretLine;
@@ -49,6 +51,7 @@ void UpdateVScrollBar(HWND hwnd, EditState* es) {
 }
 
 void UpdateHScrollBar(HWND hwnd, EditState* es) {
+    if (!StillHasBlock(hwnd)) return;
     ShowOrReport(hwnd, es, SB_HORZ, es->wStateFlags & SF_OWNHSCROLL, es->fReportHScroll != 0,
                  VXN_QUERYHSCROLLPOS, VXN_HSCROLLPOS, LOWORD(es->dwScrollX));
 }

@@ -72,5 +72,33 @@ TEST_F(DocumentCommandsTest, DisplayOnlyModeRefusesClearingAndHidesTheCaret) {
     EXPECT_TRUE(es()->wStateFlags & SF_CARET);
 }
 
+TEST_F(DocumentCommandsTest, ColourEntriesAndTheFieldColour) {
+    const auto* table = static_cast<const uint32_t*>(doc()->lpColorTable);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(static_cast<uint32_t>(Send(VXM_GETCOLORTABLEENTRY, es()->wColorCount)), 0xFFFFFFFFu);
+    EXPECT_EQ(static_cast<uint32_t>(Send(VXM_GETCOLORTABLEENTRY, 1)), table[1]);
+    EXPECT_EQ(static_cast<uint32_t>(Send(VXM_GETCOLORTABLEENTRY, 0xFFFF)), table[es()->bCaretColor]);
+    Send(VXM_SETFIELDBACKCOLOR, 0, RGB(255, 255, 0));
+    EXPECT_EQ(es()->rgbField, RGB(255, 255, 0));
+    EXPECT_NE(es()->hbrField, 0);
+}
+
+TEST_F(DocumentCommandsTest, HidingHiddenLinesMovesTheCaretOffAHiddenLine) {
+    Type("hidden");
+    Key(VK_RETURN);
+    Type("shown");
+    Key(VK_UP);
+    Send(VXM_SETSHOWHIDDEN, 1);
+    EXPECT_EQ(es()->dwCaretLine, 0u);
+    {
+        LineRecord* line = LockLineRecord(doc(), heap(), es()->wCaretLineBlock, es()->wCaretLineOffset);
+        line->fLineFlags |= LF_HIDDEN;
+        UnlockLineRecord(doc(), heap(), es()->wCaretLineBlock);
+    }
+    Send(VXM_SETSHOWHIDDEN, 0);
+    EXPECT_EQ(es()->dwCaretLine, 1u);
+    EXPECT_FALSE(es()->wViewFlags & VF_SHOWHIDDEN);
+}
+
 } // namespace
 } // namespace kw::rtc::test

@@ -543,9 +543,48 @@ TEST_F(FieldEditorTest, TextThatCannotBeTakenFromTheEditorKeepsItOpen) {
     EXPECT_EQ(Data(10), "??");
 }
 
+TEST_F(FieldEditorTest, TheTypedTextIsWhatACommitStores) {
+    Send(WM_CHAR, 'A');
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Send(VXM_COMMITFIELDEDIT), 1);
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(Data(10), "A");
+
+    OnField(0, 1);
+    Send(WM_CHAR, 'B');
+    Send(WM_KEYDOWN, VK_RETURN);
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(Data(10), "B");
+
+    // The parent is shown the typed text before it answers.
+    std::string offered;
+    const uint16_t keep[2] = {0, 0};
+    parent().answer(VXN_QUERYFIELDCHANGE, 1);
+    parent().onNotify(VXN_FIELDCHANGING, [&](const kw::test::Recorded&) {
+        const auto text = static_cast<HGLOBAL>(es()->wEventArg);
+        offered = static_cast<const char*>(GlobalLock(text));
+        GlobalUnlock(text);
+        return reinterpret_cast<LRESULT>(keep);
+    });
+    OnField(0, 1);
+    Send(WM_CHAR, 'C');
+    EXPECT_EQ(Send(VXM_COMMITFIELDEDIT), 0);
+    EXPECT_TRUE(Open());
+    EXPECT_EQ(offered, "C");
+    EXPECT_EQ(Data(10), "B");
+}
+
+TEST_F(FieldEditorTest, ASingleLineFieldKeepsTheLinesItsEditorDidNotShow) {
+    ASSERT_EQ(Send(VXM_SETFIELDDATA, 10, Ptr("x\r\ny")), 1);
+    OnField(0, 1);
+    Send(WM_CHAR, 'A');
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Send(VXM_COMMITFIELDEDIT), 1);
+    EXPECT_EQ(Data(10), "A\r\ny");
+}
+
 TEST_F(FieldEditorTest, CtrlTabStoresAndMovesToTheNextEditableField) {
-    ASSERT_EQ(Send(VXM_SETFIELDDATA, 10, Ptr("")), 1);
-    Send(WM_CHAR, ' ');
+    Send(WM_CHAR, 'Z');
     ASSERT_TRUE(Open());
     kw::test::Input input;
     input.hold(VK_CONTROL);
@@ -555,6 +594,7 @@ TEST_F(FieldEditorTest, CtrlTabStoresAndMovesToTheNextEditableField) {
     EXPECT_EQ(es()->dwCaretLine, 1u);
     EXPECT_EQ(es()->wCaretColumn, 2) << "field 11, past the field that is not editable";
     EXPECT_EQ(es()->wCaretObject, 11);
+    EXPECT_EQ(Data(10), "Z");
 }
 
 } // namespace

@@ -28,6 +28,13 @@ TEST_F(PaneTest, ShowingLaysOutThePanesAndHidingRestoresStyleAndFocus) {
     }
     ASSERT_NE(header, 0);
     ASSERT_NE(footer, 0);
+    {
+        BlockView b(body), h(header);
+        EXPECT_EQ(h.es().wUnit, b.es().wUnit) << "a pane takes the body's settings";
+        EXPECT_EQ(h.es().wLeftMarginDoc, b.es().wLeftMarginDoc);
+        EXPECT_EQ(h.es().wViewFlags & VF_WRAP, b.es().wViewFlags & VF_WRAP);
+        EXPECT_FALSE(h.es().wStateFlags & SF_MODIFIED);
+    }
     const HWND plain = Create(0, kEngineId + 1);
     EXPECT_EQ(SendMessage(plain, VXM_SHOWHEADERFOOTER, 1, 0), 0) << "a window without panes refuses";
 
