@@ -1,14 +1,52 @@
 // The fragment check on arbitrary blocks of both layouts: the first two bytes give the text
 // block's share of the input, the rest is fragment then text, each in a block of its exact size.
-// Whatever passes is walked again with the same answer and takes no more text than it has.
+// Whatever passes is walked again with the same answer, takes no more text than it has, and is
+// inserted into a fresh engine window, which must leave nothing behind.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "fuzz_desk.h"
+#include "richtext/engine/classes.h"
+#include "richtext/engine/engine_messages.h"
 #include "richtext/store/fragment_check.h"
 
 using namespace kw::rtc;
+using namespace win16;
+
+namespace {
+
+HGLOBAL BlockOf(const std::vector<uint8_t>& bytes) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes.size() ? bytes.size() : 1));
+    if (!h) std::abort();
+    if (!bytes.empty()) std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    return h;
+}
+
+void InsertIntoWindow(const std::vector<uint8_t>& fragment, const std::vector<uint8_t>& text) {
+    const HINSTANCE library = kw::fuzz::BeginRun();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "KwFragmentParent";
+    RegisterClass(&wc);
+    const HWND parent =
+        CreateWindow("KwFragmentParent", "", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, 0, 0, 0, nullptr);
+    const HWND engine = CreateWindow(kEngineClass, "", WS_CHILD | WS_VISIBLE | VXS_UNDO, 0, 0, 400, 300,
+                                     parent, 1, library, nullptr);
+    if (!engine) std::abort();
+    const HGLOBAL t = BlockOf(text), f = BlockOf(fragment);
+    WORD pair[2] = {static_cast<WORD>(t), static_cast<WORD>(f)};
+    SendMessage(engine, VXM_INSERTNATIVEFRAGMENT, 1, reinterpret_cast<LPARAM>(pair));
+    SendMessage(engine, VXM_UNDO, 0, 0);
+    GlobalFree(t);
+    GlobalFree(f);
+    DestroyWindow(parent);
+    kw::fuzz::EndRun(library);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
@@ -26,5 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       static_cast<uint32_t>(text.size()), &again) != 1 ||
         std::memcmp(&shape, &again, sizeof shape) != 0)
         std::abort();
+    InsertIntoWindow(fragment, text);
     return 0;
 }

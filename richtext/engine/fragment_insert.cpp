@@ -34,27 +34,39 @@ struct Piece {
 // it holds anything but text runs.
 bool ReadPieces(const uint8_t* f, uint32_t size, const uint8_t* text, uint32_t textSize,
                 std::vector<COLORREF>* colours, std::vector<Piece>* out) {
-    if (size < 52 || U32(f + 8) != kCurrentFragmentVersion) return false;
+    if (size < 52 || U32(f) != kFragmentMarker || U32(f + 8) != kCurrentFragmentVersion) return false;
+    // Every read is bounded here too: a layout the check reads differently must not run past the block.
+    uint64_t at = 52;
+    auto fits = [&](uint64_t n) { return at + n <= size; };
     const uint32_t lines = U32(f + 4);
-    uint32_t at = 52;
-    const uint16_t fontCount = U16(f + 48);
-    at += fontCount * 58u;
+    at += U16(f + 48) * 58ull;
+    if (!fits(4)) return false;
     const uint32_t colourCount = U32(f + at);
     at += 4;
+    if (colourCount > 0xFF || !fits(colourCount * 4ull)) return false;
     for (uint32_t i = 0; i < colourCount; ++i, at += 4) colours->push_back(U32(f + at));
     // The text ends at its NUL, as the check counted it.
     textSize = static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(text), textSize));
     uint32_t t = 0;
     for (uint32_t n = 0; n < lines; ++n) {
+        if (!fits(10)) return false;
         const uint16_t flags = U16(f + at + 6);
         at += 10;
-        if (flags & LF_RULER) at += 2 + f[at] * 10u;
-        if (flags & LF_PARADATA) at += 4 + U32(f + at);
+        if (flags & LF_RULER) {
+            if (!fits(2)) return false;
+            at += 2 + f[at] * 10ull;
+        }
+        if (flags & LF_PARADATA) {
+            if (!fits(4)) return false;
+            at += 4ull + U32(f + at);
+        }
         for (;;) {
+            if (!fits(12)) return false;
             const uint8_t* run = f + at;
             at += 12;
             const uint16_t kind = U16(run + 4), length = U16(run + 6);
-            if (kind == RK_MARK3 || kind == RK_MARK4 || kind >= RK_LINE) return false;
+            if (kind == RK_MARK3 || kind == RK_MARK4 || kind >= RK_LINE || length > textSize - t)
+                return false;
             Piece p{std::string(reinterpret_cast<const char*>(text) + t, length), kind, run[8], run[9],
                     U16(run + 10)};
             // Field marks mean nothing without the objects this path leaves to the plain text.
@@ -77,6 +89,7 @@ bool ReadPieces(const uint8_t* f, uint32_t size, const uint8_t* text, uint32_t t
 
 // For each fragment font the document's index; a font the table cannot take maps to 0.
 std::vector<uint16_t> MapFonts(const FitContext& w, const uint8_t* f) {
+    // ReadPieces has found the font records inside the block.
     std::vector<uint16_t> map;
     FontTable* table = FontTableOf(w.doc);
     const uint16_t count = U16(f + 48);

@@ -259,6 +259,8 @@ TEST_F(FragmentWriterTest, APastedFragmentKeepsTheAttributesAndColoursOfItsRuns)
         SetRuns(line, {{RK_TEXT, 2}, {RK_TEXT, 3, FS_BOLD, 0, red}});
         UnlockLineRecord(doc(), heap(), PosBlock(pos));
     }
+    es()->wOptionFlags |= OF_UNDO;
+    ASSERT_TRUE(doc()->lpUndoList);
     Select(0, 1, 1, 2);
     Send(WM_COPY);
     es()->wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
@@ -283,6 +285,8 @@ TEST_F(FragmentWriterTest, APastedFragmentKeepsTheAttributesAndColoursOfItsRuns)
     }
     const std::string bold = std::to_string(FS_BOLD) + "/" + std::to_string(red);
     EXPECT_EQ(runs, "6/0/0 3/" + bold + " | 2/0/0 | ");
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Text(), "abcde|line1|line2");
 }
 
 } // namespace
