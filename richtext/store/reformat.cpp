@@ -139,7 +139,7 @@ int16_t RunWalk(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     ProgressRecord progress{};
     // A parent may destroy the window inside any notification of the walk; nothing touches the
     // block after that.
-    auto gone = [hwnd] { return hwnd && !StillHasBlock(hwnd); };
+    auto gone = [hwnd] { return hwnd && !IsWindow(hwnd); };
     const uint32_t total = es->dwLineCount ? es->dwLineCount : 1;
     const uint32_t step = total / 100 ? total / 100 : 1;
     uint32_t processed = 0;
