@@ -1,13 +1,8 @@
 // The BMP file reader on arbitrary file bytes: what it accepts is a packed DIB whose header,
 // colour table and bits fill its block exactly and draw inside the device; nothing leaks.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
-#include <unistd.h>
-
+#include "fuzz_picture_device.h"
 #include "richtext/print/dib_routines.h"
 #include "win16/gdi/gdi.h"
 #include "win16/handles.h"
@@ -17,49 +12,12 @@
 
 using namespace win16;
 
-namespace {
-
-struct Device {
-    std::string folder;
-    HDC dc = 0;
-    HBITMAP bitmap = 0;
-    HGDIOBJ old = 0;
-    Device() {
-        ext::ResetLayer();
-        gdi::SetJournalDefault(false);
-        folder =
-            (std::filesystem::temp_directory_path() / ("kw-fuzz-bmp-" + std::to_string(getpid()))).string();
-        std::filesystem::create_directories(folder);
-        ext::MapDrive('C', folder);
-        HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-        dc = CreateCompatibleDC(screen);
-        bitmap = CreateCompatibleBitmap(screen, 16, 16);
-        old = SelectObject(dc, bitmap);
-        DeleteDC(screen);
-    }
-    ~Device() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        std::filesystem::remove_all(folder);
-    }
-};
-
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
-
-} // namespace
+using kw::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Device device;
+    static kw::fuzz::PictureDevice device("bmp", 16, 16, false);
     if (size > (1u << 16)) return 0;
-    {
-        FILE* f = std::fopen((device.folder + "/PIC.BMP").c_str(), "wb");
-        if (!f) return 0;
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    if (!device.WriteInput("PIC.BMP", data, size)) return 0;
     const auto before = ext::handleStats();
     HGLOBAL dib = kw::rtc::ReadDibFile("C:\\PIC.BMP");
     Check(ext::OpenFileCount() == 0);

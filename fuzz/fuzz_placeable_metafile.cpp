@@ -2,13 +2,8 @@
 // each size option on a DC that records what it draws: nothing reads past the file or the
 // metafile, and nothing leaks.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
-#include <unistd.h>
-
+#include "fuzz_picture_device.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/print/metafile_routines.h"
 #include "richtext/print/picture_object.h"
@@ -20,48 +15,12 @@
 
 using namespace win16;
 
-namespace {
-
-struct Device {
-    std::string folder;
-    HDC dc = 0;
-    HBITMAP bitmap = 0;
-    HGDIOBJ old = 0;
-    Device() {
-        ext::ResetLayer();
-        folder =
-            (std::filesystem::temp_directory_path() / ("kw-fuzz-wmf-" + std::to_string(getpid()))).string();
-        std::filesystem::create_directories(folder);
-        ext::MapDrive('C', folder);
-        HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-        dc = CreateCompatibleDC(screen);
-        bitmap = CreateCompatibleBitmap(screen, 48, 32);
-        old = SelectObject(dc, bitmap);
-        DeleteDC(screen);
-    }
-    ~Device() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        std::filesystem::remove_all(folder);
-    }
-};
-
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
-
-} // namespace
+using kw::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Device device;
+    static kw::fuzz::PictureDevice device("wmf", 48, 32, true);
     if (size > (1u << 17)) return 0;
-    {
-        FILE* f = std::fopen((device.folder + "/PIC.WMF").c_str(), "wb");
-        if (!f) return 0;
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    if (!device.WriteInput("PIC.WMF", data, size)) return 0;
     const auto before = ext::handleStats();
     PLACEABLEMETAHEADER header{};
     HMETAFILE mf = kw::rtc::ReadPlaceableMetafile("C:\\PIC.WMF", &header);
