@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "richtext/engine/cut.h"
 #include "richtext/engine/field_editor.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
@@ -188,6 +189,8 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
             es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
             SetSelectionActive(es, w.sel, 0);
             RefreshView(w.hwnd, es, 0);
+        } else if (es->wOptionFlags & OF_SHIFTDELETECUTS) {
+            if (!CutSelection(w, 1)) return 0;
         } else {
             bool refused = false;
             if (!DeleteSelection(w, 1, fUndo, &refused)) return 0;
