@@ -327,7 +327,8 @@ void RescaleForPrinter(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     uint32_t done = 0;
     ForEachLine(doc, heap, [&](LineRecord* line) {
         RunCursor runs(heap, doc->hglbRunTable);
-        for (uint16_t rb = line->wFirstRunBlock, ro = line->wFirstRunOffset; ro != 0;) {
+        uint32_t left = RunWalkLimit(doc->hglbRunTable);
+        for (uint16_t rb = line->wFirstRunBlock, ro = line->wFirstRunOffset; ro != 0 && left > 0; --left) {
             const TextRun* r = runs.At(rb, ro);
             if (!r) break;
             if (r->wKind >= RK_FIELD && r->mhObject && SegmentOfHandle(heap, r->mhObject)) {
