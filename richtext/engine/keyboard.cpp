@@ -3,6 +3,7 @@
 #include "richtext/engine/caret_move.h"
 #include "richtext/engine/cut.h"
 #include "richtext/engine/deletion.h"
+#include "richtext/engine/field_attributes.h"
 #include "richtext/engine/field_editor.h"
 #include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/paste.h"
@@ -39,6 +40,17 @@ int16_t Result(int16_t r) {
     return r ? 1 : -1;
 }
 
+// Ctrl+Tab with the field editor closed: the caret to the next visible editable field (Shift: the
+// previous one). The open editor handles the key itself.
+void NextFieldByTab(const FitContext& w) {
+    const uint8_t flags =
+        static_cast<uint8_t>((GetKeyState(VK_SHIFT) < 0 ? 0 : LFS_FORWARD) | LFS_EDITABLE | LFS_VISIBLE);
+    uint16_t column = 0;
+    uint32_t line = 0;
+    if (LocateField(w.hwnd, w.doc, w.es, w.heap, nullptr, &column, &line, flags))
+        SelectRange(w.hwnd, w.doc, w.es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), column, line);
+}
+
 int16_t KeyTab(const FitContext& w, CaretSnapshot*) {
     EditState* es = w.es;
     if (DisplayOnly(es)) {
@@ -48,7 +60,9 @@ int16_t KeyTab(const FitContext& w, CaretSnapshot*) {
     es->wStateFlags |= SF_DEFERNOTIFY;
     int16_t r = 1;
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-    if (!(es->wStateFlags & SF_FIELDEDITOR) && !ctrl) {
+    if (ctrl) {
+        if (!(es->wStateFlags & SF_FIELDEDITOR)) NextFieldByTab(w);
+    } else if (!(es->wStateFlags & SF_FIELDEDITOR)) {
         LineRecord* line = LockLineRecord(w.doc, w.heap, es->wCaretLineBlock, es->wCaretLineOffset);
         // A protected paragraph refuses a typed tab as it refuses a typed character.
         const bool refuses = line && CaretLineRefusesTyping(w, line);
