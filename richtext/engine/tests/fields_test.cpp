@@ -763,3 +763,36 @@ TEST_F(FieldEditorTest, CtrlTabStoresAndMovesToTheNextEditableField) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(FieldEditorTest, CtrlTabWithTheEditorClosedWalksTheEditableFieldsBothWays) {
+    struct Step {
+        bool shift;
+        uint32_t line;
+        uint16_t column;
+        uint16_t object;
+    } steps[] = {
+        {false, 1, 2, 11}, // past the field that is not editable
+        {false, 0, 1, 10}, // round to the first
+        {true, 1, 2, 11},  // backwards round to the last
+        {true, 0, 1, 10},
+    };
+    kw::test::Input input(false);
+    for (const Step& s : steps) {
+        input.hold(VK_CONTROL);
+        input.hold(VK_SHIFT, s.shift);
+        Send(WM_KEYDOWN, VK_TAB);
+        input.hold(VK_SHIFT, false);
+        input.hold(VK_CONTROL, false);
+        EXPECT_FALSE(Open());
+        EXPECT_EQ(es()->dwCaretLine, s.line);
+        EXPECT_EQ(es()->wCaretColumn, s.column);
+        EXPECT_EQ(es()->wCaretObject, s.object);
+    }
+    EXPECT_EQ(Text(0).find('\t'), std::string::npos) << "Ctrl+Tab types no tab";
+}
+
+} // namespace
+} // namespace kw::rtc::test
