@@ -268,8 +268,13 @@ void HLink(HWND hwnd, DocContext*, EditState* es, MemoryManager*) {
     UpdateHScrollBar(hwnd, es);
 }
 
+void TopLink(HWND, DocContext* doc, EditState* es, MemoryManager* heap) {
+    RememberViewTop(doc, es, heap);
+}
+
 int16_t JoinView(HINSTANCE) {
     ViewLinks links{};
+    links.rememberViewTop = &TopLink;
     links.updateVScrollBar = &VLink;
     links.updateHScrollBar = &HLink;
     SetViewLinks(links);
