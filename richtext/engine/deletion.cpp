@@ -217,7 +217,12 @@ int16_t Finish(const Work& w, uint32_t oldCount, uint32_t oldLine) {
     }
     if (!StillHasBlock(w.hwnd)) return 1;
     if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);
-    if (!repainted) FieldEditorFitAfterEdit(w.hwnd, w.doc, es, w.heap, w.ps);
+    if (!repainted) {
+        if ((es->wStateFlags & SF_HOSTSTYLE) && (es->wOptionFlags & OF_NOFITONDELETE))
+            FieldEditorFitHeight(w.hwnd, w.doc, es, w.heap);
+        else
+            FieldEditorFitAfterEdit(w.hwnd, w.doc, es, w.heap, w.ps);
+    }
     if ((es->dwCaretLine != oldLine || es->dwLineCount != oldCount) && View().updateVScrollBar)
         View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
     return 1;
