@@ -272,7 +272,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!target || !IsWindow(target)) continue;
         // The blocks handed out through the pointer are the caller's to free.
         // A record of pointers would hold junk ones: it is sent empty.
-        if (msg == VXM_SETDOCINFO && lParam) std::fill(gScratch, gScratch + 64, 0);
+        if ((msg == VXM_SETDOCINFO || msg == VXM_INSERTFIELD) && lParam)
+            std::fill(gScratch, gScratch + 64, 0);
         const int handedOut = HandedOutBlocks(msg);
         if (handedOut) std::fill(gScratch, gScratch + handedOut * sizeof(HGLOBAL), 0);
         SendMessage(target, msg, wParam, lParam);

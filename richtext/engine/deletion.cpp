@@ -17,6 +17,7 @@
 #include "richtext/store/line_store.h"
 #include "richtext/store/memory_manager.h"
 #include "richtext/store/notify.h"
+#include "richtext/store/store_cursor.h"
 #include "richtext/store/utilities.h"
 #include "richtext/store/view_links.h"
 
@@ -122,7 +123,7 @@ bool RemoveByte(const Work& w, LineRecord* line, uint16_t at) {
 
 uint32_t LastRunOf(const Work& w, const LineRecord* line) {
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
-    while (o) {
+    for (uint32_t left = RunWalkLimit(w.doc->hglbRunTable); o && left > 0; --left) {
         const TextRun* run = LockRunRecord(w.doc, w.heap, b, o);
         if (!run) return 0;
         const uint16_t nb = run->wNextBlock, no = run->wNextOffset;
@@ -218,7 +219,12 @@ int16_t Finish(const Work& w, uint32_t oldCount, uint32_t oldLine) {
     }
     if (!StillHasBlock(w.hwnd)) return 1;
     if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);
-    if (!repainted) FieldEditorFitAfterEdit(w.hwnd, w.doc, es, w.heap, w.ps);
+    if (!repainted) {
+        if ((es->wStateFlags & SF_HOSTSTYLE) && (es->wOptionFlags & OF_NOFITONDELETE))
+            FieldEditorFitHeight(w.hwnd, w.doc, es, w.heap);
+        else
+            FieldEditorFitAfterEdit(w.hwnd, w.doc, es, w.heap, w.ps);
+    }
     if ((es->dwCaretLine != oldLine || es->dwLineCount != oldCount) && View().updateVScrollBar)
         View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
     return 1;

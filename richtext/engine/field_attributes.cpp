@@ -287,6 +287,8 @@ int16_t SetFieldsWidth(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     }
     CaretXFromColumn(doc, es, heap, ps);
     UpdateCaretContext(hwnd, doc, es, heap, sel, ps, nullptr, 0, 0, 1, 0);
+    if ((es->wMiscFlags & MF_OBJECTFRAME) && View().caretObjectRect)
+        View().caretObjectRect(doc, es, heap, ps);
     NotifyParent(hwnd, VXN_FIELDWIDTHSSET, es, reported);
     if (StillHasBlock(hwnd) && (es->wStateFlags & SF_DRAWING)) {
         RefreshView(hwnd, es, 0);

@@ -1,7 +1,12 @@
 #include "richtext/engine/keyboard.h"
 
 #include "richtext/engine/caret_move.h"
+#include "richtext/engine/cut.h"
 #include "richtext/engine/deletion.h"
+#include "richtext/engine/field_attributes.h"
+#include "richtext/engine/field_editor.h"
+#include "richtext/engine/fragment_writer.h"
+#include "richtext/engine/paste.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/undo_list.h"
 #include "richtext/engine/view_helpers.h"
@@ -35,6 +40,17 @@ int16_t Result(int16_t r) {
     return r ? 1 : -1;
 }
 
+// Ctrl+Tab with the field editor closed: the caret to the next visible editable field (Shift: the
+// previous one). The open editor handles the key itself.
+void NextFieldByTab(const FitContext& w) {
+    const uint8_t flags =
+        static_cast<uint8_t>((GetKeyState(VK_SHIFT) < 0 ? 0 : LFS_FORWARD) | LFS_EDITABLE | LFS_VISIBLE);
+    uint16_t column = 0;
+    uint32_t line = 0;
+    if (LocateField(w.hwnd, w.doc, w.es, w.heap, nullptr, &column, &line, flags))
+        SelectRange(w.hwnd, w.doc, w.es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), column, line);
+}
+
 int16_t KeyTab(const FitContext& w, CaretSnapshot*) {
     EditState* es = w.es;
     if (DisplayOnly(es)) {
@@ -44,7 +60,9 @@ int16_t KeyTab(const FitContext& w, CaretSnapshot*) {
     es->wStateFlags |= SF_DEFERNOTIFY;
     int16_t r = 1;
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-    if (!(es->wStateFlags & SF_FIELDEDITOR) && !ctrl) {
+    if (ctrl) {
+        if (!(es->wStateFlags & SF_FIELDEDITOR)) NextFieldByTab(w);
+    } else if (!(es->wStateFlags & SF_FIELDEDITOR)) {
         LineRecord* line = LockLineRecord(w.doc, w.heap, es->wCaretLineBlock, es->wCaretLineOffset);
         // A protected paragraph refuses a typed tab as it refuses a typed character.
         const bool refuses = line && CaretLineRefusesTyping(w, line);
@@ -88,6 +106,9 @@ int16_t DeleteAtCaret(const FitContext& w, bool forward) {
     EditState* es = w.es;
     PageSetup* ps = const_cast<PageSetup*>(w.ps);
     if (es->wStateFlags & SF_SELECTION) {
+        // The option swaps which of the plain and shifted keys puts the selection on the clipboard.
+        const bool shift = GetKeyState(VK_SHIFT) < 0;
+        if (shift == ((es->wOptionFlags & OF_SHIFTDELETECUTS) != 0)) return CutSelection(w, 1);
         bool refused = false;
         return DeleteSelection(w, 1, 1, &refused);
     }
@@ -113,8 +134,21 @@ int16_t KeyEscape(const FitContext& w, CaretSnapshot*) {
 int16_t KeyInsert(const FitContext& w, CaretSnapshot*) {
     EditState* es = w.es;
     if (!(es->wStateFlags & SF_READY)) return 1;
-    if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0) return 1;
-    if (!DisplayOnly(es)) NotifyParent(w.hwnd, VXN_INSERTKEY, es, es->wViewFlags & VF_INSERT);
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (shift && !DisplayOnly(es)) return Result(PasteFromClipboard(w));
+    if (DisplayOnly(es) && !(es->wOptionFlags & OF_CARETINDISPLAYONLY)) return 1;
+    if (GetKeyState(VK_CONTROL) < 0) {
+        if (!(es->wStateFlags & SF_SELECTION) && es->wCaretObject != RK_PICTURE) {
+            NotifyParent(w.hwnd, VXN_NOSELECTION, es);
+            return 1;
+        }
+        HGLOBAL text = 0, fragment = 0;
+        if (!CopyRangeToGlobal(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, &text, &fragment, 1)) return -1;
+        if (text || fragment) CopyToClipboard(w.hwnd, es, fragment, text, 0);
+        DrawStatusNumbers(w.hwnd, es);
+        return 1;
+    }
+    if (!shift && !DisplayOnly(es)) NotifyParent(w.hwnd, VXN_INSERTKEY, es, es->wViewFlags & VF_INSERT);
     return 1;
 }
 
@@ -233,10 +267,14 @@ LRESULT ProcessSysKeyDown(const FitContext& w, WPARAM vk, LPARAM data) {
     if (vk == VK_BACK) {
         // Alt+Backspace undoes one step.
         auto* list = RecordingUndoList(w.doc, w.es);
-        if (list && UndoCanUndo(list) && CommitPendingEdit(w))
-            UndoRun(list, 0);
-        else
-            MessageBeep(0);
+        if (list && UndoCanUndo(list)) {
+            PageSetup* ps = const_cast<PageSetup*>(w.ps);
+            const int16_t wrap = (w.es->wViewFlags & VF_WRAP) ? 1 : 0;
+            if (FieldEditCommit(w.hwnd, w.doc, w.es, w.heap, w.sel, ps, wrap) && CommitPendingEdit(w))
+                UndoRun(list, 0);
+            return 0;
+        }
+        MessageBeep(0);
     }
     return DefWindowProc(w.hwnd, WM_SYSKEYDOWN, vk, data);
 }

@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "richtext/engine/cut.h"
 #include "richtext/engine/field_editor.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/caret_place.h"
 #include "richtext/store/char_format.h"
 #include "richtext/store/edit_record.h"
+#include "richtext/store/font_table.h"
 #include "richtext/store/line_measure.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
@@ -94,6 +96,34 @@ uint8_t* OpenGap(const FitContext& w, LineRecord* line, uint16_t column, uint16_
 
 int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo);
 
+// How the run before the caret differs from the caret style (FC_* bits); an object's run always
+// differs in style.
+uint16_t TypedStyleChange(const FitContext& w, const LineRecord* line, uint16_t column) {
+    uint16_t start = 0, rb = 0, ro = 0;
+    LocateTextPos(w.doc, w.heap, line, column ? static_cast<uint16_t>(column - 1) : 0, &start, &rb, &ro);
+    if (!ro) return 0;
+    RunCursor runs(w.heap, w.doc->hglbRunTable);
+    const TextRun* r = runs.At(rb, ro);
+    if (!r) return 0;
+    if (IsObjectKind(r->wKind)) return FC_STYLE;
+    const EditState* es = w.es;
+    uint16_t diff = 0;
+    if (r->wFont != es->wCaretFont)
+        diff =
+            FontTableOf(w.doc) ? CompareFontEntries(FontTableOf(w.doc), r->wFont, es->wCaretFont) : FC_FACE;
+    if (r->bAttr != es->bCaretAttr || r->wKind != es->wCaretObject || r->bColor != es->bCaretColor)
+        diff |= FC_STYLE;
+    return diff;
+}
+
+void NotifyTypedStyle(const FitContext& w, uint16_t diff) {
+    if (diff & FC_FACE)
+        NotifyParent(w.hwnd, VXN_FONTCHANGED, w.es);
+    else if (diff & FC_SIZE)
+        NotifyParent(w.hwnd, VXN_FONTSIZECHANGED, w.es);
+    if ((diff & FC_STYLE) && StillHasBlock(w.hwnd)) NotifyParent(w.hwnd, VXN_CHARFORMATCHANGED, w.es);
+}
+
 } // namespace
 
 FitContext WorkerOf(HWND hwnd, EngineBlock* b) {
@@ -156,16 +186,19 @@ int16_t InsertChar(const FitContext& w, uint16_t ch, int16_t fUndo) {
     EditState* es = w.es;
     const uint32_t oldScrollX = es->dwScrollX, oldLine = es->dwCaretLine, oldCount = es->dwLineCount;
     int16_t result = InsertCharCore(w, ch, fUndo);
+    // A style notification may have closed the window.
+    const auto alive = [&w] { return !w.hwnd || StillHasBlock(w.hwnd); };
     // Characters typed ahead go in as one batch, laid out and painted once before anything else
     // runs, through the same filter as a typed character.
     MSG m{};
-    while (result && es->wTypeAhead < 100 && w.hwnd &&
+    while (result && alive() && es->wTypeAhead < 100 && w.hwnd &&
            PeekMessage(&m, w.hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD) &&
            PeekMessage(&m, w.hwnd, WM_CHAR, WM_CHAR, PM_REMOVE | PM_NOYIELD)) {
         ++es->wTypeAhead;
         if (IsTypedByte(static_cast<uint8_t>(m.wParam)) && es->wCaretObject < RK_LINE)
             result = InsertCharCore(w, static_cast<uint16_t>(m.wParam), fUndo);
     }
+    if (!alive()) return result;
     es->wTypeAhead = 0;
     if (!FinishEdit(w, oldScrollX, oldLine, oldCount)) return 0;
     return result;
@@ -188,6 +221,8 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
             es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
             SetSelectionActive(es, w.sel, 0);
             RefreshView(w.hwnd, es, 0);
+        } else if (es->wOptionFlags & OF_SHIFTDELETECUTS) {
+            if (!CutSelection(w, 1)) return 0;
         } else {
             bool refused = false;
             if (!DeleteSelection(w, 1, fUndo, &refused)) return 0;
@@ -253,12 +288,14 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
         if (line->wFirstRunOffset) AdjustRunsAfterEdit(w.hwnd, w.doc, es, w.heap, line, usedBefore, fill, 0);
         line->UsedLen = static_cast<uint16_t>(line->UsedLen + 1);
     }
+    const uint16_t styleChange = TypedStyleChange(w, line, column);
     const int32_t before = LineHeight(*line);
     if (!SplitMergeRuns(w.hwnd, w.doc, es, w.heap, line, 1)) return 0;
     AddDocHeight(es, LineHeight(*line) - before);
     NoteHeight(es, line);
     es->wCaretColumn = static_cast<uint16_t>(column + 1);
     SetCaretX(w, line);
+    NotifyTypedStyle(w, styleChange);
     return 1;
 }
 

@@ -11,6 +11,7 @@ const bool kLinked = [] {
     links.pictureClipRect = &PictureClipRect;
     links.drawBackgroundBitmap = &DrawBackgroundBitmap;
     links.drawPictureFrame = &DrawPictureFrame;
+    links.caretObjectRect = &GetCaretObjectRect;
     SetViewLinks(links);
     return true;
 }();

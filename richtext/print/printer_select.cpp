@@ -321,13 +321,16 @@ void BroadcastPrinterChange(HWND hwnd) {
 
 void RescaleForPrinter(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps) {
     if (!ps->lBaseScale) return;
+    auto gone = [hwnd] { return hwnd && !IsWindow(hwnd); };
     ProgressRecord progress{};
     ProgressBegin(hwnd, es, &progress, IDS_PRINTERADJUST);
+    if (gone()) return;
     const uint32_t step = es->dwLineCount / 100 ? es->dwLineCount / 100 : 1;
     uint32_t done = 0;
     ForEachLine(doc, heap, [&](LineRecord* line) {
         RunCursor runs(heap, doc->hglbRunTable);
-        for (uint16_t rb = line->wFirstRunBlock, ro = line->wFirstRunOffset; ro != 0;) {
+        uint32_t left = RunWalkLimit(doc->hglbRunTable);
+        for (uint16_t rb = line->wFirstRunBlock, ro = line->wFirstRunOffset; ro != 0 && left > 0; --left) {
             const TextRun* r = runs.At(rb, ro);
             if (!r) break;
             if (r->wKind >= RK_FIELD && r->mhObject && SegmentOfHandle(heap, r->mhObject)) {
@@ -361,8 +364,12 @@ void RescaleForPrinter(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
         if (++done % step == 0)
             ProgressStep(hwnd, es, &progress,
                          static_cast<uint16_t>(es->dwLineCount ? done * 100 / es->dwLineCount : 100));
+        // The parent may have destroyed the window in the progress notification.
+        return !gone();
     });
+    if (gone()) return;
     ProgressEnd(hwnd, es, &progress);
+    if (gone()) return;
     if (Steps().rescalePictures) Steps().rescalePictures(hwnd, doc, es, heap, ps);
 }
 
@@ -391,6 +398,7 @@ int16_t ApplyPrinterChange(HWND hwnd, DocContext* doc, EditState* es, MemoryMana
         es->wTopMarginDoc = static_cast<uint16_t>(LayoutToDoc(es->wTopMargin, ps.wLayoutDpiY, es->wUnit));
     }
     if (rescaled) RescaleForPrinter(hwnd, doc, es, heap, &ps);
+    if (!StillHasBlock(hwnd)) return 0;
     if (es->wViewFlags & VF_WRAP) ReformatDocument(hwnd, doc, es, heap, sel, &ps, 0);
     if (!StillHasBlock(hwnd)) return 0;
     NotifyCaretRulerChanged(hwnd, doc, es, heap);

@@ -72,7 +72,7 @@ bool CutRunsAfter(const FitContext& fc, LineRecord* line, uint16_t k, uint32_t* 
     {
         RunCursor runs(fc.heap, fc.doc->hglbRunTable);
         uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
-        while (o != 0) {
+        for (uint32_t left = RunWalkLimit(fc.doc->hglbRunTable); o != 0 && left > 0; --left) {
             const TextRun* r = runs.At(b, o);
             if (!r) return false;
             rb = b;
@@ -110,7 +110,7 @@ uint32_t LastRunOf(const FitContext& fc, const LineRecord* line) {
     RunCursor runs(fc.heap, fc.doc->hglbRunTable);
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
     uint32_t last = 0;
-    while (o != 0) {
+    for (uint32_t left = RunWalkLimit(fc.doc->hglbRunTable); o != 0 && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         last = PackPos(b, o);
@@ -247,7 +247,7 @@ int16_t TEXTLINEFIT(const FitContext& fc, BreakParam* bp, uint32_t linePos, cons
     int16_t objectStop = 0;
     RunCursor runs(fc.heap, fc.doc->hglbRunTable);
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
-    while (o != 0) {
+    for (uint32_t left = RunWalkLimit(fc.doc->hglbRunTable); o != 0 && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         m.run = r;
@@ -348,7 +348,7 @@ int16_t FitLineHead(const FitContext& fc, BreakParam* bp, uint32_t lowerPos, con
     int16_t objectStop = 0;
     RunCursor runs(fc.heap, fc.doc->hglbRunTable);
     uint16_t b = lower->wFirstRunBlock, o = lower->wFirstRunOffset;
-    while (o != 0) {
+    for (uint32_t left = RunWalkLimit(fc.doc->hglbRunTable); o != 0 && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         m.run = r;

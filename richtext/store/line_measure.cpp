@@ -92,7 +92,7 @@ void MeasureLineWidth(const LineScope& scope, uint16_t n, int32_t* screen, int32
     uint16_t b = scope.line->wFirstRunBlock, o = scope.line->wFirstRunOffset;
     uint16_t counted = 0;
     const TextRun* last = nullptr;
-    while (o != 0 && counted < n) {
+    for (uint32_t left = RunWalkLimit(scope.doc->hglbRunTable); o != 0 && counted < n && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         m.run = r;
@@ -155,7 +155,8 @@ int32_t LineColumnToX(DocContext* doc, EditState* es, MemoryManager* heap, const
         uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
         uint16_t counted = 0;
         const TextRun* last = nullptr;
-        while (o != 0 && counted < column) {
+        for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && counted < column && left > 0;
+             --left) {
             const TextRun* r = runs.At(b, o);
             if (!r) break;
             m.run = r;
@@ -200,7 +201,7 @@ uint16_t LineXToColumn(DocContext* doc, EditState* es, MemoryManager* heap, cons
     uint16_t column = 0;
     RunCursor runs(heap, doc->hglbRunTable);
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
-    while (o != 0) {
+    for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         const int32_t runStartS = sx, runStartL = lx;
@@ -300,7 +301,7 @@ int16_t BuildJustifyTable(const LineScope& scope) {
     RunCursor runs(scope.heap, doc->hglbRunTable);
     uint16_t b = scope.line->wFirstRunBlock, o = scope.line->wFirstRunOffset;
     uint16_t offset = 0;
-    while (o != 0 && offset < used) {
+    for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && offset < used && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         m.run = r;
@@ -379,7 +380,7 @@ int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, Line
     FontTable* table = FontTableOf(doc);
     RunCursor runs(heap, doc->hglbRunTable);
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
-    while (o != 0) {
+    for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         if (r->wKind <= RK_MARK4) {

@@ -4,6 +4,7 @@
 // index, byte offset) pairs, so blocks may move or be swapped out without fixing links.
 // The record at offset 0 of line block 0 is always the document's last line.
 #include <cstdint>
+#include <type_traits>
 
 #include "richtext/store/memory_manager.h"
 #include "richtext/store/rtc_api.h"
@@ -184,7 +185,9 @@ KW_RTC_API int16_t StepToVisibleLine(DocContext* doc, EditState* es, MemoryManag
                                      uint16_t* outOffset, uint32_t* lineNumber, int16_t* pageEnds,
                                      int16_t fForward);
 
-// Calls fn(LineRecord*) for every line from the first to the last, each locked for the call.
+// Calls fn(LineRecord*) for every line from the first to the last, each locked for the call. A fn
+// that answers bool stops the walk with false, which says the document is gone: nothing of it,
+// not even the line's lock, is touched again.
 template <class F> void ForEachLine(DocContext* doc, MemoryManager* heap, F fn) {
     const LineRecord* last = LockLineRecord(doc, heap, 0, 0);
     if (!last) return;
@@ -193,7 +196,11 @@ template <class F> void ForEachLine(DocContext* doc, MemoryManager* heap, F fn) 
     for (;;) {
         LineRecord* line = LockLineRecord(doc, heap, b, o);
         if (!line) return;
-        fn(line);
+        if constexpr (std::is_same_v<decltype(fn(line)), bool>) {
+            if (!fn(line)) return;
+        } else {
+            fn(line);
+        }
         const uint16_t nb = line->wNextBlock, no = line->wNextOffset;
         UnlockLineRecord(doc, heap, b);
         if (b == 0 && o == 0) return;

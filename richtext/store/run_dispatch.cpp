@@ -109,7 +109,7 @@ void MeasureTabSegment(RunMeasure* m) {
     uint16_t counted = 0;
     uint16_t offset = static_cast<uint16_t>(m->offset + 1);
     int32_t sx = m->screenX, lx = m->layoutX;
-    while (o != 0 && counted < limit) {
+    for (uint32_t left = RunWalkLimit(m->doc->hglbRunTable); o != 0 && counted < limit && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r || r->wKind == RK_TAB) break;
         RunMeasure part = *m;

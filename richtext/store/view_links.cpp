@@ -19,6 +19,7 @@ void SetViewLinks(const ViewLinks& links) {
     Take(t.pictureClipRect, links.pictureClipRect);
     Take(t.drawBackgroundBitmap, links.drawBackgroundBitmap);
     Take(t.drawPictureFrame, links.drawPictureFrame);
+    Take(t.caretObjectRect, links.caretObjectRect);
     Take(t.refreshView, links.refreshView);
     Take(t.placeCaret, links.placeCaret);
     Take(t.rememberViewTop, links.rememberViewTop);

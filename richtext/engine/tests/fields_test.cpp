@@ -9,6 +9,7 @@
 #include "richtext/engine/field_editor.h"
 #include "richtext/engine/field_messages.h"
 #include "richtext/engine/fields.h"
+#include "richtext/engine/services_print.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/layout_units.h"
 #include "richtext/store/line_measure.h"
@@ -103,6 +104,59 @@ TEST_F(FieldTest, InsertingAFieldRefusesLowIdsAndGivesANewEntryItsPlaceholder) {
     EXPECT_EQ(fr.bFormat, 1);
     EXPECT_EQ(Value(), "??");
     EXPECT_EQ(Runs(Walk()[0]), "0:1 10:1 0:1");
+}
+
+TEST_F(FieldTest, AFieldTypedOverTheSelectionRemovesItFirst) {
+    struct Case {
+        const char* name;
+        bool replaces, cuts;
+        const char* text;
+        const char* clipboard;
+    };
+    const Case cases[] = {
+        {"kept text", false, false,
+         "abc\x01"
+         "d",
+         ""},
+        {"deleted", true, false,
+         "a\x01"
+         "d",
+         ""},
+        {"cut", true, true,
+         "a\x01"
+         "d",
+         "bc"},
+    };
+    Build({"abcd", "abcd", "abcd"});
+    uint32_t line = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(OpenClipboard(0));
+        EmptyClipboard();
+        CloseClipboard();
+        es()->wPaneFlags = static_cast<uint16_t>(c.replaces ? es()->wPaneFlags | PF_TYPEREPLACES
+                                                            : es()->wPaneFlags & ~PF_TYPEREPLACES);
+        es()->wOptionFlags = static_cast<uint16_t>(c.cuts ? es()->wOptionFlags | OF_SHIFTDELETECUTS
+                                                          : es()->wOptionFlags & ~OF_SHIFTDELETECUTS);
+        sel()->dwLineA = line;
+        sel()->wColumnA = 1;
+        sel()->dwLineB = line;
+        sel()->wColumnB = 3;
+        es()->wStateFlags |= SF_SELECTION;
+        Caret(line, 3);
+        EXPECT_EQ(Send(VXM_INSERTFIELDPACKED, 0x240A, 0), 1);
+        EXPECT_FALSE(es()->wStateFlags & SF_SELECTION);
+        EXPECT_EQ(Text(line), c.text);
+        ++line;
+        std::string clip;
+        ASSERT_TRUE(OpenClipboard(0));
+        if (HANDLE h = GetClipboardData(CF_TEXT)) {
+            clip = static_cast<const char*>(GlobalLock(h));
+            GlobalUnlock(h);
+        }
+        CloseClipboard();
+        EXPECT_EQ(clip, c.clipboard);
+    }
 }
 
 TEST_F(FieldTest, ACaretPastTheLineEndPadsWithBlanksFirst) {
@@ -366,6 +420,37 @@ TEST_F(FieldTest, WidthsAreGivenInDocumentUnits) {
     EXPECT_EQ(Send(VXM_SETFIELDSWIDTH, 360, Ptr(list)), 0);
     EXPECT_EQ(Record().wFixedWidth, DocToLayout(360, setup->wLayoutDpiX, es()->wUnit));
     EXPECT_EQ(parent().notifications(VXN_FIELDWIDTHSSET).size(), 1u);
+}
+
+TEST_F(FieldTest, NewWidthsRedrawTheObjectFrameOnlyWhileItIsShown) {
+    Build({"ab"});
+    Field(0, 0, 11, 0x24);
+    Send(VXM_ADDFIELDOPTIONS, FO_FIXEDWIDTH);
+    ASSERT_EQ(Send(VXM_SETFIELDWIDTH, 1440), 1);
+    const uint16_t list[] = {1, 11};
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "frame shown" : "no frame");
+        Caret(0, 0);
+        es()->rcObjectFrame = RECT{1, 2, 3, 4};
+        if (shown)
+            es()->wMiscFlags |= MF_OBJECTFRAME;
+        else
+            es()->wMiscFlags &= ~MF_OBJECTFRAME;
+        EXPECT_EQ(Send(VXM_SETFIELDSWIDTH, shown ? 720 : 360, Ptr(list)), 0);
+        const RECT r = es()->rcObjectFrame;
+        if (!shown) {
+            EXPECT_EQ(r.right, 3) << "a hidden frame is left as it was";
+            continue;
+        }
+        Caret(0, 0);
+        ASSERT_EQ(GetCaretObjectRect(doc(), es(), heap(), nullptr), 1);
+        const RECT expected = es()->rcObjectFrame;
+        EXPECT_EQ(r.left, expected.left);
+        EXPECT_EQ(r.top, expected.top);
+        EXPECT_EQ(r.right, expected.right);
+        EXPECT_EQ(r.bottom, expected.bottom);
+        EXPECT_GT(r.right - r.left, 0);
+    }
 }
 
 TEST_F(FieldTest, FillingUsesTheFixedWidthAndRefusesCharactersWithoutWidth) {
@@ -632,6 +717,36 @@ TEST_F(FieldEditorTest, TheEditorOfALinkedFieldGrowsWithItsText) {
     EXPECT_EQ(width(), fixed) << "a fixed-width field keeps its editor's width";
 }
 
+TEST_F(FieldEditorTest, DeletingInAMultiLineEditorFitsItsHeight) {
+    for (const bool multiLine : {false, true}) {
+        SCOPED_TRACE(multiLine ? "multi-line" : "single line");
+        OnField(0, 1);
+        FieldRecord fr = Record();
+        fr.fOptions =
+            static_cast<uint16_t>(multiLine ? fr.fOptions | FO_MULTILINE : fr.fOptions & ~FO_MULTILINE);
+        PutRecord(fr);
+        Send(WM_CHAR, 'A');
+        ASSERT_TRUE(Open());
+        const HWND editor = es()->hwndFieldEditor;
+        SendMessage(editor, WM_CHAR, 'B', 0);
+        RECT r{};
+        GetWindowRect(editor, &r);
+        POINT at{r.left, r.top};
+        ScreenToClient(engine_, &at);
+        MoveWindow(editor, at.x, at.y, r.right - r.left, 150, TRUE);
+        SendMessage(editor, WM_KEYDOWN, VK_BACK, 0);
+        GetWindowRect(editor, &r);
+        if (multiLine) {
+            EXPECT_LT(r.bottom - r.top, 150) << "the height follows the text";
+            EXPECT_GT(r.bottom - r.top, 0);
+        } else {
+            EXPECT_EQ(r.bottom - r.top, 150);
+        }
+        Send(WM_KEYDOWN, VK_ESCAPE);
+        ASSERT_FALSE(Open());
+    }
+}
+
 TEST_F(FieldEditorTest, CtrlTabStoresAndMovesToTheNextEditableField) {
     Send(WM_CHAR, 'Z');
     ASSERT_TRUE(Open());
@@ -644,6 +759,39 @@ TEST_F(FieldEditorTest, CtrlTabStoresAndMovesToTheNextEditableField) {
     EXPECT_EQ(es()->wCaretColumn, 2) << "field 11, past the field that is not editable";
     EXPECT_EQ(es()->wCaretObject, 11);
     EXPECT_EQ(Data(10), "Z");
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(FieldEditorTest, CtrlTabWithTheEditorClosedWalksTheEditableFieldsBothWays) {
+    struct Step {
+        bool shift;
+        uint32_t line;
+        uint16_t column;
+        uint16_t object;
+    } steps[] = {
+        {false, 1, 2, 11}, // past the field that is not editable
+        {false, 0, 1, 10}, // round to the first
+        {true, 1, 2, 11},  // backwards round to the last
+        {true, 0, 1, 10},
+    };
+    kw::test::Input input(false);
+    for (const Step& s : steps) {
+        input.hold(VK_CONTROL);
+        input.hold(VK_SHIFT, s.shift);
+        Send(WM_KEYDOWN, VK_TAB);
+        input.hold(VK_SHIFT, false);
+        input.hold(VK_CONTROL, false);
+        EXPECT_FALSE(Open());
+        EXPECT_EQ(es()->dwCaretLine, s.line);
+        EXPECT_EQ(es()->wCaretColumn, s.column);
+        EXPECT_EQ(es()->wCaretObject, s.object);
+    }
+    EXPECT_EQ(Text(0).find('\t'), std::string::npos) << "Ctrl+Tab types no tab";
 }
 
 } // namespace

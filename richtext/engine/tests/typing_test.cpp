@@ -1,8 +1,10 @@
+#include <cstring>
 #include <string>
 
 #include "edit_fixture.h"
 #include "richtext/engine/typing.h"
 #include "richtext/store/caret_place.h"
+#include "richtext/store/notify.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -175,6 +177,62 @@ TEST_F(EditTest, OverwriteTextRefusesWhatDoesNotFitAndCodesEitherSide) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(Send(VXM_OVERWRITETEXT, c.count, reinterpret_cast<LPARAM>(c.bytes.c_str())), c.result);
         EXPECT_EQ(Text(), c.after);
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+class TypedStyleTest : public EditTest {
+protected:
+    uint16_t Face(const char* name) {
+        FontRecord record{};
+        record.nSize = record.lf.lfHeight = 40;
+        record.lf.lfWeight = FW_NORMAL;
+        record.lf.lfPitchAndFamily = 34;
+        std::strcpy(record.lf.lfFaceName, name);
+        const int16_t n = FindOrAddFont(&record, 0, kSizeQuarterPoints, FontTableOf(doc()));
+        EXPECT_GE(n, 0);
+        return static_cast<uint16_t>(n);
+    }
+};
+
+TEST_F(TypedStyleTest, ACharacterInANewCaretStyleReportsWhatChanged) {
+    struct Case {
+        const char* name;
+        int size;
+        uint8_t style;
+        uint8_t color;
+        bool face;
+        size_t font, size_, format; // VXN_FONTCHANGED, VXN_FONTSIZECHANGED, VXN_CHARFORMATCHANGED
+    };
+    const Case cases[] = {
+        {"same style", 40, 0, 0, false, 0, 0, 0}, {"size", 80, 0, 0, false, 0, 1, 0},
+        {"bold", 40, FS_BOLD, 0, false, 0, 0, 1}, {"colour", 40, 0, 3, false, 0, 0, 1},
+        {"face", 40, 0, 0, true, 1, 0, 0},        {"face and colour", 40, 0, 3, true, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        es()->wCaretFont = Font(40, 0);
+        es()->bCaretColor = 0;
+        Type("a");
+        es()->wCaretFont = c.face ? Face("Arial") : Font(static_cast<int16_t>(c.size), c.style);
+        es()->bCaretColor = c.color;
+        parent().clear();
+        Type("b");
+        EXPECT_EQ(Text(), "ab");
+        EXPECT_EQ(parent().notifications(VXN_FONTCHANGED).size(), c.font);
+        EXPECT_EQ(parent().notifications(VXN_FONTSIZECHANGED).size(), c.size_);
+        EXPECT_EQ(parent().notifications(VXN_CHARFORMATCHANGED).size(), c.format);
     }
 }
 

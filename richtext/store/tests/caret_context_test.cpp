@@ -1,4 +1,5 @@
 #include "richtext/store/caret_context.h"
+#include "richtext/store/line_measure.h"
 
 #include <cstring>
 #include <string>
@@ -230,7 +231,10 @@ TEST_F(CaretContext, AZeroLengthRunLinkedToItselfEndsEveryRunWalk) {
     for (uint16_t column : {uint16_t{0}, uint16_t{2}}) {
         PutCaret(line, column, 0);
         Update();
+        LineColumnToX(&b()->doc, &b()->edit, heap, nullptr, line, &copy, column);
     }
+    LineRecord measured = copy;
+    CALCLINEHEIGHT(&b()->doc, &b()->edit, heap, &measured, 1);
 }
 
 TEST_F(CaretContext, ANewEmptyLineIsMeasuredInTheCaretStyle) {
