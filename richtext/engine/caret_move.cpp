@@ -2,12 +2,14 @@
 
 #include <vector>
 
+#include "richtext/engine/fields.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/line_measure.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
+#include "richtext/store/store_cursor.h"
 #include "richtext/store/view_links.h"
 
 namespace kw::rtc {
@@ -235,6 +237,26 @@ int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
     return 1;
 }
 
+namespace {
+
+bool FieldShown(const FitContext& w, const LineRecord& line, uint16_t column) {
+    if (w.es->wViewFlags & VF_SHOWHIDDENFIELDS) return true;
+    uint16_t start = 0, rb = 0, ro = 0;
+    LocateTextPos(w.doc, w.heap, &line, column, &start, &rb, &ro);
+    if (!ro) return false;
+    MemHandle object = 0;
+    {
+        RunCursor runs(w.heap, w.doc->hglbRunTable);
+        const TextRun* r = runs.At(rb, ro);
+        if (!r || r->wKind < RK_FIELD) return false;
+        object = r->mhObject;
+    }
+    FieldRecord fr{};
+    return ReadFieldRecord(w.heap, object, &fr) && (fr.fOptions & FO_VISIBLE);
+}
+
+} // namespace
+
 int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
     if (!CommitPendingEdit(w)) return 0;
     EditState* es = w.es;
@@ -263,6 +285,10 @@ int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
     } else if (!f.ctrl && col < used && es->wCaretObject < RK_LINE) {
         const uint8_t at = line.text[col];
         if ((at == TC_FIELDBEGIN || at == TC_FIELDEND) && (es->wMiscFlags & MF_FIELDBARRIER)) next = col;
+        // Without Shift the caret stays on a field or object in front of it, which selects it.
+        if (!f.shift && ((at == TC_FIELD && FieldShown(w, line.rec, col)) || at == TC_PICTURE ||
+                         at == TC_LINE || at == TC_OBJECT))
+            next = col;
     }
     if (last && next + 1 > used) next = static_cast<uint16_t>(used - 1);
     es->wCaretColumn = next;

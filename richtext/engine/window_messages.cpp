@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "richtext/engine/cut.h"
+#include "richtext/engine/deletion.h"
 #include "richtext/engine/document_text.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
@@ -195,7 +196,19 @@ LRESULT OnCutCopyClear(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
         NotifyParent(hwnd, VXN_NOSELECTION, es);
         return 0;
     }
-    if (msg == WM_CUT && selection && LineStoreExists(doc, heap)) {
+    if (msg == WM_CLEAR && LineStoreExists(doc, heap)) {
+        PageSetup copy;
+        const FitContext w{hwnd, doc, es, heap, sel, LayoutPageSetup(es, nullptr, &copy)};
+        bool refused = false;
+        if (selection ? !DeleteSelection(w, 1, 1, &refused)
+                      : !DeleteObjectAtCaret(hwnd, doc, es, heap, sel, nullptr, 1, 0)) {
+            es->wStateFlags &= static_cast<uint16_t>(~SF_READY);
+            NotifyParent(hwnd, VXN_OUTOFMEMORY, es);
+            if (StillHasBlock(hwnd)) RefreshView(hwnd, es, 0);
+        }
+        return 0;
+    }
+    if (msg == WM_CUT && LineStoreExists(doc, heap)) {
         PageSetup copy;
         if (!CutSelection({hwnd, doc, es, heap, sel, LayoutPageSetup(es, nullptr, &copy)}, 1))
             NotifyParent(hwnd, VXN_OUTOFMEMORY, es);
