@@ -9,6 +9,7 @@
 #include "richtext/engine/engine_window.h"
 #include "richtext/engine/header_footer.h"
 #include "richtext/engine/pane_layout.h"
+#include "richtext/engine/scrolling.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/undo_list.h"
 #include "richtext/engine/view_defaults.h"
@@ -410,7 +411,9 @@ void ResetView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, S
         NotifyHScrolled(hwnd, es, oldScrollX);
         if (!StillHasBlock(hwnd)) return;
     }
-    // TODO: update both scroll bars once scrolling exists.
+    UpdateHScrollBar(hwnd, es);
+    UpdateVScrollBar(hwnd, es);
+    if (!StillHasBlock(hwnd)) return;
     if (es->hwndPreview) SendMessage(es->hwndPreview, WM_USER + 1, 0, 0);
 }
 

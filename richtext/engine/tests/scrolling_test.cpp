@@ -87,6 +87,16 @@ TEST_F(ScrollingTest, TheHorizontalOffsetIsHeldToItsRange) {
     EXPECT_EQ(Codes(), (std::vector<WORD>{VXN_QUERYHSCROLLPOS, VXN_HSCROLLPOS}));
 }
 
+TEST_F(ScrollingTest, AViewResetReportsBothPositions) {
+    Lines(3);
+    es()->fReportVScroll = 1;
+    es()->fReportHScroll = 1;
+    parent().clear();
+    Send(VXM_RESETVIEW);
+    EXPECT_TRUE(Sent(VXN_QUERYVSCROLLPOS));
+    EXPECT_TRUE(Sent(VXN_QUERYHSCROLLPOS));
+}
+
 class FreeScrollTest : public ScrollingTest {
 protected:
     void SetUp() override {
