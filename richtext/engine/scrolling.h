@@ -20,6 +20,12 @@ KW_RTC_API void SetHScrollPos(win16::HWND hwnd, DocContext* doc, EditState* es, 
 KW_RTC_API void VScrollCaret(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                              Selection* sel, PageSetup* ps, uint16_t code, uint16_t position);
 
+// Moves the window contents: directions 0 and 4 up after the caret moved down by distance pixels,
+// 1 and 5 down after it moved up (4 and 5 also move the document position), 2 and 3 sideways.
+// caretTop is the caret line's top before the move; rect null: rcView.
+KW_RTC_API void ScrollViewBy(win16::HWND hwnd, const win16::RECT* rect, DocContext* doc, EditState* es,
+                             MemoryManager* heap, int16_t caretTop, uint8_t direction, int16_t leastStep,
+                             int16_t distance);
 // Moves the view a third of the rectangle (at least leastStep) right or left; rect null: rcView.
 KW_RTC_API void ScrollViewSideways(win16::HWND hwnd, const win16::RECT* rect, EditState* es, bool right,
                                    int16_t leastStep);

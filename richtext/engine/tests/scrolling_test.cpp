@@ -97,6 +97,40 @@ TEST_F(ScrollingTest, AViewResetReportsBothPositions) {
     EXPECT_TRUE(Sent(VXN_QUERYHSCROLLPOS));
 }
 
+TEST_F(ScrollingTest, MovingTheContentsUpKeepsTheCaretLineInTheWindow) {
+    Lines(5);
+    const int16_t H = es()->rcView.bottom;
+    const int16_t L = static_cast<int16_t>(LineHeight(Line(Walk()[0])));
+    ASSERT_TRUE(es()->wStateFlags & SF_DRAWING);
+    ASSERT_LT(2 * L, H);
+    struct Case {
+        int16_t top;
+        int16_t distance;
+        int32_t moved;
+        int16_t topAfter;
+    } cases[] = {
+        {0, L, L, 0}, // room below: the line steps up by its height
+        {static_cast<int16_t>(H - L), L, L, static_cast<int16_t>(H - L)},       // at the bottom: held there
+        {0, static_cast<int16_t>(H + 10), L + 10, static_cast<int16_t>(H - L)}, // a jump past the window
+    };
+    for (const Case& c : cases) {
+        es()->wCaretLineTop = c.top;
+        const int64_t y = Int64Value(es()->qwViewY), origin = Int64Value(es()->qwViewOrigin);
+        parent().clear();
+        ScrollViewBy(engine_, nullptr, doc(), es(), heap(), c.top, 4, 0, c.distance);
+        EXPECT_EQ(Int64Value(es()->qwViewY) - y, c.moved) << c.top << "/" << c.distance;
+        EXPECT_EQ(es()->wCaretLineTop, c.topAfter) << c.top << "/" << c.distance;
+        EXPECT_EQ(Int64Value(es()->qwViewOrigin) - origin, -(c.topAfter - c.top));
+        EXPECT_TRUE(Sent(VXN_REGIONSCROLLED));
+    }
+    es()->qwViewY = MakeInt64(100);
+    es()->wCaretLineTop = L; // only line 0 above
+    PutCaret(Walk()[1], 0, 1);
+    ScrollViewBy(engine_, nullptr, doc(), es(), heap(), L, 5, 0, 0);
+    EXPECT_EQ(es()->wCaretLineTop, 0) << "the document's start stops the move down";
+    EXPECT_EQ(Int64Value(es()->qwViewY), 0);
+}
+
 class FreeScrollTest : public ScrollingTest {
 protected:
     void SetUp() override {
