@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "richtext/engine/deletion.h"
 #include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/paste.h"
 #include "richtext/engine/room_startup.h"
@@ -49,7 +50,13 @@ void RecordCut(const FitContext& w, const Selection& range, HGLOBAL text, HGLOBA
 
 int16_t CutSelection(const FitContext& w, int16_t fUndo) {
     EditState* es = w.es;
-    if (!(es->wStateFlags & SF_SELECTION)) return 1;
+    if (!(es->wStateFlags & SF_SELECTION)) {
+        if (es->wCaretObject != RK_PICTURE) return 1;
+        HGLOBAL text = 0, fragment = 0;
+        if (!CopyRangeToGlobal(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, &text, &fragment, 0)) return 0;
+        if (text || fragment) CopyToClipboard(w.hwnd, es, fragment, text, 0);
+        return DeleteObjectAtCaret(w.hwnd, w.doc, es, w.heap, w.sel, nullptr, fUndo, 0);
+    }
     const int16_t lineTop = es->wCaretLineTop;
     const uint8_t spacing = es->bCaretSpacing, align = es->bCaretAlign;
     const uint16_t drawing = es->wStateFlags & SF_DRAWING;

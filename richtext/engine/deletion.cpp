@@ -1,6 +1,8 @@
 #include "richtext/engine/deletion.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "richtext/engine/field_editor.h"
 #include "richtext/engine/fragment_writer.h"
@@ -233,7 +235,60 @@ int16_t Beep() {
     return 1;
 }
 
+int16_t ObjectAtCaret(const Work& w, int16_t fUndo, int16_t fAdvanceCaret) {
+    EditState* es = w.es;
+    const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
+    {
+        LockedLine line(w, CaretPos(es));
+        if (!line) return 0;
+        if (Protected(es, line.get())) return Beep();
+        if (!MarkModified(w)) return 1;
+        const uint16_t column = es->wCaretColumn;
+        if (column >= line->UsedLen) return 1;
+        if ((es->wViewFlags & VF_INSERT) || column == line->UsedLen - 1) {
+            uint16_t start = 0, rb = 0, ro = 0;
+            LocateTextPos(w.doc, w.heap, line.get(), column, &start, &rb, &ro);
+            MemHandle record = 0;
+            if (ro) {
+                if (const TextRun* run = LockRunRecord(w.doc, w.heap, rb, ro)) {
+                    if (run->wKind == RK_PICTURE) record = run->mhObject;
+                    UnlockRunRecord(w.doc, w.heap, rb);
+                }
+            }
+            UndoList* list = fUndo ? RecordingUndoList(w.doc, es) : nullptr;
+            std::vector<uint8_t> object;
+            if (list && record && EditsForUndo().savePictureObject &&
+                EditsForUndo().savePictureObject(w.heap, record, object))
+                UndoPush(list, new UndoDeleteObject(std::move(object), fAdvanceCaret));
+            if (!RemoveByte(w, line.get(), column)) return 0;
+        } else {
+            SetByte(w, line.get(), column, ' ');
+        }
+    }
+    CaretXAndContext(w);
+    return Finish(w, oldCount, oldLine);
+}
+
+// Delete and Backspace on a picture: plain keys cut it to the clipboard unless the option swaps
+// the roles of plain and shifted keys.
+int16_t CutPictureAtCaret(const Work& w, int16_t fUndo) {
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (shift == ((w.es->wOptionFlags & OF_SHIFTDELETECUTS) != 0)) {
+        w.es->wCaretObject = RK_PICTURE;
+        HGLOBAL text = 0, fragment = 0;
+        if (CopyRangeToGlobal(w.hwnd, w.doc, w.es, w.heap, w.sel, w.ps, &text, &fragment, 0) &&
+            (text || fragment))
+            CopyToClipboard(w.hwnd, w.es, fragment, text, 0);
+    }
+    return ObjectAtCaret(w, fUndo, 0);
+}
+
 } // namespace
+
+int16_t DeleteObjectAtCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                            PageSetup* ps, int16_t fUndo, int16_t fAdvanceCaret) {
+    return ObjectAtCaret(Work{hwnd, doc, es, heap, sel, ps}, fUndo, fAdvanceCaret);
+}
 
 int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                       PageSetup* ps, int16_t fUndo) {
@@ -241,6 +296,7 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
     const bool insert = es->wViewFlags & VF_INSERT;
     const uint32_t caretPos = CaretPos(es);
+    bool picture = false;
     {
         LockedLine line(w, caretPos);
         if (!line) return 0;
@@ -251,9 +307,15 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             last ? static_cast<uint16_t>(line->UsedLen ? line->UsedLen - 1 : 0) : line->UsedLen;
         if (column < limit) {
             const uint8_t b = ByteAt(w, line.get(), column);
-            if (Unremovable(b, RunKindAt(w, line.get(), column))) return Beep();
-            if (!MarkModified(w)) return 1;
-            if (insert || column == line->UsedLen - 1) {
+            const uint16_t kind = RunKindAt(w, line.get(), column);
+            picture = b == kCodePicture && kind == RK_PICTURE;
+            if (picture) {
+                // removed below, with the line unlocked
+            } else if (Unremovable(b, kind)) {
+                return Beep();
+            } else if (!MarkModified(w)) {
+                return 1;
+            } else if (insert || column == line->UsedLen - 1) {
                 Record(w, fUndo, new UndoDeleteRun(b));
                 if (!RemoveByte(w, line.get(), column)) return 0;
             } else {
@@ -275,6 +337,7 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             es->wCaretLineOffset = PosOffset(nextPos);
         }
     }
+    if (picture) return CutPictureAtCaret(w, fUndo);
     CaretXAndContext(w);
     return Finish(w, oldCount, oldLine);
 }
@@ -285,10 +348,23 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
     const bool insert = es->wViewFlags & VF_INSERT;
     const uint32_t caretPos = CaretPos(es);
+    bool picture = false;
     {
         LockedLine line(w, caretPos);
         if (!line) return 0;
         if (Protected(es, line.get())) return Beep();
+        const uint16_t column = es->wCaretColumn;
+        if (column > 0 && column <= line->UsedLen &&
+            RunKindAt(w, line.get(), static_cast<uint16_t>(column - 1)) == RK_PICTURE)
+            picture = true;
+    }
+    if (picture) {
+        --es->wCaretColumn;
+        return CutPictureAtCaret(w, fUndo);
+    }
+    {
+        LockedLine line(w, caretPos);
+        if (!line) return 0;
         const uint16_t column = es->wCaretColumn;
         if (column > line->UsedLen) {
             if (!MarkModified(w)) return 1;

@@ -17,6 +17,11 @@ KW_RTC_API int16_t DeleteForward(win16::HWND hwnd, DocContext* doc, EditState* e
 KW_RTC_API int16_t DeleteBackward(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                   Selection* sel, PageSetup* ps, int16_t fUndo);
 
+// Removes the picture at the caret; with fUndo its undo step keeps a copy of the picture and
+// fAdvanceCaret (whether undo leaves the caret after it). 1 done or refused, 0 failure.
+KW_RTC_API int16_t DeleteObjectAtCaret(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                       Selection* sel, PageSetup* ps, int16_t fUndo, int16_t fAdvanceCaret);
+
 // Removes a selected range over several lines (the selection's ends on different lines). A protected
 // first or last line refuses (*pfRefused 1) before anything changes; a protected line between them
 // ends the deletion there.

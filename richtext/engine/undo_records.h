@@ -40,6 +40,8 @@ struct UndoEdits {
     int16_t (*replacePictureObject)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*,
                                     PageSetup*, std::vector<uint8_t>& object, int16_t fAdvanceCaret);
     void (*releasePictureObject)(std::vector<uint8_t>& object);
+    // Copies the picture record `record` with its own DIB or metafile into `object`; false without memory.
+    bool (*savePictureObject)(MemoryManager* heap, MemHandle record, std::vector<uint8_t>& object);
 };
 
 KW_RTC_API UndoEdits& EditsForUndo();

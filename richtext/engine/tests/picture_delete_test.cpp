@@ -1,0 +1,91 @@
+// Delete and Backspace on a picture remove it, and undo puts the same picture back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "edit_fixture.h"
+#include "richtext/engine/deletion.h"
+#include "richtext/engine/services_print.h"
+#include "richtext/engine/undo_list.h"
+#include "win16/gdi/dib.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+class PictureDeleteTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        if (HasFatalFailure()) return;
+        es()->wOptionFlags |= OF_UNDO;
+        es()->wViewFlags = static_cast<uint16_t>((es()->wViewFlags | VF_INSERT) & ~VF_WRAP);
+        Type("ab");
+        PutCaret(Walk().front(), 1, 0);
+        ASSERT_EQ(InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, Dib(), 0, 1, 0, 0), 1);
+        Send(VXM_CLEARUNDO);
+        before_ = Text();
+        ASSERT_EQ(before_, "a\x04"
+                           "b");
+    }
+    // A 2 x 2 24-bit DIB whose pixel bytes count up.
+    static HGLOBAL Dib() {
+        HGLOBAL dib = GlobalAlloc(GHND, 40 + 16);
+        auto* p = static_cast<uint8_t*>(GlobalLock(dib));
+        BITMAPINFOHEADER h{};
+        h.biSize = 40;
+        h.biWidth = h.biHeight = 2;
+        h.biPlanes = 1;
+        h.biBitCount = 24;
+        std::memcpy(p, &h, sizeof h);
+        for (int i = 0; i < 16; ++i) p[40 + i] = static_cast<uint8_t>(i);
+        GlobalUnlock(dib);
+        return dib;
+    }
+    std::string before_;
+};
+
+TEST_F(PictureDeleteTest, DeleteAndBackspaceRemoveThePictureAndUndoBringsItBack) {
+    using Edit = int16_t (*)(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, int16_t);
+    struct Case {
+        Edit edit;
+        uint16_t column;
+    };
+    // The option makes the plain keys delete without cutting.
+    es()->wOptionFlags |= OF_SHIFTDELETECUTS;
+    for (const Case c : {Case{&DeleteForward, 1}, Case{&DeleteBackward, 2}}) {
+        PutCaret(Walk().front(), c.column, 0);
+        EXPECT_EQ(c.edit(engine_, doc(), es(), heap(), sel(), nullptr, 1), 1);
+        EXPECT_EQ(Text(), "ab") << c.column;
+        EXPECT_TRUE(es()->wStateFlags & SF_MODIFIED);
+        EXPECT_EQ(es()->wCaretColumn, 1);
+        ASSERT_EQ(Send(VXM_UNDO), 1) << c.column;
+        EXPECT_EQ(Text(), before_) << c.column;
+        EXPECT_EQ(Runs(Walk().front()), "0:1 6:1 0:2") << c.column;
+        EXPECT_EQ(Send(VXM_CANUNDO), 0);
+    }
+}
+
+TEST_F(PictureDeleteTest, ClearAndCutRemoveThePictureAtTheCaretAsOneStep) {
+    for (UINT msg : {WM_CLEAR, WM_CUT}) {
+        PutCaret(Walk().front(), 1, 0);
+        ASSERT_EQ(es()->wCaretObject, RK_PICTURE);
+        Send(msg);
+        EXPECT_EQ(Text(), "ab") << msg;
+        ASSERT_EQ(Send(VXM_UNDO), 1) << msg;
+        EXPECT_EQ(Text(), before_) << msg;
+    }
+}
+
+TEST_F(PictureDeleteTest, ARemovedPictureWithoutUndoIsNotRecorded) {
+    es()->wOptionFlags &= static_cast<uint16_t>(~OF_UNDO);
+    PutCaret(Walk().front(), 1, 0);
+    EXPECT_EQ(DeleteObjectAtCaret(engine_, doc(), es(), heap(), sel(), nullptr, 1, 0), 1);
+    EXPECT_EQ(Text(), "ab");
+    EXPECT_EQ(Send(VXM_CANUNDO), 0);
+}
+
+} // namespace
+} // namespace kw::rtc::test
