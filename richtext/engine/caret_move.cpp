@@ -311,6 +311,37 @@ int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
 
 namespace {
 
+bool PassableState(uint8_t state) {
+    return state == 0 || state == 2;
+}
+
+bool BarrierHolds(const FitContext& w, const LineRecord& line, bool down) {
+    if (!down) return !PassableState(line.bLineState);
+    if (w.es->wCaretObject == RK_TEXT2) return true;
+    const LineCopy next = ReadLine(w, PackPos(line.wNextBlock, line.wNextOffset));
+    return next.ok && !PassableState(next.rec.bLineState);
+}
+
+// Shift+Ctrl+End and Shift+Ctrl+Home under the field barrier walk the line states from the caret
+// line; true when a state bars the way (the key then beeps and does nothing).
+bool DocumentWalkBarred(const FitContext& w, bool forward) {
+    EditState* es = w.es;
+    uint32_t pos = CaretLinePos(es);
+    if (forward && es->wCaretObject == RK_TEXT2 && pos != 0) return true;
+    for (uint32_t guard = es->dwLineCount + 2; guard; --guard) {
+        const LineCopy line = ReadLine(w, pos);
+        if (!line.ok) return false;
+        const uint8_t state = line.rec.bLineState;
+        if (state == (forward ? 1 : 3)) return false;
+        if (!PassableState(state)) return true;
+        if (forward && pos == 0) return false;
+        pos = forward ? PackPos(line.rec.wNextBlock, line.rec.wNextOffset)
+                      : PackPos(line.rec.wPrevBlock, line.rec.wPrevOffset);
+        if (!forward && pos == 0) return false; // the first line was the last to pass
+    }
+    return false;
+}
+
 int16_t VerticalMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
     if (!CommitPendingEdit(w)) return 0;
     EditState* es = w.es;
@@ -318,6 +349,17 @@ int16_t VerticalMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
     const MoveFrame f = BeginMove(w, snapshot);
     const LineCopy old = ReadLine(w, CaretLinePos(es));
     int16_t result = 1;
+    if (f.shift && (es->wMiscFlags & MF_FIELDBARRIER) && old.ok && BarrierHolds(w, old.rec, down)) {
+        // A selection does not reach into or out of a field's text; inside it the caret goes to the
+        // window's left edge.
+        if (es->wCaretObject == RK_TEXT2) {
+            int32_t x = 0;
+            es->wCaretColumn = LineXToColumn(w.doc, es, w.heap, w.ps, CaretLinePos(es), &old.rec, 0, &x,
+                                             nullptr, nullptr, nullptr, 0);
+        }
+        EndMove(w, f, snapshot);
+        return 0;
+    }
     if (!StepVisible(w, down)) {
         EndMove(w, f, snapshot);
         return 0;
@@ -399,6 +441,10 @@ int16_t CaretPageDown(const FitContext& w, CaretSnapshot* snapshot) {
 
 int16_t CaretHome(const FitContext& w, CaretSnapshot* snapshot, bool ctrl) {
     EditState* es = w.es;
+    if (ctrl && ShiftHeld(es) && (es->wMiscFlags & MF_FIELDBARRIER) && DocumentWalkBarred(w, false)) {
+        MessageBeep(0);
+        return 1;
+    }
     const MoveFrame f = BeginMove(w, snapshot);
     if (ctrl) {
         CaretToDocumentStart(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), 1);
@@ -416,6 +462,10 @@ int16_t CaretHome(const FitContext& w, CaretSnapshot* snapshot, bool ctrl) {
 
 int16_t CaretEnd(const FitContext& w, CaretSnapshot* snapshot, bool ctrl) {
     EditState* es = w.es;
+    if (ctrl && ShiftHeld(es) && DocumentWalkBarred(w, true)) {
+        MessageBeep(0);
+        return 1;
+    }
     const MoveFrame f = BeginMove(w, snapshot);
     if (ctrl) {
         CaretToDocumentEnd(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps));
