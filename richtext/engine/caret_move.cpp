@@ -2,12 +2,14 @@
 
 #include <vector>
 
+#include "richtext/engine/fields.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/line_measure.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
+#include "richtext/store/store_cursor.h"
 #include "richtext/store/view_links.h"
 
 namespace kw::rtc {
@@ -235,6 +237,26 @@ int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
     return 1;
 }
 
+namespace {
+
+bool FieldShown(const FitContext& w, const LineRecord& line, uint16_t column) {
+    if (w.es->wViewFlags & VF_SHOWHIDDENFIELDS) return true;
+    uint16_t start = 0, rb = 0, ro = 0;
+    LocateTextPos(w.doc, w.heap, &line, column, &start, &rb, &ro);
+    if (!ro) return false;
+    MemHandle object = 0;
+    {
+        RunCursor runs(w.heap, w.doc->hglbRunTable);
+        const TextRun* r = runs.At(rb, ro);
+        if (!r || r->wKind < RK_FIELD) return false;
+        object = r->mhObject;
+    }
+    FieldRecord fr{};
+    return ReadFieldRecord(w.heap, object, &fr) && (fr.fOptions & FO_VISIBLE);
+}
+
+} // namespace
+
 int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
     if (!CommitPendingEdit(w)) return 0;
     EditState* es = w.es;
@@ -263,6 +285,10 @@ int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
     } else if (!f.ctrl && col < used && es->wCaretObject < RK_LINE) {
         const uint8_t at = line.text[col];
         if ((at == TC_FIELDBEGIN || at == TC_FIELDEND) && (es->wMiscFlags & MF_FIELDBARRIER)) next = col;
+        // Without Shift the caret stays on a field or object in front of it, which selects it.
+        if (!f.shift && ((at == TC_FIELD && FieldShown(w, line.rec, col)) || at == TC_PICTURE ||
+                         at == TC_LINE || at == TC_OBJECT))
+            next = col;
     }
     if (last && next + 1 > used) next = static_cast<uint16_t>(used - 1);
     es->wCaretColumn = next;
@@ -285,6 +311,37 @@ int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
 
 namespace {
 
+bool PassableState(uint8_t state) {
+    return state == 0 || state == 2;
+}
+
+bool BarrierHolds(const FitContext& w, const LineRecord& line, bool down) {
+    if (!down) return !PassableState(line.bLineState);
+    if (w.es->wCaretObject == RK_TEXT2) return true;
+    const LineCopy next = ReadLine(w, PackPos(line.wNextBlock, line.wNextOffset));
+    return next.ok && !PassableState(next.rec.bLineState);
+}
+
+// Shift+Ctrl+End and Shift+Ctrl+Home under the field barrier walk the line states from the caret
+// line; true when a state bars the way (the key then beeps and does nothing).
+bool DocumentWalkBarred(const FitContext& w, bool forward) {
+    EditState* es = w.es;
+    uint32_t pos = CaretLinePos(es);
+    if (forward && es->wCaretObject == RK_TEXT2 && pos != 0) return true;
+    for (uint32_t guard = es->dwLineCount + 2; guard; --guard) {
+        const LineCopy line = ReadLine(w, pos);
+        if (!line.ok) return false;
+        const uint8_t state = line.rec.bLineState;
+        if (state == (forward ? 1 : 3)) return false;
+        if (!PassableState(state)) return true;
+        if (forward && pos == 0) return false;
+        pos = forward ? PackPos(line.rec.wNextBlock, line.rec.wNextOffset)
+                      : PackPos(line.rec.wPrevBlock, line.rec.wPrevOffset);
+        if (!forward && pos == 0) return false; // the first line was the last to pass
+    }
+    return false;
+}
+
 int16_t VerticalMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
     if (!CommitPendingEdit(w)) return 0;
     EditState* es = w.es;
@@ -292,6 +349,17 @@ int16_t VerticalMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
     const MoveFrame f = BeginMove(w, snapshot);
     const LineCopy old = ReadLine(w, CaretLinePos(es));
     int16_t result = 1;
+    if (f.shift && (es->wMiscFlags & MF_FIELDBARRIER) && old.ok && BarrierHolds(w, old.rec, down)) {
+        // A selection does not reach into or out of a field's text; inside it the caret goes to the
+        // window's left edge.
+        if (es->wCaretObject == RK_TEXT2) {
+            int32_t x = 0;
+            es->wCaretColumn = LineXToColumn(w.doc, es, w.heap, w.ps, CaretLinePos(es), &old.rec, 0, &x,
+                                             nullptr, nullptr, nullptr, 0);
+        }
+        EndMove(w, f, snapshot);
+        return 0;
+    }
     if (!StepVisible(w, down)) {
         EndMove(w, f, snapshot);
         return 0;
@@ -373,6 +441,10 @@ int16_t CaretPageDown(const FitContext& w, CaretSnapshot* snapshot) {
 
 int16_t CaretHome(const FitContext& w, CaretSnapshot* snapshot, bool ctrl) {
     EditState* es = w.es;
+    if (ctrl && ShiftHeld(es) && (es->wMiscFlags & MF_FIELDBARRIER) && DocumentWalkBarred(w, false)) {
+        MessageBeep(0);
+        return 1;
+    }
     const MoveFrame f = BeginMove(w, snapshot);
     if (ctrl) {
         CaretToDocumentStart(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), 1);
@@ -390,6 +462,10 @@ int16_t CaretHome(const FitContext& w, CaretSnapshot* snapshot, bool ctrl) {
 
 int16_t CaretEnd(const FitContext& w, CaretSnapshot* snapshot, bool ctrl) {
     EditState* es = w.es;
+    if (ctrl && ShiftHeld(es) && DocumentWalkBarred(w, true)) {
+        MessageBeep(0);
+        return 1;
+    }
     const MoveFrame f = BeginMove(w, snapshot);
     if (ctrl) {
         CaretToDocumentEnd(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps));

@@ -158,6 +158,8 @@ int16_t KeyDelete(const FitContext& w, CaretSnapshot*) {
     if (!(es->wStateFlags & SF_SELECTION) &&
         ((es->wCaretObject >= RK_LINE && es->wCaretObject != RK_PICTURE) || !(es->wStateFlags & SF_READY)))
         MessageBeep(0);
+    else if (!(es->wStateFlags & SF_SELECTION) && (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0))
+        return 1; // Shift or Ctrl+Delete acts only on a selection
     else if (!(es->wOptionFlags & OF_NOEDITS) && !DeleteAtCaret(w, true))
         NotifyParent(w.hwnd, VXN_OUTOFMEMORY, es);
     return 1;

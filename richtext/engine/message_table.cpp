@@ -433,7 +433,7 @@ constexpr MessageRow kRows[] = {
     {VXM_GOTOPAGE, "VXM_GOTOPAGE", Routing::Local, Guard::None, 0, ResultExt::SignExtend, kRowNeedsStore,
      nullptr},
     {VXM_SETFREESCROLL, "VXM_SETFREESCROLL", Routing::Broadcast, Guard::None, 0, ResultExt::SignExtend,
-     kRowNeedsStore, nullptr},
+     kRowNeedsStore, &SetFreeScrollMsg},
     {VXM_GETFREESCROLL, "VXM_GETFREESCROLL", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend, 0,
      &GetFlagMsg<&EditState::wOptionFlags, OF_FREESCROLL>},
     {VXM_PUSHSTATE, "VXM_PUSHSTATE", Routing::Broadcast, Guard::None, 0, ResultExt::SignExtend,

@@ -1,7 +1,10 @@
 #include "richtext/engine/scrolling.h"
 
+#include "richtext/engine/caret_move.h"
 #include "richtext/engine/engine_messages.h"
+#include "richtext/engine/keyboard.h"
 #include "richtext/engine/room_startup.h"
+#include "richtext/engine/services_print.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/caret_place.h"
@@ -74,24 +77,35 @@ void SetHScrollPos(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* hea
     UpdateHScrollBar(hwnd, es);
 }
 
-void VScrollCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-                  PageSetup* ps, uint16_t code, uint16_t position) {
-    const uint32_t oldScrollX = es->dwScrollX;
-    if (code == SB_ENDSCROLL) {
-        es->wPaneFlags &= ~PF_SCROLLGOALX;
-        SendDeferredNotifications(hwnd, doc, es, heap);
-        return;
-    }
-    if (code != SB_THUMBPOSITION) return;
-    const uint32_t target = es->dwLineCount ? position * (es->dwLineCount - 1) / 100u : 0;
-    const bool shiftCounts =
-        !((es->wOptionFlags & OF_DISPLAYONLY) && !(es->wOptionFlags & OF_CARETINDISPLAYONLY));
-    const bool shift = shiftCounts && GetKeyState(VK_SHIFT) < 0;
-    es->wPaneFlags &= ~PF_SCROLLGOALX;
-    if (shift && !(es->wStateFlags & SF_SELECTION) && sel) {
-        sel->wColumnA = es->wCaretColumn;
-        sel->dwLineA = es->dwCaretLine;
-        SetSelectionActive(es, sel, 1);
+namespace {
+
+uint32_t ThumbLine(const EditState* es, uint16_t position) {
+    return es->dwLineCount ? position * (es->dwLineCount - 1) / 100u : 0;
+}
+
+bool ShiftForThumb(const EditState* es) {
+    const bool counts = !((es->wOptionFlags & OF_DISPLAYONLY) && !(es->wOptionFlags & OF_CARETINDISPLAYONLY));
+    return counts && GetKeyState(VK_SHIFT) < 0;
+}
+
+// Moves the caret to the numbered line keeping its x; false when the window went away.
+bool CaretToThumbLine(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                      PageSetup* ps, uint32_t target, bool shift, bool keepTop) {
+    if (shift && sel) {
+        if (LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset)) {
+            if (es->wCaretColumn > line->UsedLen) {
+                es->wCaretColumn = line->UsedLen;
+                es->dwCaretX = static_cast<uint32_t>(
+                    LineColumnToX(doc, es, heap, ps, PackPos(es->wCaretLineBlock, es->wCaretLineOffset), line,
+                                  es->wCaretColumn));
+            }
+            UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+        }
+        if (!(es->wStateFlags & SF_SELECTION)) {
+            sel->wColumnA = es->wCaretColumn;
+            sel->dwLineA = es->dwCaretLine;
+            SetSelectionActive(es, sel, 1);
+        }
     }
     uint16_t b = 0, o = 0;
     int16_t pageEnds = 0;
@@ -103,7 +117,7 @@ void VScrollCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
     es->dwCaretLine = static_cast<uint32_t>(static_cast<int64_t>(es->dwCaretLine) + steps);
     es->wPage = static_cast<uint16_t>(es->wPage + pageEnds);
     Shift(es->qwViewY, Int64Value(delta), false);
-    {
+    if (keepTop) {
         uint16_t tb = 0, to = 0;
         int16_t overshoot = 0, pe = 0;
         int32_t lines = 0;
@@ -113,8 +127,8 @@ void VScrollCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
             es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + overshoot);
             Shift(es->qwViewY, overshoot, false);
         }
-        Shift(es->qwViewY, 0, true);
     }
+    Shift(es->qwViewY, 0, true);
     if (LineRecord* line = LockLineRecord(doc, heap, b, o)) {
         const uint32_t pos = PackPos(b, o);
         int32_t x = 0, layoutX = 0, alignScreen = 0, alignLayout = 0;
@@ -131,7 +145,7 @@ void VScrollCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
         UpdateCaretContext(hwnd, doc, es, heap, sel, ps, line, static_cast<int16_t>(b),
                            static_cast<int16_t>(o), 0, 0);
         UnlockLineRecord(doc, heap, b);
-        if (!StillHasBlock(hwnd)) return;
+        if (!StillHasBlock(hwnd)) return false;
     }
     if (shift && sel) {
         sel->wColumnB = es->wCaretColumn;
@@ -140,17 +154,77 @@ void VScrollCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
         es->wStateFlags &= ~SF_OBJECTSELECTED;
         SetSelectionActive(es, sel, 0);
     }
+    return true;
+}
+
+void LatchGoalX(EditState* es) {
+    if (es->wPaneFlags & PF_SCROLLGOALX) return;
+    es->dwGoalX = static_cast<int32_t>(es->dwCaretX);
+    es->wPaneFlags |= PF_SCROLLGOALX;
+}
+
+void ThumbTrack(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel, PageSetup* ps,
+                uint16_t position) {
+    TrackBox& box = CaretTrackBox();
+    PlaceTrackBox(hwnd, es, &box, position);
+    uint32_t shown = es->dwCaretLine;
+    if (!es->hbmTrackBox && (es->wPaneFlags & PF_TRACKPERCENT)) {
+        HideCaret(hwnd);
+        es->wStateFlags = static_cast<uint16_t>((es->wStateFlags & ~SF_CARET) | SF_DEFERNOTIFY);
+        CreateTrackingBox(hwnd, es, &box);
+    } else {
+        shown = ThumbLine(es, position);
+        if (shown != es->dwCaretLine &&
+            !CaretToThumbLine(hwnd, doc, es, heap, sel, ps, shown, ShiftForThumb(es), false))
+            return;
+        DrawStatusNumbers(hwnd, es);
+        if (!StillHasBlock(hwnd)) return;
+    }
+    if (es->dwLineCount)
+        DrawPercentBox(hwnd, es, &box, static_cast<uint16_t>((shown + 1) * 100u / es->dwLineCount));
+}
+
+} // namespace
+
+void VScrollCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                  PageSetup* ps, uint16_t code, uint16_t position) {
+    const CaretSnapshot before = TakeCaretSnapshot(es);
+    if (es->wMiscFlags & MF_OBJECTFRAME) SetEngineCursor(hwnd, es, 1);
+    const FitContext w{hwnd, doc, es, heap, sel, ps};
+    switch (code) {
+    case SB_LINEUP:
+    case SB_LINEDOWN: {
+        LatchGoalX(es);
+        // One step of the bar scrolls the view by a line: the caret walks until the view moves.
+        for (;;) {
+            CaretSnapshot snap = TakeCaretSnapshot(es);
+            const int16_t r = code == SB_LINEUP ? CaretUp(w, &snap) : CaretDown(w, &snap);
+            if (r != 1 || !StillHasBlock(hwnd)) break;
+        }
+        return;
+    }
+    case SB_PAGEUP:
+    case SB_PAGEDOWN:
+        LatchGoalX(es);
+        HandleCommandKey(w, code == SB_PAGEUP ? VK_PRIOR : VK_NEXT);
+        return;
+    case SB_THUMBTRACK: ThumbTrack(hwnd, doc, es, heap, sel, ps, position); return;
+    case SB_ENDSCROLL:
+        es->wPaneFlags &= ~PF_SCROLLGOALX;
+        SendDeferredNotifications(hwnd, doc, es, heap);
+        return;
+    case SB_THUMBPOSITION: break;
+    default: return;
+    }
+    const bool shift = ShiftForThumb(es);
+    es->wPaneFlags &= ~PF_SCROLLGOALX;
+    RemoveTrackingBox(hwnd, es, &CaretTrackBox());
+    if (!CaretToThumbLine(hwnd, doc, es, heap, sel, ps, ThumbLine(es, position), shift, true)) return;
     es->wStateFlags = static_cast<uint16_t>((es->wStateFlags | SF_CARET) & ~SF_DEFERNOTIFY);
     ScrollCaretXIntoView(es);
-    if (es->hdcForeign) {
-        SendMessage(hwnd, VXM_PAINTRECT, 0, 0);
-    } else {
-        UpdateWindow(hwnd);
-        InvalidateRect(hwnd, nullptr, FALSE);
-        UpdateWindow(hwnd);
-    }
+    RepaintWholeView(hwnd, es);
     if (!StillHasBlock(hwnd)) return;
-    if (es->dwScrollX != oldScrollX) NotifyHScrolled(hwnd, es, oldScrollX);
+    if (es->dwScrollX != before.dwScrollX) NotifyHScrolled(hwnd, es, before.dwScrollX);
     if (!StillHasBlock(hwnd)) return;
     UpdateHScrollBar(hwnd, es);
     UpdateVScrollBar(hwnd, es);
@@ -160,6 +234,12 @@ void VScrollCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
 LRESULT SetHScrollPosMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM lParam) {
     EditState* es = &block->edit;
     SetHScrollPos(hwnd, &block->doc, es, es->lpHeap, nullptr, static_cast<int32_t>(lParam));
+    return 0;
+}
+
+LRESULT SetFreeScrollMsg(HWND hwnd, EngineBlock* block, WPARAM wParam, LPARAM) {
+    EditState* es = &block->edit;
+    SetFreeScroll(hwnd, &block->doc, es, es->lpHeap, static_cast<uint16_t>(wParam));
     return 0;
 }
 

@@ -228,6 +228,33 @@ LRESULT OnCutCopyClear(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     return 0;
 }
 
+LRESULT OnScrollBar(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel, UINT msg,
+                    uint16_t code, uint16_t position) {
+    if (!(es->wMiscFlags & MF_FOCUS) && !es->hdcForeign) SetFocus(hwnd);
+    if (!StillHasBlock(hwnd) || !LineStoreExists(doc, heap)) return 0;
+    PageSetup copy;
+    LayoutPageSetup(es, nullptr, &copy);
+    PageSetup* ps = &copy;
+    const bool free = (es->wOptionFlags & OF_FREESCROLL) != 0;
+    if (free) {
+        if (msg == WM_VSCROLL)
+            VScrollFree(hwnd, doc, es, heap, code, position);
+        else
+            HScrollView(hwnd, doc, es, heap, sel, ps, code, position, true);
+    } else {
+        if (!FieldEditCommit(hwnd, doc, es, heap, sel, ps, (es->wViewFlags & VF_WRAP) ? 1 : 0)) return 0;
+        if (!CommitPendingEdit({hwnd, doc, es, heap, sel, ps})) return 0;
+        if (msg == WM_VSCROLL)
+            VScrollCaret(hwnd, doc, es, heap, sel, ps, code, position);
+        else
+            HScrollView(hwnd, doc, es, heap, sel, ps, code, position, false);
+    }
+    if (!StillHasBlock(hwnd)) return 0;
+    PlaceCaret(hwnd, doc, es, heap);
+    DrawStatusNumbers(hwnd, es);
+    return 0;
+}
+
 LRESULT OnScrollClipboard(HWND hwnd, EditState* es, UINT msg, WPARAM wParam, LPARAM lParam) {
     es->hwndCbViewer = wParam;
     const HWND clip = es->hwndClipViewer;
@@ -348,12 +375,7 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     case WM_MBUTTONDBLCLK: return OnMouse(hwnd, doc, es, heap, sel, msg, wParam, lParam);
     case WM_HSCROLL:
     case WM_VSCROLL:
-        if (!(es->wMiscFlags & MF_FOCUS) && !es->hdcForeign) SetFocus(hwnd);
-        if (!StillHasBlock(hwnd)) return 0;
-        // TODO: the line and page steps, the thumb tracking, the horizontal bar and free scrolling.
-        if (msg == WM_VSCROLL && !(es->wOptionFlags & OF_FREESCROLL) && LineStoreExists(doc, heap))
-            VScrollCaret(hwnd, doc, es, heap, sel, nullptr, static_cast<uint16_t>(wParam), LOWORD(lParam));
-        return 0;
+        return OnScrollBar(hwnd, doc, es, heap, sel, msg, static_cast<uint16_t>(wParam), LOWORD(lParam));
     case WM_CUT:
     case WM_COPY:
     case WM_CLEAR: return OnCutCopyClear(hwnd, doc, es, heap, sel, msg);

@@ -179,3 +179,77 @@ TEST_F(MoveTest, SelectAllSpansTheDocumentAndNothingOnAnEmptyOne) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+class BarrierTest : public MoveTest {
+protected:
+    void SetUp() override {
+        MoveTest::SetUp();
+        if (HasFatalFailure()) return;
+        Load("aaa\r\nbbb\r\nccc\r\nddd");
+        es()->wMiscFlags |= MF_FIELDBARRIER;
+    }
+    void State(uint32_t line, uint8_t state) {
+        const uint32_t pos = Walk()[line];
+        LineRecord* rec = LockLineRecord(doc(), heap(), PosBlock(pos), PosOffset(pos));
+        ASSERT_TRUE(rec);
+        rec->bLineState = state;
+        UnlockLineRecord(doc(), heap(), PosBlock(pos));
+    }
+    void At(uint32_t line, uint16_t column) {
+        PutCaret(Walk()[line], column, line);
+        es()->wCaretLineTop = static_cast<int16_t>(line * es()->wCaretLineHeight);
+    }
+};
+
+TEST_F(BarrierTest, ShiftUpAndDownStopAtALineStateThatBarsTheWay) {
+    State(2, 4);
+    At(1, 0);
+    Key(VK_DOWN, true);
+    EXPECT_EQ(Caret(), "1:0") << "the next line bars Shift+Down";
+    Key(VK_DOWN);
+    EXPECT_EQ(Caret(), "2:0") << "a plain Down passes";
+    Key(VK_UP, true);
+    EXPECT_EQ(Caret(), "2:0") << "the caret's own line bars Shift+Up";
+    es()->wMiscFlags &= static_cast<uint16_t>(~MF_FIELDBARRIER);
+    Key(VK_UP, true);
+    EXPECT_EQ(Caret(), "1:0") << "without the barrier Shift+Up passes";
+}
+
+TEST_F(BarrierTest, ShiftCtrlHomeAndEndBeepWhenALineStateBarsTheWalk) {
+    struct Case {
+        const char* name;
+        int vk;
+        uint32_t line;
+        uint8_t state;
+        bool beeps;
+    } cases[] = {
+        {"end: passable states", VK_END, 2, 2, false},
+        {"end: state 1 ends the walk", VK_END, 2, 1, false},
+        {"end: another state beeps", VK_END, 2, 4, true},
+        {"home: passable states", VK_HOME, 0, 2, false},
+        {"home: state 3 ends the walk", VK_HOME, 0, 3, false},
+        {"home: another state beeps", VK_HOME, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        State(c.line, c.state);
+        At(1, 1);
+        const int beeps = kw::test::beeps();
+        Key(c.vk, true, true);
+        EXPECT_EQ(kw::test::beeps(), beeps + (c.beeps ? 1 : 0));
+        if (c.beeps)
+            EXPECT_EQ(Caret(), "1:1");
+        else
+            EXPECT_EQ(Caret(), c.vk == VK_END ? "3:3" : "0:0");
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test

@@ -106,6 +106,15 @@ TEST_F(ClipboardKeysTest, DeleteAndBackspaceCutOrRemoveASelectionByTheOption) {
     }
 }
 
+TEST_F(ClipboardKeysTest, ShiftOrCtrlDeleteWithoutASelectionRemovesNothing) {
+    PutCaret(Walk()[0], 1, 0);
+    Key(VK_DELETE, true, false);
+    Key(VK_DELETE, false, true);
+    EXPECT_EQ(First().substr(0, 5), "abcde");
+    Key(VK_DELETE, false, false);
+    EXPECT_EQ(First().substr(0, 4), "acde");
+}
+
 TEST_F(ClipboardKeysTest, TypingOverASelectionCutsItOnlyUnderTheOption) {
     for (bool cuts : {false, true}) {
         SCOPED_TRACE(cuts);

@@ -796,3 +796,39 @@ TEST_F(FieldEditorTest, CtrlTabWithTheEditorClosedWalksTheEditableFieldsBothWays
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(FieldTest, APlainRightOntoAFieldStaysAndSelectsItUnlessTheFieldIsHidden) {
+    for (uint16_t options : {0x24, 0x04}) {
+        SCOPED_TRACE(options);
+        if (options != 0x24) {
+            TearDown();
+            SetUp();
+        }
+        Build({"ab", "cd"});
+        Field(0, 1, 10, options);
+        Caret(0, 0);
+        UpdateCaretContext(engine_, doc(), es(), heap(), sel(), nullptr, nullptr, 0, 0, 1, 0);
+        kw::test::Input input(false);
+        input.hold(VK_SHIFT);
+        Send(WM_KEYDOWN, VK_RIGHT);
+        Send(WM_KEYUP, VK_RIGHT);
+        input.hold(VK_SHIFT, false);
+        ASSERT_EQ(es()->wCaretColumn, 1);
+        ASSERT_LT(es()->wCaretObject, RK_LINE) << "Shift steps onto the field without taking it";
+        Send(WM_KEYDOWN, VK_RIGHT);
+        Send(WM_KEYUP, VK_RIGHT);
+        EXPECT_FALSE(es()->wStateFlags & SF_SELECTION);
+        if (options & FO_VISIBLE) {
+            EXPECT_EQ(es()->wCaretColumn, 1);
+            EXPECT_EQ(es()->wCaretObject, 10);
+        } else {
+            EXPECT_EQ(es()->wCaretColumn, 2) << "a hidden field is stepped over";
+        }
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test

@@ -1,6 +1,7 @@
-// The vertical thumb, the reported scroll positions and the horizontal offset.
+// The scroll bars in both modes, the reported positions, the horizontal offset and the percentage box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "richtext/engine/engine_messages.h"
@@ -21,6 +22,10 @@ protected:
     }
     LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
         return SendMessage(engine_, msg, wParam, lParam);
+    }
+    bool Sent(WORD code) {
+        const std::vector<WORD> codes = Codes();
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
     }
 };
 
@@ -80,6 +85,143 @@ TEST_F(ScrollingTest, TheHorizontalOffsetIsHeldToItsRange) {
     parent().clear();
     Send(VXM_SETHSCROLLPOS, 0, 90);
     EXPECT_EQ(Codes(), (std::vector<WORD>{VXN_QUERYHSCROLLPOS, VXN_HSCROLLPOS}));
+}
+
+class FreeScrollTest : public ScrollingTest {
+protected:
+    void SetUp() override {
+        ScrollingTest::SetUp();
+        if (HasFatalFailure()) return;
+        Lines(3);
+        SetHeight(1, 100);
+        Send(VXM_SETFREESCROLL, 1);
+    }
+    void SetHeight(int n, uint16_t h) {
+        const uint32_t pos = Walk()[n];
+        LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(pos), PosOffset(pos));
+        line->wAscent = static_cast<uint16_t>(h - line->wDescent);
+        UnlockLineRecord(doc(), heap(), PosBlock(pos));
+    }
+    void TopAt(int n) {
+        const uint32_t pos = Walk()[n];
+        es()->wViewTopBlock = PosBlock(pos);
+        es()->wViewTopOffset = PosOffset(pos);
+        es()->dwViewTopLine = static_cast<uint32_t>(n);
+        es()->wViewTopY = 0;
+    }
+    // The pixels each step moved the view, with the top line and hidden part after it.
+    struct Step {
+        int64_t moved;
+        uint32_t top;
+        int16_t hidden;
+    };
+    Step LineStep(WPARAM code) {
+        const int64_t before = Int64Value(es()->qwViewY);
+        Send(WM_VSCROLL, code);
+        return {Int64Value(es()->qwViewY) - before, es()->dwViewTopLine, es()->wViewTopY};
+    }
+};
+
+TEST_F(FreeScrollTest, SwitchingOnAnchorsTheTopLineAtTheWindowTop) {
+    EXPECT_TRUE(es()->wOptionFlags & OF_FREESCROLL);
+    EXPECT_EQ(es()->dwViewTopLine, 0u);
+    EXPECT_EQ(PackPos(es()->wViewTopBlock, es()->wViewTopOffset), Walk()[0]);
+    EXPECT_EQ(Send(VXM_GETFREESCROLL), 1);
+    Send(VXM_SETFREESCROLL, 0);
+    EXPECT_FALSE(es()->wOptionFlags & OF_FREESCROLL);
+}
+
+TEST_F(FreeScrollTest, ATallLineIsRevealedInStepsOfAtMost32Pixels) {
+    TopAt(2);
+    const uint16_t h0 = Line(Walk()[0]).wAscent + Line(Walk()[0]).wDescent;
+    struct Case {
+        int64_t moved;
+        uint32_t top;
+        int16_t hidden;
+    } up[] = {{-32, 1, 68}, {-32, 1, 36}, {-32, 1, 4}, {-4, 1, 0}, {-h0, 0, 0}};
+    const uint32_t caret = es()->dwCaretLine;
+    for (const Case& c : up) {
+        const Step s = LineStep(SB_LINEUP);
+        EXPECT_EQ(s.moved, c.moved);
+        EXPECT_EQ(s.top, c.top);
+        EXPECT_EQ(s.hidden, c.hidden);
+    }
+    EXPECT_EQ(es()->dwCaretLine, caret) << "the caret stays on its line";
+    parent().clear();
+    const Step none = LineStep(SB_LINEUP);
+    EXPECT_EQ(none.moved, 0);
+    EXPECT_FALSE(Sent(VXN_REGIONSCROLLED)) << "nothing above the first line";
+
+    TopAt(1);
+    Case down[] = {{32, 1, 32}, {32, 1, 64}, {32, 1, 96}, {4, 2, 0}};
+    for (const Case& c : down) {
+        const Step s = LineStep(SB_LINEDOWN);
+        EXPECT_EQ(s.moved, c.moved);
+        EXPECT_EQ(s.top, c.top);
+        EXPECT_EQ(s.hidden, c.hidden);
+    }
+    TopAt(3);
+    EXPECT_EQ(LineStep(SB_LINEDOWN).moved, 0) << "the last line stays at the top";
+}
+
+TEST_F(FreeScrollTest, TheThumbMovesOnlyTheTopLine) {
+    Send(WM_VSCROLL, SB_THUMBTRACK, MAKELONG(50, 0));
+    EXPECT_NE(es()->hbmTrackBox, 0) << "the free scroller always shows the box";
+    Send(WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(100, 0));
+    EXPECT_EQ(es()->dwViewTopLine, 3u);
+    EXPECT_EQ(PackPos(es()->wViewTopBlock, es()->wViewTopOffset), Walk()[3]);
+    EXPECT_EQ(es()->dwCaretLine, 0u);
+    EXPECT_EQ(es()->hbmTrackBox, 0);
+    EXPECT_EQ(es()->hbmTrackStrip, 0);
+}
+
+TEST_F(ScrollingTest, ThePercentageBoxLivesFromTheFirstTrackToThePosition) {
+    Lines(199);
+    ASSERT_TRUE(es()->wPaneFlags & PF_TRACKPERCENT);
+    Send(WM_VSCROLL, SB_THUMBTRACK, MAKELONG(0, 0));
+    EXPECT_NE(es()->hbmTrackBox, 0);
+    EXPECT_NE(es()->hbmTrackStrip, 0);
+    EXPECT_TRUE(es()->wStateFlags & SF_DEFERNOTIFY);
+    Send(WM_VSCROLL, SB_THUMBTRACK, MAKELONG(50, 0));
+    EXPECT_EQ(es()->dwCaretLine, 99u) << "the caret follows the thumb";
+    Send(WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(100, 0));
+    EXPECT_EQ(es()->dwCaretLine, 199u);
+    EXPECT_EQ(es()->hbmTrackBox, 0);
+    EXPECT_EQ(es()->hbmTrackStrip, 0);
+    EXPECT_FALSE(es()->wStateFlags & SF_DEFERNOTIFY);
+
+    es()->wPaneFlags &= ~PF_TRACKPERCENT;
+    Send(WM_VSCROLL, SB_THUMBTRACK, MAKELONG(0, 0));
+    EXPECT_EQ(es()->hbmTrackBox, 0) << "no box without the option";
+    EXPECT_EQ(es()->dwCaretLine, 0u);
+}
+
+TEST_F(ScrollingTest, HorizontalStepsStayWithinTheRange) {
+    Lines(2);
+    const uint32_t width = static_cast<uint32_t>(es()->rcView.right);
+    const uint32_t range = es()->wHScrollRange;
+    parent().clear();
+    Send(WM_HSCROLL, SB_LINEUP);
+    EXPECT_EQ(es()->dwScrollX, 0u);
+    EXPECT_FALSE(Sent(VXN_HSCROLLED)) << "a line step at 0 does nothing";
+    struct Case {
+        WPARAM code;
+        uint16_t position;
+        uint32_t from;
+        uint32_t got;
+    } cases[] = {
+        {SB_PAGEUP, 0, width / 2, 0},
+        {SB_PAGEUP, 0, width + 5, 5},
+        {SB_PAGEDOWN, 0, 0, width},
+        {SB_PAGEDOWN, 0, range - 1, range},
+        {SB_THUMBPOSITION, static_cast<uint16_t>(range + 50), 0, range},
+        {SB_THUMBTRACK, 30, 0, 30},
+    };
+    for (const Case& c : cases) {
+        es()->dwScrollX = c.from;
+        Send(WM_HSCROLL, c.code, MAKELONG(c.position, 0));
+        EXPECT_EQ(es()->dwScrollX, c.got) << c.code << " from " << c.from;
+    }
 }
 
 } // namespace
