@@ -97,6 +97,20 @@ TEST_F(PictureDeleteTest, AnObjectSelectionAsksTheParentAndReportsItsDeletion) {
     }
 }
 
+TEST_F(PictureDeleteTest, ACutTheParentRefusesLeavesTheClipboardAlone) {
+    ASSERT_TRUE(OpenClipboard(engine_));
+    EmptyClipboard();
+    CloseClipboard();
+    parent_->answer(VXN_FIELDEVENT55, 1);
+    PutCaret(Walk().front(), 1, 0);
+    *sel() = Selection{0, 0, 2, 0, nullptr};
+    es()->wStateFlags |= SF_SELECTION | SF_OBJECTSELECTED;
+    Send(WM_CUT);
+    EXPECT_EQ(Text(), before_);
+    EXPECT_EQ(CountClipboardFormats(), 0);
+    EXPECT_TRUE(es()->wStateFlags & SF_DRAWING);
+}
+
 TEST_F(PictureDeleteTest, ARemovedPictureWithoutUndoIsNotRecorded) {
     es()->wOptionFlags &= static_cast<uint16_t>(~OF_UNDO);
     PutCaret(Walk().front(), 1, 0);
