@@ -10,6 +10,7 @@
 #include "richtext/store/caret_place.h"
 #include "richtext/store/char_format.h"
 #include "richtext/store/edit_record.h"
+#include "richtext/store/format_snapshot.h"
 #include "richtext/store/layout_hooks.h"
 #include "richtext/store/line_measure.h"
 #include "richtext/store/notify.h"
@@ -78,11 +79,39 @@ int16_t FitParagraph(const FitContext& w, bool wrap) {
 
 } // namespace
 
-int16_t DeleteSelection(const FitContext& w, int16_t fRepaint, int16_t fUndo, bool* refused) {
+namespace {
+
+int16_t DeleteRanges(const FitContext& w, int16_t fRepaint, int16_t fUndo, bool* refused);
+
+} // namespace
+
+// A whole field or object selected is the parent's to refuse (answer 1 to 55) and is reported
+// after it goes (53), with the kind and place of what it was.
+int16_t DeleteSelection(const FitContext& w, int16_t fNotify, int16_t fUndo, bool* refused) {
     EditState* es = w.es;
-    Selection* sel = w.sel;
     *refused = false;
     if (!(es->wStateFlags & SF_SELECTION)) return 1;
+    if (!(es->wStateFlags & SF_OBJECTSELECTED)) return DeleteRanges(w, fNotify, fUndo, refused);
+    uint8_t place = 0;
+    uint8_t kind = static_cast<uint8_t>(DefaultCallback8(nullptr, &place));
+    const LRESULT answer = NotifyParent(w.hwnd, VXN_FIELDEVENT55, es, kind, place);
+    if (!StillHasBlock(w.hwnd)) return 1;
+    if (answer == 1) {
+        *refused = true;
+        return 1;
+    }
+    const int16_t r = DeleteRanges(w, fNotify, fUndo, refused);
+    if (!r || *refused) return r;
+    kind = static_cast<uint8_t>(DefaultCallback8(nullptr, &place));
+    if (fNotify) NotifyParent(w.hwnd, VXN_FIELDEVENT53, es, kind, place);
+    return 1;
+}
+
+namespace {
+
+int16_t DeleteRanges(const FitContext& w, int16_t fRepaint, int16_t fUndo, bool* refused) {
+    EditState* es = w.es;
+    Selection* sel = w.sel;
     if (sel->dwLineA != sel->dwLineB) {
         uint16_t no = 0;
         const int16_t r =
@@ -115,6 +144,8 @@ int16_t DeleteSelection(const FitContext& w, int16_t fRepaint, int16_t fUndo, bo
     if (fRepaint) RefreshView(w.hwnd, es, 0);
     return 1;
 }
+
+} // namespace
 
 int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const char* text, uint32_t dwLength,
                    int16_t fWrapAlways, int16_t fUndo) {

@@ -7,7 +7,9 @@
 #include "edit_fixture.h"
 #include "richtext/engine/deletion.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/engine/typing.h"
 #include "richtext/engine/undo_list.h"
+#include "richtext/store/notify.h"
 #include "win16/gdi/dib.h"
 
 namespace kw::rtc::test {
@@ -77,6 +79,36 @@ TEST_F(PictureDeleteTest, ClearAndCutRemoveThePictureAtTheCaretAsOneStep) {
         ASSERT_EQ(Send(VXM_UNDO), 1) << msg;
         EXPECT_EQ(Text(), before_) << msg;
     }
+}
+
+TEST_F(PictureDeleteTest, AnObjectSelectionAsksTheParentAndReportsItsDeletion) {
+    for (const LRESULT answer : {LRESULT{1}, LRESULT{0}}) {
+        parent_->clear();
+        parent_->answer(VXN_FIELDEVENT55, answer);
+        PutCaret(Walk().front(), 1, 0);
+        *sel() = Selection{1, 0, 2, 0, nullptr};
+        es()->wStateFlags |= SF_SELECTION | SF_OBJECTSELECTED;
+        bool refused = false;
+        EXPECT_EQ(DeleteSelection({engine_, doc(), es(), heap(), sel(), nullptr}, 1, 1, &refused), 1);
+        EXPECT_EQ(refused, answer == 1);
+        EXPECT_EQ(Text(), answer == 1 ? before_ : "ab");
+        EXPECT_EQ(parent_->notifications(VXN_FIELDEVENT55).size(), 1u);
+        EXPECT_EQ(parent_->notifications(VXN_FIELDEVENT53).size(), answer == 1 ? 0u : 1u);
+    }
+}
+
+TEST_F(PictureDeleteTest, ACutTheParentRefusesLeavesTheClipboardAlone) {
+    ASSERT_TRUE(OpenClipboard(engine_));
+    EmptyClipboard();
+    CloseClipboard();
+    parent_->answer(VXN_FIELDEVENT55, 1);
+    PutCaret(Walk().front(), 1, 0);
+    *sel() = Selection{0, 0, 2, 0, nullptr};
+    es()->wStateFlags |= SF_SELECTION | SF_OBJECTSELECTED;
+    Send(WM_CUT);
+    EXPECT_EQ(Text(), before_);
+    EXPECT_EQ(CountClipboardFormats(), 0);
+    EXPECT_TRUE(es()->wStateFlags & SF_DRAWING);
 }
 
 TEST_F(PictureDeleteTest, ARemovedPictureWithoutUndoIsNotRecorded) {
