@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "richtext/engine/fields.h"
+#include "richtext/engine/line_copy.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
@@ -17,29 +18,6 @@ namespace kw::rtc {
 using namespace win16;
 
 namespace {
-
-// A copy of a line with its text, read under a short lock.
-struct LineCopy {
-    bool ok = false;
-    LineRecord rec{};
-    std::vector<uint8_t> text;
-};
-
-LineCopy ReadLine(const FitContext& w, uint32_t pos) {
-    LineCopy c;
-    LineRecord* line = LockLineRecord(w.doc, w.heap, PosBlock(pos), PosOffset(pos));
-    if (!line) return c;
-    c.ok = true;
-    c.rec = *line;
-    if (line->mhText && line->UsedLen) {
-        if (const auto* t = static_cast<const uint8_t*>(LockBlock(w.heap, line->mhText))) {
-            c.text.assign(t, t + line->UsedLen);
-            UnlockBlock(w.heap, line->mhText);
-        }
-    }
-    UnlockLineRecord(w.doc, w.heap, PosBlock(pos));
-    return c;
-}
 
 bool IsWordByte(uint8_t c, bool apostrophe) {
     return IsCharAlphaNumeric(static_cast<char>(c)) || c == '_' || (apostrophe && c == '\'');
@@ -81,7 +59,7 @@ MoveFrame BeginMove(const FitContext& w, CaretSnapshot* snapshot) {
                 es->dwScrollX, es->dwCaretLine};
     es->wStateFlags |= SF_DEFERNOTIFY;
     if (f.shift) {
-        const LineCopy line = ReadLine(w, CaretLinePos(es));
+        const LineCopy line = ReadLineCopy(w, CaretLinePos(es));
         if (line.ok && es->wCaretColumn > line.rec.UsedLen) {
             es->wCaretColumn = line.rec.UsedLen;
             es->dwCaretX = static_cast<uint32_t>(XOf(w, CaretLinePos(es), line.rec, es->wCaretColumn));
@@ -101,7 +79,7 @@ MoveFrame BeginMove(const FitContext& w, CaretSnapshot* snapshot) {
 void EndMove(const FitContext& w, const MoveFrame& f, const CaretSnapshot* snapshot) {
     EditState* es = w.es;
     const uint32_t pos = CaretLinePos(es);
-    const LineCopy line = ReadLine(w, pos);
+    const LineCopy line = ReadLineCopy(w, pos);
     if (line.ok) {
         es->dwCaretX = static_cast<uint32_t>(XOf(w, pos, line.rec, es->wCaretColumn));
         UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), nullptr, 0, 0,
@@ -150,7 +128,7 @@ bool ToPreviousLine(const FitContext& w) {
     EditState* es = w.es;
     if (es->dwCaretLine == 0) return false;
     if (!StepVisible(w, false)) return false;
-    const LineCopy prev = ReadLine(w, CaretLinePos(es));
+    const LineCopy prev = ReadLineCopy(w, CaretLinePos(es));
     es->wCaretColumn = prev.rec.UsedLen;
     MoveTopBy(es, -static_cast<int32_t>(LineHeight(prev.rec)));
     return true;
@@ -158,7 +136,7 @@ bool ToPreviousLine(const FitContext& w) {
 
 bool ToNextLine(const FitContext& w) {
     EditState* es = w.es;
-    const LineCopy cur = ReadLine(w, CaretLinePos(es));
+    const LineCopy cur = ReadLineCopy(w, CaretLinePos(es));
     if (CaretLinePos(es) == 0 || !StepVisible(w, true)) return false;
     es->wCaretColumn = 0;
     MoveTopBy(es, LineHeight(cur.rec));
@@ -186,7 +164,7 @@ int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
     if (!CommitPendingEdit(w)) return 0;
     EditState* es = w.es;
     const MoveFrame f = BeginMove(w, snapshot);
-    const LineCopy line = ReadLine(w, CaretLinePos(es));
+    const LineCopy line = ReadLineCopy(w, CaretLinePos(es));
     const uint16_t col = es->wCaretColumn;
     if (!line.ok) {
     } else if (f.ctrl) {
@@ -215,7 +193,7 @@ int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
                 if (es->dwCaretLine == 0) es->wCaretColumn = 0;
                 break;
             }
-            prev = ReadLine(w, CaretLinePos(es));
+            prev = ReadLineCopy(w, CaretLinePos(es));
             text = &prev.text;
             from = static_cast<int32_t>(prev.text.size()) - 1;
         }
@@ -262,7 +240,7 @@ int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
     EditState* es = w.es;
     const MoveFrame f = BeginMove(w, snapshot);
     const uint32_t pos = CaretLinePos(es);
-    const LineCopy line = ReadLine(w, pos);
+    const LineCopy line = ReadLineCopy(w, pos);
     const uint16_t col = es->wCaretColumn;
     const uint16_t used = line.rec.UsedLen;
     const bool last = pos == 0;
@@ -296,7 +274,7 @@ int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
     const bool wrapped = (es->wViewFlags & VF_WRAP) && (line.rec.fLineFlags & LF_SOFTEND);
     if (next > used && (f.shift || f.ctrl || wrapped) && ToNextLine(w) && f.ctrl) {
         for (;;) {
-            const LineCopy cur = ReadLine(w, CaretLinePos(es));
+            const LineCopy cur = ReadLineCopy(w, CaretLinePos(es));
             uint16_t i = 0;
             while (i < cur.text.size() && !IsWordByte(cur.text[i], false)) ++i;
             if (i < cur.text.size() || CaretLinePos(es) == 0 || !ToNextLine(w)) {
@@ -318,7 +296,7 @@ bool PassableState(uint8_t state) {
 bool BarrierHolds(const FitContext& w, const LineRecord& line, bool down) {
     if (!down) return !PassableState(line.bLineState);
     if (w.es->wCaretObject == RK_TEXT2) return true;
-    const LineCopy next = ReadLine(w, PackPos(line.wNextBlock, line.wNextOffset));
+    const LineCopy next = ReadLineCopy(w, PackPos(line.wNextBlock, line.wNextOffset));
     return next.ok && !PassableState(next.rec.bLineState);
 }
 
@@ -329,7 +307,7 @@ bool DocumentWalkBarred(const FitContext& w, bool forward) {
     uint32_t pos = CaretLinePos(es);
     if (forward && es->wCaretObject == RK_TEXT2 && pos != 0) return true;
     for (uint32_t guard = es->dwLineCount + 2; guard; --guard) {
-        const LineCopy line = ReadLine(w, pos);
+        const LineCopy line = ReadLineCopy(w, pos);
         if (!line.ok) return false;
         const uint8_t state = line.rec.bLineState;
         if (state == (forward ? 1 : 3)) return false;
@@ -347,7 +325,7 @@ int16_t VerticalMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
     EditState* es = w.es;
     if (down ? es->dwCaretLine + 1 >= es->dwLineCount : es->dwCaretLine == 0) return 0;
     const MoveFrame f = BeginMove(w, snapshot);
-    const LineCopy old = ReadLine(w, CaretLinePos(es));
+    const LineCopy old = ReadLineCopy(w, CaretLinePos(es));
     int16_t result = 1;
     if (f.shift && (es->wMiscFlags & MF_FIELDBARRIER) && old.ok && BarrierHolds(w, old.rec, down)) {
         // A selection does not reach into or out of a field's text; inside it the caret goes to the
@@ -365,7 +343,7 @@ int16_t VerticalMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
         return 0;
     }
     const uint32_t pos = CaretLinePos(es);
-    const LineCopy line = ReadLine(w, pos);
+    const LineCopy line = ReadLineCopy(w, pos);
     int32_t x = 0;
     uint16_t column = LineXToColumn(w.doc, es, w.heap, w.ps, pos, &line.rec,
                                     static_cast<int32_t>(es->dwGoalX), &x, nullptr, nullptr, nullptr, 0);
@@ -410,7 +388,7 @@ int16_t PageMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
     es->wPage = static_cast<uint16_t>(down ? es->wPage + ends : (es->wPage > ends ? es->wPage - ends : 0));
     es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) + (down ? height : -height));
     const uint32_t pos = CaretLinePos(es);
-    const LineCopy line = ReadLine(w, pos);
+    const LineCopy line = ReadLineCopy(w, pos);
     int32_t x = 0;
     uint16_t column = LineXToColumn(w.doc, es, w.heap, w.ps, pos, &line.rec,
                                     static_cast<int32_t>(es->dwGoalX), &x, nullptr, nullptr, nullptr, 0);
@@ -451,7 +429,7 @@ int16_t CaretHome(const FitContext& w, CaretSnapshot* snapshot, bool ctrl) {
         es->wCaretLineTop = 0;
         if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);
     } else {
-        const LineCopy line = ReadLine(w, CaretLinePos(es));
+        const LineCopy line = ReadLineCopy(w, CaretLinePos(es));
         if (line.ok)
             PlaceCaretAtLineStart(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps),
                                   CaretLinePos(es), &line.rec);
@@ -471,7 +449,7 @@ int16_t CaretEnd(const FitContext& w, CaretSnapshot* snapshot, bool ctrl) {
         CaretToDocumentEnd(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps));
         if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);
     } else {
-        const LineCopy line = ReadLine(w, CaretLinePos(es));
+        const LineCopy line = ReadLineCopy(w, CaretLinePos(es));
         if (line.ok)
             CaretToLineEnd(w.hwnd, w.doc, es, w.heap, w.sel, snapshot, const_cast<PageSetup*>(w.ps),
                            CaretLinePos(es), &line.rec, f.shift ? 1 : 0);

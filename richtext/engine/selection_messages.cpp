@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "richtext/engine/line_copy.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
@@ -20,27 +21,6 @@ namespace kw::rtc {
 using namespace win16;
 
 namespace {
-
-struct LineInfo {
-    bool ok = false;
-    LineRecord rec{};
-    std::vector<uint8_t> text;
-};
-
-LineInfo Read(const FitContext& w, uint32_t pos) {
-    LineInfo c;
-    LineRecord* line = LockLineRecord(w.doc, w.heap, PosBlock(pos), PosOffset(pos));
-    if (!line) return c;
-    c.ok = true;
-    c.rec = *line;
-    if (line->mhText && line->UsedLen)
-        if (const auto* t = static_cast<const uint8_t*>(LockBlock(w.heap, line->mhText))) {
-            c.text.assign(t, t + line->UsedLen);
-            UnlockBlock(w.heap, line->mhText);
-        }
-    UnlockLineRecord(w.doc, w.heap, PosBlock(pos));
-    return c;
-}
 
 bool MaySelect(const EditState* es) {
     return !(es->wOptionFlags & OF_DISPLAYONLY) || (es->wOptionFlags & OF_CARETINDISPLAYONLY);
@@ -70,7 +50,7 @@ int16_t SetSelection(const FitContext& w, int16_t a, int32_t b) {
     es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
     if (a == 0 && b == 0) return 1;
     const uint32_t caretPos = CaretLinePos(es);
-    const LineInfo caret = Read(w, caretPos);
+    const LineCopy caret = ReadLineCopy(w, caretPos);
     if (!caret.ok) return 0;
     if (b != 0 && es->wCaretColumn > caret.rec.UsedLen) {
         es->wCaretColumn = caret.rec.UsedLen;
@@ -83,7 +63,7 @@ int16_t SetSelection(const FitContext& w, int16_t a, int32_t b) {
         int16_t pageEnds = 0;
         Int64 delta{};
         StepLinesByCount(w.doc, es, w.heap, b, &tb, &to, &pageEnds, &delta, 1);
-        const LineInfo target = Read(w, PackPos(tb, to));
+        const LineCopy target = ReadLineCopy(w, PackPos(tb, to));
         if (!target.ok) return 0;
         anchor = target.rec.UsedLen + a;
         if (PackPos(tb, to) == 0) --anchor;
@@ -94,7 +74,7 @@ int16_t SetSelection(const FitContext& w, int16_t a, int32_t b) {
         int16_t pageEnds = 0;
         Int64 delta{};
         StepLinesByCount(w.doc, es, w.heap, b, &tb, &to, &pageEnds, &delta, 1);
-        const LineInfo target = Read(w, PackPos(tb, to));
+        const LineCopy target = ReadLineCopy(w, PackPos(tb, to));
         if (!target.ok) return 0;
         const int32_t limit = PackPos(tb, to) == 0 ? target.rec.UsedLen - 1 : target.rec.UsedLen;
         anchor = a < limit ? a : limit;
@@ -116,7 +96,7 @@ int16_t SetSelection(const FitContext& w, int16_t a, int32_t b) {
 
 int16_t SelectWord(const FitContext& w) {
     EditState* es = w.es;
-    const LineInfo line = Read(w, CaretLinePos(es));
+    const LineCopy line = ReadLineCopy(w, CaretLinePos(es));
     if (!line.ok || es->wCaretColumn >= line.rec.UsedLen) return 0;
     auto isWord = [](uint8_t c) { return IsCharAlphaNumeric(static_cast<char>(c)) || c == '_' || c == '\''; };
     const uint16_t col = es->wCaretColumn;
@@ -168,7 +148,7 @@ int16_t SelectAllHandler(const FitContext& w) {
         if (View().updateHScrollBar) View().updateHScrollBar(w.hwnd, w.doc, es, w.heap);
         DrawStatusNumbers(w.hwnd, es);
     }
-    const LineInfo last = Read(w, 0);
+    const LineCopy last = ReadLineCopy(w, 0);
     if (!last.ok) return 0;
     SetSelection(w, static_cast<int16_t>(last.rec.UsedLen ? last.rec.UsedLen - 1 : 0),
                  static_cast<int32_t>(es->dwLineCount - 1));
