@@ -1,13 +1,16 @@
 #include "richtext/engine/caret_move.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "richtext/engine/fields.h"
 #include "richtext/engine/line_copy.h"
+#include "richtext/engine/scrolling.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/line_measure.h"
+#include "richtext/store/line_paint.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 #include "richtext/store/store_cursor.h"
@@ -51,6 +54,7 @@ struct MoveFrame {
     bool hadSelection;
     uint32_t oldScrollX;
     uint32_t oldLine;
+    bool scrolled = false; // the view already moved to show the caret line, with its selection
 };
 
 MoveFrame BeginMove(const FitContext& w, CaretSnapshot* snapshot) {
@@ -95,7 +99,8 @@ void EndMove(const FitContext& w, const MoveFrame& f, const CaretSnapshot* snaps
         repaint = true;
     }
     ScrollCaretXIntoView(es);
-    if (f.shift) {
+    if (f.scrolled) {
+    } else if (f.shift) {
         w.sel->wColumnB = es->wCaretColumn;
         w.sel->dwLineB = es->dwCaretLine;
         InvertMovedBand(w, snapshot, 5);
@@ -353,13 +358,26 @@ int16_t VerticalMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
     es->wCaretColumn = column;
     es->wCaretObject = 0;
     const int32_t oldHeight = LineHeight(old.rec), newHeight = LineHeight(line.rec);
-    if (down) {
-        if (es->wCaretLineTop + oldHeight + newHeight > es->rcView.bottom) result = 0;
-        MoveTopBy(es, oldHeight);
-    } else {
-        if (es->wCaretLineTop < newHeight) result = 0;
-        MoveTopBy(es, -newHeight);
+    const bool fits = down ? es->wCaretLineTop + oldHeight + newHeight <= es->rcView.bottom
+                           : es->wCaretLineTop >= newHeight;
+    if (!fits) {
+        result = 0;
+        // Without a change of the horizontal offset the window's pixels move to bring the line in.
+        es->dwCaretX = static_cast<uint32_t>(XOf(w, pos, line.rec, column));
+        if ((es->wStateFlags & SF_DRAWING) && ScrollCaretXIntoView(es) && newHeight <= es->rcView.bottom) {
+            if (down)
+                ScrollCaretLineDown(w, snapshot, static_cast<int16_t>(oldHeight),
+                                    static_cast<int16_t>(newHeight), f.shift);
+            else
+                ScrollCaretLineUp(w, snapshot, static_cast<int16_t>(newHeight), f.shift);
+            if (w.hwnd && !StillHasBlock(w.hwnd)) return 0;
+            MoveFrame shown = f;
+            shown.scrolled = true;
+            EndMove(w, shown, snapshot);
+            return result;
+        }
     }
+    MoveTopBy(es, down ? oldHeight : -newHeight);
     EndMove(w, f, snapshot);
     // The goal x stays for the next line step; the caret x follows the column reached.
     return result;
@@ -377,16 +395,36 @@ int16_t PageMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
     int16_t overshoot = 0, pageEnds = 0;
     int32_t lines = 0;
     const int16_t height = static_cast<int16_t>(es->rcView.bottom);
-    StepLinesByHeight(w.doc, es, w.heap, down ? height : static_cast<int16_t>(-height), &b, &o, &overshoot,
-                      &lines, &pageEnds, f.shift ? 1 : 0);
+    int32_t distance = down ? height : -height;
+    const bool free = (es->wOptionFlags & OF_FREESCROLL) != 0;
+    if (free) {
+        // The page is counted from the view's own top line; the caret keeps its row in the window.
+        es->wCaretLineBlock = es->wViewTopBlock;
+        es->wCaretLineOffset = es->wViewTopOffset;
+        es->dwCaretLine = es->dwViewTopLine;
+        distance += es->wCaretLineTop + es->wViewTopY;
+    }
+    StepLinesByHeight(w.doc, es, w.heap, static_cast<int16_t>(std::clamp<int32_t>(distance, -32768, 32767)),
+                      &b, &o, &overshoot, &lines, &pageEnds, f.shift ? 1 : 0);
     es->wCaretLineBlock = b;
     es->wCaretLineOffset = o;
     const uint32_t steps = static_cast<uint32_t>(lines < 0 ? -lines : lines);
     const uint32_t ends = static_cast<uint32_t>(pageEnds < 0 ? -pageEnds : pageEnds);
     es->dwCaretLine =
-        down ? es->dwCaretLine + steps : (es->dwCaretLine > steps ? es->dwCaretLine - steps : 0);
-    es->wPage = static_cast<uint16_t>(down ? es->wPage + ends : (es->wPage > ends ? es->wPage - ends : 0));
+        lines >= 0 ? es->dwCaretLine + steps : (es->dwCaretLine > steps ? es->dwCaretLine - steps : 0);
+    es->wPage =
+        static_cast<uint16_t>(pageEnds >= 0 ? es->wPage + ends : (es->wPage > ends ? es->wPage - ends : 0));
     es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) + (down ? height : -height));
+    if (free) {
+        // Near the document's start the caret's row moves up to where its line now lies.
+        uint16_t tb = 0, to = 0;
+        int16_t over = 0, ends2 = 0;
+        int32_t up = 0;
+        StepLinesByHeight(w.doc, es, w.heap, static_cast<int16_t>(-es->wCaretLineTop), &tb, &to, &over, &up,
+                          &ends2, 0);
+        if (over < 0) MoveTopBy(es, over);
+        RememberViewTop(w.doc, es, w.heap);
+    }
     const uint32_t pos = CaretLinePos(es);
     const LineCopy line = ReadLineCopy(w, pos);
     int32_t x = 0;
@@ -427,6 +465,13 @@ int16_t CaretHome(const FitContext& w, CaretSnapshot* snapshot, bool ctrl) {
     if (ctrl) {
         CaretToDocumentStart(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), 1);
         es->wCaretLineTop = 0;
+        const LineCopy first = ReadLineCopy(w, CaretLinePos(es));
+        if (first.ok && !LineShown(es, &first.rec) && StepVisible(w, true) &&
+            (es->wOptionFlags & OF_FREESCROLL)) {
+            es->wViewTopBlock = es->wCaretLineBlock;
+            es->wViewTopOffset = es->wCaretLineOffset;
+            es->dwViewTopLine = es->dwCaretLine;
+        }
         if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);
     } else {
         const LineCopy line = ReadLineCopy(w, CaretLinePos(es));

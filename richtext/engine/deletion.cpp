@@ -7,6 +7,7 @@
 #include "richtext/engine/field_editor.h"
 #include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/room_startup.h"
+#include "richtext/engine/scrolling.h"
 #include "richtext/engine/undo_records.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
@@ -17,6 +18,7 @@
 #include "richtext/store/line_store.h"
 #include "richtext/store/memory_manager.h"
 #include "richtext/store/notify.h"
+#include "richtext/store/notify_helpers.h"
 #include "richtext/store/store_cursor.h"
 #include "richtext/store/utilities.h"
 #include "richtext/store/view_links.h"
@@ -210,7 +212,15 @@ void Record(const Work& w, int16_t fUndo, UndoRecord* record) {
         delete record;
 }
 
-int16_t Finish(const Work& w, uint32_t oldCount, uint32_t oldLine) {
+int32_t CaretLineHeight(const Work& w) {
+    LockedLine line(w, CaretPos(w.es));
+    return line ? static_cast<int32_t>(LineHeight(*line.get())) : -1;
+}
+
+// oldHeight is the caret line's height before the deletion, -1 when the whole view must be
+// repainted; after a join the lines below the caret line are repainted too.
+int16_t Finish(const Work& w, uint32_t oldCount, uint32_t oldLine, int32_t oldHeight = -1,
+               bool joined = false) {
     EditState* es = w.es;
     int16_t repainted = 0;
     if (es->wViewFlags & VF_WRAP) {
@@ -218,15 +228,27 @@ int16_t Finish(const Work& w, uint32_t oldCount, uint32_t oldLine) {
         if (repainted == -1) return 0;
     }
     if (!StillHasBlock(w.hwnd)) return 1;
-    if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);
+    const bool drawing = es->wStateFlags & SF_DRAWING;
     if (!repainted) {
+        const bool editor = (es->wStateFlags & SF_HOSTSTYLE) &&
+                            ((es->wOptionFlags & OF_NOFITONDELETE) || (es->wMiscFlags & MF_FITPARENT));
+        if (drawing && !editor && oldHeight >= 0 && CaretLineHeight(w) == oldHeight)
+            ScrollAndRepaint(w.hwnd, nullptr, w.doc, es, w.heap, w.sel, w.ps, CaretPos(es), es->wCaretLineTop,
+                             0, es->dwCaretLine, joined ? kRepaintFrom : kRepaintLine);
+        else if (drawing)
+            RefreshView(w.hwnd, es, 0);
+        if (!StillHasBlock(w.hwnd)) return 1;
         if ((es->wStateFlags & SF_HOSTSTYLE) && (es->wOptionFlags & OF_NOFITONDELETE))
             FieldEditorFitHeight(w.hwnd, w.doc, es, w.heap);
         else
             FieldEditorFitAfterEdit(w.hwnd, w.doc, es, w.heap, w.ps);
+    } else if (drawing && oldHeight < 0) {
+        RefreshView(w.hwnd, es, 0);
     }
-    if ((es->dwCaretLine != oldLine || es->dwLineCount != oldCount) && View().updateVScrollBar)
-        View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
+    if (es->dwCaretLine != oldLine || es->dwLineCount != oldCount) {
+        if (joined) NoOpHook3(0, 0, 0);
+        if (View().updateVScrollBar) View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
+    }
     return 1;
 }
 
@@ -238,6 +260,7 @@ int16_t Beep() {
 int16_t ObjectAtCaret(const Work& w, int16_t fUndo, int16_t fAdvanceCaret) {
     EditState* es = w.es;
     const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
+    const int32_t oldHeight = CaretLineHeight(w);
     {
         LockedLine line(w, CaretPos(es));
         if (!line) return 0;
@@ -266,7 +289,7 @@ int16_t ObjectAtCaret(const Work& w, int16_t fUndo, int16_t fAdvanceCaret) {
         }
     }
     CaretXAndContext(w);
-    return Finish(w, oldCount, oldLine);
+    return Finish(w, oldCount, oldLine, oldHeight);
 }
 
 // Delete and Backspace on a picture: plain keys cut it to the clipboard unless the option swaps
@@ -294,9 +317,10 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
                       PageSetup* ps, int16_t fUndo) {
     const Work w{hwnd, doc, es, heap, sel, ps};
     const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
+    const int32_t oldHeight = CaretLineHeight(w);
     const bool insert = es->wViewFlags & VF_INSERT;
     const uint32_t caretPos = CaretPos(es);
-    bool picture = false;
+    bool picture = false, joined = false;
     {
         LockedLine line(w, caretPos);
         if (!line) return 0;
@@ -335,20 +359,22 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             if (!JoinIntoLower(w, line.get(), next.get(), nextPos, fill)) return 0;
             es->wCaretLineBlock = PosBlock(nextPos);
             es->wCaretLineOffset = PosOffset(nextPos);
+            joined = true;
         }
     }
     if (picture) return CutPictureAtCaret(w, fUndo);
     CaretXAndContext(w);
-    return Finish(w, oldCount, oldLine);
+    return Finish(w, oldCount, oldLine, oldHeight, joined);
 }
 
 int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                        PageSetup* ps, int16_t fUndo) {
     const Work w{hwnd, doc, es, heap, sel, ps};
     const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
+    int32_t oldHeight = CaretLineHeight(w);
     const bool insert = es->wViewFlags & VF_INSERT;
     const uint32_t caretPos = CaretPos(es);
-    bool picture = false;
+    bool picture = false, joined = false;
     {
         LockedLine line(w, caretPos);
         if (!line) return 0;
@@ -371,7 +397,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
             --es->wCaretColumn;
             if (LockedFontEntry entry(FontTableOf(doc), es->wCaretFont); entry)
                 es->dwCaretX -= entry->ScreenHalf.awWidths[uint8_t{' '}];
-            return Finish(w, oldCount, oldLine);
+            return Finish(w, oldCount, oldLine, oldHeight);
         }
         if (column > 0) {
             const uint8_t b = ByteAt(w, line.get(), static_cast<uint16_t>(column - 1));
@@ -391,6 +417,8 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
             LockedLine above(w, abovePos);
             if (!above) return 0;
             const int16_t aboveHeight = static_cast<int16_t>(LineHeight(*above.get()));
+            // A line above the window comes in with the whole view.
+            if (!insert || es->wCaretLineTop < aboveHeight) oldHeight = -1;
             if (!insert) {
                 es->wCaretColumn = above->UsedLen;
                 --es->dwCaretLine;
@@ -417,6 +445,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                 es->wCaretColumn = above->UsedLen;
                 Record(w, fUndo, new UndoJoinLines(1, 0));
                 if (!JoinIntoLower(w, above.get(), line.get(), caretPos, 0)) return 0;
+                joined = true;
                 --es->dwCaretLine;
                 es->wCaretLineTop = static_cast<int16_t>(
                     es->wCaretLineTop > aboveHeight ? es->wCaretLineTop - aboveHeight : 0);
@@ -424,7 +453,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
         }
     }
     CaretXAndContext(w);
-    return Finish(w, oldCount, oldLine);
+    return Finish(w, oldCount, oldLine, oldHeight, joined);
 }
 
 namespace {
