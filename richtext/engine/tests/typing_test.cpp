@@ -46,6 +46,67 @@ TEST_F(EditTest, ProtectedParagraphBeepsAndKeepsItsText) {
     EXPECT_EQ(Text(), "abx");
 }
 
+TEST_F(EditTest, ASelectionOnOneLineGoesUnlessProtectionOrAFieldLineRefuses) {
+    struct Case {
+        const char* name;
+        uint16_t flags;
+        uint8_t state;
+        const char* after;
+        bool refused, beeps;
+    } cases[] = {
+        {"an ordinary line: the line hooks let it go", 0, 0, "ad", false, false},
+        {"protected", LF_PROTECTED, 0, "abcd", true, false},
+        {"a field line", 0, 1, "abcd", true, true},
+        {"a field line of state 6", 0, 6, "abcd", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Type("abcd");
+        {
+            LineRecord* line = LockLineRecord(doc(), heap(), 0, 0);
+            line->fLineFlags |= c.flags;
+            line->bLineState = c.state;
+            UnlockLineRecord(doc(), heap(), 0);
+        }
+        const FitContext w{engine_, doc(), es(), heap(), sel(), nullptr};
+        EXPECT_FALSE(LineHooksRefuse(w));
+        *sel() = Selection{1, 0, 3, 0, nullptr};
+        es()->wStateFlags |= SF_SELECTION;
+        const int beeps = kw::test::beeps();
+        bool refused = false;
+        EXPECT_EQ(DeleteSelection(w, 1, 1, &refused), 1);
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(kw::test::beeps(), beeps + (c.beeps ? 1 : 0));
+        EXPECT_EQ((es()->wStateFlags & SF_SELECTION) != 0, c.refused) << "a refusal keeps the selection";
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(EditTest, EnterOnAFieldLineBeforeAHiddenLineSplitsWhereTheCaretWas) {
+    Type("ab");
+    Key(VK_RETURN);
+    Type("cd");
+    const auto lines = Walk();
+    ASSERT_EQ(lines.size(), 2u);
+    LineRecord* field = LockLineRecord(doc(), heap(), PosBlock(lines[0]), PosOffset(lines[0]));
+    field->bLineState = 1;
+    UnlockLineRecord(doc(), heap(), PosBlock(lines[0]));
+    LineRecord* hidden = LockLineRecord(doc(), heap(), 0, 0);
+    hidden->fLineFlags &= static_cast<uint16_t>(~LF_VISIBLE);
+    UnlockLineRecord(doc(), heap(), 0);
+    PutCaret(lines[0], 1, 0);
+    es()->wCaretLineTop = 0;
+    Key(VK_RETURN);
+    EXPECT_EQ(Text(), "a\nb\ncd");
+    EXPECT_EQ(Caret(), "1:0");
+    const auto after = Walk();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(Line(after[0]).bLineState, 1) << "the head keeps the field state";
+    EXPECT_EQ(Line(after[1]).bLineState, 2);
+}
+
 TEST_F(EditTest, OverwriteReplacesAndInsertsBeforeTheEndMark) {
     Type("abcd");
     Key(VK_HOME);
