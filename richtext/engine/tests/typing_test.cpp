@@ -211,6 +211,43 @@ TEST_F(EditTest, TypedAheadCharactersAreWrappedAndPaintedBeforeTheArrowKey) {
     EXPECT_GE(texts, 2);
 }
 
+TEST_F(EditTest, ABurstOfTypingIsWrappedInOnePassBeforeTheNextKey) {
+    struct Case {
+        uint16_t textWidth;
+        const char* lines; // bytes per line, the end mark included
+    } cases[] = {
+        {2400, "102 "},   // the line fits
+        {1720, "100 2 "}, // only the last word goes down
+        {1000, "55 47 "},
+        {300, "13 15 12 15 12 15 12 8 "}, // one line becomes many
+    };
+    std::string words;
+    for (int i = 0; i < 4; ++i) words += "lorem ipsum dolor sit amet ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.textWidth);
+        es()->wTextWidth = c.textWidth;
+        for (unsigned char ch : words) PostMessage(engine_, WM_CHAR, ch, 0);
+        PostMessage(engine_, WM_KEYDOWN, VK_LEFT, 0);
+        SendMessage(engine_, WM_CHAR, 'x', 0);
+        std::string lines;
+        uint32_t before = 0;
+        for (uint32_t pos : Walk()) {
+            lines += std::to_string(Line(pos).UsedLen) + " ";
+            if (pos == PackPos(es()->wCaretLineBlock, es()->wCaretLineOffset)) break;
+            before += Line(pos).UsedLen;
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(before + es()->wCaretColumn, 101u) << "the caret follows the 101st character";
+        EXPECT_EQ(ReformatDocument(engine_, doc(), es(), heap(), sel(), nullptr, 0), 0)
+            << "a layout from scratch changes nothing";
+        MSG m{};
+        while (PeekMessage(&m, engine_, 0, 0, PM_REMOVE)) {
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 } // namespace
 } // namespace kw::rtc::test
 
