@@ -81,24 +81,22 @@ int16_t PasteFromClipboard(const FitContext& w) {
     EditState* es = w.es;
     if (!MayPaste(es) || (es->wOptionFlags & OF_DISPLAYONLY)) return 1;
     if (!OpenClipboard(w.hwnd)) return 1;
-    const UINT native = RegisterClipboardFormat(kNativeFormatName);
-    const HGLOBAL fragment = IsClipboardFormatAvailable(native) ? GetClipboardData(native) : 0;
-    const HGLOBAL text = IsClipboardFormatAvailable(CF_TEXT) ? GetClipboardData(CF_TEXT) : 0;
-    const bool dib = IsClipboardFormatAvailable(CF_DIB), bitmap = IsClipboardFormatAvailable(CF_BITMAP);
+    HGLOBAL fragment = 0, text = 0, rtf = 0, metafilePict = 0, dib = 0;
+    HBITMAP bitmap = 0;
+    ReadClipboardHandles(&fragment, &text, &rtf, &bitmap, &metafilePict, &dib);
     PageSetup* ps = const_cast<PageSetup*>(w.ps);
     int16_t ok = 1;
     if (fragment) {
         ok = InsertNativeFragment(w, text, fragment, 1, 1);
     } else if (text) {
         ok = InsertTextBlock(w, text, 1);
-    } else if (IsClipboardFormatAvailable(CF_METAFILEPICT) && !dib && !bitmap) {
-        ok = InsertMetafileHandle(w.hwnd, w.doc, es, w.heap, w.sel, ps, GetClipboardData(CF_METAFILEPICT), 0);
+    } else if (metafilePict && !dib && !bitmap) {
+        ok = InsertMetafileHandle(w.hwnd, w.doc, es, w.heap, w.sel, ps, metafilePict, 0);
     } else if (dib) {
-        const HGLOBAL copy = CopyGlobalBlock(GetClipboardData(CF_DIB));
+        const HGLOBAL copy = CopyGlobalBlock(dib);
         ok = copy ? InsertBitmapObject(w.hwnd, w.doc, es, w.heap, w.sel, ps, copy, 0, 1, 0, 0) : 0;
     } else if (bitmap) {
-        ok = InsertBitmapHandle(w.hwnd, w.doc, es, w.heap, w.sel, ps,
-                                static_cast<HBITMAP>(GetClipboardData(CF_BITMAP)), 0, 1, 0, 0);
+        ok = InsertBitmapHandle(w.hwnd, w.doc, es, w.heap, w.sel, ps, bitmap, 0, 1, 0, 0);
     } else {
         MessageBeep(0);
     }
@@ -116,7 +114,8 @@ LRESULT GetSelectionTextMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM lParam
     const FitContext w = WorkerOf(hwnd, block);
     if (!out || !(w.es->wStateFlags & SF_SELECTION)) return 0;
     HGLOBAL text = 0;
-    if (!CopyRangeToGlobal(hwnd, w.doc, w.es, w.heap, w.sel, w.ps, &text, nullptr, 1)) {
+    if (!CopyRangeToGlobal(hwnd, w.doc, w.es, w.heap, w.sel, w.ps, &text, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, 1)) {
         NotifyParent(hwnd, VXN_OUTOFMEMORY, w.es);
         return 0;
     }
@@ -133,7 +132,8 @@ LRESULT GetSelectionDataMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM lParam
         return 0;
     }
     HGLOBAL text = 0, fragment = 0;
-    if (!CopyRangeToGlobal(hwnd, w.doc, w.es, w.heap, w.sel, w.ps, &text, &fragment, 1)) {
+    if (!CopyRangeToGlobal(hwnd, w.doc, w.es, w.heap, w.sel, w.ps, &text, &fragment, nullptr, nullptr,
+                           nullptr, nullptr, 1)) {
         NotifyParent(hwnd, VXN_OUTOFMEMORY, w.es);
         return 0;
     }

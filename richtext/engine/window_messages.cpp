@@ -214,16 +214,12 @@ LRESULT OnCutCopyClear(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
             NotifyParent(hwnd, VXN_OUTOFMEMORY, es);
         return 0;
     }
-    if (msg != WM_COPY || !selection || !LineStoreExists(doc, heap)) return 0;
+    if (msg != WM_COPY || !LineStoreExists(doc, heap)) return 0;
     PageSetup copy;
-    HGLOBAL text = 0, fragment = 0;
-    if (!CopyRangeToGlobal(hwnd, doc, es, heap, sel, LayoutPageSetup(es, nullptr, &copy), &text, &fragment,
-                           1)) {
+    if (!CopySelectionToClipboard(hwnd, doc, es, heap, sel, LayoutPageSetup(es, nullptr, &copy), 1)) {
         NotifyParent(hwnd, VXN_OUTOFMEMORY, es);
         return 0;
     }
-    // Ends that coincide copy nothing, and what the clipboard held stays there.
-    if (text || fragment) CopyToClipboard(hwnd, es, fragment, text, 0);
     DrawStatusNumbers(hwnd, es);
     return 0;
 }
