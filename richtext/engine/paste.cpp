@@ -5,6 +5,7 @@
 
 #include "richtext/engine/fragment_insert.h"
 #include "richtext/engine/fragment_writer.h"
+#include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
@@ -141,6 +142,22 @@ LRESULT GetSelectionDataMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM lParam
     record[1] = static_cast<WORD>(fragment);
     DrawStatusNumbers(hwnd, w.es);
     return lParam;
+}
+
+LRESULT GetSelectionRtfMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM) {
+    const FitContext w = WorkerOf(hwnd, block);
+    if (!MayPaste(w.es)) return 0;
+    if (!(w.es->wStateFlags & SF_SELECTION)) {
+        NotifyParent(hwnd, VXN_NOSELECTION, w.es);
+        return 0;
+    }
+    HGLOBAL rtf = 0;
+    if (!SaveRtfToMemory(hwnd, w.doc, w.es, w.heap, w.sel, 0, 0, &rtf) || !rtf) {
+        NotifyParent(hwnd, VXN_OUTOFMEMORY, w.es);
+        return 0;
+    }
+    DrawStatusNumbers(hwnd, w.es);
+    return rtf;
 }
 
 LRESULT PasteMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM) {
