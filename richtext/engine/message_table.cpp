@@ -555,7 +555,7 @@ constexpr MessageRow kRows[] = {
     {VXM_RELEASEPRINTER, "VXM_RELEASEPRINTER", Routing::Local, Guard::None, 0, ResultExt::SignExtend, 0,
      &OnReleasePrinter},
     {VXM_GETRTF, "VXM_GETRTF", Routing::ActivePart, Guard::None, 0, ResultExt::ZeroExtend, kRowNeedsStore,
-     nullptr},
+     &GetSelectionRtfMsg},
     {VXM_INSERTRTF, "VXM_INSERTRTF", Routing::ActivePart, Guard::None, 0, ResultExt::SignExtend,
      kRowNeedsStore, nullptr},
     {VXM_SETVIEWFLAG98_800, "VXM_SETVIEWFLAG98_800", Routing::Local, Guard::None, 0, ResultExt::ZeroExtend, 0,

@@ -54,6 +54,13 @@ KW_RTC_API int16_t GetPictureSizeMode(HWND, DocContext*, EditState*, MemoryManag
 KW_RTC_API uint32_t GetPictureDimension(HWND, DocContext*, EditState*, MemoryManager*);
 KW_RTC_API uint32_t GetPictureOffset(HWND, DocContext*, EditState*, MemoryManager*);
 
+// Picture conversions for the clipboard formats. Width and height 0: MakeMetafilePict takes the
+// extents from the metafile itself.
+KW_RTC_API HGLOBAL CopyMetafilePict(HGLOBAL metafilePict);
+KW_RTC_API HGLOBAL BitmapToMetafile(HBITMAP bitmap);
+KW_RTC_API HGLOBAL MakeMetafilePict(HMETAFILE metafile, int32_t width, int32_t height);
+KW_RTC_API HBITMAP DibToBitmap(HGLOBAL dib, HPALETTE palette);
+
 KW_RTC_API HPALETTE CreateHalftonePalette();
 KW_RTC_API HBITMAP CopyBitmapToBitmap(HWND, EditState*, HBITMAP bitmap);
 // Draws the bitmap once from the document origin; the rest of the rectangle gets the brush.
