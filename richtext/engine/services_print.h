@@ -79,6 +79,9 @@ KW_RTC_API int16_t GetCaretObjectRect(DocContext*, EditState*, MemoryManager*, P
 KW_RTC_API int16_t ResizePictureByDrag(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*);
 KW_RTC_API int16_t HitTestPictureFrame(EditState*, POINT pt, int16_t* offsets);
 KW_RTC_API int16_t PtInPictureFrame(EditState*, POINT pt);
+// The frame's edges after the handle moved to pt (already moved by the grab offsets); code 9
+// moves the whole frame by pt - last.
+KW_RTC_API void MoveFrameEdges(RECT* frame, uint16_t code, POINT pt, POINT last);
 
 KW_RTC_API int16_t RepaginateCmd(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*,
                                  uint16_t headerHeight, uint16_t footerHeight);
