@@ -2,6 +2,7 @@
 
 #include "edit_fixture.h"
 #include "richtext/engine/document_commands.h"
+#include "richtext/engine/services_print.h"
 #include "richtext/store/layout_units.h"
 #include "richtext/store/module_data.h"
 
@@ -126,6 +127,13 @@ TEST_F(DocumentCommandsTest, HidingTheLinesAboveTheCaretLeavesNoGapAboveTheFirst
     EXPECT_EQ(es()->dwCaretLine, 1u) << "the caret's own line is still shown";
     EXPECT_EQ(es()->wCaretLineTop, 0);
     EXPECT_EQ(Int64Value(es()->qwViewOrigin), origin + top);
+}
+
+TEST_F(DocumentCommandsTest, TheRightAndBottomMarginsReadBackAsTheyWereSet) {
+    ASSERT_NE(QueryPrinterPageSize(es(), nullptr), 0u) << "the margins are measured on the paper";
+    Send(VXM_SETMARGINS, 0, MAKELONG(1000, 800));
+    Send(VXM_SETRIGHTBOTTOMMARGINS, 0, MAKELONG(500, 700));
+    EXPECT_EQ(static_cast<uint32_t>(Send(VXM_GETRIGHTBOTTOMMARGINS)), MAKELONG(500, 700));
 }
 
 } // namespace
