@@ -661,6 +661,7 @@ int16_t CommitPendingEdit(const FitContext& w) {
     EditState* es = w.es;
     if (!(es->wOptionFlags & OF_NOEDITS)) return 1;
     const uint32_t oldScrollX = es->dwScrollX;
+    es->lpPendingRange = nullptr;
     es->wOptionFlags &= static_cast<uint16_t>(~OF_NOEDITS);
     es->wStateFlags |= SF_HEIGHTCHANGED | SF_CARET;
     {
