@@ -216,10 +216,11 @@ FieldJoin JoinFieldFromNextLine(HWND hwnd, DocContext* doc, EditState* es, Memor
     Locked next(c, nextPos);
     if (!next) return FieldJoin::NoMemory;
     const std::vector<uint8_t> text = TextOf(c, next.get());
+    if (text.empty()) return Beep();
+    const uint16_t begin = Find(text, kBegin, 0, text.size() - 1);
+    if (begin >= text.size() - 1) return Beep();
     // The end mark of the document's last line never moves.
-    const size_t limit = nextPos == 0 && !text.empty() ? text.size() - 1 : text.size();
-    const uint16_t begin = Find(text, kBegin, 0, limit);
-    if (begin >= limit) return Beep();
+    const size_t limit = nextPos == 0 ? text.size() - 1 : text.size();
     MarkDocumentModified(hwnd, es);
     if (!StillHasBlock(hwnd)) return FieldJoin::Refused;
     const uint16_t column = es->wCaretColumn;
