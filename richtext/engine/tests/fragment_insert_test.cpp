@@ -14,6 +14,7 @@
 #include "richtext/store/char_format.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/fragment_check.h"
+#include "richtext/store/layout_units.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/ruler_block.h"
 #include "win16/gdi/dib.h"
@@ -115,6 +116,37 @@ std::string Dump(HWND hwnd) {
     return out.str();
 }
 
+struct Bytes {
+    std::vector<uint8_t> b;
+    Bytes& u8(uint32_t v) {
+        b.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
+    Bytes& u16(uint32_t v) { return u8(v).u8(v >> 8); }
+    Bytes& u32(uint32_t v) { return u16(v).u16(v >> 16); }
+    Bytes& zeros(size_t n) {
+        b.insert(b.end(), n, 0);
+        return *this;
+    }
+    Bytes& bytes(const void* p, size_t n) {
+        b.insert(b.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+        return *this;
+    }
+};
+
+HGLOBAL ToGlobal(const void* p, size_t n) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
+    std::memcpy(GlobalLock(h), p, n);
+    GlobalUnlock(h);
+    return h;
+}
+
+size_t Count(const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+}
+
 class FragmentInsertTest : public EditTest {
 protected:
     void SetUp() override {
@@ -159,6 +191,24 @@ protected:
         std::istringstream in(Dump(hwnd));
         for (std::string line; std::getline(in, line);) out.push_back(line);
         return out;
+    }
+
+    // Inserts a fragment and its text as another engine window hands them over, with undo.
+    LRESULT InsertBlocks(const Bytes& fragment, const std::string& text) {
+        const HGLOBAL f = ToGlobal(fragment.b.data(), fragment.b.size());
+        const HGLOBAL t = ToGlobal(text.c_str(), text.size() + 1);
+        WORD pair[2] = {static_cast<WORD>(t), static_cast<WORD>(f)};
+        const LRESULT r = Send(VXM_INSERTNATIVEFRAGMENT, 1, reinterpret_cast<LPARAM>(pair));
+        GlobalFree(f);
+        GlobalFree(t);
+        return r;
+    }
+    // A ruler entry as the dump prints it, its document position from this window's units.
+    std::string Entry(uint8_t kind, int32_t pos) {
+        PageSetup copy;
+        const PageSetup* ps = LayoutPageSetup(es(), nullptr, &copy);
+        const int32_t doc = (pos * static_cast<int32_t>(es()->wUnit) * 10 + 5) / (ps->wLayoutDpiX * 10);
+        return " r" + std::to_string(kind) + ":" + std::to_string(pos) + ":" + std::to_string(doc);
     }
 
     uint8_t red_ = 0;
@@ -242,6 +292,66 @@ TEST_F(FragmentInsertTest, PasteIntoTheMiddleOfAParagraphSplitsItAndUndoJoinsItA
     ASSERT_EQ(Send(VXM_UNDO), 1);
     EXPECT_EQ(Dump(engine_), before);
     EXPECT_EQ(ListCount(doc()->lpDibList), 1u);
+}
+
+TEST_F(FragmentInsertTest, AnOlderFragmentPastesWithEveryPictureListedAndItsRulerInDocumentUnits) {
+    // Line "ab" in style 0x85 (attributes 5, font slot 2) and old colour 1, then two pictures of a
+    // 2 x 2 monochrome bitmap, under a ruler of a left indent and a tab; then a line "cd".
+    LOGFONT arial{};
+    arial.lfHeight = 20;
+    std::strcpy(arial.lfFaceName, "Arial");
+    Bytes f;
+    f.u16(0).u32(2).u16(0).u16(0);
+    f.zeros(2 * 51).u8(1).bytes(&arial, sizeof arial).zeros(51);
+    f.u16(4).u16(0).u16(LF_VISIBLE | LF_HARDEND | LF_RULER);
+    f.u8(2).u8(0).u16(200).u8(RULER_LEFTINDENT).u8(0).u16(500).u8(RULER_LEFTTAB).u8(0);
+    f.u16(0).u16(1).u8(RK_TEXT).u8(0x85).u8(1).u16(2);
+    for (int i = 0; i < 2; ++i) {
+        f.u16(0).u16(i == 0).u8(RK_PICTURE).u8(0).u8(0).u16(1);
+        f.u8(0).u8(0).u16(2).u8(2).u8(0).zeros(2).u16(2).u16(2).u16(0).u16(0);
+        f.u16(0).u16(2).u16(2).u16(2).u8(1).u8(1).zeros(4).u16(0x00C0).u16(0x0040);
+    }
+    f.u16(2).u16(0).u16(0);
+    f.u16(0).u16(0).u8(RK_TEXT).u8(0).u8(0).u16(2);
+    const std::string text("ab\x04\x04\r\ncd", 8);
+    const std::string before = Dump(engine_);
+    ASSERT_EQ(InsertBlocks(f, text), 1);
+    const std::vector<std::string> lines = Lines(engine_);
+    ASSERT_EQ(lines.size(), 2u) << Dump(engine_);
+    EXPECT_EQ(lines[0].substr(0, 6), "[ab44]");
+    EXPECT_NE(lines[0].find(Entry(RULER_LEFTINDENT, 200) + Entry(RULER_FIRSTINDENT, 200) +
+                            Entry(RULER_LEFTTAB, 500)),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find("| 0:2/5/"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("Arial"), std::string::npos) << lines[0];
+    EXPECT_EQ(Count(lines[0], " pic "), 2u);
+    EXPECT_EQ(lines[1].substr(0, 5), "[cd\xA4]");
+    EXPECT_EQ(ListCount(doc()->lpDibList), 2u) << "the first picture is listed like the second";
+    ASSERT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Dump(engine_), before);
+    EXPECT_EQ(ListCount(doc()->lpDibList), 0u);
+}
+
+TEST_F(FragmentInsertTest, AVersionOneFragmentIsReadWithItsOlderRecordSizes) {
+    // One-word state slot, 8-byte line header, 4-byte ruler entries, 11-byte runs and a 9-byte
+    // field record whose text is the field's name.
+    Bytes f;
+    f.u32(kFragmentMarker).u32(1).u32(0x00010C00).u32(0);
+    f.u32(0).u32(300).u32(1440).u32(1440).u32(9000).u32(12000).u32(720).u32(0);
+    f.u32(0);
+    f.u16(2).u16(8).u16(2).u16(LF_RULER | LF_HARDEND);
+    f.u8(1).u8(0).u16(200).u8(RULER_LEFTINDENT).u8(0);
+    f.u16(0).u16(1).u8(RK_TEXT).u16(1).u8(FS_BOLD).u8(0).u16(0);
+    f.u16(0).u16(0).u8(12).u16(1).u8(0).u8(0).u16(0);
+    f.zeros(6).u16(2).u8(0);
+    ASSERT_EQ(InsertBlocks(f, "aqq\r\n"), 1);
+    const std::string dump = Dump(engine_);
+    EXPECT_EQ(dump.substr(0, 5), "[a1\xA4]") << dump;
+    EXPECT_NE(dump.find(Entry(RULER_LEFTINDENT, 200) + Entry(RULER_FIRSTINDENT, 200)), std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("| 0:1/1/"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("| 12:1/0/#0/Tms Rmn 40 0 field qq"), std::string::npos) << dump;
 }
 
 } // namespace
