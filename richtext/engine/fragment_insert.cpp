@@ -443,7 +443,7 @@ int16_t FragmentReader::CurrentObject(LineFill& fill, uint16_t kind, const uint8
             DropRecord(kind, record);
             return 0;
         }
-        ListPictureHandle(w.doc, dib, metafile);
+        KeepPicture(record, dib, metafile);
         return 1;
     }
     if (kind == RK_OBJECT) {

@@ -310,6 +310,16 @@ MemHandle FragmentReader::PictureRecord(uint8_t* record36, HGLOBAL dib, HMETAFIL
     return record;
 }
 
+void FragmentReader::KeepPicture(MemHandle record, HGLOBAL dib, HMETAFILE metafile) {
+    if (ListPictureHandle(w.doc, dib, metafile)) return;
+    // A handle no list holds would never be freed: the picture keeps a zero handle instead.
+    FreePictureHandles(dib, metafile);
+    if (auto* r = static_cast<uint8_t*>(LockBlock(w.heap, record))) {
+        r[10] = r[11] = r[22] = r[23] = 0;
+        UnlockBlock(w.heap, record);
+    }
+}
+
 HGLOBAL FragmentReader::BitmapData() {
     const uint8_t* bm = frag.Take(14);
     if (!bm) return 0;

@@ -80,6 +80,8 @@ struct FragmentReader {
     MemHandle SegmentRecord(const uint8_t* record16, uint32_t firstLink);
     MemHandle PictureRecord(uint8_t* record36, win16::HGLOBAL dib, win16::HMETAFILE metafile);
     win16::HGLOBAL BitmapData();
+    // Lists the handles of a picture whose run now holds the record.
+    void KeepPicture(MemHandle record, win16::HGLOBAL dib, win16::HMETAFILE metafile);
     MemHandle HeapCopy(const uint8_t* bytes, uint32_t n);
     // Frees a record that never reached a run, with its chain or its picture.
     void DropRecord(uint16_t kind, MemHandle record);

@@ -17,6 +17,7 @@
 #include "richtext/store/layout_units.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/ruler_block.h"
+#include "win16/faults.h"
 #include "win16/gdi/dib.h"
 
 namespace kw::rtc::test {
@@ -104,7 +105,8 @@ std::string Dump(HWND hwnd) {
             if (rec && r->wKind >= RK_FIELD) {
                 FieldRecord f{};
                 std::memcpy(&f, rec, sizeof f);
-                out << " field " << std::string(reinterpret_cast<const char*>(rec) + sizeof f, f.wTextLen);
+                out << " field " << std::string(reinterpret_cast<const char*>(rec) + sizeof f, f.wTextLen)
+                    << " w" << f.wFixedWidth;
             }
             if (rec) UnlockBlock(heap, r->mhObject);
             if (!r->wNextOffset) break;
@@ -352,6 +354,92 @@ TEST_F(FragmentInsertTest, AVersionOneFragmentIsReadWithItsOlderRecordSizes) {
         << dump;
     EXPECT_NE(dump.find("| 0:1/1/"), std::string::npos) << dump;
     EXPECT_NE(dump.find("| 12:1/0/#0/Tms Rmn 40 0 field qq"), std::string::npos) << dump;
+}
+
+TEST_F(FragmentInsertTest, AFragmentFromAnotherResolutionHasItsPixelPositionsRescaled) {
+    PageSetup copy;
+    const uint16_t dpi = LayoutPageSetup(es(), nullptr, &copy)->wLayoutDpiX;
+    ASSERT_GT(dpi, 0);
+    // The writer laid out at twice this window's resolution: a tab at 400 of its units, 1234 in
+    // document units, and a field 80 of its units wide.
+    Bytes f;
+    f.u32(kFragmentMarker).u32(1).u32(kCurrentFragmentVersion).u32(2).u32(0);
+    f.u32(2u * dpi).u32(300).u32(1440).u32(1440).u32(9000).u32(12000).u32(720).u32(0).u32(0);
+    f.u16(1).u16(8).u16(2).u16(LF_VISIBLE | LF_HARDEND | LF_RULER).u8(0).u8(0);
+    f.u8(1).u8(0).u32(400).u32(1234).u8(RULER_LEFTTAB).u8(0);
+    f.u16(0).u16(0).u16(12).u16(1).u32(0);
+    f.u8(0).u8(0).u16(0).u16(80).u16(2).u16(0).u8(1).u8(0);
+    ASSERT_EQ(InsertBlocks(f, "nm\r\n"), 1);
+    const std::string dump = Dump(engine_);
+    EXPECT_NE(dump.find(" r0:200:1234 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find(" field nm w40"), std::string::npos) << dump;
+}
+
+// Every line's runs cover its text, and every object run holds a record.
+std::string Inconsistency(HWND hwnd) {
+    BlockView v(hwnd);
+    DocContext* doc = &v->doc;
+    MemoryManager* heap = v->edit.lpHeap;
+    std::string out;
+    ForEachLine(doc, heap, [&](LineRecord* line) {
+        uint32_t covered = 0;
+        RunCursor runs(heap, doc->hglbRunTable);
+        for (uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset; o;) {
+            const TextRun* r = runs.At(b, o);
+            if (!r) break;
+            covered += IsObjectKind(r->wKind) ? 1 : r->wStyleLen;
+            if (IsObjectKind(r->wKind) && !r->mhObject) out += "object without a record; ";
+            if (!r->wNextOffset) break;
+            b = r->wNextBlock;
+            o = r->wNextOffset;
+        }
+        if (covered != line->UsedLen)
+            out += std::to_string(covered) + " of " + std::to_string(line->UsedLen) + " bytes covered; ";
+    });
+    return out;
+}
+
+TEST_F(FragmentInsertTest, APasteThatRunsOutOfMemoryLeavesTextAndRunsInStep) {
+    BuildSource();
+    Select(0, 2, 3, 0);
+    ASSERT_EQ(Send(WM_COPY), 0);
+    std::string fragment, text;
+    ASSERT_TRUE(OpenClipboard(0));
+    fragment = GlobalBytes(GetClipboardData(RegisterClipboardFormat(kNativeFormatName)));
+    text = GlobalBytes(GetClipboardData(CF_TEXT));
+    CloseClipboard();
+    ASSERT_FALSE(fragment.empty());
+    Bytes f;
+    f.bytes(fragment.data(), fragment.size());
+    bool failed = false;
+    for (uint32_t nth = 1; nth <= 12; ++nth) {
+        SCOPED_TRACE(nth);
+        // Ids of their own: the header and footer panes have theirs.
+        const HWND target = Create(0, static_cast<uint16_t>(4000 + nth));
+        ASSERT_NE(target, 0);
+        ext::FaultSpec spec;
+        spec.nth = nth;
+        spec.andAfter = true;
+        ext::ArmFault(ext::FaultPoint::GlobalAlloc, spec);
+        const HGLOBAL fh = GlobalAlloc(GMEM_MOVEABLE, f.b.size());
+        const HGLOBAL th = GlobalAlloc(GMEM_MOVEABLE, text.size());
+        LRESULT r = 0;
+        if (fh && th) {
+            std::memcpy(GlobalLock(fh), f.b.data(), f.b.size());
+            GlobalUnlock(fh);
+            std::memcpy(GlobalLock(th), text.data(), text.size());
+            GlobalUnlock(th);
+            WORD pair[2] = {static_cast<WORD>(th), static_cast<WORD>(fh)};
+            r = SendMessage(target, VXM_INSERTNATIVEFRAGMENT, 0, reinterpret_cast<LPARAM>(pair));
+        }
+        ext::DisarmAllFaults();
+        failed |= r == 0;
+        if (fh) GlobalFree(fh);
+        if (th) GlobalFree(th);
+        EXPECT_EQ(Inconsistency(target), "");
+        DestroyWindow(target);
+    }
+    EXPECT_TRUE(failed) << "some allocation of the paste failed";
 }
 
 } // namespace
