@@ -61,21 +61,26 @@ int16_t InsertNativeFragment(const FitContext& w, HGLOBAL text, HGLOBAL fragment
     if (chars) GlobalUnlock(text);
     GlobalUnlock(fragment);
     if (!sound) return 0;
+    if (!(w.es->wOptionFlags & OF_IGNOREPROTECT)) {
+        const LineRecord* line = LockLineRecord(w.doc, w.heap, w.es->wCaretLineBlock, w.es->wCaretLineOffset);
+        const bool locked = line && (line->fLineFlags & LF_PROTECTED);
+        if (line) UnlockLineRecord(w.doc, w.heap, w.es->wCaretLineBlock);
+        if (locked) return 1;
+    }
     if (w.es->wStateFlags & SF_SELECTION) {
         bool refused = false;
         if (!DeleteSelection(w, fNotify, fUndo, &refused) && !refused) return 0;
     }
+    w.es->wStateFlags &= static_cast<uint16_t>(~(SF_OBJECTSELECTED | SF_SELECTION));
     const auto* f = static_cast<const uint8_t*>(GlobalLock(fragment));
     chars = text ? static_cast<const uint8_t*>(GlobalLock(text)) : nullptr;
-    int16_t styled = -1;
-    if (f && chars)
-        styled = InsertStyledFragment(w, f, static_cast<uint32_t>(GlobalSize(fragment)), chars,
-                                      static_cast<uint32_t>(GlobalSize(text)), fUndo);
+    int16_t ok = 0;
+    if (f)
+        ok = InsertFragment(w, f, static_cast<uint32_t>(GlobalSize(fragment)), chars,
+                            chars ? static_cast<uint32_t>(GlobalSize(text)) : 0, fUndo);
     if (chars) GlobalUnlock(text);
     if (f) GlobalUnlock(fragment);
-    if (styled >= 0) return styled;
-    // Objects, rulers and the older layouts are not rebuilt yet: the text stands for them.
-    return text ? InsertTextBlock(w, text, fUndo) : 1;
+    return ok;
 }
 
 int16_t PasteFromClipboard(const FitContext& w) {

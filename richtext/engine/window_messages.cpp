@@ -316,6 +316,7 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
         if (wParam == hwnd && LOWORD(lParam) == HTCLIENT) {
             const uint32_t pt = MessagePosToLogical(hwnd, es);
             UpdateClassCursor(hwnd, es, static_cast<int16_t>(LOWORD(pt)), static_cast<int16_t>(HIWORD(pt)));
+            if (IsWindowVisible(hwnd)) SetCursor(static_cast<HCURSOR>(GetClassWord(hwnd, GCW_HCURSOR)));
         }
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_SETREDRAW: SetRedraw(hwnd, doc, es, heap, wParam ? 1 : 0); return 0;
