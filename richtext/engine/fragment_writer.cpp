@@ -12,6 +12,7 @@
 #include "richtext/store/font_table.h"
 #include "richtext/store/format_snapshot.h"
 #include "richtext/store/fragment_check.h"
+#include "richtext/store/module_data.h"
 #include "richtext/store/store_cursor.h"
 #include "richtext/store/utilities.h"
 
@@ -21,10 +22,10 @@ using namespace win16;
 
 namespace {
 
-// Remembered for rendering on demand; the clipboard owns the blocks.
-HGLOBAL hClipNative = 0;
-HGLOBAL hClipText = 0;
-HGLOBAL hClipRtf = 0;
+// Remembered module-wide for rendering on demand, text first; the clipboard owns the blocks.
+HGLOBAL& hClipText = EngineModule().ahglbDelayedClip[0];
+HGLOBAL& hClipNative = EngineModule().ahglbDelayedClip[1];
+HGLOBAL& hClipRtf = EngineModule().ahglbDelayedClip[2];
 
 constexpr uint8_t kFieldBegin = 2, kFieldEnd = 3;
 
