@@ -9,6 +9,7 @@
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
+#include "richtext/store/caret_place.h"
 #include "richtext/store/line_measure.h"
 #include "richtext/store/line_paint.h"
 #include "richtext/store/notify.h"
@@ -160,11 +161,6 @@ CaretSnapshot TakeCaretSnapshot(const EditState* es) {
                          es->wCaretLineTop, es->dwScrollX};
 }
 
-void InvertMovedBand(const FitContext& w, const CaretSnapshot*, uint8_t) {
-    // The paint inverts the selected ranges of each line; repainting the window redraws the band.
-    if (w.es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, w.es, 0);
-}
-
 int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
     if (!CommitPendingEdit(w)) return 0;
     EditState* es = w.es;
@@ -215,6 +211,9 @@ int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
         const bool marker = before == TC_FIELDBEGIN || before == TC_FIELDEND;
         if (!(marker && (es->wMiscFlags & MF_FIELDBARRIER)))
             es->wCaretColumn = static_cast<uint16_t>(col - 1);
+        // A line of only an empty field keeps the caret after it, with nothing selected.
+        if (es->wCaretColumn == 0 && !marker && IsLineObjectOnly(w.doc, w.heap, &line.rec))
+            es->wCaretColumn = col;
     }
     EndMove(w, f, snapshot);
     return 1;
@@ -433,6 +432,7 @@ int16_t PageMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
     if (f.shift && column > line.rec.UsedLen) column = line.rec.UsedLen;
     if (pos == 0 && line.rec.UsedLen && column >= line.rec.UsedLen - 1)
         column = static_cast<uint16_t>(line.rec.UsedLen - 1);
+    if (column == 0 && line.ok && IsLineObjectOnly(w.doc, w.heap, &line.rec)) column = 1;
     es->wCaretColumn = column;
     EndMove(w, f, snapshot);
     if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);

@@ -1,5 +1,9 @@
 #include "richtext/store/picture_lists.h"
 
+#include <cstring>
+
+#include "richtext/store/memory_manager.h"
+
 namespace kw::rtc {
 
 using namespace win16;
@@ -9,6 +13,30 @@ GArray* DibListInit(GArray* list) {
 }
 GArray* MetafileListInit(GArray* list) {
     return GArrayInit(GA_KEY2, 1, 2, list);
+}
+
+namespace {
+GArray* HandleList(GArray** slot, GArray* (*init)(GArray*)) {
+    if (!*slot) {
+        auto* list = static_cast<GArray*>(AllocCHeap(0, 0, sizeof(GArray)));
+        if (!list) return nullptr;
+        std::memset(list, 0, sizeof *list);
+        *slot = init(list);
+    }
+    return *slot;
+}
+} // namespace
+
+int16_t ListPictureHandle(DocContext* doc, HGLOBAL dib, HMETAFILE metafile) {
+    if (metafile) {
+        GArray* list = HandleList(&doc->lpMetafileList, &MetafileListInit);
+        return list && GArrayAdd(&metafile, list) >= 0 ? 1 : 0;
+    }
+    if (dib) {
+        GArray* list = HandleList(&doc->lpDibList, &DibListInit);
+        return list && GArrayAdd(&dib, list) >= 0 ? 1 : 0;
+    }
+    return 1;
 }
 
 int16_t DibListRemove(HGLOBAL dib, GArray* list) {
