@@ -129,6 +129,30 @@ void MoveTopBy(EditState* es, int32_t delta) {
     es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - delta);
 }
 
+// After a step to the next or previous line that left the window, the window's pixels move to
+// bring the line in, unless the horizontal offset has to change as well (EndMove then repaints).
+// True when it scrolled; the frame then says so.
+bool ScrollLineIn(const FitContext& w, MoveFrame* f, CaretSnapshot* snapshot, int16_t oldTop,
+                  int32_t leftHeight, bool down) {
+    EditState* es = w.es;
+    if (!(es->wStateFlags & SF_DRAWING)) return false;
+    const uint32_t pos = CaretLinePos(es);
+    const LineCopy line = ReadLineCopy(w, pos);
+    if (!line.ok) return false;
+    const int32_t h = LineHeight(line.rec);
+    const bool outside = down ? oldTop + leftHeight + h > es->rcView.bottom : oldTop < h;
+    if (!outside || h > es->rcView.bottom) return false;
+    es->dwCaretX = static_cast<uint32_t>(XOf(w, pos, line.rec, es->wCaretColumn));
+    if (!ScrollCaretXIntoView(es)) return false;
+    MoveTopBy(es, oldTop - es->wCaretLineTop);
+    if (down)
+        ScrollCaretLineDown(w, snapshot, static_cast<int16_t>(leftHeight), static_cast<int16_t>(h), f->shift);
+    else
+        ScrollCaretLineUp(w, snapshot, static_cast<int16_t>(h), f->shift);
+    f->scrolled = true;
+    return true;
+}
+
 // Goes to the end of the previous visible line; false on the first line.
 bool ToPreviousLine(const FitContext& w) {
     EditState* es = w.es;
@@ -164,7 +188,8 @@ CaretSnapshot TakeCaretSnapshot(const EditState* es) {
 int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
     if (!CommitPendingEdit(w)) return 0;
     EditState* es = w.es;
-    const MoveFrame f = BeginMove(w, snapshot);
+    MoveFrame f = BeginMove(w, snapshot);
+    bool shown = false;
     const LineCopy line = ReadLineCopy(w, CaretLinePos(es));
     const uint16_t col = es->wCaretColumn;
     if (!line.ok) {
@@ -201,7 +226,8 @@ int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
     } else if (es->wCaretObject >= RK_LINE && !f.shift) {
         // A plain Left on an object only drops its selection.
     } else if (col == 0) {
-        ToPreviousLine(w);
+        const int16_t oldTop = es->wCaretLineTop;
+        if (ToPreviousLine(w)) shown = ScrollLineIn(w, &f, snapshot, oldTop, LineHeight(line.rec), false);
     } else if (col > line.rec.UsedLen) {
         es->wCaretColumn = static_cast<uint16_t>(col - (es->bCaretStep ? es->bCaretStep : 1) > 0
                                                      ? col - (es->bCaretStep ? es->bCaretStep : 1)
@@ -215,6 +241,7 @@ int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
         if (es->wCaretColumn == 0 && !marker && IsLineObjectOnly(w.doc, w.heap, &line.rec))
             es->wCaretColumn = col;
     }
+    if (shown && w.hwnd && !StillHasBlock(w.hwnd)) return 0;
     EndMove(w, f, snapshot);
     return 1;
 }
@@ -242,7 +269,7 @@ bool FieldShown(const FitContext& w, const LineRecord& line, uint16_t column) {
 int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
     if (!CommitPendingEdit(w)) return 0;
     EditState* es = w.es;
-    const MoveFrame f = BeginMove(w, snapshot);
+    MoveFrame f = BeginMove(w, snapshot);
     const uint32_t pos = CaretLinePos(es);
     const LineCopy line = ReadLineCopy(w, pos);
     const uint16_t col = es->wCaretColumn;
@@ -276,6 +303,7 @@ int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
     es->wCaretColumn = next;
     // Past the end a plain Right stays in the free space; Shift, Ctrl and a wrapped line go on.
     const bool wrapped = (es->wViewFlags & VF_WRAP) && (line.rec.fLineFlags & LF_SOFTEND);
+    const int16_t oldTop = es->wCaretLineTop;
     if (next > used && (f.shift || f.ctrl || wrapped) && ToNextLine(w) && f.ctrl) {
         for (;;) {
             const LineCopy cur = ReadLineCopy(w, CaretLinePos(es));
@@ -287,6 +315,9 @@ int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
             }
         }
     }
+    if (es->dwCaretLine == f.oldLine + 1 &&
+        ScrollLineIn(w, &f, snapshot, oldTop, LineHeight(line.rec), true) && w.hwnd && !StillHasBlock(w.hwnd))
+        return 0;
     EndMove(w, f, snapshot);
     return 1;
 }
@@ -357,27 +388,13 @@ int16_t VerticalMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
     es->wCaretColumn = column;
     es->wCaretObject = 0;
     const int32_t oldHeight = LineHeight(old.rec), newHeight = LineHeight(line.rec);
-    const bool fits = down ? es->wCaretLineTop + oldHeight + newHeight <= es->rcView.bottom
-                           : es->wCaretLineTop >= newHeight;
-    if (!fits) {
-        result = 0;
-        // Without a change of the horizontal offset the window's pixels move to bring the line in.
-        es->dwCaretX = static_cast<uint32_t>(XOf(w, pos, line.rec, column));
-        if ((es->wStateFlags & SF_DRAWING) && ScrollCaretXIntoView(es) && newHeight <= es->rcView.bottom) {
-            if (down)
-                ScrollCaretLineDown(w, snapshot, static_cast<int16_t>(oldHeight),
-                                    static_cast<int16_t>(newHeight), f.shift);
-            else
-                ScrollCaretLineUp(w, snapshot, static_cast<int16_t>(newHeight), f.shift);
-            if (w.hwnd && !StillHasBlock(w.hwnd)) return 0;
-            MoveFrame shown = f;
-            shown.scrolled = true;
-            EndMove(w, shown, snapshot);
-            return result;
-        }
-    }
+    const int16_t oldTop = es->wCaretLineTop;
+    if (down ? oldTop + oldHeight + newHeight > es->rcView.bottom : oldTop < newHeight) result = 0;
     MoveTopBy(es, down ? oldHeight : -newHeight);
-    EndMove(w, f, snapshot);
+    MoveFrame shown = f;
+    if (ScrollLineIn(w, &shown, snapshot, oldTop, oldHeight, down) && w.hwnd && !StillHasBlock(w.hwnd))
+        return 0;
+    EndMove(w, shown, snapshot);
     // The goal x stays for the next line step; the caret x follows the column reached.
     return result;
 }

@@ -292,30 +292,34 @@ TEST_F(RepaintTest, ACaretStepPastTheWindowEdgeMovesThePixels) {
     Lines(30);
     const int h = HeightOf(0);
     const int last = H() / h - 1; // the last line wholly in the window
+    const int down = -(last * h + 2 * h - H());
+    const auto bottom = static_cast<int16_t>(H() - h);
     struct Case {
         int line;
         int16_t top;
+        uint16_t column;
         int key;
         bool shift;
         int moved;
         int16_t topAfter;
     } cases[] = {
-        {last, static_cast<int16_t>(last * h), VK_DOWN, false, -(last * h + 2 * h - H()),
-         static_cast<int16_t>(H() - h)},
-        {last, static_cast<int16_t>(last * h), VK_DOWN, true, -(last * h + 2 * h - H()),
-         static_cast<int16_t>(H() - h)},
-        {5, 0, VK_UP, false, h, 0},
-        {5, 0, VK_UP, true, h, 0},
+        {last, static_cast<int16_t>(last * h), 1, VK_DOWN, false, down, bottom},
+        {last, static_cast<int16_t>(last * h), 1, VK_DOWN, true, down, bottom},
+        {last, static_cast<int16_t>(last * h), 3, VK_RIGHT, true, down, bottom}, // over the line end
+        {5, 0, 1, VK_UP, false, h, 0},
+        {5, 0, 1, VK_UP, true, h, 0},
+        {5, 0, 0, VK_LEFT, false, h, 0}, // back over the line start
     };
     for (const Case& c : cases) {
         Key(VK_HOME); // drops a selection of the row before
-        CaretOn(c.line, c.top, 1);
+        CaretOn(c.line, c.top, c.column);
         UpdateWindow(engine_);
         kw::test::clearJournal(engine_);
         Key(c.key, c.shift);
-        const uint32_t reached = static_cast<uint32_t>(c.key == VK_DOWN ? c.line + 1 : c.line - 1);
+        const bool forward = c.key == VK_DOWN || c.key == VK_RIGHT;
+        const uint32_t reached = static_cast<uint32_t>(forward ? c.line + 1 : c.line - 1);
         EXPECT_EQ(es()->dwCaretLine, reached);
-        EXPECT_EQ(ScrolledBy(), std::vector<int>{c.moved}) << c.line << (c.shift ? " with Shift" : "");
+        EXPECT_EQ(ScrolledBy(), std::vector<int>{c.moved}) << c.key << (c.shift ? " with Shift" : "");
         EXPECT_EQ(es()->wCaretLineTop, c.topAfter);
         EXPECT_EQ(es()->nBandDelta, c.moved);
         EXPECT_EQ((es()->wStateFlags & SF_SELECTION) != 0, c.shift);
