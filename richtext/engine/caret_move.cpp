@@ -135,7 +135,7 @@ void MoveTopBy(EditState* es, int32_t delta) {
 bool ScrollLineIn(const FitContext& w, MoveFrame* f, CaretSnapshot* snapshot, int16_t oldTop,
                   int32_t leftHeight, bool down) {
     EditState* es = w.es;
-    if (!(es->wStateFlags & SF_DRAWING)) return false;
+    if (!(es->wStateFlags & SF_DRAWING) || (es->wOptionFlags & OF_FREESCROLL)) return false;
     const uint32_t pos = CaretLinePos(es);
     const LineCopy line = ReadLineCopy(w, pos);
     if (!line.ok) return false;

@@ -240,8 +240,8 @@ int16_t Finish(const Work& w, uint32_t oldCount, uint32_t oldLine, int32_t oldHe
         const bool editor = (es->wStateFlags & SF_HOSTSTYLE) &&
                             ((es->wOptionFlags & OF_NOFITONDELETE) || (es->wMiscFlags & MF_FITPARENT));
         if (drawing && !editor && oldHeight >= 0 && CaretLineHeight(w) == oldHeight)
-            ScrollAndRepaint(w.hwnd, nullptr, w.doc, es, w.heap, w.sel, w.ps, CaretPos(es), es->wCaretLineTop,
-                             0, es->dwCaretLine, joined ? kRepaintFrom : kRepaintLine);
+            ScrollAndRepaint(w.hwnd, nullptr, w.doc, es, w.heap, w.sel, w.ps, CaretPos(es),
+                             CaretLineWindowY(es), 0, es->dwCaretLine, joined ? kRepaintFrom : kRepaintLine);
         else if (drawing)
             RefreshView(w.hwnd, es, 0);
         if (!StillHasBlock(w.hwnd)) return 1;

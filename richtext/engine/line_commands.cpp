@@ -182,8 +182,8 @@ int16_t TogglePageEnd(HWND hwnd, EngineBlock* b) {
     UnlockLineRecord(&b->doc, &b->heap, PosBlock(pos));
     es->wStateFlags |= SF_HEIGHTCHANGED;
     MarkRelayoutFrom(es, es->dwCaretLine, es->wPage, es->wCaretLineBlock, es->wCaretLineOffset);
-    ScrollAndRepaint(hwnd, nullptr, &b->doc, es, &b->heap, &b->selection, nullptr, pos, es->wCaretLineTop, 0,
-                     es->dwCaretLine, kRepaintFrom);
+    ScrollAndRepaint(hwnd, nullptr, &b->doc, es, &b->heap, &b->selection, nullptr, pos, CaretLineWindowY(es),
+                     0, es->dwCaretLine, kRepaintFrom);
     if (!StillHasBlock(hwnd)) return now;
     PlaceCaret(hwnd, &b->doc, es, &b->heap);
     DrawStatusNumbers(hwnd, es);

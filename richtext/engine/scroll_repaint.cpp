@@ -170,6 +170,11 @@ void RepaintSplit(HWND hwnd, const RECT& r, DocContext* doc, EditState* es, Memo
 
 } // namespace
 
+int32_t CaretLineWindowY(const EditState* es) {
+    if (es->wOptionFlags & OF_FREESCROLL) return static_cast<int32_t>(-Int64Value(es->qwViewOrigin));
+    return es->wCaretLineTop;
+}
+
 void ScrollAndRepaint(HWND hwnd, const RECT* rect, DocContext* doc, EditState* es, MemoryManager* heap,
                       Selection* sel, const PageSetup* ps, uint32_t linePos, int32_t y, int32_t firstBound,
                       uint32_t number, int16_t mode) {

@@ -40,6 +40,8 @@ constexpr int16_t kRepaintFromHooked = -5; // as kRepaintFrom
 KW_RTC_API void ScrollAndRepaint(win16::HWND hwnd, const win16::RECT* rect, DocContext* doc, EditState* es,
                                  MemoryManager* heap, Selection* sel, const PageSetup* ps, uint32_t linePos,
                                  int32_t y, int32_t firstBound, uint32_t number, int16_t mode);
+// The window y of the caret line's top: in free scrolling the view moves on its own.
+KW_RTC_API int32_t CaretLineWindowY(const EditState* es);
 // The caret moved to a line that does not fit below (above) the window: the window moves to show
 // it, or with a selection and no Shift the selection goes and the window is repainted.
 // leftHeight and reachedHeight are the heights of the line left and the line reached.

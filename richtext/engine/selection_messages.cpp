@@ -272,7 +272,7 @@ LRESULT OnOverwriteText(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM lParam)
     UnlockLineRecord(w.doc, w.heap, es->wCaretLineBlock);
     if (result)
         ScrollAndRepaint(hwnd, nullptr, w.doc, es, w.heap, w.sel, nullptr, CaretLinePos(es),
-                         es->wCaretLineTop, 0, es->dwCaretLine, kRepaintLine);
+                         CaretLineWindowY(es), 0, es->dwCaretLine, kRepaintLine);
     return result;
 }
 

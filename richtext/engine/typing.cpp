@@ -180,8 +180,8 @@ bool KeepCaretLineInView(const FitContext& w) {
 
 void RepaintCaretLine(const FitContext& w) {
     EditState* es = w.es;
-    ScrollAndRepaint(w.hwnd, nullptr, w.doc, es, w.heap, w.sel, w.ps, CaretLinePos(es), es->wCaretLineTop, 0,
-                     es->dwCaretLine, kRepaintLine);
+    ScrollAndRepaint(w.hwnd, nullptr, w.doc, es, w.heap, w.sel, w.ps, CaretLinePos(es), CaretLineWindowY(es),
+                     0, es->dwCaretLine, kRepaintLine);
 }
 
 void TellHScrolled(const FitContext& w, uint32_t oldScrollX) {
@@ -573,7 +573,7 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
         split = true;
     }
     if (fRepaint && split)
-        ScrollAndRepaint(w.hwnd, nullptr, w.doc, es, w.heap, w.sel, w.ps, headPos, es->wCaretLineTop, 0,
+        ScrollAndRepaint(w.hwnd, nullptr, w.doc, es, w.heap, w.sel, w.ps, headPos, CaretLineWindowY(es), 0,
                          es->dwCaretLine, kRepaintLine);
     if (w.hwnd && !StillHasBlock(w.hwnd)) return 1;
     ++es->dwCaretLine;
@@ -599,7 +599,9 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
         if (!repainted) {
             ScrollCaretXIntoView(es);
             const bool paint = fRepaint && (es->wStateFlags & SF_DRAWING);
-            if (!paint || es->dwScrollX != oldScrollX || headHeight != oldHeight || fullRefresh) {
+            // A free view moves on its own and is repainted whole.
+            if (!paint || es->dwScrollX != oldScrollX || headHeight != oldHeight || fullRefresh ||
+                (es->wOptionFlags & OF_FREESCROLL)) {
                 KeepCaretLineInView(w);
                 if (paint) {
                     RefreshView(w.hwnd, es, 0);

@@ -351,6 +351,20 @@ TEST_F(FreeViewTest, TypingWithTheCaretOutsideTheWindowBringsTheViewBack) {
     EXPECT_EQ(Text().substr(0, 4), "xl00");
 }
 
+TEST_F(FreeViewTest, TypingPaintsTheCaretLineWhereTheMovedViewShowsIt) {
+    CaretOn(5, 50);
+    Send(VXM_SETFREESCROLL, 1);
+    Send(WM_VSCROLL, SB_LINEDOWN);
+    ASSERT_EQ(Int64Value(es()->qwViewOrigin), -40);
+    UpdateWindow(engine_);
+    kw::test::clearJournal(engine_);
+    Type("x");
+    const std::vector<Drawn> drawn = Texts();
+    ASSERT_EQ(drawn.size(), 1u) << Names();
+    EXPECT_EQ(drawn[0].text, "xl05");
+    EXPECT_EQ(drawn[0].y, 40);
+}
+
 TEST_F(FreeViewTest, PageDownMovesTheViewsTopLineWithTheCaret) {
     CaretOn(2, 20);
     Key(VK_NEXT);
