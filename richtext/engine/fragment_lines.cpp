@@ -2,6 +2,7 @@
 // the caret style, rulers, line flags and the object records.
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "richtext/engine/fragment_reader.h"
 #include "richtext/store/caret_place.h"
@@ -325,15 +326,20 @@ HGLOBAL FragmentReader::BitmapData() {
     if (!bm) return 0;
     const uint16_t width = ReadU16(bm + 2), height = ReadU16(bm + 4), widthBytes = ReadU16(bm + 6);
     const uint8_t planes = bm[8], bitsPixel = bm[9];
-    const uint8_t* bits = frag.Take(static_cast<uint64_t>(widthBytes) * height * planes);
+    const uint64_t n = static_cast<uint64_t>(widthBytes) * height * planes;
+    const uint8_t* bits = frag.Take(n);
     if (!bits || !FragmentPictures().bitmapToDib || !width || !height || !planes || !bitsPixel) return 0;
-    // Rows as the bitmap takes them, word-aligned; a row shorter than its pixels is no picture.
-    const uint32_t stride = (static_cast<uint32_t>(width) * bitsPixel + 15) / 16 * 2;
+    // The stored row stride comes from the clipboard's owner; the bitmap reads rows of its own stride.
+    const uint32_t stride = ((static_cast<uint32_t>(width) * bitsPixel + 15) / 16) * 2;
     if (widthBytes < stride) return 0;
-    std::vector<uint8_t> rows(static_cast<size_t>(stride) * height * planes);
-    for (size_t row = 0; row < static_cast<size_t>(height) * planes; ++row)
-        std::memcpy(rows.data() + row * stride, bits + row * widthBytes, stride);
-    const HBITMAP bitmap = CreateBitmap(width, height, planes, bitsPixel, rows.data());
+    std::vector<uint8_t> packed;
+    if (widthBytes != stride) {
+        packed.resize(static_cast<size_t>(stride) * height * planes);
+        for (uint32_t row = 0; row < static_cast<uint32_t>(height) * planes; ++row)
+            std::memcpy(packed.data() + row * stride, bits + row * widthBytes, stride);
+        bits = packed.data();
+    }
+    const HBITMAP bitmap = CreateBitmap(width, height, planes, bitsPixel, bits);
     if (!bitmap) return 0;
     const HGLOBAL dib = FragmentPictures().bitmapToDib(bitmap);
     DeleteObject(bitmap);
