@@ -2,6 +2,8 @@
 // a drag of a handle sizes or moves the picture; and a picture inserted over a selection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../../engine/tests/edit_fixture.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/print/frame_geometry.h"
@@ -185,6 +187,20 @@ TEST_F(PictureOverSelection, AProtectedSelectionRefusesThePicture) {
     EXPECT_EQ(InsertPicture(), 0);
     EXPECT_EQ(Text(), "abcdef");
     EXPECT_EQ(doc()->lpDibList, nullptr) << "the DIB made for the insertion is freed";
+}
+
+TEST_F(PictureOverSelection, TheInsertionReportsTheScrollPosition) {
+    Type("one");
+    Key(VK_RETURN);
+    Type("two");
+    es()->fReportVScroll = 1;
+    parent().answer(VXN_QUERYVSCROLLPOS, 0);
+    parent().clear();
+    ASSERT_EQ(InsertPicture(), 1);
+    const auto codes = Codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), VXN_QUERYVSCROLLPOS), codes.end());
+    const auto reported = parent().notifications(VXN_VSCROLLPOS);
+    ASSERT_FALSE(reported.empty()) << "the parent's bar stood elsewhere";
 }
 
 } // namespace
