@@ -22,10 +22,6 @@ bool DisplayOnlyWithoutCaret(const EditState* es) {
     return (es->wOptionFlags & OF_DISPLAYONLY) && !(es->wOptionFlags & OF_CARETINDISPLAYONLY);
 }
 
-bool PrimaryButtonDown() {
-    return GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) < 0;
-}
-
 POINT Logical(HWND hwnd, EditState* es, POINT pt) {
     PointToLogical(hwnd, es, &pt);
     return pt;
@@ -209,7 +205,7 @@ void TrackMouseSelection(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
                          PageSetup* ps, WPARAM keys, POINT pt) {
     if (DisplayOnlyWithoutCaret(es)) return;
     if (es->wMiscFlags & MF_OBJECTFRAME) {
-        FrameMouseMove(hwnd, es, Logical(hwnd, es, pt));
+        FrameMouseMove(hwnd, doc, es, heap, ps, Logical(hwnd, es, pt));
         return;
     }
     if ((es->wStateFlags & SF_FIELDEDITOR) || (es->wOptionFlags & (OF_NOEDITS | OF_DBLCLICK)) ||

@@ -56,6 +56,15 @@ protected:
         return static_cast<HCURSOR>(GetClassWord(engine_, GCW_HCURSOR));
     }
 
+    std::vector<COLORREF> Pixels() {
+        std::vector<COLORREF> out;
+        for (int y = 0; y < es()->rcView.bottom; ++y) {
+            const auto row = Row(y, 0, es()->rcView.right);
+            out.insert(out.end(), row.begin(), row.end());
+        }
+        return out;
+    }
+
     kw::test::Input mouse_;
     RECT frame_{};
 };
@@ -122,6 +131,27 @@ TEST_F(FrameMouse, ACornerDragRedrawsThePictureAtItsNewSize) {
     for (const auto& e : kw::test::only(drawn, kw::test::JournalOp::Rectangle))
         framed |= e.rect.Width() == kWidth + 20 && e.rect.Height() == kHeight + 10;
     EXPECT_TRUE(framed) << kw::test::dump(drawn);
+}
+
+TEST_F(FrameMouse, ADragWhoseReleaseIsLostIsGivenUp) {
+    FramedPicture();
+    const LRESULT size = Send(VXM_GETPICTURESIZE);
+    const POINT corner = HandleCentre(6);
+    mouse_.moveTo(engine_, corner.x, corner.y);
+    mouse_.press();
+    mouse_.moveTo(engine_, corner.x + 20, corner.y + 20);
+    ext::SetAsyncKey(VK_LBUTTON, false); // released over another window that had the capture
+    mouse_.moveTo(engine_, corner.x + 40, corner.y + 40);
+    EXPECT_FALSE(es()->wOptionFlags & OF_BUTTONDOWN);
+    EXPECT_EQ(GetCapture(), HWND{0});
+    EXPECT_TRUE(EqualRect(&es()->rcObjectFrame, &frame_)) << "the frame is the picture's again";
+    UpdateWindow(engine_);
+    const auto shown = Pixels();
+    InvalidateRect(engine_, nullptr, FALSE);
+    UpdateWindow(engine_);
+    EXPECT_EQ(shown, Pixels()) << "the outline is gone";
+    mouse_.release();
+    EXPECT_EQ(Send(VXM_GETPICTURESIZE), size) << "nothing was committed";
 }
 
 TEST_F(FrameMouse, TheCentreHandleMovesThePictureAgainstTheBaseline) {
