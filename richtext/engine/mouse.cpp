@@ -3,6 +3,7 @@
 #include "richtext/engine/caret_move.h"
 #include "richtext/engine/mouse_frames.h"
 #include "richtext/engine/scrolling.h"
+#include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/caret_place.h"
@@ -195,8 +196,13 @@ void LeftButtonDown(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
     }
     if (!StillHasBlock(hwnd)) return;
     ScrollCaretXIntoView(es);
-    PlaceCaret(hwnd, doc, es, heap);
-    if (!(es->wMiscFlags & MF_OBJECTFRAME)) ShowCaret(hwnd);
+    if (es->wCaretObject != RK_OBJECT || (es->wOptionFlags & OF_NOEDITS)) {
+        PlaceCaret(hwnd, doc, es, heap);
+        if (!(es->wMiscFlags & MF_OBJECTFRAME)) ShowCaret(hwnd);
+    } else {
+        UpdateWindow(hwnd);
+        ObjectInputHook(FitContext{hwnd, doc, es, heap, sel, ps}, ' ');
+    }
     DrawStatusNumbers(hwnd, es);
     if (StillHasBlock(hwnd)) UpdateVScrollBar(hwnd, es);
 }
