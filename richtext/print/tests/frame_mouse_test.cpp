@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "../../engine/tests/edit_fixture.h"
 #include "richtext/engine/services_print.h"
@@ -231,6 +234,56 @@ TEST_F(PictureOverSelection, TheInsertionReportsTheScrollPosition) {
     EXPECT_NE(std::find(codes.begin(), codes.end(), VXN_QUERYVSCROLLPOS), codes.end());
     const auto reported = parent().notifications(VXN_VSCROLLPOS);
     ASSERT_FALSE(reported.empty()) << "the parent's bar stood elsewhere";
+}
+
+// Walks the memory left for an insertion from none upwards. A reformat that runs out of memory
+// leaves the picture in the text and is reported; the insertion still answers 1, so the caller
+// does not free what the document now owns.
+TEST_F(PictureOverSelection, AReformatOutOfMemoryKeepsThePictureAndIsReported) {
+    int reported = 0, laidOut = 0;
+    for (uint32_t freed = 0; freed < 40; freed += 2) {
+        const HWND e = Create(0, kEngineId + 1); // one at a time beside the fixture's
+        ASSERT_NE(e, 0);
+        {
+            BlockView b(e);
+            EditState& es = b.es();
+            for (int i = 0; i < 12; ++i)
+                for (char c : std::string("aaaa bbbb cccc dddd eeee ffff ")) SendMessage(e, WM_CHAR, c, 0);
+            SendMessage(e, VXM_CARETTOSTART, 0, 0);
+            const uint32_t lines = es.dwLineCount;
+            // No new heap segment and no swapping: the heap holds what it has.
+            ext::FaultSpec segments;
+            segments.andAfter = true;
+            const uint32_t segment = es.lpHeap->wSegSize;
+            segments.predicate = [segment](const ext::FaultContext& c) { return c.size == segment; };
+            ext::ArmFault(ext::FaultPoint::GlobalAlloc, segments);
+            ext::FaultSpec writes;
+            writes.andAfter = true;
+            ext::ArmFault(ext::FaultPoint::FileWrite, writes);
+            std::vector<MemHandle> held;
+            while (MemHandle h = AllocBlock(es.lpHeap, 8)) held.push_back(h);
+            for (uint32_t i = 0; i < freed && i < held.size(); ++i)
+                FreeBlock(es.lpHeap, std::exchange(held[i], 0));
+            parent().clear();
+            HBITMAP bitmap = CreateBitmap(400, 10, 1, 1, nullptr);
+            const LRESULT r = SendMessage(e, VXM_INSERTBITMAP, bitmap, 0);
+            ext::DisarmAllFaults();
+            DeleteObject(bitmap);
+            for (MemHandle h : held)
+                if (h) FreeBlock(es.lpHeap, h);
+            const bool oom = !parent().notifications(VXN_OUTOFMEMORY).empty();
+            const bool picture = SendMessage(e, VXM_GETPICTURESIZING, 0, 0) == 1;
+            EXPECT_EQ(picture, r == 1) << freed;
+            if (r == 1 && es.dwLineCount == lines) {
+                EXPECT_TRUE(oom) << freed << ": the text after the picture was not laid out again";
+                ++reported;
+            }
+            if (r == 1 && es.dwLineCount > lines) ++laidOut;
+        }
+        DestroyWindow(e);
+    }
+    EXPECT_GT(reported, 0);
+    EXPECT_GT(laidOut, 0);
 }
 
 } // namespace
