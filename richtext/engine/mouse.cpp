@@ -3,6 +3,7 @@
 #include "richtext/engine/caret_move.h"
 #include "richtext/engine/mouse_frames.h"
 #include "richtext/engine/scrolling.h"
+#include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/caret_place.h"
@@ -20,10 +21,6 @@ namespace {
 
 bool DisplayOnlyWithoutCaret(const EditState* es) {
     return (es->wOptionFlags & OF_DISPLAYONLY) && !(es->wOptionFlags & OF_CARETINDISPLAYONLY);
-}
-
-bool PrimaryButtonDown() {
-    return GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) < 0;
 }
 
 POINT Logical(HWND hwnd, EditState* es, POINT pt) {
@@ -244,8 +241,13 @@ void LeftButtonDown(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
     }
     if (!StillHasBlock(hwnd)) return;
     ScrollCaretXIntoView(es);
-    PlaceCaret(hwnd, doc, es, heap);
-    if (!(es->wMiscFlags & MF_OBJECTFRAME)) ShowCaret(hwnd);
+    if (es->wCaretObject != RK_OBJECT || (es->wOptionFlags & OF_NOEDITS)) {
+        PlaceCaret(hwnd, doc, es, heap);
+        if (!(es->wMiscFlags & MF_OBJECTFRAME)) ShowCaret(hwnd);
+    } else {
+        UpdateWindow(hwnd);
+        ObjectInputHook(FitContext{hwnd, doc, es, heap, sel, ps}, ' ');
+    }
     DrawStatusNumbers(hwnd, es);
     if (StillHasBlock(hwnd)) UpdateVScrollBar(hwnd, es);
 }
@@ -254,7 +256,7 @@ void TrackMouseSelection(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
                          PageSetup* ps, WPARAM keys, POINT pt) {
     if (DisplayOnlyWithoutCaret(es)) return;
     if (es->wMiscFlags & MF_OBJECTFRAME) {
-        FrameMouseMove(hwnd, es, Logical(hwnd, es, pt));
+        FrameMouseMove(hwnd, doc, es, heap, ps, Logical(hwnd, es, pt));
         return;
     }
     if ((es->wStateFlags & SF_FIELDEDITOR) || (es->wOptionFlags & (OF_NOEDITS | OF_DBLCLICK)) ||
