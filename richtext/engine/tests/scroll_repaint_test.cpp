@@ -2,6 +2,7 @@
 // window's bottom moves the window, and the caret moves that scroll a line in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -257,6 +258,28 @@ TEST_F(RepaintTest, ACharacterThatFirstBreaksAFullLineRepaintsTheView) {
     Paint();
     Type("x");
     EXPECT_EQ(es()->dwLineCount, count + 1) << "the line was broken first";
+    EXPECT_TRUE(ShowsTheWholeView());
+}
+
+TEST_F(RepaintTest, ATabPastTheRightEdgeMovesTheViewRight) {
+    const std::string text(80, 'a');
+    pos_.push_back(AppendLine(text, {{RK_TEXT, static_cast<uint16_t>(text.size())}}));
+    Lines(1);
+    const int width = es()->rcView.right;
+    uint16_t column = 0;
+    while (column < text.size() && XOf(pos_[0], static_cast<uint16_t>(column + 1)) <= width) ++column;
+    ASSERT_LT(column, text.size()) << "the line reaches past the window";
+    CaretOn(0, 0, column);
+    Paint();
+    parent().clear();
+    Key(VK_TAB);
+    EXPECT_EQ(es()->wCaretColumn, column + 1);
+    EXPECT_GT(es()->dwScrollX, 0u);
+    EXPECT_LE(static_cast<int32_t>(es()->dwCaretX), width);
+    EXPECT_EQ(static_cast<int32_t>(es()->dwCaretX), XOf(pos_[0], static_cast<uint16_t>(column + 1)))
+        << "the caret keeps its place in the line";
+    const auto codes = Codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), VXN_HSCROLLED), codes.end());
     EXPECT_TRUE(ShowsTheWholeView());
 }
 
