@@ -120,6 +120,33 @@ TEST_P(MouseDragEnd, ADragBelowTheWindowScrollsALinePerPassUntilItEnds) {
 
 INSTANTIATE_TEST_SUITE_P(ReleasedOrCaptureLost, MouseDragEnd, testing::Values(0, 1));
 
+TEST_F(MouseTest, ADragAboveTheWindowMovesThePixelsDownALinePerPass) {
+    Lines(60);
+    PutCaret(pos_[30], 1, 30);
+    es()->wCaretLineTop = 0;
+    es()->qwViewY = MakeInt64(30 * height_);
+    const POINT p = At(0, 1);
+    input_.moveTo(engine_, p.x, p.y);
+    input_.press();
+    std::vector<uint32_t> lines;
+    std::vector<int> moved;
+    win16::ext::SetPollHook([&](int count) {
+        lines.push_back(es()->dwCaretLine);
+        moved.push_back(es()->nBandDelta);
+        if (count >= 5) win16::ext::SetAsyncKey(VK_LBUTTON, false);
+    });
+    input_.moveTo(engine_, p.x, -10);
+    win16::ext::SetPollHook(nullptr);
+    ASSERT_GE(lines.size(), 5u);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i] + 1, lines[i - 1]) << i;
+        EXPECT_EQ(moved[i], height_) << "the contents move down by the line brought in";
+    }
+    EXPECT_EQ(es()->wCaretLineTop, 0);
+    EXPECT_EQ(Int64Value(es()->qwViewY), static_cast<int64_t>(es()->dwCaretLine) * height_);
+    input_.release();
+}
+
 TEST_F(MouseTest, ADragRightOfTheWindowMovesTheViewAStepPerPassWhileTextLiesBeyond) {
     std::string text;
     for (int i = 0; i < 20; ++i) text += "abcdef";
