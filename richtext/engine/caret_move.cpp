@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "richtext/engine/field_editor.h"
 #include "richtext/engine/fields.h"
 #include "richtext/engine/line_copy.h"
 #include "richtext/engine/typing.h"
@@ -161,7 +162,7 @@ void InvertMovedBand(const FitContext& w, const CaretSnapshot*, uint8_t) {
 }
 
 int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
-    if (!CommitPendingEdit(w)) return 0;
+    if (!CommitOpenEdits(w)) return 0;
     EditState* es = w.es;
     const MoveFrame f = BeginMove(w, snapshot);
     const LineCopy line = ReadLineCopy(w, CaretLinePos(es));
@@ -236,7 +237,7 @@ bool FieldShown(const FitContext& w, const LineRecord& line, uint16_t column) {
 } // namespace
 
 int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
-    if (!CommitPendingEdit(w)) return 0;
+    if (!CommitOpenEdits(w)) return 0;
     EditState* es = w.es;
     const MoveFrame f = BeginMove(w, snapshot);
     const uint32_t pos = CaretLinePos(es);
@@ -321,7 +322,7 @@ bool DocumentWalkBarred(const FitContext& w, bool forward) {
 }
 
 int16_t VerticalMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
-    if (!CommitPendingEdit(w)) return 0;
+    if (!CommitOpenEdits(w)) return 0;
     EditState* es = w.es;
     if (down ? es->dwCaretLine + 1 >= es->dwLineCount : es->dwCaretLine == 0) return 0;
     const MoveFrame f = BeginMove(w, snapshot);

@@ -1,6 +1,8 @@
 #include "richtext/engine/mouse.h"
 
+#include "richtext/engine/field_editor.h"
 #include "richtext/engine/scrolling.h"
+#include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/caret_place.h"
@@ -140,8 +142,9 @@ void SecondEndToCaret(EditState* es, Selection* sel) {
 void LeftButtonDown(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                     PageSetup* ps, POINT pt) {
     if (es->hwndPreview || DisplayOnlyWithoutCaret(es) || (es->wOptionFlags & OF_BUTTONDOWN)) return;
-    if (es->wStateFlags & SF_FIELDEDITOR) return;
     pt = Logical(hwnd, es, pt);
+    const FitContext w{hwnd, doc, es, heap, sel, ps};
+    if (!CommitOpenEdits(w) || !StillHasBlock(hwnd)) return;
     SetFocus(hwnd);
     if (!StillHasBlock(hwnd)) return;
     SetCapture(hwnd);
@@ -175,8 +178,14 @@ void LeftButtonDown(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
     }
     if (!StillHasBlock(hwnd)) return;
     ScrollCaretXIntoView(es);
-    PlaceCaret(hwnd, doc, es, heap);
-    if (!(es->wMiscFlags & MF_OBJECTFRAME)) ShowCaret(hwnd);
+    if (es->wCaretObject != RK_OBJECT || (es->wOptionFlags & OF_NOEDITS)) {
+        PlaceCaret(hwnd, doc, es, heap);
+        if (!(es->wMiscFlags & MF_OBJECTFRAME)) ShowCaret(hwnd);
+    } else {
+        UpdateWindow(hwnd);
+        // An object that takes no input ends the click here.
+        if (!ObjectInputHook(w, ' ')) return;
+    }
     DrawStatusNumbers(hwnd, es);
     if (StillHasBlock(hwnd)) UpdateVScrollBar(hwnd, es);
 }
