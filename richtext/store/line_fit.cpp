@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "richtext/store/caret_place.h"
 #include "richtext/store/layout_hooks.h"
 #include "richtext/store/layout_units.h"
 #include "richtext/store/line_measure.h"
@@ -543,6 +544,7 @@ int16_t TextWordDown(const FitContext& fc, BreakParam* bp, uint32_t linePos, uin
             if (l > line) ++l;
         });
     }
+    bool placed = false;
     if (CaretOn(es, linePos)) {
         if (es->wCaretColumn > k) {
             es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn - k);
@@ -550,21 +552,25 @@ int16_t TextWordDown(const FitContext& fc, BreakParam* bp, uint32_t linePos, uin
             PutCaretAt(es, nextPos);
             if (IsPageEnd(*a.get())) ++es->wPage;
             moveTopDown(heightA);
-            if (!(next->fLineFlags & LF_VISIBLE) && CurrentLayoutHooks().selectRange)
-                CurrentLayoutHooks().selectRange(fc.hwnd, fc.doc, es, fc.heap, fc.sel, es->dwCaretLine,
-                                                 es->wCaretColumn);
+            // A caret pushed onto a hidden line is put where it may stand; that drops the selection.
+            if (!(next->fLineFlags & LF_VISIBLE)) {
+                SelectRange(fc.hwnd, fc.doc, es, fc.heap, fc.sel, const_cast<PageSetup*>(fc.ps),
+                            es->wCaretColumn, es->dwCaretLine);
+                placed = true;
+            }
         }
     } else if (!continuation && CaretOn(es, nextPos)) {
         es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + moveLen);
     }
-    ForEachSelectionEnd(fc.sel, [&](uint32_t& l, uint16_t& column) {
-        if (l == line && column > k) {
-            l = line + 1;
-            column = static_cast<uint16_t>(column - k);
-        } else if (!continuation && l == line + 1) {
-            column = static_cast<uint16_t>(column + moveLen);
-        }
-    });
+    if (!placed)
+        ForEachSelectionEnd(fc.sel, [&](uint32_t& l, uint16_t& column) {
+            if (l == line && column > k) {
+                l = line + 1;
+                column = static_cast<uint16_t>(column - k);
+            } else if (!continuation && l == line + 1) {
+                column = static_cast<uint16_t>(column + moveLen);
+            }
+        });
     if (UndoOn(fc) && CurrentLayoutHooks().undoAdjustForInsert)
         CurrentLayoutHooks().undoAdjustForInsert(fc.doc, es, bp, moveLen);
     return 1;
