@@ -283,7 +283,8 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     MemoryManager* heap = es->lpHeap;
     switch (msg) {
     case WM_DESTROY:
-        // TODO: commit a pending edit once typing keeps one.
+        CommitPendingEdit({hwnd, doc, es, heap, sel, nullptr});
+        if (!StillHasBlock(hwnd)) return 0;
         if (es->hwndClipViewer) {
             const HWND clip = es->hwndClipViewer;
             es->hwndClipViewer = 0;

@@ -837,7 +837,7 @@ TEST_F(FieldTest, APlainRightOntoAFieldStaysAndSelectsItUnlessTheFieldIsHidden) 
 namespace kw::rtc::test {
 namespace {
 
-TEST_F(FieldEditorTest, CaretMovesClicksSelectAllAndUndoCommitTheOpenEditorFirst) {
+TEST_F(FieldEditorTest, CaretMovesClicksSelectAllUndoAndResetCommitTheOpenEditorFirst) {
     struct Entry {
         const char* name;
         UINT msg;
@@ -849,6 +849,7 @@ TEST_F(FieldEditorTest, CaretMovesClicksSelectAllAndUndoCommitTheOpenEditorFirst
         {"select all", VXM_SELECTALL, 0, 0},
         {"click", WM_LBUTTONDOWN, 0, MAKELPARAM(0, 0)},
         {"undo", VXM_UNDO, 0, 0},
+        {"reset", VXM_RESETVIEW, 0, 0}, // last: it builds a new, empty document
     };
     es()->wOptionFlags |= OF_UNDO;
     ASSERT_NE(doc()->lpUndoList, nullptr);
@@ -877,6 +878,7 @@ TEST_F(FieldEditorTest, CaretMovesClicksSelectAllAndUndoCommitTheOpenEditorFirst
                 parent().answer(VXN_QUERYFIELDCHANGE, 0);
             } else {
                 EXPECT_FALSE(Open());
+                if (e.msg == VXM_RESETVIEW) break;
                 EXPECT_EQ(Data(10), "A");
                 ASSERT_EQ(Send(VXM_SETFIELDDATA, 10, Ptr("??")), 1);
             }
