@@ -8,6 +8,7 @@
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
+#include "richtext/store/caret_place.h"
 #include "richtext/store/line_measure.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
@@ -211,6 +212,9 @@ int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
         const bool marker = before == TC_FIELDBEGIN || before == TC_FIELDEND;
         if (!(marker && (es->wMiscFlags & MF_FIELDBARRIER)))
             es->wCaretColumn = static_cast<uint16_t>(col - 1);
+        // A line of only an empty field keeps the caret after it, with nothing selected.
+        if (es->wCaretColumn == 0 && !marker && IsLineObjectOnly(w.doc, w.heap, &line.rec))
+            es->wCaretColumn = col;
     }
     EndMove(w, f, snapshot);
     return 1;
@@ -396,6 +400,7 @@ int16_t PageMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
     if (f.shift && column > line.rec.UsedLen) column = line.rec.UsedLen;
     if (pos == 0 && line.rec.UsedLen && column >= line.rec.UsedLen - 1)
         column = static_cast<uint16_t>(line.rec.UsedLen - 1);
+    if (column == 0 && line.ok && IsLineObjectOnly(w.doc, w.heap, &line.rec)) column = 1;
     es->wCaretColumn = column;
     EndMove(w, f, snapshot);
     if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);

@@ -52,9 +52,7 @@ int16_t CutSelection(const FitContext& w, int16_t fUndo) {
     EditState* es = w.es;
     if (!(es->wStateFlags & SF_SELECTION)) {
         if (es->wCaretObject != RK_PICTURE) return 1;
-        HGLOBAL text = 0, fragment = 0;
-        if (!CopyRangeToGlobal(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, &text, &fragment, 0)) return 0;
-        if (text || fragment) CopyToClipboard(w.hwnd, es, fragment, text, 0);
+        if (!CopySelectionToClipboard(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, 0)) return 0;
         return DeleteObjectAtCaret(w.hwnd, w.doc, es, w.heap, w.sel, nullptr, fUndo, 0);
     }
     const int16_t lineTop = es->wCaretLineTop;
@@ -68,7 +66,8 @@ int16_t CutSelection(const FitContext& w, int16_t fUndo) {
     es->wStateFlags &= static_cast<uint16_t>(~SF_DRAWING);
     HGLOBAL text = 0, fragment = 0;
     // The copy must not end the selection the deletion is about to remove.
-    if (!CopyRangeToGlobal(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, &text, &fragment, 0)) {
+    if (!CopyRangeToGlobal(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, &text, &fragment, nullptr, nullptr,
+                           nullptr, nullptr, 0)) {
         es->wStateFlags |= drawing;
         return 0;
     }
@@ -83,7 +82,7 @@ int16_t CutSelection(const FitContext& w, int16_t fUndo) {
     } else {
         if (fUndo && text && fragment)
             RecordCut(w, range, text, fragment, lineTop, spacing, align, objectSelected);
-        if (text || fragment) CopyToClipboard(w.hwnd, es, fragment, text, 0);
+        if (text || fragment) CopyToClipboard(w.hwnd, es, fragment, text, 0, 0, 0, 0);
     }
     es->wStateFlags |= drawing;
     if (drawing) {

@@ -275,10 +275,7 @@ int16_t CutPictureAtCaret(const Work& w, int16_t fUndo) {
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     if (shift == ((w.es->wOptionFlags & OF_SHIFTDELETECUTS) != 0)) {
         w.es->wCaretObject = RK_PICTURE;
-        HGLOBAL text = 0, fragment = 0;
-        if (CopyRangeToGlobal(w.hwnd, w.doc, w.es, w.heap, w.sel, w.ps, &text, &fragment, 0) &&
-            (text || fragment))
-            CopyToClipboard(w.hwnd, w.es, fragment, text, 0);
+        CopySelectionToClipboard(w.hwnd, w.doc, w.es, w.heap, w.sel, w.ps, 0);
     }
     return ObjectAtCaret(w, fUndo, 0);
 }
@@ -458,7 +455,9 @@ void RecordRangeRemoval(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
     Selection copy = range;
     copy.lpNextRange = nullptr;
     HGLOBAL text = 0, fragment = 0;
-    if (CopyRangeToGlobal(hwnd, doc, es, heap, &copy, ps, &text, &fragment, 1) && text && fragment) {
+    if (CopyRangeToGlobal(hwnd, doc, es, heap, &copy, ps, &text, &fragment, nullptr, nullptr, nullptr,
+                          nullptr, 1) &&
+        text && fragment) {
         UndoPush(list,
                  new UndoClearRange(copy, text, fragment, (es->wStateFlags & SF_OBJECTSELECTED) ? 1 : 0));
         return;

@@ -1,5 +1,7 @@
 #include "richtext/engine/document_commands.h"
 
+#include <cstring>
+
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_defaults.h"
 #include "richtext/engine/view_helpers.h"
@@ -270,6 +272,11 @@ LRESULT OnSetViewFlag100(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM) {
 
 LRESULT OnGetColorTableEntry(HWND, EngineBlock* b, WPARAM wParam, LPARAM) {
     const EditState* es = &b->edit;
+    if ((es->wOptionFlags & OF_NOEDITS) && es->lpPendingRange) {
+        uint32_t first = 0;
+        std::memcpy(&first, es->lpPendingRange, sizeof first);
+        return static_cast<LRESULT>(first);
+    }
     const uint16_t index = wParam == 0xFFFF ? es->bCaretColor : wParam;
     const auto* table = static_cast<const uint32_t*>(b->doc.lpColorTable);
     if (index >= es->wColorCount || !table) return static_cast<LRESULT>(0xFFFFFFFF);
@@ -310,6 +317,7 @@ LRESULT OnSetShowHidden(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM) {
         es->wPage = static_cast<uint16_t>(es->wPage + pageEnds);
         es->wCaretColumn = 0;
     }
+    CloseGapAboveFirstLine(&b->doc, es, &b->heap);
     PageSetup ps = CopyOf(es);
     UpdateCaretContext(hwnd, &b->doc, es, &b->heap, &b->selection, &ps, nullptr, 0, 0, 0, 0);
     RefreshView(hwnd, es, 1);
@@ -326,6 +334,15 @@ LRESULT OnSetRightBottomMargins(HWND hwnd, EngineBlock* b, WPARAM, LPARAM lParam
     const auto w = static_cast<uint16_t>(LOWORD(paper) - es->wLeftMarginDoc - LOWORD(lParam));
     const auto h = static_cast<uint16_t>(HIWORD(paper) - es->wTopMarginDoc - HIWORD(lParam));
     return OnSetTextArea(hwnd, b, 0, MAKELPARAM(w, h));
+}
+
+LRESULT OnGetRightBottomMargins(HWND, EngineBlock* b, WPARAM, LPARAM) {
+    const EditState* es = &b->edit;
+    PageSetup ps = CopyOf(es);
+    const uint32_t paper = QueryPrinterPageSize(&b->edit, &ps);
+    const auto right = static_cast<uint16_t>(LOWORD(paper) - es->wTextWidthDoc - es->wLeftMarginDoc);
+    const auto bottom = static_cast<uint16_t>(HIWORD(paper) - es->wTextHeightDoc - es->wTopMarginDoc);
+    return static_cast<LRESULT>(MAKELONG(right, bottom));
 }
 
 } // namespace kw::rtc

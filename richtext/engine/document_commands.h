@@ -30,5 +30,6 @@ KW_RTC_API win16::LRESULT OnGetColorTableEntry(win16::HWND, EngineBlock*, win16:
 KW_RTC_API win16::LRESULT OnSetFieldBackColor(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 KW_RTC_API win16::LRESULT OnSetShowHidden(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 KW_RTC_API win16::LRESULT OnSetRightBottomMargins(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
+KW_RTC_API win16::LRESULT OnGetRightBottomMargins(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 
 } // namespace kw::rtc

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/selection_messages.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
+#include "richtext/store/field_record.h"
 #include "richtext/store/layout_units.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/page_setup.h"
 #include "richtext/store/store_cursor.h"
+#include "richtext/store/utilities.h"
 
 namespace kw::rtc {
 
@@ -18,7 +22,7 @@ using namespace win16;
 
 namespace {
 
-// Calls visit(line, bytes, pos) for every line, first to last.
+// Calls visit(line, pos) for every line, first to last.
 template <class Visit> void EachLine(DocContext* doc, MemoryManager* heap, EditState* es, Visit&& visit) {
     if (!doc || !doc->hglbLineTable) return;
     LineCursor lines(heap, doc->hglbLineTable);
@@ -29,47 +33,63 @@ template <class Visit> void EachLine(DocContext* doc, MemoryManager* heap, EditS
         const LineRecord* line = lines.At(b, o);
         if (!line) return;
         const LineRecord copy = *line;
-        const uint8_t* text = nullptr;
-        if (copy.mhText && copy.UsedLen) text = static_cast<const uint8_t*>(LockBlock(heap, copy.mhText));
-        visit(copy, text, PackPos(b, o));
-        if (text) UnlockBlock(heap, copy.mhText);
+        visit(copy, PackPos(b, o));
         if (b == 0 && o == 0) return;
         b = copy.wNextBlock;
         o = copy.wNextOffset;
     }
 }
 
+// What the line's objects change in its length as text: a field stands for its text, the
+// other objects for nothing.
+int64_t ObjectTextDelta(DocContext* doc, MemoryManager* heap, const LineRecord& line) {
+    int64_t delta = 0;
+    RunCursor runs(heap, doc->hglbRunTable);
+    uint16_t b = line.wFirstRunBlock, o = line.wFirstRunOffset;
+    for (uint32_t steps = 0, limit = RunWalkLimit(doc->hglbRunTable); o && steps < limit; ++steps) {
+        const TextRun* r = runs.At(b, o);
+        if (!r) break;
+        if (r->wKind >= RK_FIELD) {
+            const auto* field =
+                r->mhObject ? static_cast<const FieldRecord*>(LockBlock(heap, r->mhObject)) : nullptr;
+            if (field) {
+                delta += static_cast<int64_t>(field->wTextLen) - 1;
+                UnlockBlock(heap, r->mhObject);
+            }
+        } else if (IsObjectKind(r->wKind)) {
+            delta -= 1;
+        }
+        b = r->wNextBlock;
+        o = r->wNextOffset;
+    }
+    return delta;
+}
+
 } // namespace
 
 uint32_t GetDocumentText(DocContext* doc, EditState* es, MemoryManager* heap, char* buffer, uint32_t size) {
     if (!buffer || size == 0) return 0;
-    const HCURSOR old = (es->wStateFlags & SF_HOSTSTYLE) ? 0 : SetCursor(LoadCursor(0, IDC_WAIT));
+    std::optional<WaitCursor> wait;
+    if (!(es->wStateFlags & SF_HOSTSTYLE)) wait.emplace();
     uint32_t total = 0;
-    const uint32_t room = size - 1; // the NUL always fits
-    auto put = [&](const void* bytes, uint32_t n) {
-        n = std::min(n, room - total);
-        std::memcpy(buffer + total, bytes, n);
-        total += n;
-    };
-    EachLine(doc, heap, es, [&](const LineRecord& line, const uint8_t* text, uint32_t pos) {
+    buffer[0] = 0;
+    EachLine(doc, heap, es, [&](const LineRecord& line, uint32_t pos) {
+        // The last line's final byte and its end are not part of the text.
         const bool last = pos == 0;
-        const uint16_t used = last && line.UsedLen ? line.UsedLen - 1 : line.UsedLen;
-        if (text) put(text, used);
-        if (last) return;
-        if (line.fLineFlags & LF_HARDEND) put("\r\n", 2);
-        if (line.fLineFlags & LF_PAGEEND) put("\f", 1);
+        if (last && line.UsedLen == 0) return;
+        const uint16_t end = static_cast<uint16_t>(last ? line.UsedLen - 1 : line.UsedLen);
+        total += CopyTextRange(doc, heap, buffer + total, &line, end, size - total);
     });
-    buffer[total] = 0;
-    if (old) SetCursor(old);
     return total + 1;
 }
 
 uint32_t GetDocumentTextLength(DocContext* doc, EditState* es, MemoryManager* heap) {
     int64_t sum = 0;
-    EachLine(doc, heap, es, [&](const LineRecord& line, const uint8_t*, uint32_t) {
+    EachLine(doc, heap, es, [&](const LineRecord& line, uint32_t) {
         sum += line.UsedLen;
         if (line.fLineFlags & (LF_HARDEND | LF_SOFTEND)) sum += 2;
         if (line.fLineFlags & LF_PAGEEND) sum += 1;
+        sum += ObjectTextDelta(doc, heap, line);
     });
     // The last line's end is no text; its end mark's byte stands for the NUL.
     return static_cast<uint32_t>(std::max<int64_t>(sum - 2, 1));

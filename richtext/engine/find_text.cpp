@@ -4,6 +4,7 @@
 
 #include "richtext/engine/search_pattern.h"
 #include "richtext/engine/selection_messages.h"
+#include "richtext/engine/services_print.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_place.h"
@@ -140,7 +141,7 @@ int16_t FindText(const FitContext& w, FormatState* fs, uint16_t options, const c
 LRESULT OnFind(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM lParam) {
     const int16_t result = FindText(WorkerOf(hwnd, b), &b->format, static_cast<uint16_t>(wParam),
                                     reinterpret_cast<const char*>(lParam));
-    if (b->edit.hwndPreview) SendMessage(b->edit.hwndPreview, WM_USER + 1, 0, 0);
+    if (b->edit.hwndPreview) SendMessage(b->edit.hwndPreview, PREVIEW_REFRESH, 0, 0);
     return result;
 }
 

@@ -1,15 +1,17 @@
 #pragma once
-// Inserting a checked fragment of the current layout with its character formats: each run's text
-// goes in at the caret in the run's font, attribute and colour, mapped onto this document's tables.
+// Inserting a checked fragment at the caret: its lines with their runs, fonts and colours mapped
+// onto this document's tables, rulers, line flags and states, paragraph data, objects, pictures
+// and input fields, in the current layout of any version or the older one.
 #include <cstdint>
 
 #include "richtext/store/line_fit.h"
 
 namespace kw::rtc {
 
-// The fragment must have passed CheckFragment. -1 when it holds what this path does not rebuild
-// (objects, marks or another layout: the caller falls back to its text), 1 inserted, 0 failed.
-KW_RTC_API int16_t InsertStyledFragment(const FitContext& w, const uint8_t* fragment, uint32_t fragSize,
-                                        const uint8_t* text, uint32_t textSize, int16_t fUndo);
+// The fragment must have passed CheckFragment; the text block (null for none) is read up to its
+// NUL. The caret ends where the inserted text begins and the Selection holds the inserted range.
+// 1 inserted, 0 failed (what went in so far stays).
+KW_RTC_API int16_t InsertFragment(const FitContext& w, const uint8_t* fragment, uint32_t fragSize,
+                                  const uint8_t* text, uint32_t textSize, int16_t fUndo);
 
 } // namespace kw::rtc

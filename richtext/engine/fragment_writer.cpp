@@ -1,6 +1,8 @@
 #include "richtext/engine/fragment_writer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "richtext/engine/classes.h"
@@ -54,7 +56,7 @@ struct Copier {
 };
 
 bool ObjectSelected(const EditState* es) {
-    return (es->wStateFlags & SF_OBJECTSELECTED) != 0;
+    return es && (es->wStateFlags & SF_OBJECTSELECTED) != 0;
 }
 
 void WriteBlock(Out& o, MemoryManager* heap, MemHandle h, size_t n) {
@@ -337,10 +339,55 @@ void PutOnClipboard(const char* name, HGLOBAL h) {
     if (h) SetClipboardData(RegisterClipboardFormat(name), h);
 }
 
+// The picture formats of the picture at the caret; three zeros for any other run.
+void CopyPictureAtCaret(DocContext* doc, EditState* es, MemoryManager* heap, HBITMAP* bitmap,
+                        HGLOBAL* metafilePict, HGLOBAL* dib) {
+    LineRecord line{};
+    {
+        LineCursor lines(heap, doc->hglbLineTable);
+        const LineRecord* l = lines.At(es->wCaretLineBlock, es->wCaretLineOffset);
+        if (!l) return;
+        line = *l;
+    }
+    uint16_t start = 0, rb = 0, ro = 0;
+    LocateTextPos(doc, heap, &line, es->wCaretColumn, &start, &rb, &ro);
+    if (!ro) return;
+    const TextRun* run = LockRunRecord(doc, heap, rb, ro);
+    const MemHandle record = run && run->wKind == RK_PICTURE ? run->mhObject : 0;
+    if (run) UnlockRunRecord(doc, heap, rb);
+    const auto* p = record ? static_cast<const uint8_t*>(LockBlock(heap, record)) : nullptr;
+    if (!p) return;
+    auto word = [p](int at) { return static_cast<uint16_t>(p[at] | p[at + 1] << 8); };
+    const HGLOBAL source = word(10);
+    const uint16_t width = word(12), height = word(14);
+    const HMETAFILE metafile = word(22);
+    UnlockBlock(heap, record);
+    if (metafile) {
+        *metafilePict = MakeMetafilePict(metafile, width, height);
+    } else if (source) {
+        *dib = CopyGlobalBlock(source);
+        if (*dib) *bitmap = DibToBitmap(*dib, 0);
+    }
+}
+
 } // namespace
 
 int16_t CopyRangeToGlobal(HWND, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-                          const PageSetup* ps, HGLOBAL* text, HGLOBAL* fragment, int16_t flag) {
+                          const PageSetup* ps, HGLOBAL* text, HGLOBAL* fragment, HGLOBAL* rtf,
+                          HBITMAP* bitmap, HGLOBAL* metafilePict, HGLOBAL* dib, int16_t flag) {
+    std::optional<WaitCursor> wait;
+    if (!(es->wStateFlags & SF_HOSTSTYLE)) wait.emplace();
+    if (rtf) *rtf = 0;
+    if (bitmap) *bitmap = 0;
+    if (metafilePict) *metafilePict = 0;
+    if (dib) *dib = 0;
+    if (!(es->wStateFlags & SF_SELECTION) && es->wCaretObject == RK_PICTURE && bitmap && metafilePict &&
+        dib) {
+        *text = 0;
+        if (fragment) *fragment = 0;
+        CopyPictureAtCaret(doc, es, heap, bitmap, metafilePict, dib);
+        return 1;
+    }
     *text = 0;
     if (fragment) *fragment = 0;
     Out out;
@@ -390,7 +437,27 @@ int16_t CopyRangeToGlobal(HWND, DocContext* doc, EditState* es, MemoryManager* h
     return 1;
 }
 
-void CopyToClipboard(HWND hwnd, EditState* es, HGLOBAL fragment, HGLOBAL text, HGLOBAL rtf) {
+uint32_t CopyTextRange(DocContext* doc, MemoryManager* heap, char* out, const LineRecord* line, uint16_t end,
+                       uint32_t room) {
+    if (!out || !line || room == 0) return 0;
+    std::vector<uint8_t> chars;
+    Copier c{doc, nullptr, heap, nullptr, &chars};
+    CopyLine(c, *line, 0, end, false);
+    uint32_t n = static_cast<uint32_t>(std::min<size_t>(chars.size(), room - 1));
+    if (n) std::memcpy(out, chars.data(), n);
+    if (end >= line->UsedLen) {
+        if ((line->fLineFlags & LF_HARDEND) && room - n > 2) {
+            out[n++] = '\r';
+            out[n++] = '\n';
+        }
+        if ((line->fLineFlags & LF_PAGEEND) && room - n > 1) out[n++] = '\f';
+    }
+    out[n] = 0;
+    return n;
+}
+
+void CopyToClipboard(HWND hwnd, EditState* es, HGLOBAL fragment, HGLOBAL text, HGLOBAL rtf, HBITMAP bitmap,
+                     HGLOBAL metafilePict, HGLOBAL dib) {
     if (!OpenClipboard(hwnd)) return;
     EmptyClipboard();
     hClipNative = hClipText = hClipRtf = 0;
@@ -407,11 +474,46 @@ void CopyToClipboard(HWND hwnd, EditState* es, HGLOBAL fragment, HGLOBAL text, H
         PutOnClipboard(kRtfFormatName, rtf);
         hClipRtf = rtf;
     }
+    if (metafilePict) {
+        SetClipboardData(CF_METAFILEPICT, metafilePict);
+    } else if (bitmap) {
+        if (const HGLOBAL made = BitmapToMetafile(bitmap)) SetClipboardData(CF_METAFILEPICT, made);
+    }
+    if (dib) SetClipboardData(CF_DIB, dib);
+    if (bitmap) SetClipboardData(CF_BITMAP, bitmap);
     CloseClipboard();
     if (text && fragment && es->hwndClipViewer) {
         WORD pair[2] = {static_cast<WORD>(text), static_cast<WORD>(fragment)};
         SendMessage(es->hwndClipViewer, VXM_INSERTNATIVEFRAGMENT, 0, reinterpret_cast<LPARAM>(pair));
     }
+}
+
+int16_t CopySelectionToClipboard(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                 Selection* sel, const PageSetup* ps, int16_t flag) {
+    HGLOBAL text = 0, fragment = 0, rtf = 0, metafilePict = 0, dib = 0;
+    HBITMAP bitmap = 0;
+    if (!CopyRangeToGlobal(hwnd, doc, es, heap, sel, ps, &text, &fragment, &rtf, &bitmap, &metafilePict, &dib,
+                           flag))
+        return 0;
+    // Ends that coincide copy nothing, and what the clipboard held stays there.
+    if (text || fragment || rtf || bitmap || metafilePict || dib)
+        CopyToClipboard(hwnd, es, fragment, text, rtf, bitmap, metafilePict, dib);
+    return 1;
+}
+
+void ReadClipboardHandles(HGLOBAL* fragment, HGLOBAL* text, HGLOBAL* rtf, HBITMAP* bitmap,
+                          HGLOBAL* metafilePict, HGLOBAL* dib) {
+    auto read = [](UINT format) { return IsClipboardFormatAvailable(format) ? GetClipboardData(format) : 0; };
+    *fragment = read(RegisterClipboardFormat(kNativeFormatName));
+    *text = read(CF_TEXT);
+    *rtf = 0;
+    *bitmap = static_cast<HBITMAP>(read(CF_BITMAP));
+    *metafilePict = read(CF_METAFILEPICT);
+    *dib = read(CF_DIB);
+}
+
+ClipboardHandles RememberedClipboardData() {
+    return {hClipNative, hClipText, hClipRtf};
 }
 
 void RenderClipboardFormat(UINT format) {
@@ -431,6 +533,8 @@ void RenderAllClipboardFormats(HWND hwnd, EditState* es) {
     const HGLOBAL text = IsClipboardFormatAvailable(CF_TEXT) ? CopyGlobalBlock(GetClipboardData(CF_TEXT)) : 0;
     const HGLOBAL rtf =
         IsClipboardFormatAvailable(rtfFormat) ? CopyGlobalBlock(GetClipboardData(rtfFormat)) : 0;
+    const HGLOBAL metafilePict =
+        IsClipboardFormatAvailable(CF_METAFILEPICT) ? CopyMetafilePict(GetClipboardData(CF_METAFILEPICT)) : 0;
     const HGLOBAL dib = IsClipboardFormatAvailable(CF_DIB) ? CopyGlobalBlock(GetClipboardData(CF_DIB)) : 0;
     const HBITMAP bitmap =
         IsClipboardFormatAvailable(CF_BITMAP)
@@ -439,6 +543,7 @@ void RenderAllClipboardFormats(HWND hwnd, EditState* es) {
     EmptyClipboard();
     if (text) SetClipboardData(CF_TEXT, text);
     if (rtf) SetClipboardData(rtfFormat, rtf);
+    if (metafilePict) SetClipboardData(CF_METAFILEPICT, metafilePict);
     if (dib) SetClipboardData(CF_DIB, dib);
     if (bitmap) SetClipboardData(CF_BITMAP, bitmap);
     CloseClipboard();

@@ -142,9 +142,7 @@ int16_t KeyInsert(const FitContext& w, CaretSnapshot*) {
             NotifyParent(w.hwnd, VXN_NOSELECTION, es);
             return 1;
         }
-        HGLOBAL text = 0, fragment = 0;
-        if (!CopyRangeToGlobal(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, &text, &fragment, 1)) return -1;
-        if (text || fragment) CopyToClipboard(w.hwnd, es, fragment, text, 0);
+        if (!CopySelectionToClipboard(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, 1)) return -1;
         DrawStatusNumbers(w.hwnd, es);
         return 1;
     }

@@ -414,8 +414,6 @@ void ResetView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, S
     }
     UpdateHScrollBar(hwnd, es);
     UpdateVScrollBar(hwnd, es);
-    if (!StillHasBlock(hwnd)) return;
-    if (es->hwndPreview) SendMessage(es->hwndPreview, WM_USER + 1, 0, 0);
 }
 
 LRESULT OnResetView(HWND hwnd, EngineBlock* block, WPARAM, LPARAM) {

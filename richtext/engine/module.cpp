@@ -40,6 +40,13 @@ const win16::ext::ResourceRecord kResources[] = {
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kBreakMarkBitmap), kw_res_line_break_mark_bmp,
      sizeof kw_res_line_break_mark_bmp},
     {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kStyleDialog), nullptr, 0, &kStyleDialogTemplate},
+    // The margin cursor and the cursors of the frame handles; the stand-in draws no cursor image.
+    {win16::RT_CURSOR, win16::MAKEINTRESOURCE(10)},
+    {win16::RT_CURSOR, win16::MAKEINTRESOURCE(11)},
+    {win16::RT_CURSOR, win16::MAKEINTRESOURCE(12)},
+    {win16::RT_CURSOR, win16::MAKEINTRESOURCE(13)},
+    {win16::RT_CURSOR, win16::MAKEINTRESOURCE(14)},
+    {win16::RT_CURSOR, win16::MAKEINTRESOURCE(15)},
 };
 
 int LibMain(win16::HINSTANCE instance, win16::WORD, win16::WORD, const char*) {

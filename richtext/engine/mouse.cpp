@@ -1,6 +1,7 @@
 #include "richtext/engine/mouse.h"
 
 #include "richtext/engine/field_editor.h"
+#include "richtext/engine/mouse_frames.h"
 #include "richtext/engine/scrolling.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
@@ -43,6 +44,18 @@ uint16_t HeightAt(DocContext* doc, MemoryManager* heap, uint16_t b, uint16_t o) 
     return h;
 }
 
+bool SelectionEmpty(const Selection* sel) {
+    return sel->wColumnA == sel->wColumnB && sel->dwLineA == sel->dwLineB;
+}
+
+bool HitsObject(MemoryManager* heap, const LineRecord* line, uint16_t column, int32_t x) {
+    const auto* text = static_cast<const uint8_t*>(LockBlock(heap, line->mhText));
+    if (!text) return false;
+    const uint8_t code = text[column];
+    UnlockBlock(heap, line->mhText);
+    return code == TC_FIELD || (x > 0 && (code == TC_PICTURE || code == TC_LINE || code == TC_OBJECT));
+}
+
 // The caret to the column at window x on its line; a drag (and the last line) keeps it within the text.
 void CaretToLineX(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps, bool drag, int32_t x) {
@@ -55,12 +68,15 @@ void CaretToLineX(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
         LineXToColumn(doc, es, heap, ps, pos, line, x, &outX, &layoutX, &alignScreen, &alignLayout, 0);
     es->dwCaretX = static_cast<uint32_t>(outX);
     const uint16_t end = pos == 0 && line->UsedLen ? static_cast<uint16_t>(line->UsedLen - 1) : line->UsedLen;
+    // A click on a field or an object selects it; a drag does so only while nothing is selected.
+    const bool onObject = column < line->UsedLen && HitsObject(heap, line, column, x);
+    const bool selectObject = onObject && (!drag || !(es->wStateFlags & SF_SELECTION) || SelectionEmpty(sel));
     if ((drag || pos == 0) && column > end) {
         column = end;
         es->dwCaretX = static_cast<uint32_t>(LineColumnToX(doc, es, heap, ps, pos, line, column));
     }
     es->wCaretColumn = column;
-    UpdateCaretContext(hwnd, doc, es, heap, sel, ps, line, 0, 0, 0, 0);
+    UpdateCaretContext(hwnd, doc, es, heap, sel, ps, line, 0, 0, selectObject ? 1 : 0, 0);
     UnlockLineRecord(doc, heap, b);
 }
 
@@ -128,10 +144,6 @@ void CaretToPoint(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
     if (scrolled && (es->wStateFlags & SF_DRAWING)) RefreshView(hwnd, es, 0);
 }
 
-bool SelectionEmpty(const Selection* sel) {
-    return sel->wColumnA == sel->wColumnB && sel->dwLineA == sel->dwLineB;
-}
-
 void SecondEndToCaret(EditState* es, Selection* sel) {
     sel->wColumnB = es->wCaretColumn;
     sel->dwLineB = es->dwCaretLine;
@@ -149,6 +161,7 @@ void LeftButtonDown(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
     if (!StillHasBlock(hwnd)) return;
     SetCapture(hwnd);
     es->wOptionFlags = static_cast<uint16_t>((es->wOptionFlags & ~OF_DBLCLICK) | OF_BUTTONDOWN);
+    if ((es->wMiscFlags & MF_OBJECTFRAME) && FrameButtonDown(hwnd, doc, es, heap, ps, pt)) return;
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     if (shift) {
         if (const LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset)) {
@@ -193,6 +206,10 @@ void LeftButtonDown(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
 void TrackMouseSelection(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                          PageSetup* ps, WPARAM keys, POINT pt) {
     if (DisplayOnlyWithoutCaret(es)) return;
+    if (es->wMiscFlags & MF_OBJECTFRAME) {
+        FrameMouseMove(hwnd, es, Logical(hwnd, es, pt));
+        return;
+    }
     if ((es->wStateFlags & SF_FIELDEDITOR) || (es->wOptionFlags & (OF_NOEDITS | OF_DBLCLICK)) ||
         !(es->wOptionFlags & OF_BUTTONDOWN) || !PrimaryButtonDown())
         return;
@@ -203,6 +220,8 @@ void TrackMouseSelection(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
     for (;;) {
         SetSelectionActive(es, sel, 1);
         const uint32_t oldLine = es->dwCaretLine;
+        UpdateClassCursor(hwnd, es, static_cast<int16_t>(pt.x), static_cast<int16_t>(pt.y));
+        SetCursor(static_cast<HCURSOR>(GetClassWord(hwnd, GCW_HCURSOR)));
         CaretToPoint(hwnd, doc, es, heap, sel, ps, true, pt);
         SecondEndToCaret(es, sel);
         RefreshView(hwnd, es, 0);
@@ -233,6 +252,8 @@ void TrackMouseSelection(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
 }
 
 void LeftButtonUp(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel) {
+    FrameButtonUp(hwnd, doc, es, heap, sel, nullptr);
+    if (!StillHasBlock(hwnd)) return;
     es->wOptionFlags &= ~(OF_BUTTONDOWN | OF_DBLCLICK);
     if (GetCapture() == hwnd) ReleaseCapture();
     if ((es->wStateFlags & SF_SELECTION) && SelectionEmpty(sel)) SetSelectionActive(es, sel, 0);

@@ -4,6 +4,8 @@
 
 #include "richtext/engine/classes.h"
 #include "richtext/engine/engine_messages.h"
+#include "richtext/engine/field_editor.h"
+#include "richtext/engine/services_print.h"
 #include "richtext/engine/typing.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
@@ -67,8 +69,15 @@ void LayoutPanes(HWND, EditState* es, int cx, int cy) {
 
 int16_t ShowHeaderFooterPanes(HWND body, EngineBlock* b, int16_t fShow) {
     EditState* es = &b->edit;
-    if (!(es->wPaneFlags & PF_HEADERFOOTER) || (es->wStateFlags & SF_FIELDEDITOR)) return 0;
-    if (!CommitPendingEdit(WorkerOf(body, b))) return 0;
+    if (!(es->wPaneFlags & PF_HEADERFOOTER)) return 0;
+    if (es->hwndPreview) {
+        uint16_t result = 0;
+        ShowPreview(body, &b->doc, es, es->lpHeap, &b->selection, nullptr, &result, 0);
+        if (!StillHasBlock(body)) return 0;
+    }
+    const int16_t wrap = (es->wViewFlags & VF_WRAP) ? 1 : 0;
+    if (!FieldEditCommit(body, &b->doc, es, es->lpHeap, &b->selection, nullptr, wrap)) return 0;
+    if (!StillHasBlock(body) || !CommitPendingEdit(WorkerOf(body, b))) return 0;
     const auto style = static_cast<uint32_t>(GetWindowLong(body, GWL_STYLE));
     if (fShow && !(es->wPaneFlags & PF_PANESSHOWN)) {
         es->wPaneFlags |= PF_PANESSHOWN;

@@ -5,6 +5,7 @@
 
 #include "richtext/engine/fragment_insert.h"
 #include "richtext/engine/fragment_writer.h"
+#include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
@@ -60,45 +61,48 @@ int16_t InsertNativeFragment(const FitContext& w, HGLOBAL text, HGLOBAL fragment
     if (chars) GlobalUnlock(text);
     GlobalUnlock(fragment);
     if (!sound) return 0;
+    if (!(w.es->wOptionFlags & OF_IGNOREPROTECT)) {
+        const LineRecord* line = LockLineRecord(w.doc, w.heap, w.es->wCaretLineBlock, w.es->wCaretLineOffset);
+        const bool locked = line && (line->fLineFlags & LF_PROTECTED);
+        if (line) UnlockLineRecord(w.doc, w.heap, w.es->wCaretLineBlock);
+        if (locked) return 1;
+    }
     if (w.es->wStateFlags & SF_SELECTION) {
         bool refused = false;
         if (!DeleteSelection(w, fNotify, fUndo, &refused) && !refused) return 0;
     }
+    w.es->wStateFlags &= static_cast<uint16_t>(~(SF_OBJECTSELECTED | SF_SELECTION));
     const auto* f = static_cast<const uint8_t*>(GlobalLock(fragment));
     chars = text ? static_cast<const uint8_t*>(GlobalLock(text)) : nullptr;
-    int16_t styled = -1;
-    if (f && chars)
-        styled = InsertStyledFragment(w, f, static_cast<uint32_t>(GlobalSize(fragment)), chars,
-                                      static_cast<uint32_t>(GlobalSize(text)), fUndo);
+    int16_t ok = 0;
+    if (f)
+        ok = InsertFragment(w, f, static_cast<uint32_t>(GlobalSize(fragment)), chars,
+                            chars ? static_cast<uint32_t>(GlobalSize(text)) : 0, fUndo);
     if (chars) GlobalUnlock(text);
     if (f) GlobalUnlock(fragment);
-    if (styled >= 0) return styled;
-    // Objects, rulers and the older layouts are not rebuilt yet: the text stands for them.
-    return text ? InsertTextBlock(w, text, fUndo) : 1;
+    return ok;
 }
 
 int16_t PasteFromClipboard(const FitContext& w) {
     EditState* es = w.es;
     if (!MayPaste(es) || (es->wOptionFlags & OF_DISPLAYONLY)) return 1;
     if (!OpenClipboard(w.hwnd)) return 1;
-    const UINT native = RegisterClipboardFormat(kNativeFormatName);
-    const HGLOBAL fragment = IsClipboardFormatAvailable(native) ? GetClipboardData(native) : 0;
-    const HGLOBAL text = IsClipboardFormatAvailable(CF_TEXT) ? GetClipboardData(CF_TEXT) : 0;
-    const bool dib = IsClipboardFormatAvailable(CF_DIB), bitmap = IsClipboardFormatAvailable(CF_BITMAP);
+    HGLOBAL fragment = 0, text = 0, rtf = 0, metafilePict = 0, dib = 0;
+    HBITMAP bitmap = 0;
+    ReadClipboardHandles(&fragment, &text, &rtf, &bitmap, &metafilePict, &dib);
     PageSetup* ps = const_cast<PageSetup*>(w.ps);
     int16_t ok = 1;
     if (fragment) {
         ok = InsertNativeFragment(w, text, fragment, 1, 1);
     } else if (text) {
         ok = InsertTextBlock(w, text, 1);
-    } else if (IsClipboardFormatAvailable(CF_METAFILEPICT) && !dib && !bitmap) {
-        ok = InsertMetafileHandle(w.hwnd, w.doc, es, w.heap, w.sel, ps, GetClipboardData(CF_METAFILEPICT), 0);
+    } else if (metafilePict && !dib && !bitmap) {
+        ok = InsertMetafileHandle(w.hwnd, w.doc, es, w.heap, w.sel, ps, metafilePict, 0);
     } else if (dib) {
-        const HGLOBAL copy = CopyGlobalBlock(GetClipboardData(CF_DIB));
+        const HGLOBAL copy = CopyGlobalBlock(dib);
         ok = copy ? InsertBitmapObject(w.hwnd, w.doc, es, w.heap, w.sel, ps, copy, 0, 1, 0, 0) : 0;
     } else if (bitmap) {
-        ok = InsertBitmapHandle(w.hwnd, w.doc, es, w.heap, w.sel, ps,
-                                static_cast<HBITMAP>(GetClipboardData(CF_BITMAP)), 0, 1, 0, 0);
+        ok = InsertBitmapHandle(w.hwnd, w.doc, es, w.heap, w.sel, ps, bitmap, 0, 1, 0, 0);
     } else {
         MessageBeep(0);
     }
@@ -116,7 +120,8 @@ LRESULT GetSelectionTextMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM lParam
     const FitContext w = WorkerOf(hwnd, block);
     if (!out || !(w.es->wStateFlags & SF_SELECTION)) return 0;
     HGLOBAL text = 0;
-    if (!CopyRangeToGlobal(hwnd, w.doc, w.es, w.heap, w.sel, w.ps, &text, nullptr, 1)) {
+    if (!CopyRangeToGlobal(hwnd, w.doc, w.es, w.heap, w.sel, w.ps, &text, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, 1)) {
         NotifyParent(hwnd, VXN_OUTOFMEMORY, w.es);
         return 0;
     }
@@ -133,7 +138,8 @@ LRESULT GetSelectionDataMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM lParam
         return 0;
     }
     HGLOBAL text = 0, fragment = 0;
-    if (!CopyRangeToGlobal(hwnd, w.doc, w.es, w.heap, w.sel, w.ps, &text, &fragment, 1)) {
+    if (!CopyRangeToGlobal(hwnd, w.doc, w.es, w.heap, w.sel, w.ps, &text, &fragment, nullptr, nullptr,
+                           nullptr, nullptr, 1)) {
         NotifyParent(hwnd, VXN_OUTOFMEMORY, w.es);
         return 0;
     }
@@ -141,6 +147,22 @@ LRESULT GetSelectionDataMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM lParam
     record[1] = static_cast<WORD>(fragment);
     DrawStatusNumbers(hwnd, w.es);
     return lParam;
+}
+
+LRESULT GetSelectionRtfMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM) {
+    const FitContext w = WorkerOf(hwnd, block);
+    if (!MayPaste(w.es)) return 0;
+    if (!(w.es->wStateFlags & SF_SELECTION)) {
+        NotifyParent(hwnd, VXN_NOSELECTION, w.es);
+        return 0;
+    }
+    HGLOBAL rtf = 0;
+    if (!SaveRtfToMemory(hwnd, w.doc, w.es, w.heap, w.sel, 0, 0, &rtf) || !rtf) {
+        NotifyParent(hwnd, VXN_OUTOFMEMORY, w.es);
+        return 0;
+    }
+    DrawStatusNumbers(hwnd, w.es);
+    return rtf;
 }
 
 LRESULT PasteMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM) {

@@ -17,6 +17,8 @@ KW_RTC_API int16_t InsertNativeFragment(const FitContext& w, win16::HGLOBAL text
 
 win16::LRESULT GetSelectionTextMsg(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 win16::LRESULT GetSelectionDataMsg(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
+// VXM_GETRTF: the selection as RTF in a block the caller owns, 0 when refused or failed.
+win16::LRESULT GetSelectionRtfMsg(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 win16::LRESULT PasteMsg(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 win16::LRESULT InsertNativeFragmentMsg(win16::HWND, EngineBlock*, win16::WPARAM, win16::LPARAM);
 

@@ -26,6 +26,21 @@ using win16::RECT;
 using win16::UINT;
 using win16::WPARAM;
 
+// Sent to an open preview window whenever the engine's view is refreshed.
+constexpr UINT PREVIEW_REFRESH = 0x0401;
+
+struct PageRangeRecord;
+// Draws one previewed page in place of the engine; the record describes the page.
+using PageDrawProc = void (*)(HWND engine, PageRangeRecord* range);
+
+// What VXM_PREVIEWEX hands to the preview; VXM_PREVIEW uses a zeroed one.
+struct PreviewParams {
+    HGLOBAL hEngineBlock; // written by the engine before the preview window exists
+    HWND hwndHeader;      // 0: the engine's own header part
+    HWND hwndFooter;
+    PageDrawProc lpfnDrawPage; // null: the engine draws the page
+};
+
 KW_RTC_API int16_t InsertPictureFile(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
                                      const char* fileName, const char* type, uint16_t sizeOption);
 KW_RTC_API int16_t InsertBitmapHandle(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
@@ -54,6 +69,13 @@ KW_RTC_API int16_t GetPictureSizeMode(HWND, DocContext*, EditState*, MemoryManag
 KW_RTC_API uint32_t GetPictureDimension(HWND, DocContext*, EditState*, MemoryManager*);
 KW_RTC_API uint32_t GetPictureOffset(HWND, DocContext*, EditState*, MemoryManager*);
 
+// Picture conversions for the clipboard formats. Width and height 0: MakeMetafilePict takes the
+// extents from the metafile itself.
+KW_RTC_API HGLOBAL CopyMetafilePict(HGLOBAL metafilePict);
+KW_RTC_API HGLOBAL BitmapToMetafile(HBITMAP bitmap);
+KW_RTC_API HGLOBAL MakeMetafilePict(HMETAFILE metafile, int32_t width, int32_t height);
+KW_RTC_API HBITMAP DibToBitmap(HGLOBAL dib, HPALETTE palette);
+
 KW_RTC_API HPALETTE CreateHalftonePalette();
 KW_RTC_API HBITMAP CopyBitmapToBitmap(HWND, EditState*, HBITMAP bitmap);
 // Draws the bitmap once from the document origin; the rest of the rectangle gets the brush.
@@ -72,6 +94,9 @@ KW_RTC_API int16_t GetCaretObjectRect(DocContext*, EditState*, MemoryManager*, P
 KW_RTC_API int16_t ResizePictureByDrag(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*);
 KW_RTC_API int16_t HitTestPictureFrame(EditState*, POINT pt, int16_t* offsets);
 KW_RTC_API int16_t PtInPictureFrame(EditState*, POINT pt);
+// The frame's edges after the handle moved to pt (already moved by the grab offsets); code 9
+// moves the whole frame by pt - last.
+KW_RTC_API void MoveFrameEdges(RECT* frame, uint16_t code, POINT pt, POINT last);
 
 KW_RTC_API int16_t RepaginateCmd(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*,
                                  uint16_t headerHeight, uint16_t footerHeight);

@@ -121,6 +121,19 @@ int16_t DeleteRanges(const FitContext& w, int16_t fRepaint, int16_t fUndo, bool*
     }
     const uint16_t a = sel->wColumnA < sel->wColumnB ? sel->wColumnA : sel->wColumnB;
     uint16_t b = sel->wColumnA < sel->wColumnB ? sel->wColumnB : sel->wColumnA;
+    if (!(es->wStateFlags & SF_OBJECTSELECTED)) {
+        // Refused before anything changes; a protected line refuses without a beep.
+        LineRecord* line = LockLineRecord(w.doc, w.heap, es->wCaretLineBlock, es->wCaretLineOffset);
+        if (!line) return 0;
+        const bool locked = !(es->wOptionFlags & OF_IGNOREPROTECT) && (line->fLineFlags & LF_PROTECTED);
+        const bool barred = IsFieldLine(es, line) || LineHooksRefuse(w);
+        UnlockLineRecord(w.doc, w.heap, es->wCaretLineBlock);
+        if (barred) MessageBeep(0);
+        if (locked || barred) {
+            *refused = true;
+            return 1;
+        }
+    }
     SetSelectionActive(es, sel, 0);
     es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
     LineRecord* line = LockLineRecord(w.doc, w.heap, es->wCaretLineBlock, es->wCaretLineOffset);

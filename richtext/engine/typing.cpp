@@ -10,6 +10,7 @@
 #include "richtext/store/char_format.h"
 #include "richtext/store/edit_record.h"
 #include "richtext/store/font_table.h"
+#include "richtext/store/format_snapshot.h"
 #include "richtext/store/line_measure.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
@@ -45,10 +46,6 @@ public:
 
 bool IsProtected(const EditState* es, const LineRecord* line) {
     return !(es->wOptionFlags & OF_IGNOREPROTECT) && (line->fLineFlags & LF_PROTECTED);
-}
-
-bool IsFieldLine(const EditState* es, const LineRecord* line) {
-    return (line->bLineState == 1 || line->bLineState == 6) && es->wCaretObject != RK_TEXT2;
 }
 
 // The line's text grown to hold at least `need` bytes; false when memory ran out.
@@ -134,8 +131,23 @@ bool IsTypedByte(uint8_t byte) {
     return byte >= 0x20 && byte != 0x7F;
 }
 
+bool IsFieldLine(const EditState* es, const LineRecord* line) {
+    return (line->bLineState == 1 || line->bLineState == 6) && es->wCaretObject != RK_TEXT2;
+}
+
+bool LineHooksRefuse(const FitContext& w) {
+    const EditState* es = w.es;
+    const auto low = static_cast<uint16_t>(es->dwCaretLine),
+               high = static_cast<uint16_t>(es->dwCaretLine >> 16);
+    if (!HookZero4(es->wCaretLineBlock, es->wCaretLineOffset, es->wCaretColumn, es->wCaretObject))
+        return false;
+    return HookZero6(es->wCaretLineBlock, es->wCaretLineOffset, es->wCaretColumn, es->wCaretObject, low,
+                     high) == 0;
+}
+
 bool CaretLineRefusesTyping(const FitContext& w, const LineRecord* line) {
-    return (IsProtected(w.es, line) && w.es->wCaretObject != RK_TEXT2) || IsFieldLine(w.es, line);
+    return (IsProtected(w.es, line) && w.es->wCaretObject != RK_TEXT2) || IsFieldLine(w.es, line) ||
+           LineHooksRefuse(w);
 }
 
 uint32_t CaretLinePos(const EditState* es) {
@@ -341,6 +353,19 @@ bool SplitLineText(const FitContext& w, LineRecord* head, LineRecord* line, uint
     return true;
 }
 
+// A field line (state 1 or 6) whose next line is hidden.
+bool FieldLineBeforeHiddenLine(const FitContext& w, uint32_t pos) {
+    uint16_t nb = 0, no = 0;
+    {
+        LineLock lock(w, pos);
+        if (!lock || (lock.line->bLineState != 1 && lock.line->bLineState != 6)) return false;
+        nb = lock.line->wNextBlock;
+        no = lock.line->wNextOffset;
+    }
+    LineLock next(w, PackPos(nb, no));
+    return next && !(next.line->fLineFlags & LF_VISIBLE);
+}
+
 uint8_t SplitState(uint8_t state, uint8_t* headState, bool* fullRefresh) {
     *headState = state;
     switch (state) {
@@ -392,6 +417,14 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
         es->dwScrollX = 0;
         headHeight = height;
     } else {
+        if (!last && FieldLineBeforeHiddenLine(w, pos)) {
+            // The callback may move the caret; it goes back where the break was asked for.
+            const uint16_t column = es->wCaretColumn;
+            const uint32_t number = es->dwCaretLine;
+            DefaultCallback13();
+            SelectRange(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), column, number);
+            fullRefresh = true;
+        }
         uint16_t hb = 0, ho = 0;
         if (!InsertLineRecord(w.hwnd, w.doc, es, w.heap, pos, PosBlock(pos), PosOffset(pos), &hb, &ho))
             return 0;
@@ -477,7 +510,9 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
             es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - headHeight);
         }
     }
-    if (fUndo) RecordEdit(w.hwnd, w.doc, es, EditRecord{EditKind::Break, 0, 0, es->dwCaretLine, 0, 0});
+    // An Enter that only moved the caret to the next line has nothing to undo.
+    if (fUndo && (!overwrite || last))
+        RecordEdit(w.hwnd, w.doc, es, EditRecord{EditKind::Break, 0, 0, es->dwCaretLine, 0, 0});
     UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), nullptr, 0, 0, 0, 1);
     if (fRepaint || !overwrite || last) {
         if (!FinishEdit(w, oldScrollX, oldLine, oldCount)) return 0;
@@ -626,6 +661,7 @@ int16_t CommitPendingEdit(const FitContext& w) {
     EditState* es = w.es;
     if (!(es->wOptionFlags & OF_NOEDITS)) return 1;
     const uint32_t oldScrollX = es->dwScrollX;
+    es->lpPendingRange = nullptr;
     es->wOptionFlags &= static_cast<uint16_t>(~OF_NOEDITS);
     es->wStateFlags |= SF_HEIGHTCHANGED | SF_CARET;
     {

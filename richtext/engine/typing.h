@@ -22,6 +22,12 @@ KW_RTC_API FitContext WorkerOf(win16::HWND hwnd, EngineBlock* block);
 
 // True for the bytes typing stores: not a control code, not DEL.
 KW_RTC_API bool IsTypedByte(uint8_t byte);
+// A line in state 1 or 6 takes no typing unless the caret stands in a field's text.
+KW_RTC_API bool IsFieldLine(const EditState* es, const LineRecord* line);
+// The line hooks' say on editing at the caret: refused when the first answers non-zero and the
+// second zero.
+KW_RTC_API bool LineHooksRefuse(const FitContext& w);
+// Protection, a field line or the line hooks.
 KW_RTC_API bool CaretLineRefusesTyping(const FitContext& w, const LineRecord* line);
 
 KW_RTC_API int16_t InsertChar(const FitContext& w, uint16_t ch, int16_t fUndo);

@@ -65,6 +65,7 @@ void PlaceCaretLink(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
 int16_t RefreshView(HWND hwnd, EditState* es, int16_t fErase) {
     // A document worked on without a window has nothing to repaint.
     if (!hwnd) return 0;
+    if (es->hwndPreview) SendMessage(es->hwndPreview, PREVIEW_REFRESH, 0, 0);
     if (es->hdcForeign) {
         SendMessage(hwnd, VXM_PAINTRECT, 0, 0);
         return 0;
@@ -144,17 +145,7 @@ void TakeSnapshot(HWND hwnd, EditState* es) {
 // Drawing back on: close a gap above the document start, then optionally repaint and flush.
 void DrawingOn(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, bool redraw) {
     es->wStateFlags |= SF_DRAWING;
-    if (LineStoreExists(doc, heap)) {
-        uint16_t b = 0, o = 0;
-        int16_t overshoot = 0, pageEnds = 0;
-        int32_t lines = 0;
-        StepLinesByHeight(doc, es, heap, static_cast<int16_t>(-es->wCaretLineTop), &b, &o, &overshoot, &lines,
-                          &pageEnds, 0);
-        if (overshoot < 0) {
-            es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + overshoot);
-            Int64AddLong(&es->qwViewOrigin, -overshoot, &es->qwViewOrigin);
-        }
-    }
+    if (LineStoreExists(doc, heap)) CloseGapAboveFirstLine(doc, es, heap);
     if (!redraw) return;
     RefreshView(hwnd, es, 0);
     if (!StillHasBlock(hwnd)) return;

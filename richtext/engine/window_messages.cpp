@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "richtext/engine/clip_viewer.h"
 #include "richtext/engine/cut.h"
 #include "richtext/engine/deletion.h"
 #include "richtext/engine/document_text.h"
@@ -214,16 +215,12 @@ LRESULT OnCutCopyClear(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
             NotifyParent(hwnd, VXN_OUTOFMEMORY, es);
         return 0;
     }
-    if (msg != WM_COPY || !selection || !LineStoreExists(doc, heap)) return 0;
+    if (msg != WM_COPY || !LineStoreExists(doc, heap)) return 0;
     PageSetup copy;
-    HGLOBAL text = 0, fragment = 0;
-    if (!CopyRangeToGlobal(hwnd, doc, es, heap, sel, LayoutPageSetup(es, nullptr, &copy), &text, &fragment,
-                           1)) {
+    if (!CopySelectionToClipboard(hwnd, doc, es, heap, sel, LayoutPageSetup(es, nullptr, &copy), 1)) {
         NotifyParent(hwnd, VXN_OUTOFMEMORY, es);
         return 0;
     }
-    // Ends that coincide copy nothing, and what the clipboard held stays there.
-    if (text || fragment) CopyToClipboard(hwnd, es, fragment, text, 0);
     DrawStatusNumbers(hwnd, es);
     return 0;
 }
@@ -255,20 +252,6 @@ LRESULT OnScrollBar(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
     return 0;
 }
 
-LRESULT OnScrollClipboard(HWND hwnd, EditState* es, UINT msg, WPARAM wParam, LPARAM lParam) {
-    es->hwndCbViewer = wParam;
-    const HWND clip = es->hwndClipViewer;
-    if (!clip) return 0;
-    HDC hdc = GetDC(wParam);
-    SendMessage(clip, VXM_SETPAINTDC, hdc, 0);
-    SendMessage(clip, msg == WM_HSCROLLCLIPBOARD ? WM_HSCROLL : WM_VSCROLL, LOWORD(lParam),
-                MAKELPARAM(HIWORD(lParam), 0));
-    const auto back = static_cast<HDC>(SendMessage(clip, VXM_GETPAINTDC, 0, 0));
-    if (back) ReleaseDC(wParam, back);
-    SendMessage(clip, VXM_SETPAINTDC, 0, 0);
-    return 0;
-}
-
 } // namespace
 
 void CopyFormatName(char* buffer, uint16_t size) {
@@ -285,11 +268,7 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     case WM_DESTROY:
         CommitPendingEdit({hwnd, doc, es, heap, sel, nullptr});
         if (!StillHasBlock(hwnd)) return 0;
-        if (es->hwndClipViewer) {
-            const HWND clip = es->hwndClipViewer;
-            es->hwndClipViewer = 0;
-            DestroyWindow(clip);
-        }
+        DestroyClipViewEngine(es);
         return 0;
     case WM_SIZE:
         ResizeView(hwnd, doc, es, heap, nullptr, wParam, static_cast<int16_t>(LOWORD(lParam)),
@@ -338,6 +317,7 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
         if (wParam == hwnd && LOWORD(lParam) == HTCLIENT) {
             const uint32_t pt = MessagePosToLogical(hwnd, es);
             UpdateClassCursor(hwnd, es, static_cast<int16_t>(LOWORD(pt)), static_cast<int16_t>(HIWORD(pt)));
+            if (IsWindowVisible(hwnd)) SetCursor(static_cast<HCURSOR>(GetClassWord(hwnd, GCW_HCURSOR)));
         }
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_SETREDRAW: SetRedraw(hwnd, doc, es, heap, wParam ? 1 : 0); return 0;
@@ -396,6 +376,7 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     case WM_COMMAND: {
         const uint16_t code = HIWORD(lParam);
         if (wParam == IDC_RTFFILTER) return RtfImportSink(hwnd, doc, es, heap, sel, nullptr, code);
+        if (wParam == IDC_CLIPVIEWER) return ClipViewNotify(es, code, static_cast<HWND>(LOWORD(lParam)));
         if (wParam >= IDC_HEADERENGINE && wParam <= IDC_TOOLSPANE)
             return PaneNotify(hwnd, es, wParam, code, static_cast<HWND>(LOWORD(lParam)));
         return 0;
@@ -410,9 +391,18 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_ASKCBFORMATNAME: CopyFormatName(reinterpret_cast<char*>(lParam), wParam); return 0;
     case WM_PAINTCLIPBOARD:
-    case WM_SIZECLIPBOARD: es->hwndCbViewer = wParam; return 0;
+        es->hwndCbViewer = wParam;
+        PaintClipViewEngine(hwnd, es, LOWORD(lParam));
+        return 0;
+    case WM_SIZECLIPBOARD:
+        es->hwndCbViewer = wParam;
+        SizeClipViewEngine(hwnd, es, LOWORD(lParam));
+        return 0;
     case WM_HSCROLLCLIPBOARD:
-    case WM_VSCROLLCLIPBOARD: return OnScrollClipboard(hwnd, es, msg, wParam, lParam);
+    case WM_VSCROLLCLIPBOARD:
+        es->hwndCbViewer = wParam;
+        ScrollClipViewEngine(es, msg, lParam);
+        return 0;
     case WM_RENDERFORMAT: RenderClipboardFormat(wParam); return 0;
     case WM_RENDERALLFORMATS: RenderAllClipboardFormats(hwnd, es); return 0;
     case WM_DESTROYCLIPBOARD: ForgetClipboardData(es); return 0;

@@ -4,6 +4,7 @@
 // device bitmaps, and drawing them.
 #include <cstdint>
 
+#include "richtext/engine/services_print.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"
 
@@ -36,7 +37,7 @@ KW_RTC_API win16::HPALETTE DibPalette(const win16::BITMAPINFOHEADER* header);
 KW_RTC_API win16::HPALETTE DibPaletteFromHandle(win16::HGLOBAL dib);
 
 KW_RTC_API win16::HGLOBAL BitmapToDib(win16::HBITMAP bitmap);
-KW_RTC_API win16::HBITMAP DibToBitmap(win16::HGLOBAL dib, win16::HPALETTE palette);
+// DibToBitmap is declared with the engine's picture services.
 
 // The width x height area of the DIB from (srcX, srcY), counted from the top of the image.
 KW_RTC_API int16_t DrawDib(win16::HDC dc, int x, int y, int width, int height, win16::HGLOBAL dib, int srcX,

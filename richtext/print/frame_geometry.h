@@ -4,6 +4,7 @@
 // calls the operations of richtext/engine/services_print.h, which are built on these.
 #include <cstdint>
 
+#include "richtext/engine/services_print.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"
 
@@ -21,10 +22,6 @@ KW_RTC_API win16::RECT FrameHandleRect(const win16::RECT& frame, uint16_t code);
 // Code 0-10 of the point; grab gets the offsets from the point to the grabbed handle's edges.
 KW_RTC_API uint16_t FrameHitTest(const win16::RECT& frame, uint16_t handleMode, win16::POINT pt,
                                  int16_t grab[2]);
-
-// The frame's edges after the handle moved to pt (already moved by the grab offsets); code 9
-// moves the whole frame by pt - last.
-KW_RTC_API void MoveFrameEdges(win16::RECT* frame, uint16_t code, win16::POINT pt, win16::POINT last);
 
 // What a commit changes of an object: sizes in pixels (picture units on the screen).
 struct ObjectMetrics {

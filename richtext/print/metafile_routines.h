@@ -3,6 +3,7 @@
 // metafile's records.
 #include <cstdint>
 
+#include "richtext/engine/services_print.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"
 
@@ -27,9 +28,7 @@ KW_RTC_API uint16_t MetafilePictNaturalSize(win16::HDC dc, const win16::METAFILE
 KW_RTC_API uint32_t FindMetafileRecord(const void* bits, uint32_t byteCount, uint16_t function,
                                        uint16_t* buffer, uint16_t bufferWords);
 
-KW_RTC_API win16::HGLOBAL CopyMetafilePict(win16::HGLOBAL metafilePict);
-KW_RTC_API win16::HGLOBAL BitmapToMetafile(win16::HBITMAP bitmap);
-// Width and height 0: the extents come from the metafile's first SetWindowExt record.
-KW_RTC_API win16::HGLOBAL MakeMetafilePict(win16::HMETAFILE metafile, int32_t width, int32_t height);
+// CopyMetafilePict, BitmapToMetafile and MakeMetafilePict (width and height 0: the extents from
+// the metafile's first SetWindowExt record) are declared with the engine's picture services.
 
 } // namespace kw::rtc

@@ -4,12 +4,18 @@
 // DIB or metafile made here for an insertion that fails is freed here.
 #include <cstring>
 
+#include "richtext/engine/cut.h"
+#include "richtext/engine/scrolling.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/engine/typing.h"
+#include "richtext/engine/undo_list.h"
 #include "richtext/print/dib_routines.h"
 #include "richtext/print/metafile_routines.h"
 #include "richtext/print/picture_caret.h"
 #include "richtext/print/picture_object.h"
 #include "richtext/store/caret_context.h"
+#include "richtext/store/caret_place.h"
+#include "richtext/store/line_fit.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/store_cursor.h"
 #include "richtext/store/utilities.h"
@@ -108,29 +114,64 @@ bool InsertPictureCode(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     return ok;
 }
 
-// Steps common to every insertion. The record is complete but for its style.
-// TODO: empty the undo list, replace the selection, reformat and update the scroll bar once
-// editing and the layout exist.
+// The selection gives way to a new picture: removed (cut when cutting replaces), or only
+// cancelled when typing does not replace. False when it stays.
+bool ClearSelectionForPicture(const FitContext& w) {
+    EditState* es = w.es;
+    if (!(es->wStateFlags & SF_SELECTION)) return true;
+    if (!w.sel) return false;
+    if (!(es->wPaneFlags & PF_TYPEREPLACES)) {
+        es->wStateFlags &= ~SF_OBJECTSELECTED;
+        SetSelectionActive(es, w.sel, 0);
+        RefreshPictureView(w.hwnd, w.doc, es, w.heap, w.sel);
+        return true;
+    }
+    bool refused = false;
+    const int16_t done =
+        (es->wOptionFlags & OF_SHIFTDELETECUTS) ? CutSelection(w, 1) : DeleteSelection(w, 1, 1, &refused);
+    if (w.hwnd && !StillHasBlock(w.hwnd)) return false;
+    return done && !refused && !(es->wStateFlags & SF_SELECTION);
+}
+
+// The caret paragraph laid out again and the view brought up to date. A reformat that runs out
+// of memory leaves the picture in the document: it is reported, not refused, because the caller
+// would free the data the document's lists now own.
+void LayOutPicture(const FitContext& w, uint32_t oldScrollX, uint32_t oldLine, uint32_t oldCount) {
+    EditState* es = w.es;
+    const bool laidOut = FinishEdit(w, oldScrollX, oldLine, oldCount) != 0;
+    if (w.hwnd && !StillHasBlock(w.hwnd)) return;
+    if (!laidOut) {
+        NotifyParent(w.hwnd, VXN_OUTOFMEMORY, es);
+        if (w.hwnd && !StillHasBlock(w.hwnd)) return;
+    }
+    if (w.hwnd && (es->wStateFlags & SF_DRAWING)) UpdateVScrollBar(w.hwnd, es);
+}
+
+// Steps common to every insertion. The record is complete but for its style. A new picture
+// ends the undo history and replaces the selection; the undo of a deleted picture does neither.
 int16_t InsertPictureRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-                            PageSetup* ps, PictureObject picture, uint16_t advance) {
+                            PageSetup* ps, PictureObject picture, uint16_t advance, bool restoring) {
     if (!doc || !es || !heap || !LineStoreExists(doc, heap)) return 0;
-    if (es->wStateFlags & SF_SELECTION) return 0;
+    const FitContext w{hwnd, doc, es, heap, sel, ps};
+    const uint32_t oldScrollX = es->dwScrollX, oldLine = es->dwCaretLine, oldCount = es->dwLineCount;
     const MemHandle record = AllocBlock(heap, sizeof(PictureObject));
     if (!record) return 0;
+    auto fail = [&] {
+        if (!hwnd || StillHasBlock(hwnd)) FreeBlock(heap, record);
+        return static_cast<int16_t>(0);
+    };
+    if (!restoring) {
+        auto* undo = static_cast<UndoList*>(doc->lpUndoList);
+        UndoListReset(undo);
+        if (!ClearSelectionForPicture(w)) return fail();
+        // The removal's own undo step would outlive the history the picture ends.
+        UndoListReset(undo);
+    }
     picture.attributes = es->bCaretAttr;
     picture.colour = es->bCaretColor;
     picture.font = es->wCaretFont;
-    void* p = LockBlock(heap, record);
-    if (!p) {
-        FreeBlock(heap, record);
-        return 0;
-    }
-    std::memcpy(p, &picture, sizeof picture);
-    UnlockBlock(heap, record);
-    if (!InsertPictureCode(hwnd, doc, es, heap, record)) {
-        FreeBlock(heap, record);
-        return 0;
-    }
+    if (!WritePicture(heap, record, picture) || !InsertPictureCode(hwnd, doc, es, heap, record))
+        return fail();
     ListPictureHandles(doc, picture);
     if ((es->wOptionFlags & OF_NOTIFY) && !(es->wStateFlags & SF_MODIFIED))
         NotifyParent(hwnd, VXN_MODIFIED, es);
@@ -139,7 +180,7 @@ int16_t InsertPictureRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
     if (advance) es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + 1);
     RemeasureCaretLine(hwnd, doc, es, heap);
     UpdateCaretContext(hwnd, doc, es, heap, sel, ps, nullptr, 0, 0, 1, 0);
-    RefreshPictureView(hwnd, doc, es, heap, sel);
+    LayOutPicture(w, oldScrollX, oldLine, oldCount);
     return 1;
 }
 
@@ -180,7 +221,7 @@ int16_t InsertBitmapObject(HWND hwnd, DocContext* doc, EditState* es, MemoryMana
     PictureObject p = NewPicture(sizeOption, width, height, static_cast<uint16_t>(h.biWidth & 0xFFFF),
                                  static_cast<uint16_t>(rows & 0xFFFF));
     p.dib = dib;
-    return InsertPictureRecord(hwnd, doc, es, heap, sel, ps, p, advance);
+    return InsertPictureRecord(hwnd, doc, es, heap, sel, ps, p, advance, false);
 }
 
 int16_t InsertMetafileObject(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
@@ -201,7 +242,7 @@ int16_t InsertMetafileObject(HWND hwnd, DocContext* doc, EditState* es, MemoryMa
         p.bounds[2] = placeable->bbox.right;
         p.bounds[3] = placeable->bbox.bottom;
     }
-    return InsertPictureRecord(hwnd, doc, es, heap, sel, ps, p, advance);
+    return InsertPictureRecord(hwnd, doc, es, heap, sel, ps, p, advance, false);
 }
 
 int16_t ReplacePictureObject(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
@@ -209,7 +250,7 @@ int16_t ReplacePictureObject(HWND hwnd, DocContext* doc, EditState* es, MemoryMa
     if (!pictureRecord) return 0;
     PictureObject p;
     std::memcpy(&p, pictureRecord, sizeof p);
-    return InsertPictureRecord(hwnd, doc, es, heap, sel, ps, p, fAdvanceCaret);
+    return InsertPictureRecord(hwnd, doc, es, heap, sel, ps, p, fAdvanceCaret, true);
 }
 
 int16_t InsertPictureFile(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,

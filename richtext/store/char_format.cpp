@@ -319,18 +319,8 @@ int16_t ApplyCharFormatToSelection(HWND hwnd, DocContext* doc, EditState* es, Me
             o = no;
         }
     }
-    {
-        // Lines above the caret may have shrunk: the caret line stays where the document can put it.
-        uint16_t b = 0, o = 0;
-        int16_t overshoot = 0, pageEnds = 0;
-        int32_t lines = 0;
-        StepLinesByHeight(doc, es, heap, static_cast<int16_t>(-es->wCaretLineTop), &b, &o, &overshoot, &lines,
-                          &pageEnds, 0);
-        if (overshoot < 0) {
-            es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + overshoot);
-            es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - overshoot);
-        }
-    }
+    // Lines above the caret may have shrunk: the caret line stays where the document can put it.
+    CloseGapAboveFirstLine(doc, es, heap);
     if (LineRecord* caret = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset)) {
         const uint16_t height = LineHeight(*caret);
         if (height != es->wCaretLineHeight || es->wCaretObjectWidth != metricBefore) {

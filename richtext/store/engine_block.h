@@ -186,6 +186,8 @@ struct EditState {
     win16::HWND hwndToolsPane;
     win16::HDC hdcForeign;
     void* lpStatusPane;
+    // While edits are held back: the record of the range they wait on.
+    const void* lpPendingRange;
     win16::HBITMAP hbmTrackBox;
     win16::HBITMAP hbmTrackStrip;
     win16::HBITMAP hbmDottedLine;

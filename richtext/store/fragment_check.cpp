@@ -6,18 +6,8 @@ namespace kw::rtc {
 
 namespace {
 
-// A bounded forward cursor: every take is checked against the end before anything is read.
-struct Cursor {
-    const uint8_t* data;
-    uint32_t size;
-    uint32_t at = 0;
-    const uint8_t* Take(uint64_t n) {
-        if (!data || n > size - at) return nullptr;
-        const uint8_t* p = data + at;
-        at += static_cast<uint32_t>(n);
-        return p;
-    }
-};
+using Cursor = FragmentCursor;
+using Layout = FragmentLayout;
 
 uint16_t U16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
@@ -25,21 +15,6 @@ uint16_t U16(const uint8_t* p) {
 uint32_t U32(const uint8_t* p) {
     return U16(p) | static_cast<uint32_t>(U16(p + 2)) << 16;
 }
-
-struct Layout {
-    uint16_t hi, lo;
-    bool V1(uint16_t below) const { return hi == 1 && lo < below; }
-    uint32_t LineHeader() const { return V1(0x0E00) ? 8 : 10; }
-    uint32_t RulerEntry() const { return V1(0x5B00) ? 4 : 10; }
-    bool ParaData() const { return !(hi < 2 || (hi == 2 && lo < 0x0100)); }
-    bool ShortRuns() const { return V1(0x0D00); }
-    uint32_t PictureRecord() const { return ShortRuns() || V1(0x1C00) ? 22 : 36; }
-    bool BitmapData() const { return ShortRuns() || V1(0x1500); }
-    uint32_t FieldRecord() const {
-        if (ShortRuns() || V1(0x0E00)) return 9;
-        return V1(0x0F00) ? 11 : 12;
-    }
-};
 
 struct Walk {
     Cursor frag;
@@ -60,21 +35,8 @@ bool SkipBitmap(Cursor& c) {
 }
 
 bool SkipPackedDib(Cursor& c) {
-    const uint8_t* head = c.data && c.size - c.at >= 40 ? c.data + c.at : nullptr;
-    if (!head) return false;
-    const uint32_t headerSize = U32(head);
-    const uint16_t bitCount = U16(head + 14);
-    const uint32_t used = U32(head + 32);
-    const int32_t width = static_cast<int32_t>(U32(head + 4));
-    const int32_t height = static_cast<int32_t>(U32(head + 8));
-    if (headerSize < 40 || width <= 0 || height == 0 || bitCount == 0 || bitCount > 32) return false;
-    const uint64_t colors = used ? used : (bitCount <= 8 ? 1u << bitCount : 0);
-    uint64_t image = U32(head + 20);
-    if (image == 0) {
-        const uint64_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
-        image = ((static_cast<uint64_t>(width) * bitCount + 31) / 32) * 4 * rows;
-    }
-    return c.Take(headerSize + colors * 4 + image) != nullptr;
+    const uint32_t n = FragmentDibBytes(c.data ? c.data + c.at : nullptr, c.size - c.at);
+    return n != 0 && c.Take(n) != nullptr;
 }
 
 bool IndexesFit(const Walk& w, uint8_t color, uint16_t font) {
@@ -238,6 +200,24 @@ int16_t CheckOlder(Walk& w, FragmentShape* shape) {
 }
 
 } // namespace
+
+uint32_t FragmentDibBytes(const uint8_t* head, uint32_t available) {
+    if (!head || available < 40) return 0;
+    const uint32_t headerSize = U32(head);
+    const uint16_t bitCount = U16(head + 14);
+    const uint32_t used = U32(head + 32);
+    const int32_t width = static_cast<int32_t>(U32(head + 4));
+    const int32_t height = static_cast<int32_t>(U32(head + 8));
+    if (headerSize < 40 || width <= 0 || height == 0 || bitCount == 0 || bitCount > 32) return 0;
+    const uint64_t colors = used ? used : (bitCount <= 8 ? 1u << bitCount : 0);
+    uint64_t image = U32(head + 20);
+    if (image == 0) {
+        const uint64_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
+        image = ((static_cast<uint64_t>(width) * bitCount + 31) / 32) * 4 * rows;
+    }
+    const uint64_t total = headerSize + colors * 4 + image;
+    return total <= available ? static_cast<uint32_t>(total) : 0;
+}
 
 int16_t CheckFragment(const uint8_t* fragment, uint32_t fragSize, const uint8_t* text, uint32_t textSize,
                       FragmentShape* shape) {

@@ -183,4 +183,16 @@ int16_t StepToVisibleLine(DocContext* doc, EditState* es, MemoryManager* heap, u
     return result;
 }
 
+void CloseGapAboveFirstLine(DocContext* doc, EditState* es, MemoryManager* heap) {
+    uint16_t b = 0, o = 0;
+    int16_t overshoot = 0, pageEnds = 0;
+    int32_t lines = 0;
+    StepLinesByHeight(doc, es, heap, static_cast<int16_t>(-es->wCaretLineTop), &b, &o, &overshoot, &lines,
+                      &pageEnds, 0);
+    if (overshoot < 0) {
+        es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + overshoot);
+        es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - overshoot);
+    }
+}
+
 } // namespace kw::rtc

@@ -178,6 +178,9 @@ KW_RTC_API void UnlockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t b
 KW_RTC_API int16_t StepLinesByHeight(DocContext* doc, EditState* es, MemoryManager* heap, int16_t pixels,
                                      uint16_t* outBlock, uint16_t* outOffset, int16_t* outOvershoot,
                                      int32_t* outLines, int16_t* outPageEnds, int16_t fFieldStops);
+// When the lines above the caret are lower than wCaretLineTop, the caret line moves up by the
+// shortfall and the view origin with it, so that no empty band stays above the first line.
+KW_RTC_API void CloseGapAboveFirstLine(DocContext* doc, EditState* es, MemoryManager* heap);
 KW_RTC_API int32_t StepLinesByCount(DocContext* doc, EditState* es, MemoryManager* heap, int32_t lines,
                                     uint16_t* outBlock, uint16_t* outOffset, int16_t* outPageEnds,
                                     Int64* pixelDelta, int16_t fAllLines);

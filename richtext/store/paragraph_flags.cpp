@@ -119,17 +119,7 @@ int32_t ApplyParagraphFlags(const FitContext& fc, uint32_t code, int16_t fHeight
     RecomputeCaretX(fc);
     UpdateCaretContext(fc.hwnd, fc.doc, es, fc.heap, fc.sel, const_cast<PageSetup*>(fc.ps), nullptr, 0, 0, 0,
                        1);
-    if (fHeights) {
-        uint16_t b = 0, o = 0;
-        int16_t overshoot = 0, pageEnds = 0;
-        int32_t lines = 0;
-        StepLinesByHeight(fc.doc, es, fc.heap, static_cast<int16_t>(-es->wCaretLineTop), &b, &o, &overshoot,
-                          &lines, &pageEnds, 0);
-        if (overshoot < 0) {
-            es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + overshoot);
-            es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - overshoot);
-        }
-    }
+    if (fHeights) CloseGapAboveFirstLine(fc.doc, es, fc.heap);
     ScrollCaretXIntoView(es);
     if (es->wStateFlags & SF_DRAWING) {
         if (es->dwScrollX != oldScrollX) {

@@ -1,5 +1,9 @@
 #include "richtext/store/picture_lists.h"
 
+#include <cstring>
+
+#include "richtext/store/memory_manager.h"
+
 namespace kw::rtc {
 
 using namespace win16;
@@ -9,6 +13,26 @@ GArray* DibListInit(GArray* list) {
 }
 GArray* MetafileListInit(GArray* list) {
     return GArrayInit(GA_KEY2, 1, 2, list);
+}
+
+namespace {
+GArray* HandleList(GArray** slot, GArray* (*init)(GArray*)) {
+    if (!*slot) {
+        auto* list = static_cast<GArray*>(AllocCHeap(0, 0, sizeof(GArray)));
+        if (!list) return nullptr;
+        std::memset(list, 0, sizeof *list);
+        *slot = init(list);
+    }
+    return *slot;
+}
+} // namespace
+
+void ListPictureHandle(DocContext* doc, HGLOBAL dib, HMETAFILE metafile) {
+    if (metafile) {
+        if (GArray* list = HandleList(&doc->lpMetafileList, &MetafileListInit)) GArrayAdd(&metafile, list);
+    } else if (dib) {
+        if (GArray* list = HandleList(&doc->lpDibList, &DibListInit)) GArrayAdd(&dib, list);
+    }
 }
 
 int16_t DibListRemove(HGLOBAL dib, GArray* list) {

@@ -192,7 +192,7 @@ void PaintTabRun(RunPaint* p) {
 }
 
 void PaintPictureRun(RunPaint* p) {
-    RunObjectWidth(p->heap, p->ps, p->run->mhObject, &p->screenWidth, &p->layoutWidth);
+    RunObjectWidthPicture(p->heap, p->ps, p->run->mhObject, &p->screenWidth, &p->layoutWidth);
     if (!p->record || p->recordBytes < 10) return;
     SavedClip clip(p);
     const RECT box = ObjectBox(p, p->screenWidth);
@@ -214,7 +214,7 @@ void PaintPictureRun(RunPaint* p) {
 }
 
 void PaintObjectRun(RunPaint* p) {
-    RunObjectWidth(p->heap, p->ps, p->run->mhObject, &p->screenWidth, &p->layoutWidth);
+    RunObjectWidthOther(p->heap, p->ps, p->run->mhObject, &p->screenWidth, &p->layoutWidth);
     if (!p->record || p->recordBytes < 14) return;
     uint32_t reference = 0;
     std::memcpy(&reference, p->record + 10, 4);
@@ -222,7 +222,7 @@ void PaintObjectRun(RunPaint* p) {
 }
 
 void PaintLineObjectRun(RunPaint* p) {
-    RunObjectWidth(p->heap, p->ps, p->run->mhObject, &p->screenWidth, &p->layoutWidth);
+    RunObjectWidthLine(p->heap, p->ps, p->run->mhObject, &p->screenWidth, &p->layoutWidth);
     if (!p->record || p->recordBytes < 16) return;
     SavedClip clip(p);
     FillCell(p, p->x, p->top, p->lastRun ? int64_t{p->clip.right} : int64_t{p->x} + p->screenWidth,

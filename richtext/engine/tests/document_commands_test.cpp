@@ -2,6 +2,7 @@
 
 #include "edit_fixture.h"
 #include "richtext/engine/document_commands.h"
+#include "richtext/engine/services_print.h"
 #include "richtext/store/layout_units.h"
 #include "richtext/store/module_data.h"
 
@@ -78,6 +79,15 @@ TEST_F(DocumentCommandsTest, ColourEntriesAndTheFieldColour) {
     EXPECT_EQ(static_cast<uint32_t>(Send(VXM_GETCOLORTABLEENTRY, es()->wColorCount)), 0xFFFFFFFFu);
     EXPECT_EQ(static_cast<uint32_t>(Send(VXM_GETCOLORTABLEENTRY, 1)), table[1]);
     EXPECT_EQ(static_cast<uint32_t>(Send(VXM_GETCOLORTABLEENTRY, 0xFFFF)), table[es()->bCaretColor]);
+    const uint32_t pending[2] = {RGB(1, 2, 3), 7};
+    es()->lpPendingRange = pending;
+    EXPECT_EQ(static_cast<uint32_t>(Send(VXM_GETCOLORTABLEENTRY, 1)), table[1])
+        << "only while edits are held";
+    es()->wOptionFlags |= OF_NOEDITS;
+    EXPECT_EQ(static_cast<uint32_t>(Send(VXM_GETCOLORTABLEENTRY, 1)), RGB(1, 2, 3));
+    EXPECT_EQ(static_cast<uint32_t>(Send(VXM_GETCOLORTABLEENTRY, es()->wColorCount)), RGB(1, 2, 3));
+    es()->wOptionFlags &= static_cast<uint16_t>(~OF_NOEDITS);
+    es()->lpPendingRange = nullptr;
     Send(VXM_SETFIELDBACKCOLOR, 0, RGB(255, 255, 0));
     EXPECT_EQ(es()->rgbField, RGB(255, 255, 0));
     EXPECT_NE(es()->hbrField, 0);
@@ -98,6 +108,32 @@ TEST_F(DocumentCommandsTest, HidingHiddenLinesMovesTheCaretOffAHiddenLine) {
     Send(VXM_SETSHOWHIDDEN, 0);
     EXPECT_EQ(es()->dwCaretLine, 1u);
     EXPECT_FALSE(es()->wViewFlags & VF_SHOWHIDDEN);
+}
+
+TEST_F(DocumentCommandsTest, HidingTheLinesAboveTheCaretLeavesNoGapAboveTheFirstLine) {
+    Type("above");
+    Key(VK_RETURN);
+    Type("caret");
+    const int16_t top = es()->wCaretLineTop;
+    ASSERT_GT(top, 0);
+    const int64_t origin = Int64Value(es()->qwViewOrigin);
+    const uint32_t first = Walk()[0];
+    {
+        LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(first), PosOffset(first));
+        line->fLineFlags |= LF_HIDDEN;
+        UnlockLineRecord(doc(), heap(), PosBlock(first));
+    }
+    Send(VXM_SETSHOWHIDDEN, 0);
+    EXPECT_EQ(es()->dwCaretLine, 1u) << "the caret's own line is still shown";
+    EXPECT_EQ(es()->wCaretLineTop, 0);
+    EXPECT_EQ(Int64Value(es()->qwViewOrigin), origin + top);
+}
+
+TEST_F(DocumentCommandsTest, TheRightAndBottomMarginsReadBackAsTheyWereSet) {
+    ASSERT_NE(QueryPrinterPageSize(es(), nullptr), 0u) << "the margins are measured on the paper";
+    Send(VXM_SETMARGINS, 0, MAKELONG(1000, 800));
+    Send(VXM_SETRIGHTBOTTOMMARGINS, 0, MAKELONG(500, 700));
+    EXPECT_EQ(static_cast<uint32_t>(Send(VXM_GETRIGHTBOTTOMMARGINS)), MAKELONG(500, 700));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "edit_fixture.h"
 #include "richtext/engine/document_text.h"
+#include "richtext/store/field_record.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -53,6 +55,35 @@ TEST_F(DocumentTextTest, ALongTextIsNotCut) {
     LRESULT r = 0;
     EXPECT_EQ(GetText(0xFFFF, &r), text.substr(0, 0xFFFE));
     EXPECT_EQ(r, 0xFFFF);
+}
+
+TEST_F(DocumentTextTest, FieldsGiveTheirTextAndOtherObjectsNothing) {
+    const uint32_t pos = AppendLine(
+        "x\x01y\x04z", {{RK_TEXT, 1}, {RK_FIELD + 2, 1}, {RK_TEXT, 1}, {RK_PICTURE, 1}, {RK_TEXT, 1}});
+    {
+        LineCursor lines(heap(), doc()->hglbLineTable);
+        const LineRecord* line = lines.At(PosBlock(pos), PosOffset(pos));
+        RunCursor runs(heap(), doc()->hglbRunTable);
+        const TextRun* first = runs.At(line->wFirstRunBlock, line->wFirstRunOffset);
+        TextRun* field = runs.At(first->wNextBlock, first->wNextOffset);
+        FreeBlock(heap(), field->mhObject);
+        field->mhObject = AllocBlock(heap(), sizeof(FieldRecord) + 4);
+        auto* rec = static_cast<uint8_t*>(LockBlock(heap(), field->mhObject));
+        FieldRecord r{};
+        r.wTextLen = 4;
+        std::memcpy(rec, &r, sizeof r);
+        std::memcpy(rec + sizeof r, "NAME", 4);
+        UnlockBlock(heap(), field->mhObject);
+    }
+    const std::string text = "xNAMEyz\r\n";
+    LRESULT r = 0;
+    EXPECT_EQ(GetText(100, &r), text);
+    EXPECT_EQ(r, static_cast<LRESULT>(text.size() + 1));
+    EXPECT_EQ(Send(WM_GETTEXTLENGTH), static_cast<LRESULT>(text.size() + 1));
+    // A field text is cut to the room left; a paragraph end needs room for both bytes and the NUL.
+    for (const auto& [size, cut] :
+         {std::pair<WPARAM, const char*>{4, "xNA"}, {9, "xNAMEyz"}, {10, "xNAMEyz\r\n"}})
+        EXPECT_EQ(GetText(size), cut) << size;
 }
 
 TEST_F(DocumentTextTest, SetTextIsRefusedInDisplayOnlyModeAndWithoutEdits) {

@@ -312,6 +312,39 @@ TEST_F(FieldTest, FieldTextIsCopiedWithinTheCallersBuffer) {
     EXPECT_EQ(Send(VXM_GETFIELDTEXT, 0, Ptr(buffer)), -1) << "off a field";
 }
 
+TEST_F(FieldTest, LeftAndPageUpKeepTheCaretAfterALineOfOnlyAnEmptyField) {
+    struct Case {
+        const char* name;
+        bool empty; // unlinked and without a fixed width
+        const char* left;
+    } cases[] = {{"an empty field", true, "0:1"}, {"a linked field", false, "0:0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build({"", "ab"});
+        Field(0, 0, 10, 0x24);
+        if (c.empty) {
+            FieldRecord fr = Record();
+            fr.fOptions &= ~FO_LINKED;
+            fr.wFixedWidth = 0;
+            PutRecord(fr);
+        }
+        Caret(0, 1);
+        Send(WM_KEYDOWN, VK_LEFT);
+        Send(WM_KEYUP, VK_LEFT);
+        EXPECT_EQ(std::to_string(es()->dwCaretLine) + ":" + std::to_string(es()->wCaretColumn), c.left);
+        EXPECT_EQ(es()->wStateFlags & SF_SELECTION, 0);
+        Caret(1, 0);
+        es()->dwCaretX = 0;
+        Send(WM_KEYDOWN, VK_PRIOR);
+        Send(WM_KEYUP, VK_PRIOR);
+        EXPECT_EQ(es()->dwCaretLine, 0u);
+        EXPECT_EQ(es()->wCaretColumn, c.empty ? 1 : 0) << "PgUp";
+        TearDown();
+        SetUp();
+        lines_.clear();
+    }
+}
+
 TEST_F(FieldTest, OptionMessagesAddReplaceAndClearWithTheFixedWidthRule) {
     Build({"ab"});
     Field(0, 0, 10, 0x24);

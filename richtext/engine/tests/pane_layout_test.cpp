@@ -1,5 +1,7 @@
 #include "engine_fixture.h"
 #include "richtext/engine/engine_messages.h"
+#include "richtext/engine/field_messages.h"
+#include "richtext/store/notify.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -78,6 +80,43 @@ TEST_F(PaneTest, ShowingLaysOutThePanesAndHidingRestoresStyleAndFocus) {
         BlockView b(body);
         EXPECT_EQ(b.es().wSplitPos, split);
     }
+}
+
+TEST_F(PaneTest, ShowingThePanesCommitsAnOpenFieldEditorAndStopsWhenItRefuses) {
+    const HWND body = Create(VXS_HEADERFOOTER | VXS_NOTIFY | WS_BORDER);
+    ASSERT_NE(body, 0);
+    {
+        BlockView b(body);
+        b->edit.wStateFlags |= SF_READY;
+        b->edit.wViewFlags = static_cast<uint16_t>(b->edit.wViewFlags & ~VF_WRAP);
+    }
+    SetFocus(body);
+    SendMessage(body, WM_CHAR, 'x', 0);
+    SendMessage(body, VXM_SETCARETPOS, 0, 0);
+    InsertFieldArgs field{10, 0x24, nullptr};
+    ASSERT_EQ(SendMessage(body, VXM_INSERTFIELD, 0, reinterpret_cast<LPARAM>(&field)), 1);
+    const auto openEditor = [&] {
+        SendMessage(body, VXM_SETCARETPOS, 0, 0);
+        SendMessage(body, WM_CHAR, 'A', 0);
+        BlockView b(body);
+        return (b->edit.wStateFlags & SF_FIELDEDITOR) != 0;
+    };
+    ASSERT_TRUE(openEditor());
+    const uint16_t refusal[2] = {0, 0};
+    parent().answer(VXN_QUERYFIELDCHANGE, 1);
+    parent().answer(VXN_FIELDCHANGING, reinterpret_cast<LRESULT>(refusal));
+    EXPECT_EQ(SendMessage(body, VXM_SHOWHEADERFOOTER, 1, 0), 0);
+    EXPECT_EQ(SendMessage(body, VXM_ISHEADERFOOTERSHOWN, 0, 0), 0)
+        << "nothing changes when the editor refuses";
+    EXPECT_TRUE(GetWindowLong(body, GWL_STYLE) & WS_BORDER);
+
+    parent().answer(VXN_QUERYFIELDCHANGE, 0);
+    EXPECT_EQ(SendMessage(body, VXM_SHOWHEADERFOOTER, 1, 0), 1);
+    EXPECT_EQ(SendMessage(body, VXM_ISHEADERFOOTERSHOWN, 0, 0), 1);
+    EXPECT_EQ(SendMessage(body, VXM_ISFIELDEDITING, 0, 0), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(SendMessage(body, VXM_LOCKFIELDTEXT, 10, 0)), "A")
+        << "the typed text is stored";
+    SendMessage(body, VXM_UNLOCKFIELDTEXT, 10, 0);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/undo_list.h"
+#include "richtext/store/caret_context.h"
 #include "richtext/store/notify.h"
 #include "win16/gdi/dib.h"
 
@@ -67,6 +68,37 @@ TEST_F(PictureDeleteTest, DeleteAndBackspaceRemoveThePictureAndUndoBringsItBack)
         EXPECT_EQ(Text(), before_) << c.column;
         EXPECT_EQ(Runs(Walk().front()), "0:1 6:1 0:2") << c.column;
         EXPECT_EQ(Send(VXM_CANUNDO), 0);
+    }
+}
+
+TEST_F(PictureDeleteTest, TheBackspaceKeyRemovesAPictureBehindTheCaretAndBeepsOnOne) {
+    struct Case {
+        const char* name;
+        uint16_t column;
+        const char* after;
+        bool beeps;
+    } cases[] = {
+        {"behind the caret", 2, "ab", false},
+        {"on the picture", 1,
+         "a\x04"
+         "b",
+         true},
+    };
+    es()->wOptionFlags |= OF_SHIFTDELETECUTS;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutCaret(Walk().front(), c.column, 0);
+        UpdateCaretContext(engine_, doc(), es(), heap(), sel(), nullptr, nullptr, 0, 0, 1, 0);
+        ASSERT_EQ(es()->wCaretObject, c.column == 1 ? RK_PICTURE : 0);
+        const int beeps = kw::test::beeps();
+        Key(VK_BACK);
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_EQ(kw::test::beeps(), beeps + (c.beeps ? 1 : 0));
+        if (Text() != before_) {
+            EXPECT_EQ(es()->wCaretColumn, 1);
+            ASSERT_EQ(Send(VXM_UNDO), 1);
+            EXPECT_EQ(Text(), before_);
+        }
     }
 }
 

@@ -46,6 +46,67 @@ TEST_F(EditTest, ProtectedParagraphBeepsAndKeepsItsText) {
     EXPECT_EQ(Text(), "abx");
 }
 
+TEST_F(EditTest, ASelectionOnOneLineGoesUnlessProtectionOrAFieldLineRefuses) {
+    struct Case {
+        const char* name;
+        uint16_t flags;
+        uint8_t state;
+        const char* after;
+        bool refused, beeps;
+    } cases[] = {
+        {"an ordinary line: the line hooks let it go", 0, 0, "ad", false, false},
+        {"protected", LF_PROTECTED, 0, "abcd", true, false},
+        {"a field line", 0, 1, "abcd", true, true},
+        {"a field line of state 6", 0, 6, "abcd", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Type("abcd");
+        {
+            LineRecord* line = LockLineRecord(doc(), heap(), 0, 0);
+            line->fLineFlags |= c.flags;
+            line->bLineState = c.state;
+            UnlockLineRecord(doc(), heap(), 0);
+        }
+        const FitContext w{engine_, doc(), es(), heap(), sel(), nullptr};
+        EXPECT_FALSE(LineHooksRefuse(w));
+        *sel() = Selection{1, 0, 3, 0, nullptr};
+        es()->wStateFlags |= SF_SELECTION;
+        const int beeps = kw::test::beeps();
+        bool refused = false;
+        EXPECT_EQ(DeleteSelection(w, 1, 1, &refused), 1);
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(kw::test::beeps(), beeps + (c.beeps ? 1 : 0));
+        EXPECT_EQ((es()->wStateFlags & SF_SELECTION) != 0, c.refused) << "a refusal keeps the selection";
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(EditTest, EnterOnAFieldLineBeforeAHiddenLineSplitsWhereTheCaretWas) {
+    Type("ab");
+    Key(VK_RETURN);
+    Type("cd");
+    const auto lines = Walk();
+    ASSERT_EQ(lines.size(), 2u);
+    LineRecord* field = LockLineRecord(doc(), heap(), PosBlock(lines[0]), PosOffset(lines[0]));
+    field->bLineState = 1;
+    UnlockLineRecord(doc(), heap(), PosBlock(lines[0]));
+    LineRecord* hidden = LockLineRecord(doc(), heap(), 0, 0);
+    hidden->fLineFlags &= static_cast<uint16_t>(~LF_VISIBLE);
+    UnlockLineRecord(doc(), heap(), 0);
+    PutCaret(lines[0], 1, 0);
+    es()->wCaretLineTop = 0;
+    Key(VK_RETURN);
+    EXPECT_EQ(Text(), "a\nb\ncd");
+    EXPECT_EQ(Caret(), "1:0");
+    const auto after = Walk();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(Line(after[0]).bLineState, 1) << "the head keeps the field state";
+    EXPECT_EQ(Line(after[1]).bLineState, 2);
+}
+
 TEST_F(EditTest, OverwriteReplacesAndInsertsBeforeTheEndMark) {
     Type("abcd");
     Key(VK_HOME);
@@ -148,6 +209,43 @@ TEST_F(EditTest, TypedAheadCharactersAreWrappedAndPaintedBeforeTheArrowKey) {
     int texts = 0;
     for (const auto& e : kw::test::only(drawn, kw::test::JournalOp::Text)) texts += !e.text.empty();
     EXPECT_GE(texts, 2);
+}
+
+TEST_F(EditTest, ABurstOfTypingIsWrappedInOnePassBeforeTheNextKey) {
+    struct Case {
+        uint16_t textWidth;
+        const char* lines; // bytes per line, the end mark included
+    } cases[] = {
+        {2400, "102 "},   // the line fits
+        {1720, "100 2 "}, // only the last word goes down
+        {1000, "55 47 "},
+        {300, "13 15 12 15 12 15 12 8 "}, // one line becomes many
+    };
+    std::string words;
+    for (int i = 0; i < 4; ++i) words += "lorem ipsum dolor sit amet ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.textWidth);
+        es()->wTextWidth = c.textWidth;
+        for (unsigned char ch : words) PostMessage(engine_, WM_CHAR, ch, 0);
+        PostMessage(engine_, WM_KEYDOWN, VK_LEFT, 0);
+        SendMessage(engine_, WM_CHAR, 'x', 0);
+        std::string lines;
+        uint32_t before = 0;
+        for (uint32_t pos : Walk()) {
+            lines += std::to_string(Line(pos).UsedLen) + " ";
+            if (pos == PackPos(es()->wCaretLineBlock, es()->wCaretLineOffset)) break;
+            before += Line(pos).UsedLen;
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(before + es()->wCaretColumn, 101u) << "the caret follows the 101st character";
+        EXPECT_EQ(ReformatDocument(engine_, doc(), es(), heap(), sel(), nullptr, 0), 0)
+            << "a layout from scratch changes nothing";
+        MSG m{};
+        while (PeekMessage(&m, engine_, 0, 0, PM_REMOVE)) {
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace

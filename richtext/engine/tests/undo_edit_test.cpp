@@ -89,6 +89,23 @@ TEST_F(UndoEditTest, AltBackspaceUndoesOneStepAndBeepsWithNothingLeft) {
     EXPECT_EQ(Dump(), before);
 }
 
+TEST_F(UndoEditTest, AnEnterThatSplitsNothingRecordsNoStep) {
+    Start("one\ntwo");
+    Key(VK_RIGHT);
+    Overwrite(true);
+    const std::string before = Dump();
+    Key(VK_RETURN);
+    EXPECT_EQ(Caret(), "1:0") << "overwrite mode only moves to the next line";
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(Send(VXM_CANUNDO), 0);
+    // On the last line the same key splits it, and that is a step.
+    Key(VK_RETURN);
+    EXPECT_EQ(Text(), "one\ntwo\n") << "before the end mark";
+    EXPECT_EQ(Steps(), 1);
+    ASSERT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Dump(), before);
+}
+
 TEST_F(UndoEditTest, UndoPutsBackWhatEachEditChanged) {
     struct Case {
         const char* name;

@@ -228,7 +228,7 @@ TEST_F(PictureStore, APictureFileThatIsNoBitmapInsertsNothing) {
 }
 
 TEST_F(PictureStore, AMetafileMadeForAFailedInsertionIsFreed) {
-    // A selection refuses the insertion until selections can be replaced; the copy made of the
+    // A selection flag without a selection record refuses the insertion; the copy made of the
     // caller's metafile must not outlive it (the fixture finds any block left behind).
     AppendLine("ab", {{RK_TEXT, 2}});
     es()->wStateFlags |= SF_SELECTION;

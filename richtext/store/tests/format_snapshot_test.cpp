@@ -175,5 +175,17 @@ TEST_F(StateStack, ContinuationStateClassesByColumn) {
     }
 }
 
+TEST_F(StateStack, TheWordHooksAnswerZeroWhateverTheyAreGiven) {
+    struct Case {
+        uint16_t a, b, c, d, e, f;
+    } cases[] = {{0, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5, 6}, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}};
+    for (const Case& k : cases) {
+        EXPECT_EQ(HookZero2(k.a, k.b), 0) << k.a;
+        EXPECT_EQ(HookZero4(k.a, k.b, k.c, k.d), 0) << k.a;
+        EXPECT_EQ(HookZero6(k.a, k.b, k.c, k.d, k.e, k.f), 0) << k.a;
+    }
+    EXPECT_EQ(DefaultCallback13(), 1);
+}
+
 } // namespace
 } // namespace kw::rtc::test

@@ -1,0 +1,152 @@
+#include "richtext/engine/fragment_undo.h"
+
+#include <cstring>
+#include <new>
+
+#include "richtext/engine/typing.h"
+#include "richtext/store/line_measure.h"
+#include "richtext/store/ruler_block.h"
+
+namespace kw::rtc {
+
+using namespace win16;
+
+namespace {
+
+std::vector<uint8_t> BlockBytes(MemoryManager* heap, MemHandle h, uint32_t n) {
+    std::vector<uint8_t> out;
+    if (const auto* p = h ? static_cast<const uint8_t*>(LockBlock(heap, h)) : nullptr) {
+        out.assign(p, p + n);
+        UnlockBlock(heap, h);
+    }
+    return out;
+}
+
+MemHandle NewBlock(MemoryManager* heap, const std::vector<uint8_t>& bytes) {
+    const MemHandle h = AllocBlock(heap, static_cast<uint32_t>(bytes.size()));
+    auto* p = h ? static_cast<uint8_t*>(LockBlock(heap, h)) : nullptr;
+    if (!p) {
+        if (h) FreeBlock(heap, h);
+        return 0;
+    }
+    std::memcpy(p, bytes.data(), bytes.size());
+    UnlockBlock(heap, h);
+    return h;
+}
+
+bool EndsParagraph(const LineRecord& line) {
+    return (line.fLineFlags & LF_HARDEND) && !(line.fLineFlags & LF_SOFTEND);
+}
+
+// The ruler goes to every line of the caret line's paragraph that shares the caret line's.
+void ShareRuler(DocContext* doc, MemoryManager* heap, uint32_t pos, MemHandle old, MemHandle ruler) {
+    auto take = [&](LineRecord* l) {
+        if ((l->fLineFlags & LF_RULER) && l->mhRuler != old) return;
+        l->mhRuler = ruler;
+        l->fLineFlags = static_cast<uint16_t>(ruler ? l->fLineFlags | LF_RULER : l->fLineFlags & ~LF_RULER);
+    };
+    const LineRecord* last = LockLineRecord(doc, heap, 0, 0);
+    if (!last) return;
+    const uint32_t first = PackPos(last->wNextBlock, last->wNextOffset);
+    UnlockLineRecord(doc, heap, 0);
+    LineRecord* line = LockLineRecord(doc, heap, PosBlock(pos), PosOffset(pos));
+    if (!line) return;
+    uint16_t pb = line->wPrevBlock, po = line->wPrevOffset, nb = line->wNextBlock, no = line->wNextOffset;
+    const bool ends = EndsParagraph(*line);
+    take(line);
+    UnlockLineRecord(doc, heap, PosBlock(pos));
+    for (uint32_t at = pos; at != first;) {
+        LineRecord* prev = LockLineRecord(doc, heap, pb, po);
+        if (!prev) break;
+        const bool stop = EndsParagraph(*prev);
+        if (!stop) take(prev);
+        at = PackPos(pb, po);
+        pb = prev->wPrevBlock;
+        po = prev->wPrevOffset;
+        UnlockLineRecord(doc, heap, PosBlock(at));
+        if (stop) break;
+    }
+    for (bool stop = ends || pos == 0; !stop;) {
+        LineRecord* next = LockLineRecord(doc, heap, nb, no);
+        if (!next) break;
+        take(next);
+        const uint32_t at = PackPos(nb, no);
+        stop = EndsParagraph(*next) || at == 0;
+        nb = next->wNextBlock;
+        no = next->wNextOffset;
+        UnlockLineRecord(doc, heap, PosBlock(at));
+    }
+}
+
+} // namespace
+
+ParagraphSnapshot TakeParagraphSnapshot(const FitContext& w) {
+    ParagraphSnapshot s;
+    const LineRecord* line = LockLineRecord(w.doc, w.heap, w.es->wCaretLineBlock, w.es->wCaretLineOffset);
+    if (!line) return s;
+    s.taken = true;
+    s.flags = line->fLineFlags;
+    s.state = line->bLineState;
+    s.mark = line->bLineMark;
+    if ((line->fLineFlags & LF_RULER) && line->mhRuler) {
+        s.ruler = BlockBytes(w.heap, line->mhRuler, kRulerHeadBytes);
+        if (!s.ruler.empty())
+            s.ruler = BlockBytes(w.heap, line->mhRuler, kRulerHeadBytes + kRulerEntryBytes * s.ruler[0]);
+    }
+    if ((line->fLineFlags & LF_PARADATA) && line->mhParaData) {
+        s.paraData = BlockBytes(w.heap, line->mhParaData, 4);
+        uint32_t n = 0;
+        if (s.paraData.size() == 4) std::memcpy(&n, s.paraData.data(), 4);
+        s.paraData = n >= 4 ? BlockBytes(w.heap, line->mhParaData, n) : std::vector<uint8_t>{};
+    }
+    UnlockLineRecord(w.doc, w.heap, w.es->wCaretLineBlock);
+    return s;
+}
+
+void RecordFragmentInsert(const FitContext& w, const Selection& range, ParagraphSnapshot before) {
+    UndoList* list = RecordingUndoList(w.doc, w.es);
+    if (!list) return;
+    if (auto* record = new (std::nothrow) UndoFragmentInsert(range, std::move(before)))
+        UndoPush(list, record);
+}
+
+uint16_t UndoFragmentInsert::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                  Selection* sel, PageSetup* ps) {
+    if (!UndoInsertRange::Undo(hwnd, doc, es, heap, sel, ps)) return 0;
+    if (!sBefore.taken) return 1;
+    const uint32_t pos = PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
+    LineRecord* line = LockLineRecord(doc, heap, PosBlock(pos), PosOffset(pos));
+    if (!line) return 1;
+    const MemHandle oldRuler = (line->fLineFlags & LF_RULER) ? line->mhRuler : 0;
+    MemHandle ruler = oldRuler;
+    if (sBefore.ruler.empty()) {
+        ruler = 0;
+    } else {
+        const auto* now = oldRuler ? static_cast<const uint8_t*>(LockBlock(heap, oldRuler)) : nullptr;
+        const bool same = now && std::memcmp(now, sBefore.ruler.data(), sBefore.ruler.size()) == 0;
+        if (now) UnlockBlock(heap, oldRuler);
+        if (!same) ruler = NewBlock(heap, sBefore.ruler);
+    }
+    if ((line->fLineFlags & LF_PARADATA) && line->mhParaData) FreeBlock(heap, line->mhParaData);
+    line->mhParaData = sBefore.paraData.empty() ? 0 : NewBlock(heap, sBefore.paraData);
+    const uint16_t keep = LF_RULER;
+    uint16_t flags =
+        static_cast<uint16_t>((sBefore.flags & ~(keep | LF_PARADATA)) | (line->fLineFlags & keep));
+    if (line->mhParaData) flags |= LF_PARADATA;
+    const bool pageEnd = IsPageEnd(*line);
+    line->fLineFlags = flags;
+    if (IsPageEnd(*line) && !pageEnd) ++es->wPageCount;
+    if (!IsPageEnd(*line) && pageEnd && es->wPageCount) --es->wPageCount;
+    line->bLineState = sBefore.state;
+    line->bLineMark = sBefore.mark;
+    const int32_t delta = CALCLINEHEIGHT(doc, es, heap, line, 1);
+    if (delta) es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
+    UnlockLineRecord(doc, heap, PosBlock(pos));
+    if (ruler != oldRuler) {
+        ShareRuler(doc, heap, pos, oldRuler, ruler);
+        if (oldRuler) FreeBlock(heap, oldRuler);
+    }
+    return 1;
+}
+
+} // namespace kw::rtc

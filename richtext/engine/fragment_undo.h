@@ -1,0 +1,34 @@
+#pragma once
+// The undo of an inserted fragment: the range goes again, and the paragraph the fragment went
+// into gets back the flags, ruler, paragraph data and state its first line had before.
+#include <cstdint>
+#include <vector>
+
+#include "richtext/engine/undo_records.h"
+#include "richtext/store/line_fit.h"
+
+namespace kw::rtc {
+
+struct ParagraphSnapshot {
+    bool taken = false;
+    uint16_t flags = 0;
+    uint8_t state = 0, mark = 0;
+    std::vector<uint8_t> ruler;    // empty: the line had none
+    std::vector<uint8_t> paraData; // empty: the line had none
+};
+
+// The caret line as it is now.
+ParagraphSnapshot TakeParagraphSnapshot(const FitContext& w);
+// Pushes the undo step of the range when undo is on; nothing when it cannot be had.
+void RecordFragmentInsert(const FitContext& w, const Selection& range, ParagraphSnapshot before);
+
+class KW_RTC_API UndoFragmentInsert : public UndoInsertRange {
+public:
+    UndoFragmentInsert(const Selection& range, ParagraphSnapshot before)
+        : UndoInsertRange(range), sBefore(std::move(before)) {}
+    uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                  PageSetup* ps) override;
+    ParagraphSnapshot sBefore;
+};
+
+} // namespace kw::rtc
