@@ -9,6 +9,7 @@
 #include "richtext/store/line_measure.h"
 #include "richtext/store/rulers.h"
 #include "richtext/store/store_cursor.h"
+#include "richtext/store/utilities.h"
 
 namespace kw::rtc {
 
@@ -425,7 +426,7 @@ int16_t PullLineHeadUp(const FitContext& fc, BreakParam* bp, uint32_t* upperPos,
                     const uint16_t up = LineHeight(*upper.get());
                     if (es->wCaretLineTop >= up) {
                         es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop - up);
-                        es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) + up);
+                        Int64AddLongInPlace(&es->qwViewOrigin, up);
                     }
                 } else {
                     es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn - n);
@@ -529,7 +530,7 @@ int16_t TextWordDown(const FitContext& fc, BreakParam* bp, uint32_t linePos, uin
     auto moveTopDown = [&](uint16_t by) {
         if (fieldEditor || es->rcView.bottom >= es->wCaretLineTop + heightA + heightNext) {
             es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + by);
-            es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - by);
+            Int64SubShortInPlace(&es->qwViewOrigin, by);
             bp->bFitFlags &= static_cast<uint8_t>(~BF_CARETBELOW);
         } else {
             bp->bFitFlags |= BF_CARETBELOW;

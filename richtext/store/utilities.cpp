@@ -30,6 +30,18 @@ Int64* Int64Copy(const Int64* src, Int64* dst) {
     return dst;
 }
 
+void Int64SubShortInPlace(Int64* value, uint16_t count) {
+    Int64 result{};
+    Int64AddLong(&result, -static_cast<int32_t>(count), value);
+    Int64Copy(&result, value);
+}
+
+void Int64AddLongInPlace(Int64* value, int32_t v) {
+    Int64 result{};
+    Int64AddLong(&result, v, value);
+    Int64Copy(&result, value);
+}
+
 Int64* Int64FromUShort(uint16_t v, Int64* dst) {
     dst->low = v;
     dst->high = 0;
