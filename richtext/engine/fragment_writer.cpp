@@ -12,6 +12,7 @@
 #include "richtext/store/font_table.h"
 #include "richtext/store/format_snapshot.h"
 #include "richtext/store/fragment_check.h"
+#include "richtext/store/module_data.h"
 #include "richtext/store/store_cursor.h"
 #include "richtext/store/utilities.h"
 
@@ -21,10 +22,10 @@ using namespace win16;
 
 namespace {
 
-// Remembered for rendering on demand; the clipboard owns the blocks.
-HGLOBAL hClipNative = 0;
-HGLOBAL hClipText = 0;
-HGLOBAL hClipRtf = 0;
+// Remembered module-wide for rendering on demand, text first; the clipboard owns the blocks.
+HGLOBAL& hClipText = EngineModule().ahglbDelayedClip[0];
+HGLOBAL& hClipNative = EngineModule().ahglbDelayedClip[1];
+HGLOBAL& hClipRtf = EngineModule().ahglbDelayedClip[2];
 
 constexpr uint8_t kFieldBegin = 2, kFieldEnd = 3;
 
@@ -149,8 +150,25 @@ void WriteFieldText(Copier& c, const TextRun& run) {
 }
 
 // One line from column start to end; through when the copy runs on past it.
+// With the caret in a field's text a copy keeps to that field: from its begin mark to its end mark.
+void NarrowToField(const uint8_t* bytes, uint16_t used, uint16_t* start, uint16_t* end) {
+    const uint8_t* stop = bytes + used;
+    if (bytes[*start ? *start - 1 : 0] != kFieldBegin) {
+        const uint8_t* begin = std::find(bytes, stop, kFieldBegin);
+        if (begin != stop && begin - bytes > *start) *start = static_cast<uint16_t>(begin - bytes);
+    }
+    if (*end == 0 || bytes[*end - 1] != kFieldEnd) {
+        const uint8_t* close = std::find(bytes + *start, stop, kFieldEnd);
+        if (close != stop && close - bytes < *end) *end = static_cast<uint16_t>(close - bytes);
+    }
+}
+
 void CopyLine(Copier& c, const LineRecord& line, uint16_t start, uint16_t end, bool through) {
     if (end > line.UsedLen) end = line.UsedLen;
+    if (start > end) start = end;
+    const auto* bytes = line.mhText ? static_cast<const uint8_t*>(LockBlock(c.heap, line.mhText)) : nullptr;
+    if (bytes && line.UsedLen && c.out && c.es && c.es->wCaretObject == RK_TEXT2)
+        NarrowToField(bytes, line.UsedLen, &start, &end);
     if (start > end) start = end;
     const bool objects = ObjectSelected(c.es);
     const bool whole = end >= line.UsedLen && through;
@@ -198,7 +216,6 @@ void CopyLine(Copier& c, const LineRecord& line, uint16_t start, uint16_t end, b
             if (p) UnlockBlock(c.heap, line.mhParaData);
         }
     }
-    const auto* bytes = line.mhText ? static_cast<const uint8_t*>(LockBlock(c.heap, line.mhText)) : nullptr;
     uint16_t columns = 0;
     size_t lastRunAt = SIZE_MAX;
     RunCursor runs(c.heap, c.doc->hglbRunTable);

@@ -118,6 +118,35 @@ TEST_F(FragmentWriterTest, AnOrdinaryCopyTurnsFieldTextIntoPlainText) {
     EXPECT_EQ(fragment[runs + 12 + 6], 3);
 }
 
+TEST_F(FragmentWriterTest, ACopyWithTheCaretInAFieldKeepsToTheFieldText) {
+    AppendLine("ab\x02xyz\x03"
+               "cd",
+               {{RK_TEXT, 2}, {RK_TAB, 1}, {RK_TEXT2, 3}, {RK_TAB, 1}, {RK_TEXT, 2}});
+    Select(3, 0, 3, 9);
+    es()->wCaretObject = RK_TEXT2;
+    Send(WM_COPY);
+    EXPECT_STREQ(Block(CF_TEXT).c_str(), "xyz");
+    Select(3, 4, 3, 9);
+    es()->wCaretObject = RK_TEXT2;
+    Send(WM_COPY);
+    EXPECT_STREQ(Block(CF_TEXT).c_str(), "yz");
+}
+
+TEST_F(FragmentWriterTest, TheGlobalPairNamesTheBlocksTheLastCopyPutOnTheClipboard) {
+    Select(0, 0, 0, 5);
+    Send(WM_COPY);
+    WORD pair[2] = {};
+    ASSERT_EQ(Send(VXM_GETGLOBALPAIR, 0, reinterpret_cast<LPARAM>(pair)), reinterpret_cast<LRESULT>(pair));
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_EQ(pair[0], GetClipboardData(CF_TEXT));
+    EXPECT_EQ(pair[1], GetClipboardData(Native()));
+    EmptyClipboard();
+    CloseClipboard();
+    Send(VXM_GETGLOBALPAIR, 0, reinterpret_cast<LPARAM>(pair));
+    EXPECT_EQ(pair[0], 0);
+    EXPECT_EQ(pair[1], 0);
+}
+
 TEST_F(FragmentWriterTest, RenderingAllFormatsLeavesTheTextAndDropsTheNativeFormat) {
     Select(0, 0, 0, 5);
     Send(WM_COPY);
