@@ -185,3 +185,31 @@ TEST_F(MouseTest, ADoubleClickReportsAndLeavesSelectingToTheParent) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(MouseTest, AClickOntoAnObjectHandsItToTheObjectInsteadOfPlacingTheCaret) {
+    pos_.push_back(AppendLine("abcdef", {{RK_TEXT, 6}}));
+    pos_.push_back(AppendLine("ab\x06"
+                              "cd",
+                              {{RK_TEXT, 2}, {RK_OBJECT, 1}, {RK_TEXT, 2}}));
+    Measure();
+    es()->wViewFlags &= ~VF_WRAP;
+    height_ = LineHeight(Line(pos_[0]));
+    POINT p = At(0, 4);
+    input_.click(engine_, p.x, p.y);
+    POINT before{};
+    GetCaretPos(&before);
+    p = At(1, 2);
+    input_.click(engine_, p.x, p.y);
+    EXPECT_EQ(es()->dwCaretLine, 1u);
+    EXPECT_EQ(es()->wCaretObject, RK_OBJECT);
+    POINT after{};
+    GetCaretPos(&after);
+    EXPECT_EQ(after.x, before.x) << "the caret is not moved onto the object";
+    EXPECT_EQ(after.y, before.y);
+}
+
+} // namespace
+} // namespace kw::rtc::test
