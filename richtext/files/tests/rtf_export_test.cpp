@@ -1,0 +1,85 @@
+// The selection of an engine window as RTF text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../../engine/tests/edit_fixture.h"
+#include "../../print/tests/picture_bytes.h"
+#include "richtext/engine/services_print.h"
+#include "richtext/store/notify.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+class RtfExportTest : public EditTest {
+protected:
+    std::string GetRtf() {
+        const auto h = static_cast<HGLOBAL>(Send(VXM_GETRTF));
+        if (!h) return {};
+        std::string out(static_cast<const char*>(GlobalLock(h)));
+        GlobalUnlock(h);
+        GlobalFree(h);
+        return out;
+    }
+    void Select(uint32_t lineA, uint16_t columnA, uint32_t lineB, uint16_t columnB) {
+        *sel() = Selection{columnA, lineA, columnB, lineB, nullptr};
+        es()->wStateFlags |= SF_SELECTION;
+        PutCaret(Walk()[lineB], columnB, lineB);
+    }
+};
+
+// The body: what follows the page values.
+std::string Body(const std::string& rtf) {
+    const size_t at = rtf.find("\\pard");
+    return at == std::string::npos ? rtf : rtf.substr(at);
+}
+
+TEST_F(RtfExportTest, TheSelectionComesBackAsRtfThatTheCallerOwns) {
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("one\r\ntwo\r\nthree"));
+    Select(0, 1, 2, 2);
+    const std::string rtf = GetRtf();
+    EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0", 0), 0u) << rtf;
+    EXPECT_NE(rtf.find("\\paperw"), std::string::npos);
+    const std::string run = "{\\f0\\fs20\\cf0\\up0\\dn0 ";
+    EXPECT_EQ(Body(rtf),
+              "\\pard\\ql" + run + "ne}{\\par}\\pard\\ql" + run + "two}{\\par}\\pard\\ql" + run + "th}}");
+    Select(1, 1, 1, 3);
+    EXPECT_EQ(Body(GetRtf()), "\\pard\\ql" + run + "wo}}") << "a range inside one line";
+}
+
+TEST_F(RtfExportTest, WithoutASelectionOrWhileRefusedThereIsNoRtf) {
+    Type("text");
+    parent().clear();
+    EXPECT_EQ(Send(VXM_GETRTF), 0);
+    EXPECT_EQ(parent().notifications(VXN_NOSELECTION).size(), 1u);
+    Select(0, 0, 0, 2);
+    es()->wOptionFlags |= OF_NOEDITS;
+    EXPECT_EQ(Send(VXM_GETRTF), 0);
+}
+
+TEST_F(RtfExportTest, TabsAndFieldsAreWrittenAndTheEndMarkIsNot) {
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("a\tb"));
+    PutCaret(Walk()[0], 3, 0);
+    ASSERT_EQ(Send(VXM_INSERTFIELDPACKED, 12, 0), 1);
+    Select(0, 0, 0, 5);
+    const std::string run = "\\f0\\fs20\\cf0\\up0\\dn0";
+    EXPECT_EQ(Body(GetRtf()), "\\pard\\ql{" + run + " a}{" + run + "\\tab}{" + run +
+                                  " b}{\\field{\\*\\fldinst" + run + "}{\\fldrslt" + run + " ??}}}");
+}
+
+TEST_F(RtfExportTest, APictureIsWrittenAsAPictureGroup) {
+    Type("ab");
+    PutCaret(Walk()[0], 1, 0);
+    ASSERT_EQ(InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, Dib24(4, 2), 0, 1, 0, 0), 1);
+    Select(0, 0, 0, 3);
+    const std::string body = Body(GetRtf());
+    const size_t pict = body.find("{\\pict");
+    ASSERT_NE(pict, std::string::npos) << body;
+    EXPECT_LT(body.find(" a}"), pict);
+    EXPECT_GT(body.find(" b}"), pict);
+}
+
+} // namespace
+} // namespace kw::rtc::test
