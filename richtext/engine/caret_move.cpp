@@ -156,11 +156,6 @@ CaretSnapshot TakeCaretSnapshot(const EditState* es) {
                          es->wCaretLineTop, es->dwScrollX};
 }
 
-void InvertMovedBand(const FitContext& w, const CaretSnapshot*, uint8_t) {
-    // The paint inverts the selected ranges of each line; repainting the window redraws the band.
-    if (w.es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, w.es, 0);
-}
-
 int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
     if (!CommitPendingEdit(w)) return 0;
     EditState* es = w.es;

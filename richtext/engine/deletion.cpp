@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "richtext/engine/field_editor.h"
+#include "richtext/engine/field_joins.h"
 #include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/room_startup.h"
 #include "richtext/engine/undo_records.h"
@@ -28,6 +29,12 @@ using namespace win16;
 namespace {
 
 constexpr uint8_t kCodeField = 1, kCodeFieldBegin = 2, kCodeFieldEnd = 3, kCodePicture = 4, kCodeObject = 6;
+
+// A line about to be removed whole gives up its runs' objects: its pictures leave the lists.
+void ReleaseRuns(DocContext* doc, MemoryManager* heap, LineRecord* line) {
+    for (uint32_t left = RunWalkLimit(doc->hglbRunTable); line->wFirstRunOffset && left; --left)
+        RemoveRunRecord(doc, heap, line, 0, 0, 1);
+}
 
 struct Work {
     HWND hwnd;
@@ -235,6 +242,16 @@ int16_t Beep() {
     return 1;
 }
 
+// A field's text joined over a line break; the older undo steps would land in the wrong place
+// afterwards, so they go.
+int16_t FinishFieldJoin(const Work& w, FieldJoin join, int16_t fUndo, uint32_t oldCount, uint32_t oldLine) {
+    if (join == FieldJoin::NoMemory) return 0;
+    if (join == FieldJoin::Refused || !StillHasBlock(w.hwnd)) return 1;
+    if (UndoList* list = fUndo ? RecordingUndoList(w.doc, w.es) : nullptr) UndoListReset(list);
+    CaretXAndContext(w);
+    return Finish(w, oldCount, oldLine);
+}
+
 int16_t ObjectAtCaret(const Work& w, int16_t fUndo, int16_t fAdvanceCaret) {
     EditState* es = w.es;
     const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
@@ -293,7 +310,7 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
     const bool insert = es->wViewFlags & VF_INSERT;
     const uint32_t caretPos = CaretPos(es);
-    bool picture = false;
+    bool picture = false, fieldEnd = false;
     {
         LockedLine line(w, caretPos);
         if (!line) return 0;
@@ -306,8 +323,9 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             const uint8_t b = ByteAt(w, line.get(), column);
             const uint16_t kind = RunKindAt(w, line.get(), column);
             picture = b == kCodePicture && kind == RK_PICTURE;
-            if (picture) {
-                // removed below, with the line unlocked
+            fieldEnd = b == kCodeFieldEnd && insert;
+            if (picture || fieldEnd) {
+                // done below, with the line unlocked
             } else if (Unremovable(b, kind)) {
                 return Beep();
             } else if (!MarkModified(w)) {
@@ -335,6 +353,8 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
         }
     }
     if (picture) return CutPictureAtCaret(w, fUndo);
+    if (fieldEnd)
+        return FinishFieldJoin(w, JoinFieldFromNextLine(hwnd, doc, es, heap), fUndo, oldCount, oldLine);
     CaretXAndContext(w);
     return Finish(w, oldCount, oldLine);
 }
@@ -345,7 +365,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
     const bool insert = es->wViewFlags & VF_INSERT;
     const uint32_t caretPos = CaretPos(es);
-    bool picture = false;
+    bool picture = false, fieldBegin = false;
     {
         LockedLine line(w, caretPos);
         if (!line) return 0;
@@ -372,9 +392,13 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
         }
         if (column > 0) {
             const uint8_t b = ByteAt(w, line.get(), static_cast<uint16_t>(column - 1));
-            if (Unremovable(b, RunKindAt(w, line.get(), static_cast<uint16_t>(column - 1)))) return Beep();
-            if (!MarkModified(w)) return 1;
-            if (insert || column == line->UsedLen) {
+            if (b == kCodeFieldBegin) {
+                fieldBegin = true; // joined below, with the line unlocked
+            } else if (Unremovable(b, RunKindAt(w, line.get(), static_cast<uint16_t>(column - 1)))) {
+                return Beep();
+            } else if (!MarkModified(w)) {
+                return 1;
+            } else if (insert || column == line->UsedLen) {
                 Record(w, fUndo, new UndoDeleteBack(b));
                 if (!RemoveByte(w, line.get(), static_cast<uint16_t>(column - 1))) return 0;
                 --es->wCaretColumn;
@@ -420,6 +444,8 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
             }
         }
     }
+    if (fieldBegin)
+        return FinishFieldJoin(w, JoinFieldIntoLineAbove(hwnd, doc, es, heap), fUndo, oldCount, oldLine);
     CaretXAndContext(w);
     return Finish(w, oldCount, oldLine);
 }
@@ -534,6 +560,7 @@ int16_t DeleteSelectedLines(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
             break;
         }
         const uint32_t after = NextOf(line.get());
+        ReleaseRuns(doc, heap, line.get());
         int16_t pageEnd = 0;
         const uint16_t removed =
             RemoveLineRecordBefore(doc, heap, PosBlock(after), PosOffset(after), &pageEnd);
@@ -551,6 +578,7 @@ int16_t DeleteSelectedLines(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
             es->wCaretLineOffset = PosOffset(startPos);
             es->wCaretColumn = startColumn;
         } else {
+            ReleaseRuns(doc, heap, start.get());
             int16_t pageEnd = 0;
             AddDocHeight(es, -static_cast<int64_t>(RemoveLineRecordBefore(doc, heap, PosBlock(stopPos),
                                                                           PosOffset(stopPos), &pageEnd)));

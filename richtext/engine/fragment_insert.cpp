@@ -24,6 +24,8 @@ using namespace win16;
 
 namespace {
 
+constexpr uint16_t kParagraphFormat = LF_ALIGNMASK | LF_SPACINGMASK;
+
 void AddDocHeight(EditState* es, int32_t delta) {
     if (delta) es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
 }
@@ -129,10 +131,21 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, uint32_t* headPos) {
     if (!BreakAtCaret(w)) return 0;
     const uint32_t tailPos = CaretLinePos(es);
     *headPos = PrevLine(w, tailPos);
-    if (!r.older && !(r.NextFlags() & LF_HARDEND))
-        WithLine(w, *headPos, [](LineRecord* head) {
-            head->fLineFlags = static_cast<uint16_t>((head->fLineFlags & ~LF_HARDEND) | LF_SOFTEND);
-        });
+    const uint16_t first = r.NextFlags();
+    WithLine(w, *headPos, [&](LineRecord* head) {
+        if (!(first & LF_HARDEND)) {
+            if (!r.older)
+                head->fLineFlags = static_cast<uint16_t>((head->fLineFlags & ~LF_HARDEND) | LF_SOFTEND);
+            return;
+        }
+        // The first line ends a paragraph of the fragment: the head paragraph takes its format, as
+        // it takes its ruler.
+        auto format = [&](LineRecord* l, uint16_t mask) {
+            l->fLineFlags = static_cast<uint16_t>((l->fLineFlags & ~mask) | (first & mask));
+        };
+        format(head, kParagraphFormat | LF_NOHEIGHT);
+        ForOtherParagraphLines(w, *headPos, head, [&](LineRecord* l) { format(l, kParagraphFormat); });
+    });
     es->wCaretColumn = at.column;
     if (!InsertInto(r, *headPos, false, r.firstState)) return 0;
     ProgressRecord progress{};
@@ -156,6 +169,7 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, uint32_t* headPos) {
         tailColumns = es->wCaretColumn;
     }
     if (drawing) ProgressEnd(w.hwnd, es, &progress);
+    WithLine(w, tailPos, [&](LineRecord* tail) { DropEmptyRuns(w.doc, w.heap, tail); });
     if (!ok) return 0;
     if (sel) {
         sel->dwLineB = at.line;
@@ -260,6 +274,7 @@ int16_t FragmentReader::InsertLine(uint32_t pos, LineRecord* line, bool keepEnd,
     const bool pageEnd = IsPageEnd(*line);
     const int16_t ok =
         older ? InsertOlderLine(pos, line, keepEnd) : InsertCurrentLine(pos, line, keepEnd, state);
+    DropEmptyRuns(w.doc, w.heap, line);
     CountPageEnd(w.es, pageEnd, IsPageEnd(*line));
     AddDocHeight(w.es, CALCLINEHEIGHT(w.doc, w.es, w.heap, line, 1));
     return ok;
@@ -428,7 +443,7 @@ int16_t FragmentReader::CurrentObject(LineFill& fill, uint16_t kind, const uint8
             DropRecord(kind, record);
             return 0;
         }
-        ListPictureHandle(w.doc, dib, metafile);
+        KeepPicture(record, dib, metafile);
         return 1;
     }
     if (kind == RK_OBJECT) {

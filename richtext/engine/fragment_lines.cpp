@@ -1,6 +1,7 @@
 // The pieces both fragment layouts rebuild a line with: the gap its text goes into, the runs in
 // the caret style, rulers, line flags and the object records.
 #include <cstring>
+#include <functional>
 
 #include "richtext/engine/fragment_reader.h"
 #include "richtext/store/caret_place.h"
@@ -187,11 +188,43 @@ int16_t FragmentReader::PutRuler(uint32_t pos, LineRecord* line, std::vector<Rul
     const MemHandle old = (line->fLineFlags & LF_RULER) ? line->mhRuler : 0;
     line->mhRuler = ruler;
     line->fLineFlags |= LF_RULER;
-    auto share = [&](LineRecord* other) {
+    ForOtherParagraphLines(w, pos, line, [&](LineRecord* other) {
         if ((other->fLineFlags & LF_RULER) && other->mhRuler != old && other->mhRuler) return;
         other->mhRuler = ruler;
         other->fLineFlags |= LF_RULER;
-    };
+    });
+    if (old && old != ruler) FreeBlock(w.heap, old);
+    return 1;
+}
+
+void DropEmptyRuns(DocContext* doc, MemoryManager* heap, LineRecord* line) {
+    uint16_t pb = 0, po = 0;
+    bool first = true;
+    uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
+    for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o && left; --left) {
+        TextRun run{};
+        {
+            RunCursor runs(heap, doc->hglbRunTable);
+            const TextRun* r = runs.At(b, o);
+            if (!r) return;
+            run = *r;
+        }
+        const bool only = first && run.wNextOffset == 0;
+        if (run.wStyleLen == 0 && !IsObjectKind(run.wKind) && !only) {
+            RemoveRunRecord(doc, heap, line, pb, po, first ? 1 : 0);
+        } else {
+            pb = b;
+            po = o;
+            first = false;
+        }
+        if (run.wNextOffset == 0) return;
+        b = run.wNextBlock;
+        o = run.wNextOffset;
+    }
+}
+
+void ForOtherParagraphLines(const FitContext& w, uint32_t pos, const LineRecord* line,
+                            const std::function<void(LineRecord*)>& fn) {
     const LineRecord* last = LockLineRecord(w.doc, w.heap, 0, 0);
     const uint32_t first = last ? PackPos(last->wNextBlock, last->wNextOffset) : pos;
     if (last) UnlockLineRecord(w.doc, w.heap, 0);
@@ -199,7 +232,7 @@ int16_t FragmentReader::PutRuler(uint32_t pos, LineRecord* line, std::vector<Rul
         LineRecord* prev = LockLineRecord(w.doc, w.heap, b, o);
         if (!prev) break;
         const bool stop = EndsParagraph(*prev);
-        if (!stop) share(prev);
+        if (!stop) fn(prev);
         const uint16_t nb = prev->wPrevBlock, no = prev->wPrevOffset;
         const bool atFirst = PackPos(b, o) == first;
         UnlockLineRecord(w.doc, w.heap, b);
@@ -207,22 +240,18 @@ int16_t FragmentReader::PutRuler(uint32_t pos, LineRecord* line, std::vector<Rul
         b = nb;
         o = no;
     }
-    if (!EndsParagraph(*line) && pos != 0) {
-        uint16_t b = line->wNextBlock, o = line->wNextOffset;
-        for (;;) {
-            LineRecord* next = LockLineRecord(w.doc, w.heap, b, o);
-            if (!next) break;
-            share(next);
-            const bool stop = EndsParagraph(*next) || PackPos(b, o) == 0;
-            const uint16_t nb = next->wNextBlock, no = next->wNextOffset;
-            UnlockLineRecord(w.doc, w.heap, b);
-            if (stop) break;
-            b = nb;
-            o = no;
-        }
+    if (EndsParagraph(*line) || pos == 0) return;
+    for (uint16_t b = line->wNextBlock, o = line->wNextOffset;;) {
+        LineRecord* next = LockLineRecord(w.doc, w.heap, b, o);
+        if (!next) break;
+        fn(next);
+        const bool stop = EndsParagraph(*next) || PackPos(b, o) == 0;
+        const uint16_t nb = next->wNextBlock, no = next->wNextOffset;
+        UnlockLineRecord(w.doc, w.heap, b);
+        if (stop) break;
+        b = nb;
+        o = no;
     }
-    if (old && old != ruler) FreeBlock(w.heap, old);
-    return 1;
 }
 
 MemHandle FragmentReader::SegmentRecord(const uint8_t* record16, uint32_t firstLink) {
@@ -279,6 +308,16 @@ MemHandle FragmentReader::PictureRecord(uint8_t* record36, HGLOBAL dib, HMETAFIL
     std::memcpy(r, record36, 36);
     UnlockBlock(w.heap, record);
     return record;
+}
+
+void FragmentReader::KeepPicture(MemHandle record, HGLOBAL dib, HMETAFILE metafile) {
+    if (ListPictureHandle(w.doc, dib, metafile)) return;
+    // A handle no list holds would never be freed: the picture keeps a zero handle instead.
+    FreePictureHandles(dib, metafile);
+    if (auto* r = static_cast<uint8_t*>(LockBlock(w.heap, record))) {
+        r[10] = r[11] = r[22] = r[23] = 0;
+        UnlockBlock(w.heap, record);
+    }
 }
 
 HGLOBAL FragmentReader::BitmapData() {

@@ -154,7 +154,7 @@ int16_t FragmentReader::OlderRuns(LineFill& fill, bool* demoted) {
                 return 0;
             }
             // The first picture is listed like every other.
-            ListPictureHandle(w.doc, dib, 0);
+            KeepPicture(record, dib, 0);
         } else if (kind > RK_PICTURE) {
             const uint8_t* data = frag.Take(7);
             const uint16_t textLength = data ? ReadU16(data + 4) : 0;

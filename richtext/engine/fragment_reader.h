@@ -4,6 +4,7 @@
 // with its version-dependent record sizes, and the older one with marker 0) go through it; the
 // fragment has passed CheckFragment, and every read is bounded all the same.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "richtext/store/fragment_check.h"
@@ -79,6 +80,8 @@ struct FragmentReader {
     MemHandle SegmentRecord(const uint8_t* record16, uint32_t firstLink);
     MemHandle PictureRecord(uint8_t* record36, win16::HGLOBAL dib, win16::HMETAFILE metafile);
     win16::HGLOBAL BitmapData();
+    // Lists the handles of a picture whose run now holds the record.
+    void KeepPicture(MemHandle record, win16::HGLOBAL dib, win16::HMETAFILE metafile);
     MemHandle HeapCopy(const uint8_t* bytes, uint32_t n);
     // Frees a record that never reached a run, with its chain or its picture.
     void DropRecord(uint16_t kind, MemHandle record);
@@ -97,6 +100,11 @@ private:
 
 win16::HMETAFILE MetafileFromBits(const uint8_t* bits, uint32_t n);
 win16::HGLOBAL GlobalBlockOf(const uint8_t* bytes, uint32_t n);
+// Removes the empty text runs of a line that has other runs.
+void DropEmptyRuns(DocContext* doc, MemoryManager* heap, LineRecord* line);
+// Calls fn for the other lines of the paragraph of the line at pos (locked), each locked for the call.
+void ForOtherParagraphLines(const FitContext& w, uint32_t pos, const LineRecord* line,
+                            const std::function<void(LineRecord*)>& fn);
 // Frees a picture's handles that never reached the document's lists.
 void FreePictureHandles(win16::HGLOBAL dib, win16::HMETAFILE metafile);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "richtext/engine/fragment_reader.h"
 #include "richtext/engine/typing.h"
 #include "richtext/store/line_measure.h"
 #include "richtext/store/ruler_block.h"
@@ -139,6 +140,7 @@ uint16_t UndoFragmentInsert::Undo(HWND hwnd, DocContext* doc, EditState* es, Mem
     if (!IsPageEnd(*line) && pageEnd && es->wPageCount) --es->wPageCount;
     line->bLineState = sBefore.state;
     line->bLineMark = sBefore.mark;
+    DropEmptyRuns(doc, heap, line);
     const int32_t delta = CALCLINEHEIGHT(doc, es, heap, line, 1);
     if (delta) es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
     UnlockLineRecord(doc, heap, PosBlock(pos));

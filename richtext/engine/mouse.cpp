@@ -1,5 +1,6 @@
 #include "richtext/engine/mouse.h"
 
+#include "richtext/engine/caret_move.h"
 #include "richtext/engine/mouse_frames.h"
 #include "richtext/engine/scrolling.h"
 #include "richtext/engine/view_helpers.h"
@@ -147,6 +148,18 @@ void SecondEndToCaret(EditState* es, Selection* sel) {
     sel->dwLineB = es->dwCaretLine;
 }
 
+// The caret to the point, the second end after it, and only the band between the two places
+// inverted while the view stood still.
+void ExtendToPoint(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                   PageSetup* ps, POINT pt) {
+    const CaretSnapshot snapshot = TakeCaretSnapshot(es);
+    const int64_t viewY = Int64Value(es->qwViewY);
+    CaretToPoint(hwnd, doc, es, heap, sel, ps, true, pt);
+    SecondEndToCaret(es, sel);
+    const bool scrolled = Int64Value(es->qwViewY) != viewY || es->dwScrollX != snapshot.dwScrollX;
+    InvertMovedBand(FitContext{hwnd, doc, es, heap, sel, ps}, &snapshot, scrolled ? 0 : 5);
+}
+
 } // namespace
 
 void LeftButtonDown(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
@@ -173,9 +186,7 @@ void LeftButtonDown(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
             sel->dwLineA = es->dwCaretLine;
             SetSelectionActive(es, sel, 1);
         }
-        CaretToPoint(hwnd, doc, es, heap, sel, ps, true, pt);
-        SecondEndToCaret(es, sel);
-        RefreshView(hwnd, es, 0);
+        ExtendToPoint(hwnd, doc, es, heap, sel, ps, pt);
     } else {
         if (es->wStateFlags & SF_SELECTION) {
             es->wStateFlags &= ~SF_OBJECTSELECTED;
@@ -213,9 +224,7 @@ void TrackMouseSelection(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
         const uint32_t oldLine = es->dwCaretLine;
         UpdateClassCursor(hwnd, es, static_cast<int16_t>(pt.x), static_cast<int16_t>(pt.y));
         SetCursor(static_cast<HCURSOR>(GetClassWord(hwnd, GCW_HCURSOR)));
-        CaretToPoint(hwnd, doc, es, heap, sel, ps, true, pt);
-        SecondEndToCaret(es, sel);
-        RefreshView(hwnd, es, 0);
+        ExtendToPoint(hwnd, doc, es, heap, sel, ps, pt);
         PlaceCaret(hwnd, doc, es, heap);
         DrawStatusNumbers(hwnd, es);
         if (!StillHasBlock(hwnd)) return;

@@ -27,12 +27,16 @@ GArray* HandleList(GArray** slot, GArray* (*init)(GArray*)) {
 }
 } // namespace
 
-void ListPictureHandle(DocContext* doc, HGLOBAL dib, HMETAFILE metafile) {
+int16_t ListPictureHandle(DocContext* doc, HGLOBAL dib, HMETAFILE metafile) {
     if (metafile) {
-        if (GArray* list = HandleList(&doc->lpMetafileList, &MetafileListInit)) GArrayAdd(&metafile, list);
-    } else if (dib) {
-        if (GArray* list = HandleList(&doc->lpDibList, &DibListInit)) GArrayAdd(&dib, list);
+        GArray* list = HandleList(&doc->lpMetafileList, &MetafileListInit);
+        return list && GArrayAdd(&metafile, list) >= 0 ? 1 : 0;
     }
+    if (dib) {
+        GArray* list = HandleList(&doc->lpDibList, &DibListInit);
+        return list && GArrayAdd(&dib, list) >= 0 ? 1 : 0;
+    }
+    return 1;
 }
 
 int16_t DibListRemove(HGLOBAL dib, GArray* list) {

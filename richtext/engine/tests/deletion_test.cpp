@@ -7,6 +7,7 @@
 #include "richtext/engine/undo_records.h"
 #include "richtext/store/caret_place.h"
 #include "richtext/store/memory_manager.h"
+#include "testkit/hooks.h"
 #include "view_fixture.h"
 
 namespace kw::rtc::test {
@@ -190,6 +191,85 @@ TEST_F(DeletionTest, ARangeOverSeveralLinesJoinsItsEndsOrStopsAtAProtectedLine) 
         EXPECT_EQ(bool(es()->wStateFlags & SF_MODIFIED), !c.refused);
         EXPECT_EQ(UndoGetKind(static_cast<UndoList*>(doc()->lpUndoList), 0), c.refused ? 1 : 7)
             << "a refusal records nothing";
+        TearDown();
+        SetUp();
+    }
+}
+
+// Lines written with '[' and ']' for the begin and end markers of a field's text.
+class FieldJoinTest : public DeletionTest {
+protected:
+    void BuildFields(std::initializer_list<std::string> texts, uint16_t protectedLine) {
+        uint16_t n = 0;
+        for (std::string t : texts) {
+            std::vector<RunSpec> runs;
+            bool inside = false;
+            for (char& ch : t) {
+                uint16_t kind = inside ? RK_TEXT2 : RK_TEXT;
+                if (ch == '[' || ch == ']') {
+                    inside = ch == '[';
+                    ch = ch == '[' ? '\x02' : '\x03';
+                    kind = RK_TAB;
+                }
+                if (!runs.empty() && runs.back().kind == kind && kind != RK_TAB)
+                    ++runs.back().length;
+                else
+                    runs.push_back({kind, 1});
+            }
+            const uint16_t flags = LF_VISIBLE | LF_HARDEND | (n++ == protectedLine ? LF_PROTECTED : 0);
+            lines_.push_back(AppendLine(t, runs, 10, flags));
+        }
+        Measure();
+    }
+    std::string Shown() {
+        std::string out = Text();
+        for (char& ch : out) ch = ch == '\x02' ? '[' : ch == '\x03' ? ']' : ch;
+        return out;
+    }
+};
+
+TEST_F(FieldJoinTest, DeleteAndBackspaceJoinAFieldsTextOverTheLineBreak) {
+    struct Case {
+        char key; // 'd' Delete, 'o' Delete in overwrite mode, 'b' Backspace
+        const char* first;
+        const char* second;
+        uint16_t protectedLine;
+        uint32_t line;
+        uint16_t column;
+        const char* after;
+        const char* caret;
+        int record; // the line record the caret ends on
+        const char* runs;
+        bool beeps;
+    } cases[] = {
+        // The next line's part comes up; a line left with only its markers goes, its record stays.
+        {'d', "a[xy]", "[zw]b", 0xFFFF, 0, 4, "a[xyzw]|[]b", "0:4", 0, "0:1 1:1 2:4 1:1", false},
+        {'d', "a[xy]", "[zw]", 0xFFFF, 0, 4, "a[xyzw]", "0:4", 1, "0:1 1:1 2:4 1:1", false},
+        {'o', "a[xy]", "[zw]", 0xFFFF, 0, 4, "a[xy]|[zw]", "0:4", 0, "0:1 1:1 2:2 1:1", true},
+        {'d', "a[xy]", "zw", 0xFFFF, 0, 4, "a[xy]|zw", "0:4", 0, "0:1 1:1 2:2 1:1", true},
+        // This line's part goes up with the caret.
+        {'b', "a[xy]", "[zw]b", 0xFFFF, 1, 1, "a[xyzw]|[]b", "0:4", 0, "0:1 1:1 2:4 1:1", false},
+        {'b', "a[xy]", "[zw]", 0xFFFF, 1, 1, "a[xyzw]", "0:4", 1, "0:1 1:1 2:4 1:1", false},
+        {'b', "a[xy]", "[zw]", 0, 1, 1, "a[xy]|[zw]", "1:1", 1, "1:1 2:2 1:1", true}, // protected above
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " " << c.first << "|" << c.second);
+        BuildFields({c.first, c.second}, c.protectedLine);
+        const std::vector<uint32_t> records = lines_;
+        UndoPush(static_cast<UndoList*>(doc()->lpUndoList), new UndoDeleteRun('x'));
+        if (c.key == 'o') es()->wViewFlags &= ~VF_INSERT;
+        Caret(c.line, c.column);
+        const int beeps = kw::test::beeps();
+        EXPECT_EQ(c.key == 'b' ? Back() : Del(), 1);
+        EXPECT_EQ(Shown(), c.after);
+        EXPECT_EQ(std::to_string(es()->dwCaretLine) + ":" + std::to_string(es()->wCaretColumn), c.caret);
+        const uint32_t caretRecord = PackPos(es()->wCaretLineBlock, es()->wCaretLineOffset);
+        EXPECT_EQ(caretRecord, records[c.record]);
+        EXPECT_EQ(caretRecord, Walk()[es()->dwCaretLine]) << "the caret's record carries its line number";
+        EXPECT_EQ(Runs(caretRecord), c.runs);
+        EXPECT_EQ(es()->dwLineCount, Walk().size());
+        EXPECT_EQ(kw::test::beeps(), beeps + (c.beeps ? 1 : 0));
+        EXPECT_EQ(Kind(), c.beeps ? 1 : -1) << "older undo steps go with a join";
         TearDown();
         SetUp();
     }

@@ -1,0 +1,446 @@
+// Pasting whole fragments: what a copy carries comes back in another window, older layouts
+// read, and an undo puts the document back as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "edit_fixture.h"
+#include "richtext/engine/fields.h"
+#include "richtext/engine/fragment_writer.h"
+#include "richtext/engine/services_print.h"
+#include "richtext/store/char_format.h"
+#include "richtext/store/font_table.h"
+#include "richtext/store/fragment_check.h"
+#include "richtext/store/layout_units.h"
+#include "richtext/store/notify.h"
+#include "richtext/store/ruler_block.h"
+#include "win16/faults.h"
+#include "win16/gdi/dib.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+// A 2 x 2 24-bit DIB whose pixel bytes count up from `seed`.
+HGLOBAL Dib(uint8_t seed = 0) {
+    HGLOBAL dib = GlobalAlloc(GHND, 40 + 16);
+    auto* p = static_cast<uint8_t*>(GlobalLock(dib));
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = h.biHeight = 2;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    std::memcpy(p, &h, sizeof h);
+    for (int i = 0; i < 16; ++i) p[40 + i] = static_cast<uint8_t>(seed + i);
+    GlobalUnlock(dib);
+    return dib;
+}
+
+std::string GlobalBytes(HGLOBAL h) {
+    std::string out;
+    if (const auto* p = h ? static_cast<const char*>(GlobalLock(h)) : nullptr) {
+        out.assign(p, GlobalSize(h));
+        GlobalUnlock(h);
+    }
+    return out;
+}
+
+uint16_t ListCount(const GArray* list) {
+    return list ? list->wArrayCount : 0;
+}
+
+// Every line of a window's document with what a reader of it can see: text, flags, state and
+// mark, ruler, paragraph data and the runs with their fonts by face, size and style, colours by
+// value, pictures by their bits and fields by their text.
+std::string Dump(HWND hwnd) {
+    BlockView v(hwnd);
+    DocContext* doc = &v->doc;
+    MemoryManager* heap = v->edit.lpHeap;
+    FontTable* fonts = FontTableOf(doc);
+    const auto* colours = static_cast<const COLORREF*>(doc->lpColorTable);
+    std::ostringstream out;
+    ForEachLine(doc, heap, [&](LineRecord* line) {
+        std::string text(line->UsedLen, '?');
+        if (line->mhText && line->UsedLen) {
+            text.assign(static_cast<const char*>(LockBlock(heap, line->mhText)), line->UsedLen);
+            UnlockBlock(heap, line->mhText);
+        }
+        for (char& c : text)
+            if (static_cast<uint8_t>(c) < 32) c = static_cast<char>('0' + c);
+        out << '[' << text << "] f" << std::hex << line->fLineFlags << std::dec << " s" << +line->bLineState
+            << '/' << +line->bLineMark;
+        if ((line->fLineFlags & LF_RULER) && line->mhRuler) {
+            const auto* r = static_cast<const uint8_t*>(LockBlock(heap, line->mhRuler));
+            for (unsigned i = 0; i < r[0]; ++i) {
+                const RulerEntry* e = RulerEntryAt(r, i);
+                out << " r" << +e->bKind << ':' << e->lPos << ':' << e->lPosDoc;
+            }
+            UnlockBlock(heap, line->mhRuler);
+        }
+        if (line->fLineFlags & LF_PARADATA) out << " p" << (line->mhParaData != 0);
+        RunCursor runs(heap, doc->hglbRunTable);
+        for (uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset; o;) {
+            const TextRun* r = runs.At(b, o);
+            if (!r) break;
+            out << " | " << r->wKind << ':' << r->wStyleLen;
+            const auto* rec = IsObjectKind(r->wKind) && r->mhObject
+                                  ? static_cast<const uint8_t*>(LockBlock(heap, r->mhObject))
+                                  : nullptr;
+            const uint8_t attr = rec ? rec[0] : r->bAttr;
+            const uint8_t colour = rec ? rec[1] : r->bColor;
+            const uint16_t font = rec ? static_cast<uint16_t>(rec[2] | rec[3] << 8) : r->wFont;
+            out << '/' << +attr << "/#" << std::hex << (colours ? colours[colour] : 0) << std::dec;
+            if (LockedFontEntry e{fonts, font}) {
+                char face[LF_FACESIZE] = {};
+                GetAtomName(e.key()->wFaceAtom, face, sizeof face);
+                out << '/' << face << ' ' << e.key()->nSize << ' ' << +e.key()->bStyle;
+            }
+            if (rec && r->wKind == RK_PICTURE)
+                out << " pic " << GlobalBytes(static_cast<HGLOBAL>(rec[10] | rec[11] << 8)).size() << ' '
+                    << +static_cast<uint8_t>(GlobalBytes(static_cast<HGLOBAL>(rec[10] | rec[11] << 8))[45]);
+            if (rec && r->wKind >= RK_FIELD) {
+                FieldRecord f{};
+                std::memcpy(&f, rec, sizeof f);
+                out << " field " << std::string(reinterpret_cast<const char*>(rec) + sizeof f, f.wTextLen)
+                    << " w" << f.wFixedWidth;
+            }
+            if (rec) UnlockBlock(heap, r->mhObject);
+            if (!r->wNextOffset) break;
+            b = r->wNextBlock;
+            o = r->wNextOffset;
+        }
+        out << '\n';
+    });
+    return out.str();
+}
+
+struct Bytes {
+    std::vector<uint8_t> b;
+    Bytes& u8(uint32_t v) {
+        b.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
+    Bytes& u16(uint32_t v) { return u8(v).u8(v >> 8); }
+    Bytes& u32(uint32_t v) { return u16(v).u16(v >> 16); }
+    Bytes& zeros(size_t n) {
+        b.insert(b.end(), n, 0);
+        return *this;
+    }
+    Bytes& bytes(const void* p, size_t n) {
+        b.insert(b.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+        return *this;
+    }
+};
+
+HGLOBAL ToGlobal(const void* p, size_t n) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
+    std::memcpy(GlobalLock(h), p, n);
+    GlobalUnlock(h);
+    return h;
+}
+
+size_t Count(const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+}
+
+class FragmentInsertTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        if (HasFatalFailure()) return;
+        es()->wOptionFlags |= OF_UNDO;
+        es()->wViewFlags = static_cast<uint16_t>((es()->wViewFlags | VF_INSERT) & ~VF_WRAP);
+    }
+    // A centred, spaced title in two styles under a ruler with a tab; a line with a picture and an
+    // input field; a red last line.
+    void BuildSource() {
+        red_ = ColorIndexFor(engine_, doc(), es(), RGB(255, 0, 0));
+        ASSERT_GT(red_, 0);
+        const uint16_t bold = Font(48, FS_BOLD);
+        AppendLine("Title", {{RK_TEXT, 2, FS_BOLD, bold, red_}, {RK_TEXT, 3}}, 10,
+                   LF_VISIBLE | LF_HARDEND | 2 | 0x0100);
+        AppendLine("a-b", {{RK_TEXT, 3}});
+        AppendLine("end", {{RK_TEXT, 3, 0, 0, red_}});
+        Measure();
+        PutCaret(Walk()[0], 0, 0);
+        ASSERT_GT(Send(VXM_ADDTABSTOP, RULER_LEFTTAB, 2000), 0);
+        PutCaret(Walk()[1], 1, 1);
+        ASSERT_EQ(InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, Dib(7), 0, 1, 0, 0), 1);
+        PutCaret(Walk()[1], 3, 1);
+        ASSERT_EQ(InsertInputField(engine_, doc(), es(), heap(), sel(), nullptr, "city", 12, FS_BOLD, red_, 0,
+                                   0, 0),
+                  1);
+        es()->wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
+        Send(VXM_CLEARUNDO);
+    }
+    void Select(uint32_t lineA, uint16_t columnA, uint32_t lineB, uint16_t columnB) {
+        sel()->dwLineA = lineA;
+        sel()->wColumnA = columnA;
+        sel()->dwLineB = lineB;
+        sel()->wColumnB = columnB;
+        es()->wStateFlags |= SF_SELECTION;
+        PutCaret(Walk()[lineB], columnB, lineB);
+    }
+    // The document's text, one line to an element.
+    std::vector<std::string> Lines(HWND hwnd) {
+        std::vector<std::string> out;
+        std::istringstream in(Dump(hwnd));
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+
+    // Inserts a fragment and its text as another engine window hands them over, with undo.
+    LRESULT InsertBlocks(const Bytes& fragment, const std::string& text) {
+        const HGLOBAL f = ToGlobal(fragment.b.data(), fragment.b.size());
+        const HGLOBAL t = ToGlobal(text.c_str(), text.size() + 1);
+        WORD pair[2] = {static_cast<WORD>(t), static_cast<WORD>(f)};
+        const LRESULT r = Send(VXM_INSERTNATIVEFRAGMENT, 1, reinterpret_cast<LPARAM>(pair));
+        GlobalFree(f);
+        GlobalFree(t);
+        return r;
+    }
+    // A ruler entry as the dump prints it, its document position from this window's units.
+    std::string Entry(uint8_t kind, int32_t pos) {
+        PageSetup copy;
+        const PageSetup* ps = LayoutPageSetup(es(), nullptr, &copy);
+        const int32_t doc = (pos * static_cast<int32_t>(es()->wUnit) * 10 + 5) / (ps->wLayoutDpiX * 10);
+        return " r" + std::to_string(kind) + ":" + std::to_string(pos) + ":" + std::to_string(doc);
+    }
+
+    uint8_t red_ = 0;
+};
+
+TEST_F(FragmentInsertTest, CopyThenPasteIntoASecondWindowKeepsEverythingTheCopyCarries) {
+    BuildSource();
+    const HWND second = NewEngine();
+    ASSERT_NE(second, 0);
+    {
+        BlockView other(second);
+        ASSERT_GT(ColorIndexFor(second, &other->doc, &other->edit, RGB(255, 0, 0)), 0);
+        other->edit.wOptionFlags |= OF_UNDO;
+        other->edit.wViewFlags = static_cast<uint16_t>((other->edit.wViewFlags | VF_INSERT) & ~VF_WRAP);
+    }
+    const std::string empty = Dump(second);
+    Select(0, 0, 3, 0);
+    Send(WM_COPY);
+    const std::string source = Dump(engine_);
+    ASSERT_NE(source.find(" pic 56 "), std::string::npos) << source;
+    ASSERT_NE(source.find(" field city"), std::string::npos) << source;
+    SendMessage(second, WM_PASTE, 0, 0);
+    EXPECT_EQ(Dump(second), source);
+    {
+        BlockView other(second);
+        EXPECT_EQ(ListCount(other->doc.lpDibList), 1u) << "the pasted picture owns its DIB";
+        EXPECT_EQ(other->edit.dwCaretLine, 0u) << "the caret stands where the pasted text begins";
+        EXPECT_EQ(other->edit.wCaretColumn, 0u);
+    }
+    EXPECT_EQ(SendMessage(second, VXM_UNDO, 0, 0), 1);
+    EXPECT_EQ(Dump(second), empty);
+    BlockView other(second);
+    EXPECT_EQ(ListCount(other->doc.lpDibList), 0u);
+}
+
+TEST_F(FragmentInsertTest, CutThenUndoRestoresTheDocumentExactly) {
+    BuildSource();
+    struct Case {
+        uint32_t lineA;
+        uint16_t columnA;
+        uint32_t lineB;
+        uint16_t columnB;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 4}, // inside one line
+        {0, 2, 2, 1}, // across the picture and the field, from one paragraph into another
+        {0, 0, 3, 0}, // whole lines
+        {1, 0, 1, 3}, // the picture and the field alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lineA) + ":" + std::to_string(c.columnA) + "-" +
+                     std::to_string(c.lineB) + ":" + std::to_string(c.columnB));
+        const std::string before = Dump(engine_);
+        Select(c.lineA, c.columnA, c.lineB, c.columnB);
+        ASSERT_EQ(Send(WM_CUT), 0);
+        ASSERT_NE(Dump(engine_), before);
+        ASSERT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Dump(engine_), before);
+        EXPECT_EQ(ListCount(doc()->lpDibList), 1u);
+        es()->wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
+        Send(VXM_CLEARUNDO);
+    }
+}
+
+TEST_F(FragmentInsertTest, PasteIntoTheMiddleOfAParagraphSplitsItAndUndoJoinsItAgain) {
+    BuildSource();
+    Select(0, 2, 1, 2);
+    Send(WM_COPY);
+    es()->wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
+    const std::string before = Dump(engine_);
+    PutCaret(Walk()[2], 1, 2);
+    Send(WM_PASTE);
+    const std::vector<std::string> lines = Lines(engine_);
+    ASSERT_EQ(lines.size(), 5u) << Dump(engine_);
+    EXPECT_EQ(lines[2].substr(0, 11), "[etle] f196")
+        << "the first pasted line joins the head, with its format";
+    EXPECT_EQ(lines[3].substr(0, 6), "[a4nd]") << "the last one goes in front of the tail's text";
+    EXPECT_EQ(es()->dwCaretLine, 2u);
+    EXPECT_EQ(es()->wCaretColumn, 1u);
+    EXPECT_EQ(ListCount(doc()->lpDibList), 2u);
+    ASSERT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Dump(engine_), before);
+    EXPECT_EQ(ListCount(doc()->lpDibList), 1u);
+}
+
+TEST_F(FragmentInsertTest, AnOlderFragmentPastesWithEveryPictureListedAndItsRulerInDocumentUnits) {
+    // Line "ab" in style 0x85 (attributes 5, font slot 2) and old colour 1, then two pictures of a
+    // 2 x 2 monochrome bitmap, under a ruler of a left indent and a tab; then a line "cd".
+    LOGFONT arial{};
+    arial.lfHeight = 20;
+    std::strcpy(arial.lfFaceName, "Arial");
+    Bytes f;
+    f.u16(0).u32(2).u16(0).u16(0);
+    f.zeros(2 * 51).u8(1).bytes(&arial, sizeof arial).zeros(51);
+    f.u16(4).u16(0).u16(LF_VISIBLE | LF_HARDEND | LF_RULER);
+    f.u8(2).u8(0).u16(200).u8(RULER_LEFTINDENT).u8(0).u16(500).u8(RULER_LEFTTAB).u8(0);
+    f.u16(0).u16(1).u8(RK_TEXT).u8(0x85).u8(1).u16(2);
+    for (int i = 0; i < 2; ++i) {
+        f.u16(0).u16(i == 0).u8(RK_PICTURE).u8(0).u8(0).u16(1);
+        f.u8(0).u8(0).u16(2).u8(2).u8(0).zeros(2).u16(2).u16(2).u16(0).u16(0);
+        f.u16(0).u16(2).u16(2).u16(2).u8(1).u8(1).zeros(4).u16(0x00C0).u16(0x0040);
+    }
+    f.u16(2).u16(0).u16(0);
+    f.u16(0).u16(0).u8(RK_TEXT).u8(0).u8(0).u16(2);
+    const std::string text("ab\x04\x04\r\ncd", 8);
+    const std::string before = Dump(engine_);
+    ASSERT_EQ(InsertBlocks(f, text), 1);
+    const std::vector<std::string> lines = Lines(engine_);
+    ASSERT_EQ(lines.size(), 2u) << Dump(engine_);
+    EXPECT_EQ(lines[0].substr(0, 6), "[ab44]");
+    EXPECT_NE(lines[0].find(Entry(RULER_LEFTINDENT, 200) + Entry(RULER_FIRSTINDENT, 200) +
+                            Entry(RULER_LEFTTAB, 500)),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find("| 0:2/5/"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("Arial"), std::string::npos) << lines[0];
+    EXPECT_EQ(Count(lines[0], " pic "), 2u);
+    EXPECT_EQ(lines[1].substr(0, 5), "[cd\xA4]");
+    EXPECT_EQ(ListCount(doc()->lpDibList), 2u) << "the first picture is listed like the second";
+    ASSERT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Dump(engine_), before);
+    EXPECT_EQ(ListCount(doc()->lpDibList), 0u);
+}
+
+TEST_F(FragmentInsertTest, AVersionOneFragmentIsReadWithItsOlderRecordSizes) {
+    // One-word state slot, 8-byte line header, 4-byte ruler entries, 11-byte runs and a 9-byte
+    // field record whose text is the field's name.
+    Bytes f;
+    f.u32(kFragmentMarker).u32(1).u32(0x00010C00).u32(0);
+    f.u32(0).u32(300).u32(1440).u32(1440).u32(9000).u32(12000).u32(720).u32(0);
+    f.u32(0);
+    f.u16(2).u16(8).u16(2).u16(LF_RULER | LF_HARDEND);
+    f.u8(1).u8(0).u16(200).u8(RULER_LEFTINDENT).u8(0);
+    f.u16(0).u16(1).u8(RK_TEXT).u16(1).u8(FS_BOLD).u8(0).u16(0);
+    f.u16(0).u16(0).u8(12).u16(1).u8(0).u8(0).u16(0);
+    f.zeros(6).u16(2).u8(0);
+    ASSERT_EQ(InsertBlocks(f, "aqq\r\n"), 1);
+    const std::string dump = Dump(engine_);
+    EXPECT_EQ(dump.substr(0, 5), "[a1\xA4]") << dump;
+    EXPECT_NE(dump.find(Entry(RULER_LEFTINDENT, 200) + Entry(RULER_FIRSTINDENT, 200)), std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("| 0:1/1/"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("| 12:1/0/#0/Tms Rmn 40 0 field qq"), std::string::npos) << dump;
+}
+
+TEST_F(FragmentInsertTest, AFragmentFromAnotherResolutionHasItsPixelPositionsRescaled) {
+    PageSetup copy;
+    const uint16_t dpi = LayoutPageSetup(es(), nullptr, &copy)->wLayoutDpiX;
+    ASSERT_GT(dpi, 0);
+    // The writer laid out at twice this window's resolution: a tab at 400 of its units, 1234 in
+    // document units, and a field 80 of its units wide.
+    Bytes f;
+    f.u32(kFragmentMarker).u32(1).u32(kCurrentFragmentVersion).u32(2).u32(0);
+    f.u32(2u * dpi).u32(300).u32(1440).u32(1440).u32(9000).u32(12000).u32(720).u32(0).u32(0);
+    f.u16(1).u16(8).u16(2).u16(LF_VISIBLE | LF_HARDEND | LF_RULER).u8(0).u8(0);
+    f.u8(1).u8(0).u32(400).u32(1234).u8(RULER_LEFTTAB).u8(0);
+    f.u16(0).u16(0).u16(12).u16(1).u32(0);
+    f.u8(0).u8(0).u16(0).u16(80).u16(2).u16(0).u8(1).u8(0);
+    ASSERT_EQ(InsertBlocks(f, "nm\r\n"), 1);
+    const std::string dump = Dump(engine_);
+    EXPECT_NE(dump.find(" r0:200:1234 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find(" field nm w40"), std::string::npos) << dump;
+}
+
+// Every line's runs cover its text, and every object run holds a record.
+std::string Inconsistency(HWND hwnd) {
+    BlockView v(hwnd);
+    DocContext* doc = &v->doc;
+    MemoryManager* heap = v->edit.lpHeap;
+    std::string out;
+    ForEachLine(doc, heap, [&](LineRecord* line) {
+        uint32_t covered = 0;
+        RunCursor runs(heap, doc->hglbRunTable);
+        for (uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset; o;) {
+            const TextRun* r = runs.At(b, o);
+            if (!r) break;
+            covered += IsObjectKind(r->wKind) ? 1 : r->wStyleLen;
+            if (IsObjectKind(r->wKind) && !r->mhObject) out += "object without a record; ";
+            if (!r->wNextOffset) break;
+            b = r->wNextBlock;
+            o = r->wNextOffset;
+        }
+        if (covered != line->UsedLen)
+            out += std::to_string(covered) + " of " + std::to_string(line->UsedLen) + " bytes covered; ";
+    });
+    return out;
+}
+
+TEST_F(FragmentInsertTest, APasteThatRunsOutOfMemoryLeavesTextAndRunsInStep) {
+    BuildSource();
+    Select(0, 2, 3, 0);
+    ASSERT_EQ(Send(WM_COPY), 0);
+    std::string fragment, text;
+    ASSERT_TRUE(OpenClipboard(0));
+    fragment = GlobalBytes(GetClipboardData(RegisterClipboardFormat(kNativeFormatName)));
+    text = GlobalBytes(GetClipboardData(CF_TEXT));
+    CloseClipboard();
+    ASSERT_FALSE(fragment.empty());
+    Bytes f;
+    f.bytes(fragment.data(), fragment.size());
+    bool failed = false;
+    for (uint32_t nth = 1; nth <= 12; ++nth) {
+        SCOPED_TRACE(nth);
+        // Ids of their own: the header and footer panes have theirs.
+        const HWND target = Create(0, static_cast<uint16_t>(4000 + nth));
+        ASSERT_NE(target, 0);
+        ext::FaultSpec spec;
+        spec.nth = nth;
+        spec.andAfter = true;
+        ext::ArmFault(ext::FaultPoint::GlobalAlloc, spec);
+        const HGLOBAL fh = GlobalAlloc(GMEM_MOVEABLE, f.b.size());
+        const HGLOBAL th = GlobalAlloc(GMEM_MOVEABLE, text.size());
+        LRESULT r = 0;
+        if (fh && th) {
+            std::memcpy(GlobalLock(fh), f.b.data(), f.b.size());
+            GlobalUnlock(fh);
+            std::memcpy(GlobalLock(th), text.data(), text.size());
+            GlobalUnlock(th);
+            WORD pair[2] = {static_cast<WORD>(th), static_cast<WORD>(fh)};
+            r = SendMessage(target, VXM_INSERTNATIVEFRAGMENT, 0, reinterpret_cast<LPARAM>(pair));
+        }
+        ext::DisarmAllFaults();
+        failed |= r == 0;
+        if (fh) GlobalFree(fh);
+        if (th) GlobalFree(th);
+        EXPECT_EQ(Inconsistency(target), "");
+        DestroyWindow(target);
+    }
+    EXPECT_TRUE(failed) << "some allocation of the paste failed";
+}
+
+} // namespace
+} // namespace kw::rtc::test

@@ -1,0 +1,98 @@
+// The highlight after a Shift move or a drag: only the band the second end crossed is inverted,
+// and the window then shows what a full repaint shows.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "edit_fixture.h"
+#include "testkit/journal_view.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+class MovedBand : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        if (HasFatalFailure()) return;
+        for (const char* line : {"first line", "second line, longer", "", "fourth"}) {
+            Type(line);
+            Key(VK_RETURN);
+        }
+        Type("last");
+        Send(VXM_CARETTOSTART);
+        UpdateWindow(engine_);
+    }
+    std::vector<COLORREF> Pixels() {
+        std::vector<COLORREF> out;
+        for (int y = 0; y < es()->rcView.bottom; ++y) {
+            const auto row = Row(y, 0, es()->rcView.right);
+            out.insert(out.end(), row.begin(), row.end());
+        }
+        return out;
+    }
+    std::vector<COLORREF> Repainted() {
+        InvalidateRect(engine_, nullptr, FALSE);
+        UpdateWindow(engine_);
+        return Pixels();
+    }
+};
+
+TEST_F(MovedBand, AShiftMoveInvertsOnlyWhatItCrossed) {
+    const struct {
+        int vk;
+        bool ctrl;
+    } moves[] = {{VK_RIGHT, false}, {VK_RIGHT, true}, {VK_DOWN, false}, {VK_DOWN, false}, {VK_END, false},
+                 {VK_DOWN, false},  {VK_LEFT, false}, {VK_UP, false},   {VK_UP, false},   {VK_HOME, false},
+                 {VK_UP, false},    {VK_UP, false},   {VK_DOWN, false}};
+    int step = 0;
+    for (const auto& m : moves) {
+        ++step;
+        kw::test::clearJournal(engine_);
+        Key(m.vk, true, m.ctrl);
+        const auto drawn = kw::test::journal(engine_);
+        EXPECT_TRUE(kw::test::only(drawn, kw::test::JournalOp::Text).empty())
+            << "step " << step << ": the move repainted text\n"
+            << kw::test::dump(drawn);
+        const auto shown = Pixels();
+        EXPECT_EQ(shown, Repainted()) << "step " << step;
+    }
+    EXPECT_TRUE(es()->wStateFlags & SF_SELECTION);
+}
+
+TEST_F(MovedBand, ADragInvertsOnlyWhatItCrossed) {
+    kw::test::Input mouse;
+    const int h = LineHeight(Line(Walk().front()));
+    auto at = [h](int x, double line) {
+        return POINT{static_cast<int16_t>(x), static_cast<int16_t>(h * line)};
+    };
+    const POINT path[] = {at(30, 0.5), at(60, 1.5), at(20, 0.5), at(5, 3.5), at(40, 0.5)};
+    mouse.moveTo(engine_, 2, h / 2);
+    mouse.press();
+    int step = 0;
+    win16::ext::SetPollHook([&](int count) {
+        if (count % 2) return; // a pass with the last point, then the next point
+        const size_t i = static_cast<size_t>(count / 2 - 1);
+        if (i > 0) {
+            ++step;
+            EXPECT_TRUE(kw::test::only(kw::test::journal(engine_), kw::test::JournalOp::Text).empty())
+                << "point " << i - 1 << " repainted text";
+            const auto shown = Pixels();
+            EXPECT_EQ(shown, Repainted()) << "after point " << i - 1;
+        }
+        kw::test::clearJournal(engine_);
+        if (i < std::size(path))
+            mouse.moveTo(engine_, path[i].x, path[i].y);
+        else
+            mouse.release();
+    });
+    mouse.moveTo(engine_, 4, h / 2);
+    win16::ext::SetPollHook(nullptr);
+    EXPECT_EQ(step, static_cast<int>(std::size(path)));
+    EXPECT_TRUE(es()->wStateFlags & SF_SELECTION);
+}
+
+} // namespace
+} // namespace kw::rtc::test
