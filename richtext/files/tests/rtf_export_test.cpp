@@ -6,6 +6,7 @@
 #include "../../engine/tests/edit_fixture.h"
 #include "../../print/tests/picture_bytes.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/files/rtf_export.h"
 #include "richtext/store/notify.h"
 
 namespace kw::rtc::test {
@@ -67,6 +68,35 @@ TEST_F(RtfExportTest, TabsAndFieldsAreWrittenAndTheEndMarkIsNot) {
     const std::string run = "\\f0\\fs20\\cf0\\up0\\dn0";
     EXPECT_EQ(Body(GetRtf()), "\\pard\\ql{" + run + " a}{" + run + "\\tab}{" + run +
                                   " b}{\\field{\\*\\fldinst" + run + "}{\\fldrslt" + run + " ??}}}");
+}
+
+TEST_F(RtfExportTest, AWholeDocumentEndsWithoutAParagraphMark) {
+    const std::string run = "{\\f0\\fs20\\cf0\\up0\\dn0 ";
+    struct Case {
+        const char* text;
+        std::string body;
+    };
+    for (const Case& c : {Case{"", "\\pard\\ql}"},
+                          Case{"one\r\ntwo", "\\pard\\ql" + run + "one}{\\par}\\pard\\ql" + run + "two}}"}}) {
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.text));
+        HGLOBAL h = 0;
+        ASSERT_EQ(SaveRtf(engine_, doc(), es(), heap(), sel(), nullptr, nullptr, false, true, &h), 0);
+        ASSERT_NE(h, 0);
+        EXPECT_EQ(Body(static_cast<const char*>(GlobalLock(h))), c.body) << c.text;
+        GlobalUnlock(h);
+        GlobalFree(h);
+    }
+}
+
+TEST_F(RtfExportTest, AFileExportWritesTheFileAndRefusesABadPath) {
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("file text"));
+    ASSERT_EQ(SaveRtf(engine_, doc(), es(), heap(), sel(), nullptr, "C:\\OUT.RTF", false, false, nullptr), 0);
+    const std::string written = readFile("C:\\OUT.RTF");
+    EXPECT_EQ(written.rfind("{\\rtf1", 0), 0u);
+    EXPECT_NE(written.find("file text}"), std::string::npos) << written;
+    EXPECT_EQ(SaveRtf(engine_, doc(), es(), heap(), sel(), nullptr, "C:\\NO\\SUCH\\DIR\\OUT.RTF", false,
+                      false, nullptr),
+              -2);
 }
 
 TEST_F(RtfExportTest, APictureIsWrittenAsAPictureGroup) {
