@@ -13,6 +13,7 @@
 #include "richtext/store/format_snapshot.h"
 #include "richtext/store/fragment_check.h"
 #include "richtext/store/module_data.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/store_cursor.h"
 #include "richtext/store/utilities.h"
 
@@ -316,15 +317,17 @@ void WriteHeader(Out& o, DocContext* doc, EditState* es, const PageSetup* ps) {
 }
 
 // The line with the given number, found by walking from the caret line.
-bool FindLine(DocContext* doc, EditState* es, MemoryManager* heap, uint32_t number, LineRecord* out) {
+bool FindLine(DocContext* doc, EditState* es, MemoryManager* heap, uint32_t number, uint16_t* block,
+              uint16_t* offset) {
     LineCursor lines(heap, doc->hglbLineTable);
     uint16_t b = es->wCaretLineBlock, o = es->wCaretLineOffset;
     uint32_t n = es->dwCaretLine;
-    for (;;) {
+    for (uint32_t steps = 0; steps <= es->dwLineCount; ++steps) {
         const LineRecord* l = lines.At(b, o);
         if (!l) return false;
         if (n == number) {
-            *out = *l;
+            *block = b;
+            *offset = o;
             return true;
         }
         if (n > number) {
@@ -338,6 +341,7 @@ bool FindLine(DocContext* doc, EditState* es, MemoryManager* heap, uint32_t numb
             ++n;
         }
     }
+    return false;
 }
 
 HGLOBAL ToGlobal(const std::vector<uint8_t>& bytes, size_t extra) {
@@ -389,7 +393,7 @@ void CopyPictureAtCaret(DocContext* doc, EditState* es, MemoryManager* heap, HBI
 
 } // namespace
 
-int16_t CopyRangeToGlobal(HWND, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+int16_t CopyRangeToGlobal(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                           const PageSetup* ps, HGLOBAL* text, HGLOBAL* fragment, HGLOBAL* rtf,
                           HBITMAP* bitmap, HGLOBAL* metafilePict, HGLOBAL* dib, int16_t flag) {
     std::optional<WaitCursor> wait;
@@ -411,16 +415,34 @@ int16_t CopyRangeToGlobal(HWND, DocContext* doc, EditState* es, MemoryManager* h
     std::vector<uint8_t> chars;
     Copier c{doc, es, heap, fragment ? &out : nullptr, &chars};
     if (fragment) WriteHeader(out, doc, es, ps);
+    uint32_t total = 0;
+    for (const Selection* r = sel; r; r = r->lpNextRange)
+        total += (r->dwLineA > r->dwLineB ? r->dwLineA - r->dwLineB : r->dwLineB - r->dwLineA) + 1;
+    ProgressRecord progress{};
+    const bool shown = (es->wStateFlags & SF_DRAWING) != 0;
+    if (shown) ProgressBegin(hwnd, es, &progress, IDS_COPY);
+    const uint32_t step = std::max<uint32_t>(1, total / 100);
+    uint32_t done = 0;
     for (const Selection* r = sel; r; r = r->lpNextRange) {
         const bool aFirst =
             r->dwLineA < r->dwLineB || (r->dwLineA == r->dwLineB && r->wColumnA < r->wColumnB);
         const uint32_t lo = aFirst ? r->dwLineA : r->dwLineB, hi = aFirst ? r->dwLineB : r->dwLineA;
         const uint16_t loColumn = aFirst ? r->wColumnA : r->wColumnB,
                        hiColumn = aFirst ? r->wColumnB : r->wColumnA;
-        if (lo == hi && loColumn == hiColumn) return 1;
+        if (lo == hi && loColumn == hiColumn) {
+            if (shown) ProgressEnd(hwnd, es, &progress);
+            return 1;
+        }
+        uint16_t b = 0, o = 0;
+        if (!FindLine(doc, es, heap, lo, &b, &o)) continue;
         for (uint32_t n = lo; n <= hi; ++n) {
             LineRecord line{};
-            if (!FindLine(doc, es, heap, n, &line)) break;
+            {
+                LineCursor lines(heap, doc->hglbLineTable);
+                const LineRecord* l = lines.At(b, o);
+                if (!l) break;
+                line = *l;
+            }
             if (lo == hi) {
                 CopyLine(c, line, loColumn, hiColumn, false);
             } else if (n == lo) {
@@ -430,8 +452,14 @@ int16_t CopyRangeToGlobal(HWND, DocContext* doc, EditState* es, MemoryManager* h
             } else if (!(r->lpNextRange && hiColumn == 0)) {
                 CopyLine(c, line, 0, hiColumn, false);
             }
+            if (shown && ++done % step == 0)
+                ProgressStep(hwnd, es, &progress, static_cast<uint16_t>(done * 100 / total));
+            if (b == 0 && o == 0) break;
+            b = line.wNextBlock;
+            o = line.wNextOffset;
         }
     }
+    if (shown) ProgressEnd(hwnd, es, &progress);
     if (fragment) {
         out.frag[4] = static_cast<uint8_t>(c.lines);
         out.frag[5] = static_cast<uint8_t>(c.lines >> 8);

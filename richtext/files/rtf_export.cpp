@@ -20,8 +20,6 @@ using namespace win16;
 
 namespace {
 
-constexpr uint16_t kSaveLabel = 21;
-
 // The export under way, so that the filter's hand-over of the memory block finds it.
 struct ActiveExport {
     HWND filter = 0;
@@ -224,7 +222,7 @@ int16_t SaveRtf(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     bool started = false;
     auto run = [&]() {
         if (!x.Send(RTFM_BEGIN, memory ? 0 : reinterpret_cast<LPARAM>(fileName))) return false;
-        ProgressBegin(hwnd, es, &progress, kSaveLabel);
+        ProgressBegin(hwnd, es, &progress, IDS_SAVE);
         started = true;
         if (!x.Send(RTFM_DEFF) || !x.Send(RTFM_FONTTBL) || !BodyFonts(x)) return false;
         const size_t bodyFonts = x.map.size();
