@@ -8,6 +8,8 @@
 #include "richtext/engine/classes.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/engine/view_helpers.h"
+#include "richtext/store/caret_place.h"
 #include "richtext/store/field_record.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/format_snapshot.h"
@@ -477,7 +479,9 @@ int16_t CopyRangeToGlobal(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
         }
     }
     if (flag == 1 && ObjectSelected(es)) {
-        es->wStateFlags &= static_cast<uint16_t>(~(SF_OBJECTSELECTED | SF_SELECTION));
+        es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
+        SetSelectionActive(es, sel, 0);
+        RefreshView(hwnd, es, 0);
     }
     return 1;
 }
