@@ -2,6 +2,7 @@
 // the caret style, rulers, line flags and the object records.
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "richtext/engine/fragment_reader.h"
 #include "richtext/store/caret_place.h"
@@ -328,6 +329,16 @@ HGLOBAL FragmentReader::BitmapData() {
     const uint64_t n = static_cast<uint64_t>(widthBytes) * height * planes;
     const uint8_t* bits = frag.Take(n);
     if (!bits || !FragmentPictures().bitmapToDib || !width || !height) return 0;
+    // The stored row stride comes from the clipboard's owner; the bitmap reads rows of its own stride.
+    const uint32_t stride = ((static_cast<uint32_t>(width) * bitsPixel + 15) / 16) * 2;
+    if (widthBytes < stride) return 0;
+    std::vector<uint8_t> packed;
+    if (widthBytes != stride) {
+        packed.resize(static_cast<size_t>(stride) * height * planes);
+        for (uint32_t row = 0; row < static_cast<uint32_t>(height) * planes; ++row)
+            std::memcpy(packed.data() + row * stride, bits + row * widthBytes, stride);
+        bits = packed.data();
+    }
     const HBITMAP bitmap = CreateBitmap(width, height, planes, bitsPixel, bits);
     if (!bitmap) return 0;
     const HGLOBAL dib = FragmentPictures().bitmapToDib(bitmap);
