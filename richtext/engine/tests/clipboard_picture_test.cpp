@@ -183,6 +183,28 @@ TEST_F(ClipboardPictureTest, DeleteForwardWithShiftCutsThePictureWhenTheOptionSa
     EXPECT_EQ(Formats(), "metafile dib bitmap");
 }
 
+TEST_F(ClipboardPictureTest, TheSelectionDataOfAPictureAtTheCaretIsThatPicture) {
+    InsertDib();
+    // What an earlier selection left in the record must not be copied.
+    *sel() = Selection{0, 0, 3, 0, nullptr};
+    WORD record[2] = {};
+    ASSERT_EQ(Send(VXM_GETSELECTIONDATA, 0, reinterpret_cast<LPARAM>(record)),
+              reinterpret_cast<LRESULT>(record));
+    ASSERT_NE(record[0], 0);
+    ASSERT_NE(record[1], 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(record[0]))), "\x04");
+    GlobalUnlock(record[0]);
+    es()->wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
+    PutCaret(Walk().front(), 3, 0);
+    WORD pair[2] = {record[0], record[1]};
+    ASSERT_EQ(Send(VXM_INSERTNATIVEFRAGMENT, 0, reinterpret_cast<LPARAM>(pair)), 1);
+    EXPECT_EQ(Text(), "a\x04"
+                      "b\x04");
+    EXPECT_EQ(BlockBytes(PictureAt(3).dib), BlockBytes(PictureAt(1).dib));
+    GlobalFree(record[0]);
+    GlobalFree(record[1]);
+}
+
 TEST_F(ClipboardPictureTest, UndoingTheDeletionOfAnObjectSelectionSelectsTheObjectAgain) {
     Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab\r\ncd"));
     InsertDib();
