@@ -370,7 +370,7 @@ int16_t ExportRtfBody(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
 int16_t RtfExportBody(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, uint16_t, uint16_t,
                       uint16_t, uint16_t, LPARAM exportRecord) {
     const auto* rq = reinterpret_cast<const RtfExportRequest*>(exportRecord);
-    return rq ? ExportRtfBody(hwnd, doc, es, heap, nullptr, nullptr, *rq) : 0;
+    return rq && IsWindow(rq->filter) ? ExportRtfBody(hwnd, doc, es, heap, nullptr, nullptr, *rq) : 0;
 }
 
 } // namespace kw::rtc
