@@ -362,6 +362,19 @@ void PutOnClipboard(const char* name, HGLOBAL h) {
     if (h) SetClipboardData(RegisterClipboardFormat(name), h);
 }
 
+// The state and mark the fragment's first line takes from the lines copied.
+struct FirstLineState {
+    uint8_t state = 0;
+    uint8_t mark = 0;
+    bool seen = false; // a later line that would have set state 1
+    void Take(const LineRecord& line) {
+        if (line.bLineState == 1 || line.bLineState == 6)
+            *this = FirstLineState{1, line.bLineMark, seen};
+        else if (line.bLineState == 5 || line.bLineState == 7)
+            *this = FirstLineState{5, 0, seen};
+    }
+};
+
 // The picture formats of the picture at the caret; three zeros for any other run.
 void CopyPictureAtCaret(DocContext* doc, EditState* es, MemoryManager* heap, HBITMAP* bitmap,
                         HGLOBAL* metafilePict, HGLOBAL* dib) {
@@ -417,6 +430,8 @@ int16_t CopyRangeToGlobal(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
     std::vector<uint8_t> chars;
     Copier c{doc, es, heap, fragment ? &out : nullptr, &chars};
     if (fragment) WriteHeader(out, doc, es, ps);
+    SortRangeChain(sel);
+    FirstLineState first;
     uint32_t total = 0;
     for (const Selection* r = sel; r; r = r->lpNextRange)
         total += (r->dwLineA > r->dwLineB ? r->dwLineA - r->dwLineB : r->dwLineB - r->dwLineA) + 1;
@@ -445,6 +460,10 @@ int16_t CopyRangeToGlobal(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
                 if (!l) break;
                 line = *l;
             }
+            if (lo == hi || (n == lo && first.state == 0))
+                first.Take(line);
+            else if (line.bLineState == 1 || line.bLineState == 6)
+                first.seen = true;
             if (lo == hi) {
                 CopyLine(c, line, loColumn, hiColumn, false);
             } else if (n == lo) {
@@ -463,6 +482,9 @@ int16_t CopyRangeToGlobal(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
     }
     if (shown) ProgressEnd(hwnd, es, &progress);
     if (fragment) {
+        if ((first.state == 0 && !first.seen) || !ObjectSelected(es)) first = FirstLineState{2, 0, false};
+        out.frag[12] = first.state;
+        out.frag[16] = first.mark;
         out.frag[4] = static_cast<uint8_t>(c.lines);
         out.frag[5] = static_cast<uint8_t>(c.lines >> 8);
         out.frag[6] = static_cast<uint8_t>(c.lines >> 16);
