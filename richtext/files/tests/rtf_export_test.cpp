@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../../engine/tests/edit_fixture.h"
 #include "../../print/tests/picture_bytes.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/files/rtf_export.h"
 #include "richtext/store/notify.h"
+#include "richtext/store/ruler_block.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -97,6 +99,45 @@ TEST_F(RtfExportTest, AFileExportWritesTheFileAndRefusesABadPath) {
     EXPECT_EQ(SaveRtf(engine_, doc(), es(), heap(), sel(), nullptr, "C:\\NO\\SUCH\\DIR\\OUT.RTF", false,
                       false, nullptr),
               -2);
+}
+
+// Occurrences of a piece of text.
+size_t Count(const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(RtfExportTest, ARulerIsWrittenWhereItChangesWithTheLeftIndentBeforeTheFirstLineIndent) {
+    // A first-line indent in front of the left indent, then a right-aligned tab.
+    const MemHandle ruler = AllocBlock(heap(), kRulerHeadBytes + 3 * kRulerEntryBytes);
+    {
+        auto* r = static_cast<uint8_t*>(LockBlock(heap(), ruler));
+        r[0] = 3;
+        r[1] = 0;
+        const RulerEntry entries[] = {
+            {0, 500, RULER_FIRSTINDENT, 0}, {0, 1000, RULER_LEFTINDENT, 0}, {0, 2000, RULER_RIGHTTAB, 0}};
+        for (unsigned i = 0; i < 3; ++i) *RulerEntryAt(r, i) = entries[i];
+        UnlockBlock(heap(), ruler);
+    }
+    std::vector<uint32_t> lines;
+    for (const char* text : {"one", "two", "three", "four"})
+        lines.push_back(AppendLine(text, {{RK_TEXT, 0}}));
+    for (size_t i : {size_t{0}, size_t{1}, size_t{3}}) {
+        LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(lines[i]), PosOffset(lines[i]));
+        line->mhRuler = ruler;
+        line->fLineFlags |= LF_RULER;
+        UnlockLineRecord(doc(), heap(), PosBlock(lines[i]));
+    }
+    es()->wUnit = 1000;
+    Select(0, 0, 3, 4);
+    const std::string body = Body(GetRtf());
+    // Twice: for the first line, and again after the line without a ruler.
+    EXPECT_EQ(Count(body, "\\li1440"), 2u) << body;
+    EXPECT_EQ(Count(body, "\\fi-720"), 2u) << body;
+    EXPECT_EQ(Count(body, "\\tqr\\tx2880"), 2u) << body;
+    EXPECT_LT(body.find("\\li1440"), body.find("\\fi-720"));
+    EXPECT_LT(body.find("\\fi-720"), body.find("two"));
 }
 
 TEST_F(RtfExportTest, APictureIsWrittenAsAPictureGroup) {
