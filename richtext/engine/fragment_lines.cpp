@@ -331,7 +331,7 @@ HGLOBAL FragmentReader::BitmapData() {
     if (!bits || !FragmentPictures().bitmapToDib || !width || !height || !planes || !bitsPixel) return 0;
     // The stored row stride comes from the clipboard's owner; the bitmap reads rows of its own stride.
     const uint32_t stride = ((static_cast<uint32_t>(width) * bitsPixel + 15) / 16) * 2;
-    if (widthBytes < stride) return 0;
+    if (!planes || !stride || widthBytes < stride) return 0;
     std::vector<uint8_t> packed;
     if (widthBytes != stride) {
         packed.resize(static_cast<size_t>(stride) * height * planes);

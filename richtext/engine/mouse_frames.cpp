@@ -53,13 +53,24 @@ bool FrameButtonDown(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* h
     return true;
 }
 
-void FrameMouseMove(HWND hwnd, EditState* es, POINT pt) {
+bool PrimaryButtonDown() {
+    return GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) < 0;
+}
+
+void FrameMouseMove(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, PageSetup* ps, POINT pt) {
     if (!(es->wOptionFlags & OF_BUTTONDOWN)) {
         es->wFrameHit = static_cast<uint16_t>(HitTestPictureFrame(es, pt, nullptr));
         return;
     }
     if (!FrameHandleHit(es)) return;
     DrawOutline(hwnd, es);
+    if (GetCapture() != hwnd || !PrimaryButtonDown()) {
+        es->wOptionFlags &= ~OF_BUTTONDOWN;
+        es->wFrameHit = 0;
+        if (GetCapture() == hwnd) ReleaseCapture();
+        GetCaretObjectRect(doc, es, heap, ps);
+        return;
+    }
     const int16_t shift = FreeScrollShift(es);
     RECT r = es->rcObjectFrame;
     ShiftVertically(&r, static_cast<int16_t>(-shift));

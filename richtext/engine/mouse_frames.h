@@ -17,11 +17,17 @@ struct PageSetup;
 KW_RTC_API bool FrameButtonDown(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                 PageSetup* ps, win16::POINT pt);
 // A mouse move at the logical point while the frame is shown: without a button the handle under
-// the mouse is noted for the cursor; during a handle drag the outline follows the point.
-KW_RTC_API void FrameMouseMove(win16::HWND hwnd, EditState* es, win16::POINT pt);
+// the mouse is noted for the cursor; during a handle drag the outline follows the point. A drag
+// whose release never reached the window (the button is up, or another window has the capture)
+// is given up and the frame stays as it was.
+KW_RTC_API void FrameMouseMove(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                               PageSetup* ps, win16::POINT pt);
 // The release of a handle drag: the outline goes and the dragged frame is written into the object.
 KW_RTC_API void FrameButtonUp(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                               Selection* sel, PageSetup* ps);
+
+// The primary button, as the hand holds it, whatever the queue says.
+KW_RTC_API bool PrimaryButtonDown();
 
 // The frame hit code is one of the nine handles.
 inline bool FrameHandleHit(const EditState* es) {

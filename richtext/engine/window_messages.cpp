@@ -171,7 +171,13 @@ LRESULT OnMouse(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     const POINT at{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
     const bool store = LineStoreExists(doc, heap);
     if (msg == WM_MOUSEMOVE && store) TrackMouseSelection(hwnd, doc, es, heap, sel, nullptr, wParam, at);
-    if (msg == WM_LBUTTONDOWN && store) LeftButtonDown(hwnd, doc, es, heap, sel, nullptr, at);
+    if (msg == WM_LBUTTONDOWN && store) {
+        // A click that leaves an object of a locked view repaints it whole.
+        const bool lockedObject = es->wCaretObject == RK_OBJECT && (es->wOptionFlags & OF_NOEDITS);
+        LeftButtonDown(hwnd, doc, es, heap, sel, nullptr, at);
+        if (!StillHasBlock(hwnd)) return 0;
+        if (lockedObject) RefreshView(hwnd, es, 1);
+    }
     if (msg == WM_LBUTTONDBLCLK) LeftDoubleClick(hwnd, es, at);
     if (msg != WM_LBUTTONUP) return 0;
     if (es->wOptionFlags & OF_NOTIFY) {

@@ -62,6 +62,24 @@ TEST_F(MovedBand, AShiftMoveInvertsOnlyWhatItCrossed) {
     EXPECT_TRUE(es()->wStateFlags & SF_SELECTION);
 }
 
+TEST_F(MovedBand, AShiftClickInvertsOnlyTheDifference) {
+    kw::test::Input mouse;
+    const int h = LineHeight(Line(Walk().front()));
+    mouse.click(engine_, 20, h / 2);
+    const int clicks[][2] = {{40, 3}, {10, 1}, {70, 1}, {5, 0}};
+    for (const auto& c : clicks) {
+        kw::test::clearJournal(engine_);
+        mouse.hold(VK_SHIFT);
+        mouse.click(engine_, c[0], c[1] * h + h / 2);
+        mouse.hold(VK_SHIFT, false);
+        const auto drawn = kw::test::journal(engine_);
+        EXPECT_TRUE(kw::test::only(drawn, kw::test::JournalOp::Text).empty()) << kw::test::dump(drawn);
+        const auto shown = Pixels();
+        EXPECT_EQ(shown, Repainted()) << c[0] << "," << c[1];
+    }
+    EXPECT_TRUE(es()->wStateFlags & SF_SELECTION);
+}
+
 TEST_F(MovedBand, ADragInvertsOnlyWhatItCrossed) {
     kw::test::Input mouse;
     const int h = LineHeight(Line(Walk().front()));

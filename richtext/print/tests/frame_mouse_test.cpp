@@ -2,6 +2,11 @@
 // a drag of a handle sizes or moves the picture; and a picture inserted over a selection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "../../engine/tests/edit_fixture.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/print/frame_geometry.h"
@@ -52,6 +57,15 @@ protected:
         mouse_.moveTo(engine_, p.x + 1, p.y);
         mouse_.moveTo(engine_, p.x, p.y);
         return static_cast<HCURSOR>(GetClassWord(engine_, GCW_HCURSOR));
+    }
+
+    std::vector<COLORREF> Pixels() {
+        std::vector<COLORREF> out;
+        for (int y = 0; y < es()->rcView.bottom; ++y) {
+            const auto row = Row(y, 0, es()->rcView.right);
+            out.insert(out.end(), row.begin(), row.end());
+        }
+        return out;
     }
 
     kw::test::Input mouse_;
@@ -122,6 +136,27 @@ TEST_F(FrameMouse, ACornerDragRedrawsThePictureAtItsNewSize) {
     EXPECT_TRUE(framed) << kw::test::dump(drawn);
 }
 
+TEST_F(FrameMouse, ADragWhoseReleaseIsLostIsGivenUp) {
+    FramedPicture();
+    const LRESULT size = Send(VXM_GETPICTURESIZE);
+    const POINT corner = HandleCentre(6);
+    mouse_.moveTo(engine_, corner.x, corner.y);
+    mouse_.press();
+    mouse_.moveTo(engine_, corner.x + 20, corner.y + 20);
+    ext::SetAsyncKey(VK_LBUTTON, false); // released over another window that had the capture
+    mouse_.moveTo(engine_, corner.x + 40, corner.y + 40);
+    EXPECT_FALSE(es()->wOptionFlags & OF_BUTTONDOWN);
+    EXPECT_EQ(GetCapture(), HWND{0});
+    EXPECT_TRUE(EqualRect(&es()->rcObjectFrame, &frame_)) << "the frame is the picture's again";
+    UpdateWindow(engine_);
+    const auto shown = Pixels();
+    InvalidateRect(engine_, nullptr, FALSE);
+    UpdateWindow(engine_);
+    EXPECT_EQ(shown, Pixels()) << "the outline is gone";
+    mouse_.release();
+    EXPECT_EQ(Send(VXM_GETPICTURESIZE), size) << "nothing was committed";
+}
+
 TEST_F(FrameMouse, TheCentreHandleMovesThePictureAgainstTheBaseline) {
     FramedPicture();
     const LRESULT size = Send(VXM_GETPICTURESIZE);
@@ -185,6 +220,70 @@ TEST_F(PictureOverSelection, AProtectedSelectionRefusesThePicture) {
     EXPECT_EQ(InsertPicture(), 0);
     EXPECT_EQ(Text(), "abcdef");
     EXPECT_EQ(doc()->lpDibList, nullptr) << "the DIB made for the insertion is freed";
+}
+
+TEST_F(PictureOverSelection, TheInsertionReportsTheScrollPosition) {
+    Type("one");
+    Key(VK_RETURN);
+    Type("two");
+    es()->fReportVScroll = 1;
+    parent().answer(VXN_QUERYVSCROLLPOS, 0);
+    parent().clear();
+    ASSERT_EQ(InsertPicture(), 1);
+    const auto codes = Codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), VXN_QUERYVSCROLLPOS), codes.end());
+    const auto reported = parent().notifications(VXN_VSCROLLPOS);
+    ASSERT_FALSE(reported.empty()) << "the parent's bar stood elsewhere";
+}
+
+// Walks the memory left for an insertion from none upwards. A reformat that runs out of memory
+// leaves the picture in the text and is reported; the insertion still answers 1, so the caller
+// does not free what the document now owns.
+TEST_F(PictureOverSelection, AReformatOutOfMemoryKeepsThePictureAndIsReported) {
+    int reported = 0, laidOut = 0;
+    for (uint32_t freed = 0; freed < 40; freed += 2) {
+        const HWND e = Create(0, kEngineId + 1); // one at a time beside the fixture's
+        ASSERT_NE(e, 0);
+        {
+            BlockView b(e);
+            EditState& es = b.es();
+            for (int i = 0; i < 12; ++i)
+                for (char c : std::string("aaaa bbbb cccc dddd eeee ffff ")) SendMessage(e, WM_CHAR, c, 0);
+            SendMessage(e, VXM_CARETTOSTART, 0, 0);
+            const uint32_t lines = es.dwLineCount;
+            // No new heap segment and no swapping: the heap holds what it has.
+            ext::FaultSpec segments;
+            segments.andAfter = true;
+            const uint32_t segment = es.lpHeap->wSegSize;
+            segments.predicate = [segment](const ext::FaultContext& c) { return c.size == segment; };
+            ext::ArmFault(ext::FaultPoint::GlobalAlloc, segments);
+            ext::FaultSpec writes;
+            writes.andAfter = true;
+            ext::ArmFault(ext::FaultPoint::FileWrite, writes);
+            std::vector<MemHandle> held;
+            while (MemHandle h = AllocBlock(es.lpHeap, 8)) held.push_back(h);
+            for (uint32_t i = 0; i < freed && i < held.size(); ++i)
+                FreeBlock(es.lpHeap, std::exchange(held[i], 0));
+            parent().clear();
+            HBITMAP bitmap = CreateBitmap(400, 10, 1, 1, nullptr);
+            const LRESULT r = SendMessage(e, VXM_INSERTBITMAP, bitmap, 0);
+            ext::DisarmAllFaults();
+            DeleteObject(bitmap);
+            for (MemHandle h : held)
+                if (h) FreeBlock(es.lpHeap, h);
+            const bool oom = !parent().notifications(VXN_OUTOFMEMORY).empty();
+            const bool picture = SendMessage(e, VXM_GETPICTURESIZING, 0, 0) == 1;
+            EXPECT_EQ(picture, r == 1) << freed;
+            if (r == 1 && es.dwLineCount == lines) {
+                EXPECT_TRUE(oom) << freed << ": the text after the picture was not laid out again";
+                ++reported;
+            }
+            if (r == 1 && es.dwLineCount > lines) ++laidOut;
+        }
+        DestroyWindow(e);
+    }
+    EXPECT_GT(reported, 0);
+    EXPECT_GT(laidOut, 0);
 }
 
 } // namespace
