@@ -25,18 +25,10 @@ protected:
         Send(VXM_CARETTOSTART);
         UpdateWindow(engine_);
     }
-    std::vector<COLORREF> Pixels() {
-        std::vector<COLORREF> out;
-        for (int y = 0; y < es()->rcView.bottom; ++y) {
-            const auto row = Row(y, 0, es()->rcView.right);
-            out.insert(out.end(), row.begin(), row.end());
-        }
-        return out;
-    }
     std::vector<COLORREF> Repainted() {
         InvalidateRect(engine_, nullptr, FALSE);
         UpdateWindow(engine_);
-        return Pixels();
+        return ViewPixels();
     }
 };
 
@@ -56,7 +48,7 @@ TEST_F(MovedBand, AShiftMoveInvertsOnlyWhatItCrossed) {
         EXPECT_TRUE(kw::test::only(drawn, kw::test::JournalOp::Text).empty())
             << "step " << step << ": the move repainted text\n"
             << kw::test::dump(drawn);
-        const auto shown = Pixels();
+        const auto shown = ViewPixels();
         EXPECT_EQ(shown, Repainted()) << "step " << step;
     }
     EXPECT_TRUE(es()->wStateFlags & SF_SELECTION);
@@ -74,7 +66,7 @@ TEST_F(MovedBand, AShiftClickInvertsOnlyTheDifference) {
         mouse.hold(VK_SHIFT, false);
         const auto drawn = kw::test::journal(engine_);
         EXPECT_TRUE(kw::test::only(drawn, kw::test::JournalOp::Text).empty()) << kw::test::dump(drawn);
-        const auto shown = Pixels();
+        const auto shown = ViewPixels();
         EXPECT_EQ(shown, Repainted()) << c[0] << "," << c[1];
     }
     EXPECT_TRUE(es()->wStateFlags & SF_SELECTION);
@@ -97,7 +89,7 @@ TEST_F(MovedBand, ADragInvertsOnlyWhatItCrossed) {
             ++step;
             EXPECT_TRUE(kw::test::only(kw::test::journal(engine_), kw::test::JournalOp::Text).empty())
                 << "point " << i - 1 << " repainted text";
-            const auto shown = Pixels();
+            const auto shown = ViewPixels();
             EXPECT_EQ(shown, Repainted()) << "after point " << i - 1;
         }
         kw::test::clearJournal(engine_);

@@ -59,15 +59,6 @@ protected:
         return static_cast<HCURSOR>(GetClassWord(engine_, GCW_HCURSOR));
     }
 
-    std::vector<COLORREF> Pixels() {
-        std::vector<COLORREF> out;
-        for (int y = 0; y < es()->rcView.bottom; ++y) {
-            const auto row = Row(y, 0, es()->rcView.right);
-            out.insert(out.end(), row.begin(), row.end());
-        }
-        return out;
-    }
-
     kw::test::Input mouse_;
     RECT frame_{};
 };
@@ -149,10 +140,10 @@ TEST_F(FrameMouse, ADragWhoseReleaseIsLostIsGivenUp) {
     EXPECT_EQ(GetCapture(), HWND{0});
     EXPECT_TRUE(EqualRect(&es()->rcObjectFrame, &frame_)) << "the frame is the picture's again";
     UpdateWindow(engine_);
-    const auto shown = Pixels();
+    const auto shown = ViewPixels();
     InvalidateRect(engine_, nullptr, FALSE);
     UpdateWindow(engine_);
-    EXPECT_EQ(shown, Pixels()) << "the outline is gone";
+    EXPECT_EQ(shown, ViewPixels()) << "the outline is gone";
     mouse_.release();
     EXPECT_EQ(Send(VXM_GETPICTURESIZE), size) << "nothing was committed";
 }
