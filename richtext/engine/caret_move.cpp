@@ -1,14 +1,17 @@
 #include "richtext/engine/caret_move.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "richtext/engine/fields.h"
 #include "richtext/engine/line_copy.h"
+#include "richtext/engine/scrolling.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/caret_place.h"
 #include "richtext/store/line_measure.h"
+#include "richtext/store/line_paint.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 #include "richtext/store/store_cursor.h"
@@ -52,6 +55,7 @@ struct MoveFrame {
     bool hadSelection;
     uint32_t oldScrollX;
     uint32_t oldLine;
+    bool scrolled = false; // the view already moved to show the caret line, with its selection
 };
 
 MoveFrame BeginMove(const FitContext& w, CaretSnapshot* snapshot) {
@@ -96,7 +100,8 @@ void EndMove(const FitContext& w, const MoveFrame& f, const CaretSnapshot* snaps
         repaint = true;
     }
     ScrollCaretXIntoView(es);
-    if (f.shift) {
+    if (f.scrolled) {
+    } else if (f.shift) {
         w.sel->wColumnB = es->wCaretColumn;
         w.sel->dwLineB = es->dwCaretLine;
         InvertMovedBand(w, snapshot, 5);
@@ -122,6 +127,30 @@ void EndMove(const FitContext& w, const MoveFrame& f, const CaretSnapshot* snaps
 void MoveTopBy(EditState* es, int32_t delta) {
     es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + delta);
     es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - delta);
+}
+
+// After a step to the next or previous line that left the window, the window's pixels move to
+// bring the line in, unless the horizontal offset has to change as well (EndMove then repaints).
+// True when it scrolled; the frame then says so.
+bool ScrollLineIn(const FitContext& w, MoveFrame* f, CaretSnapshot* snapshot, int16_t oldTop,
+                  int32_t leftHeight, bool down) {
+    EditState* es = w.es;
+    if (!(es->wStateFlags & SF_DRAWING) || (es->wOptionFlags & OF_FREESCROLL)) return false;
+    const uint32_t pos = CaretLinePos(es);
+    const LineCopy line = ReadLineCopy(w, pos);
+    if (!line.ok) return false;
+    const int32_t h = LineHeight(line.rec);
+    const bool outside = down ? oldTop + leftHeight + h > es->rcView.bottom : oldTop < h;
+    if (!outside || h > es->rcView.bottom) return false;
+    es->dwCaretX = static_cast<uint32_t>(XOf(w, pos, line.rec, es->wCaretColumn));
+    if (!ScrollCaretXIntoView(es)) return false;
+    MoveTopBy(es, oldTop - es->wCaretLineTop);
+    if (down)
+        ScrollCaretLineDown(w, snapshot, static_cast<int16_t>(leftHeight), static_cast<int16_t>(h), f->shift);
+    else
+        ScrollCaretLineUp(w, snapshot, static_cast<int16_t>(h), f->shift);
+    f->scrolled = true;
+    return true;
 }
 
 // Goes to the end of the previous visible line; false on the first line.
@@ -159,7 +188,8 @@ CaretSnapshot TakeCaretSnapshot(const EditState* es) {
 int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
     if (!CommitPendingEdit(w)) return 0;
     EditState* es = w.es;
-    const MoveFrame f = BeginMove(w, snapshot);
+    MoveFrame f = BeginMove(w, snapshot);
+    bool shown = false;
     const LineCopy line = ReadLineCopy(w, CaretLinePos(es));
     const uint16_t col = es->wCaretColumn;
     if (!line.ok) {
@@ -196,7 +226,8 @@ int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
     } else if (es->wCaretObject >= RK_LINE && !f.shift) {
         // A plain Left on an object only drops its selection.
     } else if (col == 0) {
-        ToPreviousLine(w);
+        const int16_t oldTop = es->wCaretLineTop;
+        if (ToPreviousLine(w)) shown = ScrollLineIn(w, &f, snapshot, oldTop, LineHeight(line.rec), false);
     } else if (col > line.rec.UsedLen) {
         es->wCaretColumn = static_cast<uint16_t>(col - (es->bCaretStep ? es->bCaretStep : 1) > 0
                                                      ? col - (es->bCaretStep ? es->bCaretStep : 1)
@@ -210,6 +241,7 @@ int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
         if (es->wCaretColumn == 0 && !marker && IsLineObjectOnly(w.doc, w.heap, &line.rec))
             es->wCaretColumn = col;
     }
+    if (shown && w.hwnd && !StillHasBlock(w.hwnd)) return 0;
     EndMove(w, f, snapshot);
     return 1;
 }
@@ -237,7 +269,7 @@ bool FieldShown(const FitContext& w, const LineRecord& line, uint16_t column) {
 int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
     if (!CommitPendingEdit(w)) return 0;
     EditState* es = w.es;
-    const MoveFrame f = BeginMove(w, snapshot);
+    MoveFrame f = BeginMove(w, snapshot);
     const uint32_t pos = CaretLinePos(es);
     const LineCopy line = ReadLineCopy(w, pos);
     const uint16_t col = es->wCaretColumn;
@@ -271,6 +303,7 @@ int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
     es->wCaretColumn = next;
     // Past the end a plain Right stays in the free space; Shift, Ctrl and a wrapped line go on.
     const bool wrapped = (es->wViewFlags & VF_WRAP) && (line.rec.fLineFlags & LF_SOFTEND);
+    const int16_t oldTop = es->wCaretLineTop;
     if (next > used && (f.shift || f.ctrl || wrapped) && ToNextLine(w) && f.ctrl) {
         for (;;) {
             const LineCopy cur = ReadLineCopy(w, CaretLinePos(es));
@@ -282,6 +315,9 @@ int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
             }
         }
     }
+    if (es->dwCaretLine == f.oldLine + 1 &&
+        ScrollLineIn(w, &f, snapshot, oldTop, LineHeight(line.rec), true) && w.hwnd && !StillHasBlock(w.hwnd))
+        return 0;
     EndMove(w, f, snapshot);
     return 1;
 }
@@ -352,14 +388,13 @@ int16_t VerticalMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
     es->wCaretColumn = column;
     es->wCaretObject = 0;
     const int32_t oldHeight = LineHeight(old.rec), newHeight = LineHeight(line.rec);
-    if (down) {
-        if (es->wCaretLineTop + oldHeight + newHeight > es->rcView.bottom) result = 0;
-        MoveTopBy(es, oldHeight);
-    } else {
-        if (es->wCaretLineTop < newHeight) result = 0;
-        MoveTopBy(es, -newHeight);
-    }
-    EndMove(w, f, snapshot);
+    const int16_t oldTop = es->wCaretLineTop;
+    if (down ? oldTop + oldHeight + newHeight > es->rcView.bottom : oldTop < newHeight) result = 0;
+    MoveTopBy(es, down ? oldHeight : -newHeight);
+    MoveFrame shown = f;
+    if (ScrollLineIn(w, &shown, snapshot, oldTop, oldHeight, down) && w.hwnd && !StillHasBlock(w.hwnd))
+        return 0;
+    EndMove(w, shown, snapshot);
     // The goal x stays for the next line step; the caret x follows the column reached.
     return result;
 }
@@ -376,16 +411,36 @@ int16_t PageMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
     int16_t overshoot = 0, pageEnds = 0;
     int32_t lines = 0;
     const int16_t height = static_cast<int16_t>(es->rcView.bottom);
-    StepLinesByHeight(w.doc, es, w.heap, down ? height : static_cast<int16_t>(-height), &b, &o, &overshoot,
-                      &lines, &pageEnds, f.shift ? 1 : 0);
+    int32_t distance = down ? height : -height;
+    const bool free = (es->wOptionFlags & OF_FREESCROLL) != 0;
+    if (free) {
+        // The page is counted from the view's own top line; the caret keeps its row in the window.
+        es->wCaretLineBlock = es->wViewTopBlock;
+        es->wCaretLineOffset = es->wViewTopOffset;
+        es->dwCaretLine = es->dwViewTopLine;
+        distance += es->wCaretLineTop + es->wViewTopY;
+    }
+    StepLinesByHeight(w.doc, es, w.heap, static_cast<int16_t>(std::clamp<int32_t>(distance, -32768, 32767)),
+                      &b, &o, &overshoot, &lines, &pageEnds, f.shift ? 1 : 0);
     es->wCaretLineBlock = b;
     es->wCaretLineOffset = o;
     const uint32_t steps = static_cast<uint32_t>(lines < 0 ? -lines : lines);
     const uint32_t ends = static_cast<uint32_t>(pageEnds < 0 ? -pageEnds : pageEnds);
     es->dwCaretLine =
-        down ? es->dwCaretLine + steps : (es->dwCaretLine > steps ? es->dwCaretLine - steps : 0);
-    es->wPage = static_cast<uint16_t>(down ? es->wPage + ends : (es->wPage > ends ? es->wPage - ends : 0));
+        lines >= 0 ? es->dwCaretLine + steps : (es->dwCaretLine > steps ? es->dwCaretLine - steps : 0);
+    es->wPage =
+        static_cast<uint16_t>(pageEnds >= 0 ? es->wPage + ends : (es->wPage > ends ? es->wPage - ends : 0));
     es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) + (down ? height : -height));
+    if (free) {
+        // Near the document's start the caret's row moves up to where its line now lies.
+        uint16_t tb = 0, to = 0;
+        int16_t over = 0, ends2 = 0;
+        int32_t up = 0;
+        StepLinesByHeight(w.doc, es, w.heap, static_cast<int16_t>(-es->wCaretLineTop), &tb, &to, &over, &up,
+                          &ends2, 0);
+        if (over < 0) MoveTopBy(es, over);
+        RememberViewTop(w.doc, es, w.heap);
+    }
     const uint32_t pos = CaretLinePos(es);
     const LineCopy line = ReadLineCopy(w, pos);
     int32_t x = 0;
@@ -427,6 +482,13 @@ int16_t CaretHome(const FitContext& w, CaretSnapshot* snapshot, bool ctrl) {
     if (ctrl) {
         CaretToDocumentStart(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), 1);
         es->wCaretLineTop = 0;
+        const LineCopy first = ReadLineCopy(w, CaretLinePos(es));
+        if (first.ok && !LineShown(es, &first.rec) && StepVisible(w, true) &&
+            (es->wOptionFlags & OF_FREESCROLL)) {
+            es->wViewTopBlock = es->wCaretLineBlock;
+            es->wViewTopOffset = es->wCaretLineOffset;
+            es->dwViewTopLine = es->dwCaretLine;
+        }
         if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);
     } else {
         const LineCopy line = ReadLineCopy(w, CaretLinePos(es));

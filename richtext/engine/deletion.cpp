@@ -8,6 +8,7 @@
 #include "richtext/engine/field_joins.h"
 #include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/room_startup.h"
+#include "richtext/engine/scrolling.h"
 #include "richtext/engine/undo_records.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
@@ -18,6 +19,7 @@
 #include "richtext/store/line_store.h"
 #include "richtext/store/memory_manager.h"
 #include "richtext/store/notify.h"
+#include "richtext/store/notify_helpers.h"
 #include "richtext/store/store_cursor.h"
 #include "richtext/store/utilities.h"
 #include "richtext/store/view_links.h"
@@ -217,7 +219,15 @@ void Record(const Work& w, int16_t fUndo, UndoRecord* record) {
         delete record;
 }
 
-int16_t Finish(const Work& w, uint32_t oldCount, uint32_t oldLine) {
+int32_t CaretLineHeight(const Work& w) {
+    LockedLine line(w, CaretPos(w.es));
+    return line ? static_cast<int32_t>(LineHeight(*line.get())) : -1;
+}
+
+// oldHeight is the caret line's height before the deletion, -1 when the whole view must be
+// repainted; after a join the lines below the caret line are repainted too.
+int16_t Finish(const Work& w, uint32_t oldCount, uint32_t oldLine, int32_t oldHeight = -1,
+               bool joined = false) {
     EditState* es = w.es;
     int16_t repainted = 0;
     if (es->wViewFlags & VF_WRAP) {
@@ -225,15 +235,27 @@ int16_t Finish(const Work& w, uint32_t oldCount, uint32_t oldLine) {
         if (repainted == -1) return 0;
     }
     if (!StillHasBlock(w.hwnd)) return 1;
-    if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);
+    const bool drawing = es->wStateFlags & SF_DRAWING;
     if (!repainted) {
+        const bool editor = (es->wStateFlags & SF_HOSTSTYLE) &&
+                            ((es->wOptionFlags & OF_NOFITONDELETE) || (es->wMiscFlags & MF_FITPARENT));
+        if (drawing && !editor && oldHeight >= 0 && CaretLineHeight(w) == oldHeight)
+            ScrollAndRepaint(w.hwnd, nullptr, w.doc, es, w.heap, w.sel, w.ps, CaretPos(es),
+                             CaretLineWindowY(es), 0, es->dwCaretLine, joined ? kRepaintFrom : kRepaintLine);
+        else if (drawing)
+            RefreshView(w.hwnd, es, 0);
+        if (!StillHasBlock(w.hwnd)) return 1;
         if ((es->wStateFlags & SF_HOSTSTYLE) && (es->wOptionFlags & OF_NOFITONDELETE))
             FieldEditorFitHeight(w.hwnd, w.doc, es, w.heap);
         else
             FieldEditorFitAfterEdit(w.hwnd, w.doc, es, w.heap, w.ps);
+    } else if (drawing && oldHeight < 0) {
+        RefreshView(w.hwnd, es, 0);
     }
-    if ((es->dwCaretLine != oldLine || es->dwLineCount != oldCount) && View().updateVScrollBar)
-        View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
+    if (es->dwCaretLine != oldLine || es->dwLineCount != oldCount) {
+        if (joined) NoOpHook3(0, 0, 0);
+        if (View().updateVScrollBar) View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
+    }
     return 1;
 }
 
@@ -255,6 +277,7 @@ int16_t FinishFieldJoin(const Work& w, FieldJoin join, int16_t fUndo, uint32_t o
 int16_t ObjectAtCaret(const Work& w, int16_t fUndo, int16_t fAdvanceCaret) {
     EditState* es = w.es;
     const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
+    const int32_t oldHeight = CaretLineHeight(w);
     {
         LockedLine line(w, CaretPos(es));
         if (!line) return 0;
@@ -283,7 +306,7 @@ int16_t ObjectAtCaret(const Work& w, int16_t fUndo, int16_t fAdvanceCaret) {
         }
     }
     CaretXAndContext(w);
-    return Finish(w, oldCount, oldLine);
+    return Finish(w, oldCount, oldLine, oldHeight);
 }
 
 // Delete and Backspace on a picture: plain keys cut it to the clipboard unless the option swaps
@@ -308,9 +331,10 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
                       PageSetup* ps, int16_t fUndo) {
     const Work w{hwnd, doc, es, heap, sel, ps};
     const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
+    const int32_t oldHeight = CaretLineHeight(w);
     const bool insert = es->wViewFlags & VF_INSERT;
     const uint32_t caretPos = CaretPos(es);
-    bool picture = false, fieldEnd = false;
+    bool picture = false, joined = false, fieldEnd = false;
     {
         LockedLine line(w, caretPos);
         if (!line) return 0;
@@ -350,22 +374,24 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             if (!JoinIntoLower(w, line.get(), next.get(), nextPos, fill)) return 0;
             es->wCaretLineBlock = PosBlock(nextPos);
             es->wCaretLineOffset = PosOffset(nextPos);
+            joined = true;
         }
     }
     if (picture) return CutPictureAtCaret(w, fUndo);
     if (fieldEnd)
         return FinishFieldJoin(w, JoinFieldFromNextLine(hwnd, doc, es, heap), fUndo, oldCount, oldLine);
     CaretXAndContext(w);
-    return Finish(w, oldCount, oldLine);
+    return Finish(w, oldCount, oldLine, oldHeight, joined);
 }
 
 int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                        PageSetup* ps, int16_t fUndo) {
     const Work w{hwnd, doc, es, heap, sel, ps};
     const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
+    int32_t oldHeight = CaretLineHeight(w);
     const bool insert = es->wViewFlags & VF_INSERT;
     const uint32_t caretPos = CaretPos(es);
-    bool picture = false, fieldBegin = false;
+    bool picture = false, joined = false, fieldBegin = false;
     {
         LockedLine line(w, caretPos);
         if (!line) return 0;
@@ -388,7 +414,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
             --es->wCaretColumn;
             if (LockedFontEntry entry(FontTableOf(doc), es->wCaretFont); entry)
                 es->dwCaretX -= entry->ScreenHalf.awWidths[uint8_t{' '}];
-            return Finish(w, oldCount, oldLine);
+            return Finish(w, oldCount, oldLine, oldHeight);
         }
         if (column > 0) {
             const uint8_t b = ByteAt(w, line.get(), static_cast<uint16_t>(column - 1));
@@ -412,6 +438,8 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
             LockedLine above(w, abovePos);
             if (!above) return 0;
             const int16_t aboveHeight = static_cast<int16_t>(LineHeight(*above.get()));
+            // A line above the window comes in with the whole view.
+            if (!insert || es->wCaretLineTop < aboveHeight) oldHeight = -1;
             if (!insert) {
                 es->wCaretColumn = above->UsedLen;
                 --es->dwCaretLine;
@@ -438,6 +466,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                 es->wCaretColumn = above->UsedLen;
                 Record(w, fUndo, new UndoJoinLines(1, 0));
                 if (!JoinIntoLower(w, above.get(), line.get(), caretPos, 0)) return 0;
+                joined = true;
                 --es->dwCaretLine;
                 es->wCaretLineTop = static_cast<int16_t>(
                     es->wCaretLineTop > aboveHeight ? es->wCaretLineTop - aboveHeight : 0);
@@ -447,7 +476,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     if (fieldBegin)
         return FinishFieldJoin(w, JoinFieldIntoLineAbove(hwnd, doc, es, heap), fUndo, oldCount, oldLine);
     CaretXAndContext(w);
-    return Finish(w, oldCount, oldLine);
+    return Finish(w, oldCount, oldLine, oldHeight, joined);
 }
 
 namespace {

@@ -224,8 +224,11 @@ FieldJoin JoinFieldFromNextLine(HWND hwnd, DocContext* doc, EditState* es, Memor
     MarkDocumentModified(hwnd, es);
     if (!StillHasBlock(hwnd)) return FieldJoin::Refused;
     const uint16_t column = es->wCaretColumn;
+    // The ruler and paragraph-data bits speak for the line's own handles, so they stay its own.
+    constexpr uint16_t kOwnHandles = LF_RULER | LF_PARADATA;
     if (column == begin + 1)
-        line->fLineFlags = next->fLineFlags;
+        line->fLineFlags =
+            static_cast<uint16_t>((next->fLineFlags & ~kOwnHandles) | (line->fLineFlags & kOwnHandles));
     else if (next->fLineFlags & LF_HARDEND)
         line->fLineFlags = static_cast<uint16_t>((line->fLineFlags | LF_HARDEND) & ~LF_SOFTEND);
     const uint16_t end = Find(text, kEnd, begin + 1u, limit);

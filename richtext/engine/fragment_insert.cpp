@@ -1,6 +1,7 @@
 #include "richtext/engine/fragment_insert.h"
 
 #include <cstring>
+#include <optional>
 
 #include "richtext/engine/fields.h"
 #include "richtext/engine/fragment_reader.h"
@@ -106,7 +107,7 @@ void DropPageEnd(EditState* es, LineRecord* line) {
 
 // The lines of the fragment at the caret; the Selection gets the inserted range. 1, or 0 on a
 // failure, which leaves what went in so far.
-int16_t InsertLines(FragmentReader& r, const CaretMark& at, uint32_t* headPos) {
+int16_t InsertLines(FragmentReader& r, const CaretMark& at, uint32_t* headPos, bool* broke) {
     const FitContext& w = r.w;
     EditState* es = w.es;
     Selection* sel = w.sel;
@@ -118,6 +119,7 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, uint32_t* headPos) {
             if (!BreakAtCaret(w)) return 0;
             caretPos = PrevLine(w, CaretLinePos(es));
             es->wCaretColumn = at.column;
+            *broke = true;
         }
         *headPos = caretPos;
         if (!InsertInto(r, caretPos, true, 2)) return 0;
@@ -496,17 +498,28 @@ int16_t InsertFragment(const FitContext& w, const uint8_t* fragment, uint32_t fr
     FragmentReader r{w, {fragment, fragSize}, {text, textLength}};
     if (!r.Begin()) return 0;
     if (r.lines == 0) return 1;
+    std::optional<WaitCursor> wait;
+    if (!(es->wStateFlags & SF_HOSTSTYLE)) wait.emplace();
     const CaretMark at(es);
     ParagraphSnapshot before;
     if (fUndo) before = TakeParagraphSnapshot(w);
     const uint16_t drawing = es->wStateFlags & SF_DRAWING;
     es->wStateFlags &= static_cast<uint16_t>(~SF_DRAWING);
     uint32_t headPos = CaretLinePos(es);
-    const int16_t ok = InsertLines(r, at, &headPos);
+    bool broke = false;
+    const int16_t ok = InsertLines(r, at, &headPos, &broke);
     at.Restore(es, headPos);
     es->wStateFlags |= drawing;
     if (!ok) return 0;
-    if (fUndo && w.sel) RecordFragmentInsert(w, *w.sel, std::move(before));
+    if (fUndo && w.sel) {
+        // The break a long line needed goes with the text.
+        Selection range = *w.sel;
+        if (broke) {
+            range.dwLineA = at.line + 1;
+            range.wColumnA = 0;
+        }
+        RecordFragmentInsert(w, range, std::move(before));
+    }
     int16_t laidOut = 0;
     if (es->wViewFlags & VF_WRAP) {
         laidOut = ReformatRange(w.hwnd, w.doc, es, w.heap, w.sel, w.ps);

@@ -328,10 +328,10 @@ HGLOBAL FragmentReader::BitmapData() {
     const uint8_t planes = bm[8], bitsPixel = bm[9];
     const uint64_t n = static_cast<uint64_t>(widthBytes) * height * planes;
     const uint8_t* bits = frag.Take(n);
-    if (!bits || !FragmentPictures().bitmapToDib || !width || !height) return 0;
+    if (!bits || !FragmentPictures().bitmapToDib || !width || !height || !planes || !bitsPixel) return 0;
     // The stored row stride comes from the clipboard's owner; the bitmap reads rows of its own stride.
     const uint32_t stride = ((static_cast<uint32_t>(width) * bitsPixel + 15) / 16) * 2;
-    if (widthBytes < stride) return 0;
+    if (!planes || !stride || widthBytes < stride) return 0;
     std::vector<uint8_t> packed;
     if (widthBytes != stride) {
         packed.resize(static_cast<size_t>(stride) * height * planes);

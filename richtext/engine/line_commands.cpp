@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "richtext/engine/engine_messages.h"
+#include "richtext/engine/scrolling.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/edit_record.h"
@@ -181,7 +182,9 @@ int16_t TogglePageEnd(HWND hwnd, EngineBlock* b) {
     UnlockLineRecord(&b->doc, &b->heap, PosBlock(pos));
     es->wStateFlags |= SF_HEIGHTCHANGED;
     MarkRelayoutFrom(es, es->dwCaretLine, es->wPage, es->wCaretLineBlock, es->wCaretLineOffset);
-    RefreshView(hwnd, es, 0);
+    ScrollAndRepaint(hwnd, nullptr, &b->doc, es, &b->heap, &b->selection, nullptr, pos, CaretLineWindowY(es),
+                     0, es->dwCaretLine, kRepaintFrom);
+    if (!StillHasBlock(hwnd)) return now;
     PlaceCaret(hwnd, &b->doc, es, &b->heap);
     DrawStatusNumbers(hwnd, es);
     NoOpHook3(0, 0, 0);

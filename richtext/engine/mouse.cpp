@@ -76,11 +76,46 @@ void CaretToLineX(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
     UnlockLineRecord(doc, heap, b);
 }
 
+void SecondEndToCaret(EditState* es, Selection* sel) {
+    sel->wColumnB = es->wCaretColumn;
+    sel->dwLineB = es->dwCaretLine;
+}
+
+// A drag held left or right of the window moves the view a step that way while there is text
+// beyond the edge.
+void DragPastEdge(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                  PageSetup* ps, bool right) {
+    const int32_t width = es->rcView.right;
+    if (!right && (es->wCaretColumn == 0 || es->dwScrollX == 0)) return;
+    CaretToLineX(hwnd, doc, es, heap, sel, ps, true, right ? width : 0);
+    SecondEndToCaret(es, sel);
+    if (right) {
+        const LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset);
+        if (!line) return;
+        const bool last = es->wCaretLineBlock == 0 && es->wCaretLineOffset == 0;
+        const uint16_t end = last && line->UsedLen ? static_cast<uint16_t>(line->UsedLen - 1) : line->UsedLen;
+        UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+        if (es->wCaretColumn >= end) return;
+    }
+    const uint32_t old = es->dwScrollX;
+    const auto cx = static_cast<int32_t>(es->dwCaretX);
+    const int32_t least = right ? cx - width : -cx;
+    ScrollViewBy(hwnd, nullptr, doc, es, heap, es->wCaretLineTop, right ? 2 : 3,
+                 static_cast<int16_t>(least > 0 ? least : 0), 0);
+    if (!StillHasBlock(hwnd)) return;
+    es->dwCaretX = static_cast<uint32_t>(cx - static_cast<int32_t>(es->dwScrollX - old));
+    UpdateHScrollBar(hwnd, es);
+}
+
 // The caret to the character under the point. While dragging, a point below or above the window
 // brings one more line into view per call.
 void CaretToPoint(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps, bool drag, POINT pt) {
     const int32_t height = es->rcView.bottom;
+    if (drag && (es->wStateFlags & SF_DRAWING) && (pt.x < 0 || pt.x > es->rcView.right)) {
+        DragPastEdge(hwnd, doc, es, heap, sel, ps, pt.x > 0);
+        if (!StillHasBlock(hwnd)) return;
+    }
     int32_t x = pt.x, y = pt.y;
     if (x < 0) x = 0;
     if (x > es->rcView.right) x = es->rcView.right;
@@ -106,6 +141,21 @@ void CaretToPoint(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
         int32_t reachedTop = down ? top + sum - h : top - sum;
         int32_t moved = down ? reachedTop + h - height : -reachedTop;
         if (moved < 0) moved = 0;
+        if (moved && lines && (down || moved == h) && h <= height && (es->wStateFlags & SF_DRAWING)) {
+            // The window's pixels move and only the line brought in is painted.
+            es->wCaretLineBlock = b;
+            es->wCaretLineOffset = o;
+            es->dwCaretLine = static_cast<uint32_t>(static_cast<int64_t>(es->dwCaretLine) + lines);
+            es->wPage = static_cast<uint16_t>(es->wPage + pageEnds);
+            lines = 0;
+            es->wCaretLineTop = static_cast<int16_t>(down ? reachedTop - h : 0);
+            Int64AddLong(&es->qwViewOrigin, -(es->wCaretLineTop - top), &es->qwViewOrigin);
+            ScrollViewBy(hwnd, nullptr, doc, es, heap, es->wCaretLineTop, down ? 4 : 5, 0,
+                         static_cast<int16_t>(h));
+            if (!StillHasBlock(hwnd)) return;
+            CaretToLineX(hwnd, doc, es, heap, sel, ps, drag, x);
+            return;
+        }
         if (moved) {
             reachedTop = down ? reachedTop - moved : 0;
             es->qwViewY = MakeInt64(Int64Value(es->qwViewY) + (down ? moved : -moved));
@@ -138,11 +188,6 @@ void CaretToPoint(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
     CaretToLineX(hwnd, doc, es, heap, sel, ps, drag, x);
     es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - (es->wCaretLineTop - top));
     if (scrolled && (es->wStateFlags & SF_DRAWING)) RefreshView(hwnd, es, 0);
-}
-
-void SecondEndToCaret(EditState* es, Selection* sel) {
-    sel->wColumnB = es->wCaretColumn;
-    sel->dwLineB = es->dwCaretLine;
 }
 
 // The caret to the point, the second end after it, and only the band between the two places

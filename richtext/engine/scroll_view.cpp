@@ -1,11 +1,13 @@
 #include <algorithm>
 
+#include "richtext/engine/caret_move.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/field_editor.h"
 #include "richtext/engine/scrolling.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/notify.h"
+#include "richtext/store/notify_helpers.h"
 #include "richtext/store/utilities.h"
 #include "richtext/store/view_draw.h"
 
@@ -133,6 +135,63 @@ void ScrollViewBy(HWND hwnd, const RECT* rect, DocContext* doc, EditState* es, M
     InvalidateDocRect(hwnd, es, &uncovered, 0);
     if (es->wStateFlags & SF_FIELDEDITOR) FieldEditorMoveBy(es, 0, dy);
     if (!(es->wMiscFlags & MF_OBJECTFRAME)) ShowCaret(hwnd);
+}
+
+} // namespace kw::rtc
+
+namespace kw::rtc {
+
+namespace {
+
+void MoveCaretTop(EditState* es, int32_t top) {
+    Int64AddLong(&es->qwViewOrigin, -(top - es->wCaretLineTop), &es->qwViewOrigin);
+    es->wCaretLineTop = static_cast<int16_t>(top);
+}
+
+void DropSelection(const FitContext& w) {
+    w.es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
+    SetSelectionActive(w.es, w.sel, 0);
+    RefreshView(w.hwnd, w.es, 0);
+    NoOpHook3(0, 0, 0);
+}
+
+void CaretIsSecondEnd(const FitContext& w) {
+    w.sel->wColumnB = w.es->wCaretColumn;
+    w.sel->dwLineB = w.es->dwCaretLine;
+}
+
+} // namespace
+
+void ScrollCaretLineDown(const FitContext& w, CaretSnapshot* snapshot, int16_t E, int16_t G, bool shift) {
+    EditState* es = w.es;
+    if (!shift && (es->wStateFlags & SF_SELECTION)) {
+        const int32_t top = E < G ? es->rcView.bottom - G : es->wCaretLineTop + E - G;
+        MoveCaretTop(es, std::max<int32_t>(top, 0));
+        DropSelection(w);
+        return;
+    }
+    ScrollViewBy(w.hwnd, nullptr, w.doc, es, w.heap, es->wCaretLineTop, 4, 0, E);
+    // The band is shown by repainting, so it follows the move rather than preceding it.
+    if (shift && StillHasBlock(w.hwnd)) {
+        CaretIsSecondEnd(w);
+        snapshot->wLineTop = static_cast<int16_t>(es->wCaretLineTop - E);
+        InvertMovedBand(w, snapshot, 0);
+    }
+}
+
+void ScrollCaretLineUp(const FitContext& w, CaretSnapshot* snapshot, int16_t G, bool shift) {
+    EditState* es = w.es;
+    if (!shift && (es->wStateFlags & SF_SELECTION)) {
+        if (es->dwCaretLine == 0) MoveCaretTop(es, 0);
+        DropSelection(w);
+        return;
+    }
+    ScrollViewBy(w.hwnd, nullptr, w.doc, es, w.heap, es->wCaretLineTop, 5, 0, 0);
+    if (shift && StillHasBlock(w.hwnd)) {
+        CaretIsSecondEnd(w);
+        snapshot->wLineTop = static_cast<int16_t>(snapshot->wLineTop + G);
+        InvertMovedBand(w, snapshot, 1);
+    }
 }
 
 } // namespace kw::rtc

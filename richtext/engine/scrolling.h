@@ -3,7 +3,9 @@
 // horizontal offset and the caret moves of the vertical bar.
 #include <cstdint>
 
+#include "richtext/store/caret_place.h"
 #include "richtext/store/engine_block.h"
+#include "richtext/store/line_fit.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"
 
@@ -26,6 +28,27 @@ KW_RTC_API void VScrollCaret(win16::HWND hwnd, DocContext* doc, EditState* es, M
 KW_RTC_API void ScrollViewBy(win16::HWND hwnd, const win16::RECT* rect, DocContext* doc, EditState* es,
                              MemoryManager* heap, int16_t caretTop, uint8_t direction, int16_t leastStep,
                              int16_t distance);
+// The modes of ScrollAndRepaint.
+constexpr int16_t kRepaintLine = -1;       // the line alone
+constexpr int16_t kRepaintFrom = -2;       // the line and those below it to the rectangle's bottom
+constexpr int16_t kRepaintInserted = -3;   // a line went in above the caret line, which fits at y
+constexpr int16_t kRepaintSplit = -4;      // the caret line, split off the line above, no longer fits
+constexpr int16_t kRepaintFromHooked = -5; // as kRepaintFrom
+// Repaints lines after an edit, starting with the line at linePos whose top is at y and whose
+// number is `number`; nothing is painted when firstBound lies right of the rectangle. rect null:
+// rcView; ps null: the window's own page setup.
+KW_RTC_API void ScrollAndRepaint(win16::HWND hwnd, const win16::RECT* rect, DocContext* doc, EditState* es,
+                                 MemoryManager* heap, Selection* sel, const PageSetup* ps, uint32_t linePos,
+                                 int32_t y, int32_t firstBound, uint32_t number, int16_t mode);
+// The window y of the caret line's top: in free scrolling the view moves on its own.
+KW_RTC_API int32_t CaretLineWindowY(const EditState* es);
+// The caret moved to a line that does not fit below (above) the window: the window moves to show
+// it, or with a selection and no Shift the selection goes and the window is repainted.
+// leftHeight and reachedHeight are the heights of the line left and the line reached.
+KW_RTC_API void ScrollCaretLineDown(const FitContext& w, CaretSnapshot* snapshot, int16_t leftHeight,
+                                    int16_t reachedHeight, bool shift);
+KW_RTC_API void ScrollCaretLineUp(const FitContext& w, CaretSnapshot* snapshot, int16_t reachedHeight,
+                                  bool shift);
 // Moves the view a third of the rectangle (at least leastStep) right or left; rect null: rcView.
 KW_RTC_API void ScrollViewSideways(win16::HWND hwnd, const win16::RECT* rect, EditState* es, bool right,
                                    int16_t leastStep);

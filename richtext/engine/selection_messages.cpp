@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "richtext/engine/line_copy.h"
+#include "richtext/engine/scrolling.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
@@ -269,7 +270,9 @@ LRESULT OnOverwriteText(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM lParam)
         }
     }
     UnlockLineRecord(w.doc, w.heap, es->wCaretLineBlock);
-    if (result && (es->wStateFlags & SF_DRAWING)) RefreshView(hwnd, es, 0);
+    if (result)
+        ScrollAndRepaint(hwnd, nullptr, w.doc, es, w.heap, w.sel, nullptr, CaretLinePos(es),
+                         CaretLineWindowY(es), 0, es->dwCaretLine, kRepaintLine);
     return result;
 }
 

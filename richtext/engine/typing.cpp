@@ -4,6 +4,7 @@
 
 #include "richtext/engine/cut.h"
 #include "richtext/engine/field_editor.h"
+#include "richtext/engine/scrolling.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/caret_place.h"
@@ -159,38 +160,103 @@ void SetCaretX(const FitContext& w, const LineRecord* line) {
         LineColumnToX(w.doc, w.es, w.heap, w.ps, CaretLinePos(w.es), line, w.es->wCaretColumn));
 }
 
+namespace {
+
+// Moves the caret line's top up when its bottom would pass the window's; true when it moved.
+bool KeepCaretLineInView(const FitContext& w) {
+    EditState* es = w.es;
+    uint16_t height = 0;
+    {
+        LineLock lock(w, CaretLinePos(es));
+        if (lock) height = LineHeight(*lock.line);
+    }
+    if (es->wCaretLineTop + height <= es->rcView.bottom) return false;
+    int16_t top = static_cast<int16_t>(es->rcView.bottom - height);
+    if (top < 0) top = 0;
+    es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - (top - es->wCaretLineTop));
+    es->wCaretLineTop = top;
+    return true;
+}
+
+void RepaintCaretLine(const FitContext& w) {
+    EditState* es = w.es;
+    ScrollAndRepaint(w.hwnd, nullptr, w.doc, es, w.heap, w.sel, w.ps, CaretLinePos(es), CaretLineWindowY(es),
+                     0, es->dwCaretLine, kRepaintLine);
+}
+
+void TellHScrolled(const FitContext& w, uint32_t oldScrollX) {
+    EditState* es = w.es;
+    if (!(es->wStateFlags & SF_DRAWING) || es->dwScrollX == oldScrollX) return;
+    NotifyHScrolled(w.hwnd, es, oldScrollX);
+    if (View().updateHScrollBar) View().updateHScrollBar(w.hwnd, w.doc, es, w.heap);
+}
+
+void TellLinesMoved(const FitContext& w, uint32_t oldLine, uint32_t oldCount) {
+    EditState* es = w.es;
+    if (es->dwCaretLine == oldLine && es->dwLineCount == oldCount) return;
+    NoOpHook3(0, 0, 0);
+    if (View().updateVScrollBar) View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
+}
+
+// ReformatFrom when lines wrap: 1 when it repainted, 0 when not, -1 on failure.
+int16_t Reformat(const FitContext& w) {
+    if (!(w.es->wViewFlags & VF_WRAP)) return 0;
+    return ReformatFrom(w.hwnd, w.doc, w.es, w.heap, w.sel, w.ps, 0);
+}
+
+// In free scrolling a caret outside the window brings the view back to it before a character
+// goes in.
+void BringFreeViewToCaret(const FitContext& w) {
+    EditState* es = w.es;
+    if (!(es->wOptionFlags & OF_FREESCROLL)) return;
+    const int64_t origin = Int64Value(es->qwViewOrigin);
+    if (origin <= 0 && origin >= -static_cast<int64_t>(es->rcView.bottom)) return;
+    if (!w.hwnd) {
+        RememberViewTop(w.doc, es, w.heap);
+        return;
+    }
+    SetFreeScroll(w.hwnd, w.doc, es, w.heap, 1);
+    RefreshView(w.hwnd, es, 0);
+}
+
+// A typed tab past the window's right edge moves the view right far enough to show it.
+void ShowTypedTab(const FitContext& w) {
+    EditState* es = w.es;
+    const int32_t width = static_cast<uint16_t>(es->rcView.right);
+    const auto x = static_cast<int32_t>(es->dwCaretX);
+    if (x <= width) return;
+    if (!(es->wStateFlags & SF_DRAWING)) {
+        ScrollCaretXIntoView(es);
+        return;
+    }
+    const uint32_t old = es->dwScrollX;
+    ScrollViewBy(w.hwnd, nullptr, w.doc, es, w.heap, es->wCaretLineTop, 2, static_cast<int16_t>(x - width),
+                 0);
+    if (!StillHasBlock(w.hwnd)) return;
+    es->dwCaretX = static_cast<uint32_t>(x - static_cast<int32_t>(es->dwScrollX - old));
+    if (View().updateHScrollBar) View().updateHScrollBar(w.hwnd, w.doc, es, w.heap);
+}
+
+} // namespace
+
 int16_t FinishEdit(const FitContext& w, uint32_t oldScrollX, uint32_t oldLine, uint32_t oldCount) {
     EditState* es = w.es;
-    int16_t repainted = 0;
-    if (es->wViewFlags & VF_WRAP) {
-        repainted = ReformatFrom(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, 0);
-        if (repainted < 0) return 0;
-    }
+    const int16_t repainted = Reformat(w);
+    if (repainted < 0) return 0;
     if (!repainted) {
-        uint16_t height = 0;
-        {
-            LineLock lock(w, CaretLinePos(es));
-            if (lock) height = LineHeight(*lock.line);
-        }
-        if (es->wCaretLineTop + height > es->rcView.bottom) {
-            const int16_t top = static_cast<int16_t>(es->rcView.bottom - height);
-            es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - (top - es->wCaretLineTop));
-            es->wCaretLineTop = top < 0 ? 0 : top;
-        }
+        const bool moved = KeepCaretLineInView(w);
         ScrollCaretXIntoView(es);
         if (es->wStateFlags & SF_DRAWING) {
-            RefreshView(w.hwnd, es, 0);
-            if (es->dwScrollX != oldScrollX) {
-                NotifyHScrolled(w.hwnd, es, oldScrollX);
-                if (View().updateHScrollBar) View().updateHScrollBar(w.hwnd, w.doc, es, w.heap);
-            }
+            if (moved || es->dwScrollX != oldScrollX)
+                RefreshView(w.hwnd, es, 0);
+            else
+                RepaintCaretLine(w);
         }
+        if (w.hwnd && !StillHasBlock(w.hwnd)) return 1;
+        TellHScrolled(w, oldScrollX);
         FieldEditorFitAfterEdit(w.hwnd, w.doc, es, w.heap, w.ps);
     }
-    if (es->dwCaretLine != oldLine || es->dwLineCount != oldCount) {
-        NoOpHook3(0, 0, 0);
-        if (View().updateVScrollBar) View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
-    }
+    TellLinesMoved(w, oldLine, oldCount);
     return 1;
 }
 
@@ -266,6 +332,7 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
             es->wCaretObject = object;
         }
     }
+    BringFreeViewToCaret(w);
     const uint32_t pos = CaretLinePos(es);
     LineLock lock(w, pos);
     if (!lock) return 0;
@@ -401,6 +468,9 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
     MarkDocumentModified(w.hwnd, es);
     bool fullRefresh = false;
     uint16_t headHeight = 0;
+    int32_t oldHeight = 0;
+    uint32_t headPos = 0;
+    bool split = false;
     if (overwrite && !last) {
         uint16_t nb = 0, no = 0, height = 0;
         {
@@ -416,6 +486,7 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
         es->wCaretColumn = 0;
         es->dwScrollX = 0;
         headHeight = height;
+        oldHeight = height;
     } else {
         if (!last && FieldLineBeforeHiddenLine(w, pos)) {
             // The callback may move the caret; it goes back where the break was asked for.
@@ -476,12 +547,12 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
                 line->mhRuler = 0;
             }
         }
-        uint16_t split =
+        uint16_t at =
             overwrite && last && line->UsedLen ? static_cast<uint16_t>(line->UsedLen - 1) : es->wCaretColumn;
-        if (split > line->UsedLen) split = line->UsedLen;
-        const int32_t oldHeight = LineHeight(*line);
-        if (split && line->UsedLen) {
-            if (!SplitLineText(w, head, line, split)) return 0;
+        if (at > line->UsedLen) at = line->UsedLen;
+        oldHeight = LineHeight(*line);
+        if (at && line->UsedLen) {
+            if (!SplitLineText(w, head, line, at)) return 0;
         }
         if (!head->wFirstRunOffset) {
             es->wCaretColumn = 0;
@@ -498,14 +569,22 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
         headHeight = LineHeight(*head);
         es->wCaretColumn = 0;
         es->dwScrollX = 0;
+        headPos = PackPos(hb, ho);
+        split = true;
     }
+    if (fRepaint && split)
+        ScrollAndRepaint(w.hwnd, nullptr, w.doc, es, w.heap, w.sel, w.ps, headPos, CaretLineWindowY(es), 0,
+                         es->dwCaretLine, kRepaintLine);
+    if (w.hwnd && !StillHasBlock(w.hwnd)) return 1;
     ++es->dwCaretLine;
+    bool mustScroll = false;
     {
         LineLock lock(w, CaretLinePos(es));
         if (!lock) return 0;
         SetCaretX(w, lock.line);
         const uint16_t height = LineHeight(*lock.line);
-        if (es->wCaretLineTop + headHeight + height <= es->rcView.bottom) {
+        mustScroll = es->wCaretLineTop + headHeight + height > es->rcView.bottom;
+        if (!mustScroll) {
             es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + headHeight);
             es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - headHeight);
         }
@@ -515,8 +594,32 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
         RecordEdit(w.hwnd, w.doc, es, EditRecord{EditKind::Break, 0, 0, es->dwCaretLine, 0, 0});
     UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), nullptr, 0, 0, 0, 1);
     if (fRepaint || !overwrite || last) {
-        if (!FinishEdit(w, oldScrollX, oldLine, oldCount)) return 0;
-        if (fullRefresh && (es->wStateFlags & SF_DRAWING)) RefreshView(w.hwnd, es, 0);
+        const int16_t repainted = Reformat(w);
+        if (repainted < 0) return 0;
+        if (!repainted) {
+            ScrollCaretXIntoView(es);
+            const bool paint = fRepaint && (es->wStateFlags & SF_DRAWING);
+            // A free view moves on its own and is repainted whole.
+            if (!paint || es->dwScrollX != oldScrollX || headHeight != oldHeight || fullRefresh ||
+                (es->wOptionFlags & OF_FREESCROLL)) {
+                KeepCaretLineInView(w);
+                if (paint) {
+                    RefreshView(w.hwnd, es, 0);
+                    NoOpHook3(0, 0, 0);
+                }
+            } else {
+                // The lines above keep their pixels; those below move down, or the window up.
+                ScrollAndRepaint(w.hwnd, nullptr, w.doc, es, w.heap, w.sel, w.ps, CaretLinePos(es),
+                                 es->wCaretLineTop, 0, es->dwCaretLine,
+                                 mustScroll ? kRepaintSplit : kRepaintInserted);
+            }
+            if (w.hwnd && !StillHasBlock(w.hwnd)) return 1;
+            FieldEditorFitAfterEdit(w.hwnd, w.doc, es, w.heap, w.ps);
+        }
+    }
+    if (es->wStateFlags & SF_DRAWING) {
+        TellLinesMoved(w, oldLine, oldCount);
+        TellHScrolled(w, oldScrollX);
     }
     return 1;
 }
@@ -566,10 +669,18 @@ int16_t InsertTab(const FitContext& w, int16_t fRefuseOnField, int16_t fUndo) {
             return 1;
         }
     }
-    const uint32_t oldScrollX = es->dwScrollX, oldLine = es->dwCaretLine, oldCount = es->dwLineCount;
+    const uint32_t oldLine = es->dwCaretLine, oldCount = es->dwLineCount;
     if (!PutTab(w, fUndo)) return 0;
     UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), nullptr, 0, 0, 0, 0);
-    if (!FinishEdit(w, oldScrollX, oldLine, oldCount)) return 0;
+    const int16_t repainted = Reformat(w);
+    if (repainted < 0) return 0;
+    if (!repainted) {
+        RepaintCaretLine(w);
+        if (w.hwnd && !StillHasBlock(w.hwnd)) return 1;
+        ShowTypedTab(w);
+        if (w.hwnd && !StillHasBlock(w.hwnd)) return 1;
+    }
+    TellLinesMoved(w, oldLine, oldCount);
     MarkDocumentModified(w.hwnd, es);
     return 1;
 }

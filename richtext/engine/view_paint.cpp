@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "richtext/engine/lifecycle.h"
+#include "richtext/engine/scrolling.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/line_paint.h"
@@ -170,15 +171,23 @@ void PaintViewForeign(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
 void PaintViewRect(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                    const RECT* rect) {
     if (!(es->wStateFlags & SF_DRAWING)) return;
-    HideCaret(hwnd);
-    {
+    const RECT box = rect ? *rect : ViewRect(es);
+    const bool store = LineStoreExists(doc, heap);
+    const TopLine top = store ? FindTopLine(doc, es, heap) : TopLine{0, 0, box.bottom, 0};
+    if (top.y > box.top) {
+        // The document starts below the window top.
         DrawingDC dc(hwnd, es);
         if (dc.get()) {
-            const RECT box = rect ? *rect : ViewRect(es);
-            PaintVisibleLines(hwnd, dc, doc, es, heap, sel, &box);
+            HBRUSH brush = 0;
+            COLORREF background = 0;
+            GetBackgroundBrush(hwnd, dc, es, &brush, &background);
+            const RECT gap{box.left, box.top, box.right, Clamp16(std::min<int32_t>(top.y, box.bottom))};
+            FillBackground(dc, &gap, es, brush);
         }
     }
-    if (StillHasBlock(hwnd) && !(es->wMiscFlags & MF_OBJECTFRAME)) ShowCaret(hwnd);
+    if (!store) return;
+    ScrollAndRepaint(hwnd, &box, doc, es, heap, sel, nullptr, PackPos(top.block, top.offset), top.y, 0,
+                     top.number, kRepaintFrom);
 }
 
 } // namespace kw::rtc

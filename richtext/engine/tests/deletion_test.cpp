@@ -275,6 +275,27 @@ TEST_F(FieldJoinTest, DeleteAndBackspaceJoinAFieldsTextOverTheLineBreak) {
     }
 }
 
+TEST_F(FieldJoinTest, ALineThatTakesTheNextLinesFlagsKeepsItsOwnRuler) {
+    BuildFields({"a[x]", "zz[w]"}, 0xFFFF);
+    const MemHandle ruler = AllocBlock(heap(), 16);
+    {
+        LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(lines_[0]), PosOffset(lines_[0]));
+        line->mhRuler = ruler;
+        line->fLineFlags |= LF_RULER;
+        UnlockLineRecord(doc(), heap(), PosBlock(lines_[0]));
+        LineRecord* next = LockLineRecord(doc(), heap(), PosBlock(lines_[1]), PosOffset(lines_[1]));
+        next->fLineFlags = LF_VISIBLE | LF_SOFTEND;
+        UnlockLineRecord(doc(), heap(), PosBlock(lines_[1]));
+    }
+    Caret(0, 3); // just after the next line's begin marker, counted in that line
+    ASSERT_EQ(Del(), 1);
+    EXPECT_EQ(Shown(), "a[xw]|zz[]");
+    const LineRecord line = Line(lines_[0]);
+    EXPECT_EQ(line.fLineFlags, LF_VISIBLE | LF_SOFTEND | LF_RULER);
+    const MemHandle kept = line.mhRuler; // the record is packed
+    EXPECT_EQ(kept, ruler);
+}
+
 TEST_F(DeletionTest, TheStartLinesParagraphDataMovesToTheLineThatStays) {
     Build({"abc", "def"});
     LineRecord* start = LockLineRecord(doc(), heap(), PosBlock(lines_[0]), PosOffset(lines_[0]));

@@ -375,6 +375,29 @@ TEST_F(FragmentInsertTest, AFragmentFromAnotherResolutionHasItsPixelPositionsRes
     EXPECT_NE(dump.find(" field nm w40"), std::string::npos) << dump;
 }
 
+TEST_F(FragmentInsertTest, AOneLineFragmentThatWouldOverfillTheLineBreaksItAtTheCaretFirst) {
+    const std::string xs(16000, 'x');
+    AppendLine(xs, {{RK_TEXT, static_cast<uint16_t>(xs.size())}});
+    Measure();
+    Bytes f;
+    f.u32(kFragmentMarker).u32(1).u32(kCurrentFragmentVersion).u32(2).u32(0).zeros(28).u32(0).u32(0);
+    f.u16(500).u16(8).u16(2).u16(LF_VISIBLE | LF_SOFTEND).u8(0).u8(0);
+    f.u16(0).u16(0).u16(RK_TEXT).u16(500).u32(0);
+    PutCaret(Walk()[0], 8000, 0);
+    const std::string before = Dump(engine_);
+    ASSERT_EQ(InsertBlocks(f, std::string(500, 'y')), 1);
+    const std::vector<uint32_t> lines = Walk();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(Line(lines[0]).UsedLen, 8500);
+    EXPECT_EQ(Line(lines[1]).UsedLen, 8000);
+    EXPECT_TRUE(Line(lines[1]).fLineFlags & LF_HARDEND) << "the caret line keeps its paragraph end";
+    EXPECT_EQ(Runs(lines[0]), "0:8500");
+    EXPECT_EQ(es()->dwCaretLine, 0u);
+    EXPECT_EQ(es()->wCaretColumn, 8000);
+    ASSERT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_TRUE(Dump(engine_) == before) << "the undo joins the line again";
+}
+
 // Every line's runs cover its text, and every object run holds a record.
 std::string Inconsistency(HWND hwnd) {
     BlockView v(hwnd);

@@ -2,6 +2,7 @@
 // scrolls, and a drag ends when the button is up or the capture is gone.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "richtext/store/notify.h"
@@ -118,6 +119,32 @@ TEST_P(MouseDragEnd, ADragBelowTheWindowScrollsALinePerPassUntilItEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReleasedOrCaptureLost, MouseDragEnd, testing::Values(0, 1));
+
+TEST_F(MouseTest, ADragRightOfTheWindowMovesTheViewAStepPerPassWhileTextLiesBeyond) {
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += "abcdef";
+    pos_.push_back(AppendLine(text, {{RK_TEXT, static_cast<uint16_t>(text.size())}}));
+    Lines(1);
+    const POINT p = At(0, 1);
+    input_.moveTo(engine_, p.x, p.y);
+    input_.press();
+    std::vector<uint32_t> offsets;
+    win16::ext::SetPollHook([&](int count) {
+        offsets.push_back(es()->dwScrollX);
+        if (count >= 4) win16::ext::SetAsyncKey(VK_LBUTTON, false);
+    });
+    parent().clear();
+    input_.moveTo(engine_, es()->rcView.right + 20, p.y);
+    win16::ext::SetPollHook(nullptr);
+    ASSERT_GE(offsets.size(), 4u);
+    for (size_t i = 1; i < offsets.size(); ++i) EXPECT_GT(offsets[i], offsets[i - 1]) << i;
+    EXPECT_EQ(sel()->dwLineB, 0u);
+    EXPECT_EQ(sel()->wColumnB, es()->wCaretColumn);
+    EXPECT_LE(static_cast<int32_t>(es()->dwCaretX), es()->rcView.right) << "the caret stays in the window";
+    const auto codes = Codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), VXN_HSCROLLED), codes.end());
+    input_.release();
+}
 
 TEST_F(MouseTest, ADoubleClickReportsAndLeavesSelectingToTheParent) {
     Lines(2);

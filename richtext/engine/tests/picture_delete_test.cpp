@@ -73,28 +73,32 @@ TEST_F(PictureDeleteTest, DeleteAndBackspaceRemoveThePictureAndUndoBringsItBack)
 
 TEST_F(PictureDeleteTest, TheBackspaceKeyRemovesAPictureBehindTheCaretAndBeepsOnOne) {
     struct Case {
-        const char* name;
         uint16_t column;
-        const char* after;
-        bool beeps;
+        bool shiftDeleteCuts;
+        bool removed, onClipboard, beeps;
     } cases[] = {
-        {"behind the caret", 2, "ab", false},
-        {"on the picture", 1,
-         "a\x04"
-         "b",
-         true},
+        {2, false, true, true, false},  // behind the caret: the plain key cuts it
+        {2, true, true, false, false},  // with the option the plain key only removes it
+        {1, false, false, false, true}, // on the picture the key refuses
     };
-    es()->wOptionFlags |= OF_SHIFTDELETECUTS;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(testing::Message() << "column " << c.column << " option " << c.shiftDeleteCuts);
+        ASSERT_TRUE(OpenClipboard(engine_));
+        EmptyClipboard();
+        CloseClipboard();
+        if (c.shiftDeleteCuts)
+            es()->wOptionFlags |= OF_SHIFTDELETECUTS;
+        else
+            es()->wOptionFlags &= static_cast<uint16_t>(~OF_SHIFTDELETECUTS);
         PutCaret(Walk().front(), c.column, 0);
         UpdateCaretContext(engine_, doc(), es(), heap(), sel(), nullptr, nullptr, 0, 0, 1, 0);
         ASSERT_EQ(es()->wCaretObject, c.column == 1 ? RK_PICTURE : 0);
         const int beeps = kw::test::beeps();
         Key(VK_BACK);
-        EXPECT_EQ(Text(), c.after);
+        EXPECT_EQ(Text(), c.removed ? "ab" : before_);
+        EXPECT_EQ(CountClipboardFormats() > 0, c.onClipboard);
         EXPECT_EQ(kw::test::beeps(), beeps + (c.beeps ? 1 : 0));
-        if (Text() != before_) {
+        if (c.removed) {
             EXPECT_EQ(es()->wCaretColumn, 1);
             ASSERT_EQ(Send(VXM_UNDO), 1);
             EXPECT_EQ(Text(), before_);

@@ -1,0 +1,394 @@
+// The partial repaints after edits: which lines each mode paints, how a split line at the
+// window's bottom moves the window, and the caret moves that scroll a line in.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "edit_fixture.h"
+#include "richtext/engine/engine_messages.h"
+#include "richtext/engine/scrolling.h"
+#include "richtext/store/notify.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+using kw::test::JournalOp;
+using kw::test::only;
+
+struct Drawn {
+    std::string text;
+    int y;
+};
+
+class RepaintTest : public EditTest {
+protected:
+    // Lines "l00", "l01", ... of the given height (0: measured with their font), the caret on
+    // line 0 at the window top.
+    void Lines(int n, uint16_t height = 0) {
+        for (int i = 0; i < n; ++i) {
+            char text[8];
+            std::snprintf(text, sizeof text, "l%02d", i);
+            pos_.push_back(AppendLine(text, {{RK_TEXT, 3}}, height ? height : 10));
+        }
+        if (!height) Measure();
+        PutCaret(pos_[0], 0, 0);
+        es()->wCaretLineTop = 0;
+        es()->wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
+    }
+    int HeightOf(int n) { return LineHeight(Line(pos_[n])); }
+    void SetHeight(int n, uint16_t h) {
+        LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(pos_[n]), PosOffset(pos_[n]));
+        line->wAscent = static_cast<uint16_t>(h - line->wDescent);
+        UnlockLineRecord(doc(), heap(), PosBlock(pos_[n]));
+    }
+    // The caret on line n (made as line `made`, when lines before it were joined), whose top is
+    // at `top`.
+    void CaretOn(int n, int16_t top, uint16_t column = 0, int made = -1) {
+        const uint32_t pos = pos_[made < 0 ? n : made];
+        PutCaret(pos, column, static_cast<uint32_t>(n));
+        es()->wCaretLineTop = top;
+        es()->dwCaretX = static_cast<uint32_t>(XOf(pos, column));
+    }
+    // The texts drawn since the journal was cleared, with their top y.
+    std::vector<Drawn> Texts() {
+        std::vector<Drawn> out;
+        for (const auto& e : only(kw::test::journal(engine_), JournalOp::Text))
+            if (!e.text.empty() && e.text != "\xA4") out.push_back({e.text, e.rect.top}); // not the end mark
+        return out;
+    }
+    std::string Names() {
+        std::string out;
+        for (const Drawn& d : Texts()) out += (out.empty() ? "" : " ") + d.text;
+        return out;
+    }
+    std::vector<int> ScrolledBy() {
+        std::vector<int> out;
+        for (const auto& e : only(kw::test::journal(engine_), JournalOp::ScrollDC)) out.push_back(e.value2);
+        return out;
+    }
+    void Repaint(int line, int32_t y, int16_t mode, int32_t bound = 0) {
+        UpdateWindow(engine_);
+        kw::test::clearJournal(engine_);
+        parent().clear();
+        ScrollAndRepaint(engine_, nullptr, doc(), es(), heap(), sel(), nullptr, pos_[line], y, bound,
+                         static_cast<uint32_t>(line), mode);
+    }
+    int16_t H() { return es()->rcView.bottom; }
+
+    std::vector<uint32_t> pos_;
+};
+
+std::string Range(int from, int to) {
+    std::string out;
+    for (int i = from; i <= to; ++i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "l%02d", i);
+        out += (out.empty() ? "" : " ") + std::string(text);
+    }
+    return out;
+}
+
+TEST_F(RepaintTest, EachModePaintsItsLinesAndNothingElse) {
+    Lines(30, 10);
+    ASSERT_EQ(H(), 200);
+    struct Case {
+        int16_t mode;
+        int line;
+        int32_t bound;
+        std::string drawn;
+    } cases[] = {
+        {kRepaintLine, 5, 0, "l05"},
+        {kRepaintFrom, 5, 0, Range(5, 19)}, // to the window's bottom
+        {kRepaintFromHooked, 5, 0, Range(5, 19)},
+        {kRepaintFrom, 5, 301, ""}, // the first-line bound lies right of the view
+        {0, 5, 0, ""},
+        {-6, 5, 0, ""},
+        {kRepaintFrom, 27, 0, "l27 l28 l29"},
+    };
+    for (const Case& c : cases) {
+        Repaint(c.line, 50, c.mode, c.bound);
+        EXPECT_EQ(Names(), c.drawn) << c.mode << " from " << c.line;
+        for (const Drawn& d : Texts())
+            EXPECT_EQ(d.y, 50 + 10 * (std::stoi(d.text.substr(1)) - c.line)) << d.text;
+        EXPECT_TRUE(ScrolledBy().empty());
+    }
+    // Below the document's end the rest of the window is cleared.
+    Repaint(27, 50, kRepaintFrom);
+    const int end = 50 + 3 * HeightOf(27) + LineHeight(Line(0));
+    bool cleared = false;
+    for (const auto& e : only(kw::test::journal(engine_), JournalOp::PatBlt))
+        cleared |= e.rect.top == end && e.rect.bottom == H();
+    EXPECT_TRUE(cleared) << kw::test::dump(kw::test::journal(engine_));
+
+    es()->wStateFlags &= static_cast<uint16_t>(~SF_DRAWING);
+    Repaint(5, 50, kRepaintFrom);
+    EXPECT_TRUE(kw::test::journal(engine_).empty()) << "nothing is drawn while drawing is off";
+    es()->wStateFlags |= SF_DRAWING;
+}
+
+TEST_F(RepaintTest, ALineInsertedAboveTheCaretPaintsTheTwoAboveAndMovesTheRestDown) {
+    Lines(30, 10);
+    CaretOn(5, 50);
+    Repaint(5, 50, kRepaintInserted);
+    EXPECT_EQ(Names(), "l04 l03 l05") << "the caret line in the band the move uncovered";
+    EXPECT_EQ(ScrolledBy(), std::vector<int>{10});
+    EXPECT_EQ(es()->wScrollArgA, 50) << "only the part from the caret line down moves";
+    EXPECT_EQ(es()->nBandDelta, 10);
+    EXPECT_EQ(es()->wCaretLineTop, 50);
+}
+
+TEST_F(RepaintTest, ASplitLineThatNoLongerFitsMovesTheWindowUp) {
+    Lines(30, 10);
+    // P is line 4, split off the caret line A (line 5) at P's top T.
+    struct Case {
+        uint16_t h, a;
+        int16_t top;
+        int moved;
+        int16_t topAfter;
+    } cases[] = {
+        {10, 10, 185, 10, 185}, // P still fits: the window moves by A's height
+        {10, 10, 195, 15, 190}, // P reaches past the bottom: A's bottom meets the window's
+        {10, 30, 180, 30, 160}, // A taller than P: A goes where the move put it
+        {30, 10, 175, 15, 190},
+    };
+    for (const Case& c : cases) {
+        SetHeight(4, c.h);
+        SetHeight(5, c.a);
+        CaretOn(5, c.top);
+        const int64_t y = Int64Value(es()->qwViewY), origin = Int64Value(es()->qwViewOrigin);
+        Repaint(5, c.top, kRepaintSplit);
+        EXPECT_EQ(ScrolledBy(), std::vector<int>{-c.moved}) << c.h << "/" << c.a << "/" << c.top;
+        EXPECT_EQ(es()->wCaretLineTop, c.topAfter) << c.h << "/" << c.a << "/" << c.top;
+        EXPECT_EQ(es()->nBandDelta, -c.moved);
+        EXPECT_EQ(es()->wScrollArgB, c.top);
+        EXPECT_EQ(Int64Value(es()->qwViewY) - y, c.moved);
+        EXPECT_EQ(Int64Value(es()->qwViewOrigin) - origin, -(c.topAfter - c.top));
+        // P in place, the uncovered band, then A where it now lies.
+        const std::vector<Drawn> drawn = Texts();
+        ASSERT_GE(drawn.size(), 2u) << Names();
+        EXPECT_EQ(drawn.front().text, "l04");
+        EXPECT_EQ(drawn.front().y, c.top);
+        EXPECT_EQ(drawn.back().text, "l05");
+        EXPECT_EQ(drawn.back().y, c.topAfter);
+        for (const Drawn& d : Texts())
+            EXPECT_GE(d.y + c.a, H() - c.moved) << d.text << " lies above the band";
+    }
+}
+
+TEST_F(RepaintTest, ThePaintRectMessagePutsEveryLineWhereTheWindowPaintDoes) {
+    Lines(30);
+    const int h = HeightOf(0);
+    // Line 0 lies partly above the window top.
+    CaretOn(3, static_cast<int16_t>(3 * h - 4));
+    const auto paint = only(Paint(), JournalOp::Text);
+    kw::test::clearJournal(engine_);
+    Send(VXM_PAINTRECT);
+    const auto rect = only(kw::test::journal(engine_), JournalOp::Text);
+    ASSERT_EQ(rect.size(), paint.size());
+    for (size_t i = 0; i < rect.size(); ++i) {
+        EXPECT_EQ(rect[i].text, paint[i].text) << i;
+        EXPECT_EQ(rect[i].origin.y, paint[i].origin.y) << rect[i].text;
+    }
+    ASSERT_FALSE(rect.empty());
+    EXPECT_EQ(rect[0].origin.y, -4 + Line(pos_[0]).wAscent);
+}
+
+TEST_F(RepaintTest, EditsRepaintOnlyTheLinesTheyChange) {
+    Lines(30);
+    const int h = HeightOf(0);
+    const std::string below = Range(5, H() / h + 1);
+    // One document through all the rows.
+    struct Case {
+        const char* what;
+        int line, made;
+        uint16_t column;
+        int key; // 0: type 'x'
+        std::string drawn;
+        bool scrolls;
+    } cases[] = {
+        {"typing", 3, 3, 1, 0, "lx03", false},
+        {"Delete", 3, 3, 0, VK_DELETE, "x03", false},
+        {"Backspace joining", 4, 4, 0, VK_BACK, "x03l04 " + below, false}, // the lines below move up
+        {"Enter", 3, 4, 1, VK_RETURN, "x x l02 03l04", true}, // the head, the two above, the band
+    };
+    for (const Case& c : cases) {
+        CaretOn(c.line, static_cast<int16_t>(c.line * h), c.column, c.made);
+        UpdateWindow(engine_);
+        kw::test::clearJournal(engine_);
+        if (c.key)
+            Key(c.key);
+        else
+            Type("x");
+        EXPECT_EQ(Names(), c.drawn) << c.what;
+        EXPECT_EQ(!ScrolledBy().empty(), c.scrolls) << c.what;
+    }
+    EXPECT_EQ(Text().substr(0, 20), "l00\nl01\nl02\nx\n03l04\n");
+}
+
+TEST_F(RepaintTest, EnterOnTheBottomLineMovesTheWindowUpToShowTheNewLine) {
+    Lines(30);
+    const int h = HeightOf(0);
+    struct Case {
+        int16_t top; // of the caret line, at the bottom of the window
+        int16_t topAfter;
+    } cases[] = {
+        {static_cast<int16_t>(H() - h), static_cast<int16_t>(H() - h)},
+        {static_cast<int16_t>(H() - h / 2), static_cast<int16_t>(H() - h)}, // partly below the window
+    };
+    int line = 10;
+    for (const Case& c : cases) {
+        CaretOn(line, c.top, 1);
+        const int64_t y = Int64Value(es()->qwViewY);
+        UpdateWindow(engine_);
+        kw::test::clearJournal(engine_);
+        parent().clear();
+        Key(VK_RETURN);
+        const int moved = c.top + 2 * h - H();
+        EXPECT_EQ(ScrolledBy(), std::vector<int>{-moved}) << c.top;
+        EXPECT_EQ(es()->nBandDelta, -moved);
+        EXPECT_EQ(es()->wCaretLineTop, c.topAfter) << c.top;
+        EXPECT_EQ(Int64Value(es()->qwViewY) - y, moved);
+        EXPECT_EQ(es()->dwCaretLine, static_cast<uint32_t>(line + 1));
+        line += 2;
+    }
+}
+
+TEST_F(RepaintTest, AParentClosingTheWindowWhenTheRegionScrollsEndsTheRepaint) {
+    const HWND other = NewEngine();
+    SetFocus(other);
+    const auto press = [&](WPARAM vk) {
+        SendMessage(other, WM_KEYDOWN, vk, 0);
+        if (IsWindow(other)) SendMessage(other, WM_KEYUP, vk, 0);
+    };
+    // Lines up to the window's bottom; the next Enter splits a line that no longer fits.
+    for (int i = 0; i < 40 && IsWindow(other); ++i) {
+        SendMessage(other, WM_CHAR, 'a', 0);
+        SendMessage(other, WM_CHAR, 'b', 0);
+        press(VK_LEFT);
+        BlockView b(other);
+        if (b.es().wCaretLineTop + 2 * static_cast<int>(b.es().wCaretLineHeight) > b.es().rcView.bottom)
+            break;
+        press(VK_END);
+        press(VK_RETURN);
+    }
+    int regions = 0;
+    parent().onNotify(VXN_REGIONSCROLLED, [&](const kw::test::Recorded& r) {
+        if (r.control() == other) {
+            ++regions;
+            DestroyWindow(other);
+        }
+        return LRESULT{0};
+    });
+    press(VK_RETURN);
+    EXPECT_EQ(regions, 1);
+    EXPECT_FALSE(IsWindow(other));
+}
+
+// The caret moves below or above the window: the window's pixels move by the line.
+TEST_F(RepaintTest, ACaretStepPastTheWindowEdgeMovesThePixels) {
+    Lines(30);
+    const int h = HeightOf(0);
+    const int last = H() / h - 1; // the last line wholly in the window
+    const int down = -(last * h + 2 * h - H());
+    const auto bottom = static_cast<int16_t>(H() - h);
+    struct Case {
+        int line;
+        int16_t top;
+        uint16_t column;
+        int key;
+        bool shift;
+        int moved;
+        int16_t topAfter;
+    } cases[] = {
+        {last, static_cast<int16_t>(last * h), 1, VK_DOWN, false, down, bottom},
+        {last, static_cast<int16_t>(last * h), 1, VK_DOWN, true, down, bottom},
+        {last, static_cast<int16_t>(last * h), 3, VK_RIGHT, true, down, bottom}, // over the line end
+        {5, 0, 1, VK_UP, false, h, 0},
+        {5, 0, 1, VK_UP, true, h, 0},
+        {5, 0, 0, VK_LEFT, false, h, 0}, // back over the line start
+    };
+    for (const Case& c : cases) {
+        Key(VK_HOME); // drops a selection of the row before
+        CaretOn(c.line, c.top, c.column);
+        UpdateWindow(engine_);
+        kw::test::clearJournal(engine_);
+        Key(c.key, c.shift);
+        const bool forward = c.key == VK_DOWN || c.key == VK_RIGHT;
+        const uint32_t reached = static_cast<uint32_t>(forward ? c.line + 1 : c.line - 1);
+        EXPECT_EQ(es()->dwCaretLine, reached);
+        EXPECT_EQ(ScrolledBy(), std::vector<int>{c.moved}) << c.key << (c.shift ? " with Shift" : "");
+        EXPECT_EQ(es()->wCaretLineTop, c.topAfter);
+        EXPECT_EQ(es()->nBandDelta, c.moved);
+        EXPECT_EQ((es()->wStateFlags & SF_SELECTION) != 0, c.shift);
+        if (c.shift) {
+            EXPECT_EQ(sel()->dwLineB, reached);
+        }
+    }
+}
+
+class FreeViewTest : public RepaintTest {
+protected:
+    void SetUp() override {
+        RepaintTest::SetUp();
+        if (HasFatalFailure()) return;
+        Lines(40, 10);
+        Send(VXM_SETFREESCROLL, 1);
+    }
+    uint32_t TopPos() { return PackPos(es()->wViewTopBlock, es()->wViewTopOffset); }
+};
+
+TEST_F(FreeViewTest, TypingWithTheCaretOutsideTheWindowBringsTheViewBack) {
+    Send(WM_VSCROLL, SB_PAGEDOWN);
+    Send(WM_VSCROLL, SB_PAGEDOWN);
+    ASSERT_GT(Int64Value(es()->qwViewOrigin), 0) << "the caret line lies above the window";
+    Type("x");
+    EXPECT_EQ(es()->dwViewTopLine, 0u);
+    EXPECT_EQ(TopPos(), pos_[0]);
+    EXPECT_EQ(Int64Value(es()->qwViewOrigin), -es()->wCaretLineTop);
+    EXPECT_EQ(Text().substr(0, 4), "xl00");
+}
+
+TEST_F(FreeViewTest, TypingPaintsTheCaretLineWhereTheMovedViewShowsIt) {
+    CaretOn(5, 50);
+    Send(VXM_SETFREESCROLL, 1);
+    Send(WM_VSCROLL, SB_LINEDOWN);
+    ASSERT_EQ(Int64Value(es()->qwViewOrigin), -40);
+    UpdateWindow(engine_);
+    kw::test::clearJournal(engine_);
+    Type("x");
+    const std::vector<Drawn> drawn = Texts();
+    ASSERT_EQ(drawn.size(), 1u) << Names();
+    EXPECT_EQ(drawn[0].text, "xl05");
+    EXPECT_EQ(drawn[0].y, 40);
+}
+
+TEST_F(FreeViewTest, PageDownMovesTheViewsTopLineWithTheCaret) {
+    CaretOn(2, 20);
+    Key(VK_NEXT);
+    EXPECT_EQ(es()->dwCaretLine - es()->dwViewTopLine, 2u) << "the caret keeps its row";
+    EXPECT_EQ(es()->wCaretLineTop, 20);
+    EXPECT_EQ(es()->dwViewTopLine, static_cast<uint32_t>(H() / 10 - 1)) << "a page less one line, as without";
+    EXPECT_EQ(TopPos(), pos_[es()->dwViewTopLine]);
+    Key(VK_PRIOR);
+    EXPECT_EQ(es()->dwCaretLine, 1u);
+    EXPECT_EQ(es()->dwViewTopLine, 0u);
+    EXPECT_EQ(es()->wCaretLineTop, 10) << "the row of line 1 with the document's start at the top";
+}
+
+TEST_F(FreeViewTest, CtrlHomeOnAHiddenFirstLineMakesTheFirstShownLineTheTop) {
+    LineRecord* first = LockLineRecord(doc(), heap(), PosBlock(pos_[0]), PosOffset(pos_[0]));
+    first->fLineFlags &= static_cast<uint16_t>(~LF_VISIBLE);
+    UnlockLineRecord(doc(), heap(), PosBlock(pos_[0]));
+    Send(WM_VSCROLL, SB_PAGEDOWN);
+    CaretOn(30, 0);
+    Key(VK_HOME, false, true);
+    EXPECT_EQ(es()->dwCaretLine, 1u);
+    EXPECT_EQ(es()->dwViewTopLine, 1u);
+    EXPECT_EQ(TopPos(), pos_[1]);
+}
+
+} // namespace
+} // namespace kw::rtc::test
