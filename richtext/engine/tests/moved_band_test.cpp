@@ -2,6 +2,7 @@
 // and the window then shows what a full repaint shows.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "edit_fixture.h"
@@ -102,6 +103,38 @@ TEST_F(MovedBand, ADragInvertsOnlyWhatItCrossed) {
     win16::ext::SetPollHook(nullptr);
     EXPECT_EQ(step, static_cast<int>(std::size(path)));
     EXPECT_TRUE(es()->wStateFlags & SF_SELECTION);
+}
+
+TEST_F(MovedBand, ADragBelowTheWindowKeepsTheHighlightAsItScrolls) {
+    for (int i = 0; i < 30; ++i) {
+        Key(VK_END, false, true);
+        Key(VK_RETURN);
+        Type("more text " + std::to_string(i));
+    }
+    Send(VXM_CARETTOSTART);
+    UpdateWindow(engine_);
+    const int h = LineHeight(Line(Walk().front()));
+    kw::test::Input mouse;
+    mouse.moveTo(engine_, 30, h / 2);
+    mouse.press();
+    int checked = 0;
+    win16::ext::SetPollHook([&](int count) {
+        if (count == 1) mouse.moveTo(engine_, 25, es()->rcView.bottom + 10);
+        if (count < 3) {
+            kw::test::clearJournal(engine_);
+            return;
+        }
+        EXPECT_TRUE(kw::test::only(kw::test::journal(engine_), kw::test::JournalOp::Text).size() <= 2)
+            << "pass " << count << " repainted more than the line it brought in";
+        const auto shown = ViewPixels();
+        EXPECT_EQ(shown, Repainted()) << "pass " << count;
+        kw::test::clearJournal(engine_);
+        if (++checked == 5) mouse.release();
+    });
+    mouse.moveTo(engine_, 30, h + h / 2);
+    win16::ext::SetPollHook(nullptr);
+    EXPECT_EQ(checked, 5);
+    EXPECT_GT(es()->dwCaretLine, 10u) << "the drag scrolled";
 }
 
 } // namespace
