@@ -148,6 +148,20 @@ TEST_F(FrameMouse, ADragWhoseReleaseIsLostIsGivenUp) {
     EXPECT_EQ(Send(VXM_GETPICTURESIZE), size) << "nothing was committed";
 }
 
+TEST_F(FrameMouse, WhileTheViewScrollsFreelyTheDragWorksWhereTheWindowShowsTheFrame) {
+    FramedPicture();
+    // The frame is kept at its document place; the window shows it 20 pixels higher.
+    constexpr int kShift = 20;
+    es()->wOptionFlags |= OF_FREESCROLL;
+    es()->qwViewOrigin = MakeInt64(kShift - es()->wCaretLineTop);
+    POINT corner = HandleCentre(6);
+    corner.y = static_cast<int16_t>(corner.y - kShift);
+    Drag(corner, 10, 8);
+    const RECT& after = es()->rcObjectFrame;
+    EXPECT_EQ(after.right - after.left, kWidth + 10);
+    EXPECT_EQ(after.bottom - after.top, kHeight + 8);
+}
+
 TEST_F(FrameMouse, TheCentreHandleMovesThePictureAgainstTheBaseline) {
     FramedPicture();
     const LRESULT size = Send(VXM_GETPICTURESIZE);
