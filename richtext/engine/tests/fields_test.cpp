@@ -487,6 +487,23 @@ TEST_F(FieldTest, NewWidthsRedrawTheObjectFrameOnlyWhileItIsShown) {
     }
 }
 
+TEST_F(FieldTest, DraggingAFieldFramesWidthHandleSetsTheWidthItShows) {
+    Build({"ab"});
+    Field(0, 0, 11, 0x24);
+    Send(VXM_ADDFIELDOPTIONS, FO_FIXEDWIDTH);
+    ASSERT_EQ(Send(VXM_SETFIELDWIDTH, 2880), 1);
+    const LRESULT before = Send(VXM_GETFIELDWIDTH);
+    Caret(0, 0);
+    ASSERT_EQ(GetCaretObjectRect(doc(), es(), heap(), nullptr), 1);
+    const int width = es()->rcObjectFrame.right - es()->rcObjectFrame.left;
+    ASSERT_GT(width, 20);
+    es()->rcObjectFrame.right = static_cast<int16_t>(es()->rcObjectFrame.right + width);
+    ASSERT_EQ(ResizePictureByDrag(engine_, doc(), es(), heap(), sel(), nullptr), 1);
+    EXPECT_NEAR(es()->rcObjectFrame.right - es()->rcObjectFrame.left, 2 * width, 1);
+    const LRESULT perTwoPixels = 2 * before / width;
+    EXPECT_NEAR(Send(VXM_GETFIELDWIDTH), 2 * before, perTwoPixels) << "twice the pixels, twice the width";
+}
+
 TEST_F(FieldTest, FillingUsesTheFixedWidthAndRefusesCharactersWithoutWidth) {
     Build({"ab"});
     Field(0, 0, 10, 0x24);
