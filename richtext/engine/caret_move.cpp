@@ -73,8 +73,9 @@ MoveFrame BeginMove(const FitContext& w, CaretSnapshot* snapshot) {
             snapshot->lX = static_cast<int32_t>(es->dwCaretX);
         }
         if (!(es->wStateFlags & SF_SELECTION)) {
-            w.sel->wColumnA = es->wCaretColumn;
-            w.sel->dwLineA = es->dwCaretLine;
+            // Empty until the caret moves: a repaint during the move shows no stale range.
+            w.sel->wColumnA = w.sel->wColumnB = es->wCaretColumn;
+            w.sel->dwLineA = w.sel->dwLineB = es->dwCaretLine;
             SetSelectionActive(es, w.sel, 1);
         }
     }
