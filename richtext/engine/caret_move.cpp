@@ -73,7 +73,7 @@ MoveFrame BeginMove(const FitContext& w, CaretSnapshot* snapshot) {
             snapshot->lX = static_cast<int32_t>(es->dwCaretX);
         }
         if (!(es->wStateFlags & SF_SELECTION)) {
-            // Empty until the caret moves: a repaint during the move shows no stale range.
+            // Both ends start at the caret: a repaint during the move must not show an old end.
             w.sel->wColumnA = w.sel->wColumnB = es->wCaretColumn;
             w.sel->dwLineA = w.sel->dwLineB = es->dwCaretLine;
             SetSelectionActive(es, w.sel, 1);
