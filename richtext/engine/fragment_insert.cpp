@@ -500,6 +500,12 @@ int16_t InsertFragment(const FitContext& w, const uint8_t* fragment, uint32_t fr
     if (r.lines == 0) return 1;
     std::optional<WaitCursor> wait;
     if (!(es->wStateFlags & SF_HOSTSTYLE)) wait.emplace();
+    // Nothing goes in behind the document's end mark.
+    if (CaretLinePos(es) == 0)
+        WithLine(w, 0, [&](LineRecord* last) {
+            if (last->UsedLen && es->wCaretColumn >= last->UsedLen)
+                es->wCaretColumn = static_cast<uint16_t>(last->UsedLen - 1);
+        });
     const CaretMark at(es);
     ParagraphSnapshot before;
     if (fUndo) before = TakeParagraphSnapshot(w);

@@ -7,6 +7,7 @@
 #include "richtext/engine/typing.h"
 #include "richtext/store/line_measure.h"
 #include "richtext/store/ruler_block.h"
+#include "richtext/store/store_cursor.h"
 
 namespace kw::rtc {
 
@@ -100,6 +101,17 @@ ParagraphSnapshot TakeParagraphSnapshot(const FitContext& w) {
         if (s.paraData.size() == 4) std::memcpy(&n, s.paraData.data(), 4);
         s.paraData = n >= 4 ? BlockBytes(w.heap, line->mhParaData, n) : std::vector<uint8_t>{};
     }
+    if (line->UsedLen == 0 && line->wFirstRunOffset) {
+        RunCursor runs(w.heap, w.doc->hglbRunTable);
+        if (const TextRun* r = runs.At(line->wFirstRunBlock, line->wFirstRunOffset);
+            r && !IsObjectKind(r->wKind)) {
+            s.empty = true;
+            s.kind = r->wKind;
+            s.attr = r->bAttr;
+            s.color = r->bColor;
+            s.font = r->wFont;
+        }
+    }
     UnlockLineRecord(w.doc, w.heap, w.es->wCaretLineBlock);
     return s;
 }
@@ -141,6 +153,15 @@ uint16_t UndoFragmentInsert::Undo(HWND hwnd, DocContext* doc, EditState* es, Mem
     line->bLineState = sBefore.state;
     line->bLineMark = sBefore.mark;
     DropEmptyRuns(doc, heap, line);
+    if (sBefore.empty && line->UsedLen == 0 && line->wFirstRunOffset) {
+        RunCursor runs(heap, doc->hglbRunTable);
+        if (TextRun* r = runs.At(line->wFirstRunBlock, line->wFirstRunOffset); r && !IsObjectKind(r->wKind)) {
+            r->wKind = sBefore.kind;
+            r->bAttr = sBefore.attr;
+            r->bColor = sBefore.color;
+            r->wFont = sBefore.font;
+        }
+    }
     const int32_t delta = CALCLINEHEIGHT(doc, es, heap, line, 1);
     if (delta) es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
     UnlockLineRecord(doc, heap, PosBlock(pos));

@@ -15,6 +15,10 @@ struct ParagraphSnapshot {
     uint8_t state = 0, mark = 0;
     std::vector<uint8_t> ruler;    // empty: the line had none
     std::vector<uint8_t> paraData; // empty: the line had none
+    bool empty = false;            // an empty line: the style its one run keeps for typing
+    uint16_t kind = 0;
+    uint8_t attr = 0, color = 0;
+    uint16_t font = 0;
 };
 
 // The caret line as it is now.

@@ -149,6 +149,8 @@ size_t Count(const std::string& s, const std::string& what) {
     return n;
 }
 
+std::string Inconsistency(HWND hwnd);
+
 class FragmentInsertTest : public EditTest {
 protected:
     void SetUp() override {
@@ -272,6 +274,42 @@ TEST_F(FragmentInsertTest, CutThenUndoRestoresTheDocumentExactly) {
         EXPECT_EQ(ListCount(doc()->lpDibList), 1u);
         es()->wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
         Send(VXM_CLEARUNDO);
+    }
+}
+
+TEST_F(FragmentInsertTest, RandomCopiesPastedAnywhereAreTakenOutExactlyByUndo) {
+    BuildSource();
+    AppendLine("", {{RK_TEXT, 0}});
+    AppendLine("tail words", {{RK_TEXT, 4, FS_BOLD}, {RK_TEXT, 6, 0, 0, red_}}, 10,
+               LF_VISIBLE | LF_HARDEND | 1);
+    Measure();
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 60; ++round) {
+        const std::vector<uint32_t> lines = Walk();
+        const auto count = static_cast<uint32_t>(lines.size());
+        uint32_t a = next(count), b = next(count);
+        if (a > b) std::swap(a, b);
+        const uint16_t ca = static_cast<uint16_t>(next(Line(lines[a]).UsedLen + 1u));
+        const uint16_t cb = static_cast<uint16_t>(next(Line(lines[b]).UsedLen + 1u));
+        SCOPED_TRACE(std::to_string(round) + ": " + std::to_string(a) + ":" + std::to_string(ca) + "-" +
+                     std::to_string(b) + ":" + std::to_string(cb));
+        if (a == b && ca == cb) continue;
+        Select(a, ca, b, cb);
+        Send(WM_COPY);
+        es()->wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
+        const uint32_t at = next(count);
+        const uint16_t column = static_cast<uint16_t>(next(Line(lines[at]).UsedLen + 1u));
+        PutCaret(lines[at], column, at);
+        Send(VXM_CLEARUNDO);
+        const std::string before = Dump(engine_);
+        Send(WM_PASTE);
+        ASSERT_EQ(Inconsistency(engine_), "");
+        ASSERT_EQ(Send(VXM_UNDO), 1);
+        ASSERT_EQ(Dump(engine_), before);
     }
 }
 
