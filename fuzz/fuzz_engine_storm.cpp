@@ -294,11 +294,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!target || !IsWindow(target)) continue;
         // The blocks handed out through the pointer are the caller's to free.
         // A record of pointers would hold junk ones: it is sent empty.
-        if ((msg == VXM_SETDOCINFO || msg == VXM_INSERTFIELD) && lParam)
+        if ((msg == VXM_SETDOCINFO || msg == VXM_INSERTFIELD || msg == VXM_RTFEXPORTBODY) && lParam)
             std::fill(gScratch, gScratch + 64, 0);
         const int handedOut = HandedOutBlocks(msg);
         if (handedOut) std::fill(gScratch, gScratch + handedOut * sizeof(HGLOBAL), 0);
-        SendMessage(target, msg, wParam, lParam);
+        const LRESULT result = SendMessage(target, msg, wParam, lParam);
+        // The RTF text comes back as the result, the caller's to free.
+        if (msg == VXM_GETRTF && result) GlobalFree(static_cast<HGLOBAL>(LOWORD(result)));
         for (int i = 0; lParam && i < handedOut; ++i) {
             HGLOBAL h = 0;
             std::memcpy(&h, gScratch + i * sizeof h, sizeof h);

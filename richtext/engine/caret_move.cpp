@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "richtext/engine/field_editor.h"
 #include "richtext/engine/fields.h"
 #include "richtext/engine/line_copy.h"
 #include "richtext/engine/scrolling.h"
@@ -186,7 +187,7 @@ CaretSnapshot TakeCaretSnapshot(const EditState* es) {
 }
 
 int16_t CaretLeft(const FitContext& w, CaretSnapshot* snapshot) {
-    if (!CommitPendingEdit(w)) return 0;
+    if (!CommitOpenEdits(w)) return 0;
     EditState* es = w.es;
     MoveFrame f = BeginMove(w, snapshot);
     bool shown = false;
@@ -267,7 +268,7 @@ bool FieldShown(const FitContext& w, const LineRecord& line, uint16_t column) {
 } // namespace
 
 int16_t CaretRight(const FitContext& w, CaretSnapshot* snapshot) {
-    if (!CommitPendingEdit(w)) return 0;
+    if (!CommitOpenEdits(w)) return 0;
     EditState* es = w.es;
     MoveFrame f = BeginMove(w, snapshot);
     const uint32_t pos = CaretLinePos(es);
@@ -356,7 +357,7 @@ bool DocumentWalkBarred(const FitContext& w, bool forward) {
 }
 
 int16_t VerticalMove(const FitContext& w, CaretSnapshot* snapshot, bool down) {
-    if (!CommitPendingEdit(w)) return 0;
+    if (!CommitOpenEdits(w)) return 0;
     EditState* es = w.es;
     if (down ? es->dwCaretLine + 1 >= es->dwLineCount : es->dwCaretLine == 0) return 0;
     const MoveFrame f = BeginMove(w, snapshot);

@@ -23,7 +23,10 @@ KW_RTC_API int16_t CaretPageDown(const FitContext& w, CaretSnapshot* snapshot);
 KW_RTC_API int16_t CaretHome(const FitContext& w, CaretSnapshot* snapshot, bool ctrl);
 KW_RTC_API int16_t CaretEnd(const FitContext& w, CaretSnapshot* snapshot, bool ctrl);
 
-// The highlight after the caret moved from the snapshot with Shift.
+// The highlight after the second end of the selection moved from the snapshot to the caret.
+// Mode 5 (a plain move) and 6 (clamped to the line's end): the view stood still. Modes 0 to 3: the
+// view scrolled a line down or up, or sideways, moving its pixels before the end moved. A view
+// that does not match is repainted whole.
 KW_RTC_API void InvertMovedBand(const FitContext& w, const CaretSnapshot* snapshot, uint8_t mode);
 
 } // namespace kw::rtc

@@ -66,7 +66,9 @@ void DestroyClipViewEngine(EditState* es) {
 
 void SizeClipViewEngine(HWND hwnd, EditState* es, HGLOBAL rectHandle) {
     if (!HasClipboardDocument()) return;
-    const auto* p = rectHandle ? static_cast<const RECT*>(GlobalLock(rectHandle)) : nullptr;
+    const auto* p = rectHandle && GlobalSize(rectHandle) >= sizeof(RECT)
+                        ? static_cast<const RECT*>(GlobalLock(rectHandle))
+                        : nullptr;
     if (!p) return;
     const RECT rect = *p;
     GlobalUnlock(rectHandle);
@@ -88,7 +90,9 @@ void PaintClipViewEngine(HWND hwnd, EditState* es, HGLOBAL paint) {
         CreateClipViewEngine(hwnd, es, client);
     }
     const HWND child = es->hwndClipViewer;
-    const auto* p = child && paint ? static_cast<const PAINTSTRUCT*>(GlobalLock(paint)) : nullptr;
+    const auto* p = child && paint && GlobalSize(paint) >= sizeof(PAINTSTRUCT)
+                        ? static_cast<const PAINTSTRUCT*>(GlobalLock(paint))
+                        : nullptr;
     if (!p) return;
     const PAINTSTRUCT ps = *p;
     GlobalUnlock(paint);

@@ -510,8 +510,9 @@ void RecordRangeRemoval(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
     Selection copy = range;
     copy.lpNextRange = nullptr;
     HGLOBAL text = 0, fragment = 0;
+    // Undo data leaves an object selection as it is: the record keeps it.
     if (CopyRangeToGlobal(hwnd, doc, es, heap, &copy, ps, &text, &fragment, nullptr, nullptr, nullptr,
-                          nullptr, 1) &&
+                          nullptr, 0) &&
         text && fragment) {
         UndoPush(list,
                  new UndoClearRange(copy, text, fragment, (es->wStateFlags & SF_OBJECTSELECTED) ? 1 : 0));

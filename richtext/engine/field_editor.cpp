@@ -7,6 +7,7 @@
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/field_attributes.h"
 #include "richtext/engine/fields.h"
+#include "richtext/engine/typing.h"
 #include "richtext/engine/undo_list.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
@@ -338,6 +339,16 @@ int16_t FieldEditCommit(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
             RefreshView(hwnd, es, 0);
     }
     return 1;
+}
+
+int16_t CommitOpenEdits(const FitContext& w) {
+    if (w.es->wStateFlags & SF_FIELDEDITOR) {
+        const int16_t wrap = (w.es->wViewFlags & VF_WRAP) ? 1 : 0;
+        if (!FieldEditCommit(w.hwnd, w.doc, w.es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), wrap) ||
+            !StillHasBlock(w.hwnd))
+            return 0;
+    }
+    return CommitPendingEdit(w);
 }
 
 void FieldEditorMoveBy(EditState* es, int16_t dx, int16_t dy) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"
+#include "richtext/store/line_fit.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"
 
@@ -21,6 +22,9 @@ KW_RTC_API void FieldEditRepaint(win16::HWND hwnd, DocContext* doc, EditState* e
                                  Selection* sel, PageSetup* ps, int16_t fField, int16_t fFull);
 KW_RTC_API int16_t FieldEditCommit(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                    Selection* sel, PageSetup* ps, int16_t fRefresh);
+// An open editor committed (refreshing with the wrap bit), then a pending edit state closed: what every
+// operation that moves the caret or changes the document does first. 0 when either is refused.
+KW_RTC_API int16_t CommitOpenEdits(const FitContext& w);
 KW_RTC_API void FieldEditorMoveBy(EditState* es, int16_t dx, int16_t dy);
 KW_RTC_API void FieldEditorFitWidth(win16::HWND editor, DocContext* doc, EditState* es, MemoryManager* heap,
                                     const PageSetup* ps);

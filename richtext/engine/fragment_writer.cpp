@@ -8,11 +8,14 @@
 #include "richtext/engine/classes.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/engine/view_helpers.h"
+#include "richtext/store/caret_place.h"
 #include "richtext/store/field_record.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/format_snapshot.h"
 #include "richtext/store/fragment_check.h"
 #include "richtext/store/module_data.h"
+#include "richtext/store/notify.h"
 #include "richtext/store/store_cursor.h"
 #include "richtext/store/utilities.h"
 
@@ -316,15 +319,17 @@ void WriteHeader(Out& o, DocContext* doc, EditState* es, const PageSetup* ps) {
 }
 
 // The line with the given number, found by walking from the caret line.
-bool FindLine(DocContext* doc, EditState* es, MemoryManager* heap, uint32_t number, LineRecord* out) {
+bool FindLine(DocContext* doc, EditState* es, MemoryManager* heap, uint32_t number, uint16_t* block,
+              uint16_t* offset) {
     LineCursor lines(heap, doc->hglbLineTable);
     uint16_t b = es->wCaretLineBlock, o = es->wCaretLineOffset;
     uint32_t n = es->dwCaretLine;
-    for (;;) {
+    for (uint32_t steps = 0; steps <= es->dwLineCount; ++steps) {
         const LineRecord* l = lines.At(b, o);
         if (!l) return false;
         if (n == number) {
-            *out = *l;
+            *block = b;
+            *offset = o;
             return true;
         }
         if (n > number) {
@@ -338,6 +343,7 @@ bool FindLine(DocContext* doc, EditState* es, MemoryManager* heap, uint32_t numb
             ++n;
         }
     }
+    return false;
 }
 
 HGLOBAL ToGlobal(const std::vector<uint8_t>& bytes, size_t extra) {
@@ -355,6 +361,19 @@ HGLOBAL ToGlobal(const std::vector<uint8_t>& bytes, size_t extra) {
 void PutOnClipboard(const char* name, HGLOBAL h) {
     if (h) SetClipboardData(RegisterClipboardFormat(name), h);
 }
+
+// The state and mark the fragment's first line takes from the lines copied.
+struct FirstLineState {
+    uint8_t state = 0;
+    uint8_t mark = 0;
+    bool seen = false; // a later line that would have set state 1
+    void Take(const LineRecord& line) {
+        if (line.bLineState == 1 || line.bLineState == 6)
+            *this = FirstLineState{1, line.bLineMark, seen};
+        else if (line.bLineState == 5 || line.bLineState == 7)
+            *this = FirstLineState{5, 0, seen};
+    }
+};
 
 // The picture formats of the picture at the caret; three zeros for any other run.
 void CopyPictureAtCaret(DocContext* doc, EditState* es, MemoryManager* heap, HBITMAP* bitmap,
@@ -389,7 +408,7 @@ void CopyPictureAtCaret(DocContext* doc, EditState* es, MemoryManager* heap, HBI
 
 } // namespace
 
-int16_t CopyRangeToGlobal(HWND, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+int16_t CopyRangeToGlobal(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                           const PageSetup* ps, HGLOBAL* text, HGLOBAL* fragment, HGLOBAL* rtf,
                           HBITMAP* bitmap, HGLOBAL* metafilePict, HGLOBAL* dib, int16_t flag) {
     std::optional<WaitCursor> wait;
@@ -411,16 +430,40 @@ int16_t CopyRangeToGlobal(HWND, DocContext* doc, EditState* es, MemoryManager* h
     std::vector<uint8_t> chars;
     Copier c{doc, es, heap, fragment ? &out : nullptr, &chars};
     if (fragment) WriteHeader(out, doc, es, ps);
+    SortRangeChain(sel);
+    FirstLineState first;
+    uint32_t total = 0;
+    for (const Selection* r = sel; r; r = r->lpNextRange)
+        total += (r->dwLineA > r->dwLineB ? r->dwLineA - r->dwLineB : r->dwLineB - r->dwLineA) + 1;
+    ProgressRecord progress{};
+    const bool shown = (es->wStateFlags & SF_DRAWING) != 0;
+    if (shown) ProgressBegin(hwnd, es, &progress, IDS_COPY);
+    const uint32_t step = std::max<uint32_t>(1, total / 100);
+    uint32_t done = 0;
     for (const Selection* r = sel; r; r = r->lpNextRange) {
         const bool aFirst =
             r->dwLineA < r->dwLineB || (r->dwLineA == r->dwLineB && r->wColumnA < r->wColumnB);
         const uint32_t lo = aFirst ? r->dwLineA : r->dwLineB, hi = aFirst ? r->dwLineB : r->dwLineA;
         const uint16_t loColumn = aFirst ? r->wColumnA : r->wColumnB,
                        hiColumn = aFirst ? r->wColumnB : r->wColumnA;
-        if (lo == hi && loColumn == hiColumn) return 1;
+        if (lo == hi && loColumn == hiColumn) {
+            if (shown) ProgressEnd(hwnd, es, &progress);
+            return 1;
+        }
+        uint16_t b = 0, o = 0;
+        if (!FindLine(doc, es, heap, lo, &b, &o)) continue;
         for (uint32_t n = lo; n <= hi; ++n) {
             LineRecord line{};
-            if (!FindLine(doc, es, heap, n, &line)) break;
+            {
+                LineCursor lines(heap, doc->hglbLineTable);
+                const LineRecord* l = lines.At(b, o);
+                if (!l) break;
+                line = *l;
+            }
+            if (lo == hi || (n == lo && first.state == 0))
+                first.Take(line);
+            else if (line.bLineState == 1 || line.bLineState == 6)
+                first.seen = true;
             if (lo == hi) {
                 CopyLine(c, line, loColumn, hiColumn, false);
             } else if (n == lo) {
@@ -430,9 +473,18 @@ int16_t CopyRangeToGlobal(HWND, DocContext* doc, EditState* es, MemoryManager* h
             } else if (!(r->lpNextRange && hiColumn == 0)) {
                 CopyLine(c, line, 0, hiColumn, false);
             }
+            if (shown && ++done % step == 0)
+                ProgressStep(hwnd, es, &progress, static_cast<uint16_t>(done * 100 / total));
+            if (b == 0 && o == 0) break;
+            b = line.wNextBlock;
+            o = line.wNextOffset;
         }
     }
+    if (shown) ProgressEnd(hwnd, es, &progress);
     if (fragment) {
+        if ((first.state == 0 && !first.seen) || !ObjectSelected(es)) first = FirstLineState{2, 0, false};
+        out.frag[12] = first.state;
+        out.frag[16] = first.mark;
         out.frag[4] = static_cast<uint8_t>(c.lines);
         out.frag[5] = static_cast<uint8_t>(c.lines >> 8);
         out.frag[6] = static_cast<uint8_t>(c.lines >> 16);
@@ -449,7 +501,9 @@ int16_t CopyRangeToGlobal(HWND, DocContext* doc, EditState* es, MemoryManager* h
         }
     }
     if (flag == 1 && ObjectSelected(es)) {
-        es->wStateFlags &= static_cast<uint16_t>(~(SF_OBJECTSELECTED | SF_SELECTION));
+        es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
+        SetSelectionActive(es, sel, 0);
+        RefreshView(hwnd, es, 0);
     }
     return 1;
 }

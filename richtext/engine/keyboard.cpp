@@ -268,10 +268,7 @@ LRESULT ProcessSysKeyDown(const FitContext& w, WPARAM vk, LPARAM data) {
         // Alt+Backspace undoes one step.
         auto* list = RecordingUndoList(w.doc, w.es);
         if (list && UndoCanUndo(list)) {
-            PageSetup* ps = const_cast<PageSetup*>(w.ps);
-            const int16_t wrap = (w.es->wViewFlags & VF_WRAP) ? 1 : 0;
-            if (FieldEditCommit(w.hwnd, w.doc, w.es, w.heap, w.sel, ps, wrap) && CommitPendingEdit(w))
-                UndoRun(list, 0);
+            if (CommitOpenEdits(w)) UndoRun(list, 0);
             return 0;
         }
         MessageBeep(0);

@@ -7,6 +7,7 @@
 #include "richtext/engine/classes.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
+#include "richtext/engine/field_editor.h"
 #include "richtext/engine/header_footer.h"
 #include "richtext/engine/pane_layout.h"
 #include "richtext/engine/scrolling.h"
@@ -393,7 +394,7 @@ void ResetView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, S
                PageSetup* ps) {
     WaitCursor wait;
     const uint32_t oldScrollX = es->dwScrollX;
-    // TODO: commit the field editor and a pending edit first, stopping when either refuses.
+    if (!CommitOpenEdits({hwnd, doc, es, heap, sel, ps}) || !StillHasBlock(hwnd)) return;
     ReleaseView(hwnd, doc, es, heap);
     if (!StillHasBlock(hwnd)) return;
     if (!BuildView(hwnd, doc, es, heap, sel, nullptr)) {

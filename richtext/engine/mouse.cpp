@@ -1,6 +1,7 @@
 #include "richtext/engine/mouse.h"
 
 #include "richtext/engine/caret_move.h"
+#include "richtext/engine/field_editor.h"
 #include "richtext/engine/mouse_frames.h"
 #include "richtext/engine/scrolling.h"
 #include "richtext/engine/typing.h"
@@ -207,8 +208,9 @@ void ExtendToPoint(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* hea
 void LeftButtonDown(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                     PageSetup* ps, POINT pt) {
     if (es->hwndPreview || DisplayOnlyWithoutCaret(es) || (es->wOptionFlags & OF_BUTTONDOWN)) return;
-    if (es->wStateFlags & SF_FIELDEDITOR) return;
     pt = Logical(hwnd, es, pt);
+    const FitContext w{hwnd, doc, es, heap, sel, ps};
+    if (!CommitOpenEdits(w) || !StillHasBlock(hwnd)) return;
     SetFocus(hwnd);
     if (!StillHasBlock(hwnd)) return;
     SetCapture(hwnd);
@@ -246,7 +248,7 @@ void LeftButtonDown(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
         if (!(es->wMiscFlags & MF_OBJECTFRAME)) ShowCaret(hwnd);
     } else {
         UpdateWindow(hwnd);
-        ObjectInputHook(FitContext{hwnd, doc, es, heap, sel, ps}, ' ');
+        ObjectInputHook(w, ' ');
     }
     DrawStatusNumbers(hwnd, es);
     if (StillHasBlock(hwnd)) UpdateVScrollBar(hwnd, es);

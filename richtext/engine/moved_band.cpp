@@ -30,46 +30,39 @@ struct BandLine {
     int32_t top;
 };
 
-// The lines from the upper end of the move to the lower one with their window tops; false when
-// the positions do not fit a view that stood still (the view scrolled, or the band leaves the
-// window), which the caller repaints whole.
-bool CollectBand(const FitContext& w, const CaretSnapshot& old, std::vector<BandLine>* out) {
+// The lines from the upper end of the move to the lower one with their window tops, laid out
+// from the caret line, which stands where the window shows it. False when a line cannot be read
+// or the band is too long to walk.
+bool CollectBand(const FitContext& w, uint32_t oldLine, std::vector<BandLine>* out) {
     EditState* es = w.es;
     const uint32_t newLine = es->dwCaretLine;
-    const bool down = newLine >= old.dwLine;
-    const uint32_t distance = down ? newLine - old.dwLine : old.dwLine - newLine;
-    const int32_t upperTop = down ? old.wLineTop : es->wCaretLineTop;
-    const int32_t lowerTop = down ? es->wCaretLineTop : old.wLineTop;
-    if (distance > kLongestBand || lowerTop - upperTop > es->rcView.bottom) return false;
-    // Walk up from the caret line to the upper end, then lay the lines out downwards.
+    const bool down = newLine >= oldLine;
+    const uint32_t distance = down ? newLine - oldLine : oldLine - newLine;
+    if (distance > kLongestBand) return false;
     uint32_t pos = PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
     LineCursor lines(w.heap, w.doc->hglbLineTable);
     const LineRecord* line = lines.At(PosBlock(pos), PosOffset(pos));
     if (!line) return false;
-    if (!down) {
-        out->push_back(BandLine{pos, newLine, *line, 0});
-        for (uint32_t i = 0; i < distance; ++i) {
-            if (line->wNextBlock == 0 && line->wNextOffset == 0) return false;
-            pos = PackPos(line->wNextBlock, line->wNextOffset);
-            if (!(line = lines.At(PosBlock(pos), PosOffset(pos)))) return false;
-            out->push_back(BandLine{pos, newLine + i + 1, *line, 0});
-        }
-    } else {
-        for (uint32_t i = 0; i <= distance; ++i) {
-            out->insert(out->begin(), BandLine{pos, newLine - i, *line, 0});
-            if (i == distance) break;
-            if (line->wPrevBlock == 0 && line->wPrevOffset == 0) return false;
-            pos = PackPos(line->wPrevBlock, line->wPrevOffset);
-            if (!(line = lines.At(PosBlock(pos), PosOffset(pos)))) return false;
-        }
+    out->push_back(BandLine{pos, newLine, *line, 0});
+    for (uint32_t i = 1; i <= distance; ++i) {
+        const uint16_t b = down ? line->wPrevBlock : line->wNextBlock;
+        const uint16_t o = down ? line->wPrevOffset : line->wNextOffset;
+        if (b == 0 && o == 0) return false;
+        pos = PackPos(b, o);
+        if (!(line = lines.At(b, o))) return false;
+        out->push_back(BandLine{pos, down ? newLine - i : newLine + i, *line, 0});
     }
-    int32_t top = upperTop;
-    for (BandLine& b : *out) {
+    // From the caret line outwards: upwards each line ends where the one below it starts.
+    int32_t top = es->wCaretLineTop;
+    for (size_t i = 0; i < out->size(); ++i) {
+        BandLine& b = (*out)[i];
+        const int32_t height = LineShown(es, &b.rec) ? LineHeight(b.rec) : 0;
+        if (down && i > 0) top -= height;
         b.top = top;
-        if (LineShown(es, &b.rec)) top += LineHeight(b.rec);
-        if (&b != &out->back() && top > es->rcView.bottom) return false;
+        if (!down) top += height;
     }
-    return out->back().top == lowerTop;
+    if (down) std::reverse(out->begin(), out->end());
+    return true;
 }
 
 } // namespace
@@ -78,11 +71,16 @@ void InvertMovedBand(const FitContext& w, const CaretSnapshot* snapshot, uint8_t
     EditState* es = w.es;
     if (!(es->wStateFlags & SF_DRAWING) || !w.hwnd) return;
     std::vector<BandLine> band;
-    // A band after a scroll of the view is not where the old highlight stands: repaint.
-    const bool still = snapshot && w.sel && (mode == 5 || mode == 6) &&
-                       snapshot->dwScrollX == es->dwScrollX && !(es->wOptionFlags & OF_FREESCROLL) &&
-                       CollectBand(w, *snapshot, &band);
-    if (!still) {
+    // Modes 5 and 6 say the view stood still: the old line must stand where the snapshot saw it.
+    // After the other modes the window's pixels moved with the view, the old highlight with them.
+    const bool still = mode == 5 || mode == 6;
+    bool exact = snapshot && w.sel && mode <= 6 && !(es->wOptionFlags & OF_FREESCROLL) &&
+                 CollectBand(w, snapshot->dwLine, &band);
+    if (exact && still) {
+        const BandLine& old = es->dwCaretLine >= snapshot->dwLine ? band.front() : band.back();
+        exact = snapshot->dwScrollX == es->dwScrollX && old.top == snapshot->wLineTop;
+    }
+    if (!exact) {
         RefreshView(w.hwnd, es, 0);
         return;
     }

@@ -133,13 +133,17 @@ LRESULT GetSelectionDataMsg(HWND hwnd, EngineBlock* block, WPARAM, LPARAM lParam
     auto* record = reinterpret_cast<WORD*>(lParam);
     const FitContext w = WorkerOf(hwnd, block);
     if (!record || !MayPaste(w.es)) return 0;
-    if (!(w.es->wStateFlags & SF_SELECTION)) {
+    const bool selection = (w.es->wStateFlags & SF_SELECTION) != 0;
+    if (!selection && w.es->wCaretObject != RK_PICTURE) {
         NotifyParent(hwnd, VXN_NOSELECTION, w.es);
         return 0;
     }
+    // Without a selection the range is the picture at the caret, not what the Selection last held.
+    Selection picture{w.es->wCaretColumn, w.es->dwCaretLine, static_cast<uint16_t>(w.es->wCaretColumn + 1),
+                      w.es->dwCaretLine, nullptr};
     HGLOBAL text = 0, fragment = 0;
-    if (!CopyRangeToGlobal(hwnd, w.doc, w.es, w.heap, w.sel, w.ps, &text, &fragment, nullptr, nullptr,
-                           nullptr, nullptr, 1)) {
+    if (!CopyRangeToGlobal(hwnd, w.doc, w.es, w.heap, selection ? w.sel : &picture, w.ps, &text, &fragment,
+                           nullptr, nullptr, nullptr, nullptr, 1)) {
         NotifyParent(hwnd, VXN_OUTOFMEMORY, w.es);
         return 0;
     }

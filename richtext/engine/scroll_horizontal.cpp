@@ -44,9 +44,10 @@ void ScrollViewSideways(HWND hwnd, const RECT* rect, EditState* es, bool right, 
     if (!(es->wMiscFlags & MF_OBJECTFRAME)) ShowCaret(hwnd);
 }
 
-void HScrollView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-                 PageSetup* ps, uint16_t code, uint16_t position, bool free) {
-    const uint32_t o = es->dwScrollX;
+namespace {
+
+// The offset's step for the code, from o; false when nothing more is to be done.
+bool HScrollStep(HWND hwnd, EditState* es, Selection* sel, uint16_t code, uint16_t position, uint32_t o) {
     const uint16_t range = es->wHScrollRange;
     const uint16_t width = static_cast<uint16_t>(es->rcView.right);
     switch (code) {
@@ -54,7 +55,7 @@ void HScrollView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
     case SB_LINEDOWN: {
         // The window's own bar is asked even when the position is reported.
         const int at = GetScrollPos(hwnd, SB_HORZ);
-        if (code == SB_LINEUP ? at <= 0 : at >= range) return;
+        if (code == SB_LINEUP ? at <= 0 : at >= range) return false;
         if (es->wStateFlags & SF_SELECTION) {
             SetSelectionActive(es, sel, 0);
             RefreshView(hwnd, es, 0);
@@ -71,16 +72,37 @@ void HScrollView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
         break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: es->dwScrollX = position < range ? position : range; break;
-    default: return;
+    default: return false;
     }
-    if (!StillHasBlock(hwnd)) return;
+    if (!StillHasBlock(hwnd)) return false;
     if (code >= SB_PAGEUP) {
         SetSelectionActive(es, sel, 0);
         NotifyHScrolled(hwnd, es, o);
-        if (!StillHasBlock(hwnd)) return;
+        if (!StillHasBlock(hwnd)) return false;
     }
-    if (!free && es->dwScrollX != o && !(es->wOptionFlags & OF_NOEDITS) &&
-        !(es->wStateFlags & SF_FIELDEDITOR)) {
+    return true;
+}
+
+void HScrollFinish(HWND hwnd, EditState* es, uint16_t code) {
+    if (code <= SB_LINEDOWN) {
+        UpdateHScrollBar(hwnd, es);
+        if (!(es->wMiscFlags & MF_OBJECTFRAME)) ShowCaret(hwnd);
+    } else if (code == SB_THUMBTRACK) {
+        // The text is drawn again when the thumb is let go.
+        DrawStatusNumbers(hwnd, es);
+    } else {
+        RefreshView(hwnd, es, 0);
+        UpdateHScrollBar(hwnd, es);
+    }
+}
+
+} // namespace
+
+void HScrollCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                  PageSetup* ps, uint16_t code, uint16_t position) {
+    const uint32_t o = es->dwScrollX;
+    if (!HScrollStep(hwnd, es, sel, code, position, o)) return;
+    if (es->dwScrollX != o && !(es->wOptionFlags & OF_NOEDITS) && !(es->wStateFlags & SF_FIELDEDITOR)) {
         const bool track = code == SB_THUMBTRACK;
         const uint16_t b = es->wCaretLineBlock, off = es->wCaretLineOffset;
         if (LineRecord* line = LockLineRecord(doc, heap, b, off)) {
@@ -101,15 +123,12 @@ void HScrollView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
             if (!StillHasBlock(hwnd)) return;
         }
     }
-    if (code <= SB_LINEDOWN) {
-        UpdateHScrollBar(hwnd, es);
-        if (!(es->wMiscFlags & MF_OBJECTFRAME)) ShowCaret(hwnd);
-    } else if (code == SB_THUMBTRACK) {
-        DrawStatusNumbers(hwnd, es);
-    } else {
-        RefreshView(hwnd, es, 0);
-        UpdateHScrollBar(hwnd, es);
-    }
+    HScrollFinish(hwnd, es, code);
+}
+
+void HScrollFree(HWND hwnd, DocContext*, EditState* es, MemoryManager*, Selection* sel, uint16_t code,
+                 uint16_t position) {
+    if (HScrollStep(hwnd, es, sel, code, position, es->dwScrollX)) HScrollFinish(hwnd, es, code);
 }
 
 } // namespace kw::rtc

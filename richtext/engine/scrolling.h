@@ -52,9 +52,12 @@ KW_RTC_API void ScrollCaretLineUp(const FitContext& w, CaretSnapshot* snapshot, 
 // Moves the view a third of the rectangle (at least leastStep) right or left; rect null: rcView.
 KW_RTC_API void ScrollViewSideways(win16::HWND hwnd, const win16::RECT* rect, EditState* es, bool right,
                                    int16_t leastStep);
-// WM_HSCROLL: the caret keeps its window x unless `free`.
-KW_RTC_API void HScrollView(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
-                            Selection* sel, PageSetup* ps, uint16_t code, uint16_t position, bool free);
+// WM_HSCROLL: the caret keeps its window x and takes the column under it.
+KW_RTC_API void HScrollCaret(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                             Selection* sel, PageSetup* ps, uint16_t code, uint16_t position);
+// WM_HSCROLL with OF_FREESCROLL: only the view moves.
+KW_RTC_API void HScrollFree(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                            Selection* sel, uint16_t code, uint16_t position);
 // WM_VSCROLL with OF_FREESCROLL: only the view moves, the caret stays on its line.
 KW_RTC_API void VScrollFree(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                             uint16_t code, uint16_t position);

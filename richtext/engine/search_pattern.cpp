@@ -108,7 +108,7 @@ bool Run(const uint16_t* el, size_t n, const uint8_t* at) {
 }
 
 // The matcher's own length of a match at p, or 0.
-size_t MatchAt(const FormatState* fs, int star, const uint8_t* p, const uint8_t* end) {
+size_t MatchPatternAt(const FormatState* fs, int star, const uint8_t* p, const uint8_t* end) {
     const uint16_t n = fs->wPatternCount;
     if (star < 0) return p + n <= end && Run(fs->awPattern, n, p) ? n : 0;
     const size_t head = static_cast<size_t>(star), tail = n - head - 1;
@@ -126,43 +126,53 @@ size_t WordEnd(const uint8_t* from, const uint8_t* end) {
     return static_cast<size_t>(q - from);
 }
 
-// Settles the start and length of a matcher hit; false when whole words reject it.
-bool Extent(FormatState* fs, const SearchStretch& s, const TextShape& shape, int star, bool whole,
-            const uint8_t*& p, size_t len) {
-    auto nonWordBefore = [&](const uint8_t* q) { return q == s.line || !IsWordByte(q[-1]); };
-    auto nonWordAt = [&](const uint8_t* q) { return q >= s.end || !IsWordByte(*q); };
-    size_t out = 0;
+// The start (moved back over a word for a leading star) and length of a matcher hit.
+size_t MatchExtent(const FormatState* fs, const SearchStretch& s, const TextShape& shape, int star,
+                   const uint8_t*& p, size_t len) {
     if (shape.leadStar) {
         const uint8_t* q = p;
         while (q > s.first && IsWordByte(q[-1])) --q;
-        out = static_cast<size_t>(p - q) + shape.count - 1u;
+        const size_t out = static_cast<size_t>(p - q) + shape.count - 1u;
         p = q;
-        if (whole && !nonWordAt(p + out)) return false;
-    } else if (shape.trailStar) {
-        const size_t body = fs->wPatternCount;
-        out = body + WordEnd(p + body, s.end);
-        if (whole && !nonWordBefore(p)) return false;
-    } else if (star >= 0) {
-        const uint8_t* at = p + star;
-        if (whole) {
-            if (!nonWordBefore(p)) return false;
-            const size_t word = WordEnd(at, s.end);
-            if (word < shape.tailLen) return false;
-            for (size_t i = 0; i < shape.tailLen; ++i)
-                if (Lower(at[word - shape.tailLen + i]) != Lower(static_cast<uint8_t>(shape.tail[i])))
-                    return false;
-            out = static_cast<size_t>(at - p) + word;
-        } else {
-            out = len;
-            const auto* tail = reinterpret_cast<const uint8_t*>(shape.tail);
-            const uint8_t* hit =
-                shape.tailLen ? std::search(at + 1, s.end, tail, tail + shape.tailLen) : s.end;
-            if (hit != s.end) out = static_cast<size_t>(hit - p) + shape.tailLen;
-        }
-    } else {
-        out = std::min<size_t>(shape.count, static_cast<size_t>(s.end - p));
-        if (whole && !(nonWordBefore(p) && nonWordAt(p + fs->wPatternCount))) return false;
+        return out;
     }
+    if (shape.trailStar) return fs->wPatternCount + WordEnd(p + fs->wPatternCount, s.end);
+    if (star >= 0) {
+        const uint8_t* at = p + star;
+        const auto* tail = reinterpret_cast<const uint8_t*>(shape.tail);
+        const uint8_t* hit = shape.tailLen ? std::search(at + 1, s.end, tail, tail + shape.tailLen) : s.end;
+        return hit != s.end ? static_cast<size_t>(hit - p) + shape.tailLen : len;
+    }
+    return std::min<size_t>(shape.count, static_cast<size_t>(s.end - p));
+}
+
+// Whole words: false when the match at p does not stand alone; a star then spans one word only,
+// which sets the length anew.
+bool WholeWordExtent(const FormatState* fs, const SearchStretch& s, const TextShape& shape, int star,
+                     const uint8_t* p, size_t* out) {
+    auto nonWordBefore = [&](const uint8_t* q) { return q == s.line || !IsWordByte(q[-1]); };
+    auto nonWordAt = [&](const uint8_t* q) { return q >= s.end || !IsWordByte(*q); };
+    if (shape.leadStar) return nonWordAt(p + *out);
+    if (shape.trailStar) return nonWordBefore(p);
+    if (star >= 0) {
+        const uint8_t* at = p + star;
+        if (!nonWordBefore(p)) return false;
+        const size_t word = WordEnd(at, s.end);
+        if (word < shape.tailLen) return false;
+        for (size_t i = 0; i < shape.tailLen; ++i)
+            if (Lower(at[word - shape.tailLen + i]) != Lower(static_cast<uint8_t>(shape.tail[i])))
+                return false;
+        *out = static_cast<size_t>(at - p) + word;
+        return true;
+    }
+    return nonWordBefore(p) && nonWordAt(p + fs->wPatternCount);
+}
+
+// Settles the start and length of a matcher hit; false when whole words reject it.
+bool SettleMatch(FormatState* fs, const SearchStretch& s, const TextShape& shape, int star, bool whole,
+                 const uint8_t*& p, size_t len) {
+    size_t out = MatchExtent(fs, s, shape, star, p, len);
+    if (whole && !WholeWordExtent(fs, s, shape, star, p, &out)) return false;
     // A dropped wildcard at an end may reach past the stretch: the match stops there.
     fs->wFoundLength = static_cast<uint16_t>(std::min<size_t>(out, static_cast<size_t>(s.end - p)));
     return true;
@@ -217,10 +227,10 @@ const uint8_t* SearchForward(FormatState* fs, const SearchStretch& s, const char
     const uint8_t* skip = star < 0 ? fs->abSkip : fs->abSkipHead;
     if (static_cast<size_t>(s.end - s.first) < least) return nullptr;
     for (const uint8_t* p = s.first; p + least <= s.end;) {
-        const size_t len = MatchAt(fs, star, p, s.end);
+        const size_t len = MatchPatternAt(fs, star, p, s.end);
         if (len) {
             const uint8_t* start = p;
-            if (Extent(fs, s, ShapeOf(text), star, fWholeWords != 0, start, len)) return start;
+            if (SettleMatch(fs, s, ShapeOf(text), star, fWholeWords != 0, start, len)) return start;
             ++p;
         } else {
             p += skip[p[ref]];
@@ -238,10 +248,10 @@ const uint8_t* SearchBackward(FormatState* fs, const SearchStretch& s, const cha
     const uint8_t* skip = star < 0 ? fs->abSkip : fs->abSkipHead;
     for (ptrdiff_t i = (s.end - s.first) - least; i >= 0;) {
         const uint8_t* p = s.first + i;
-        const size_t len = MatchAt(fs, star, p, s.end);
+        const size_t len = MatchPatternAt(fs, star, p, s.end);
         if (len) {
             const uint8_t* start = p;
-            if (Extent(fs, s, ShapeOf(text), star, fWholeWords != 0, start, len)) return start;
+            if (SettleMatch(fs, s, ShapeOf(text), star, fWholeWords != 0, start, len)) return start;
             --i;
         } else {
             i -= skip[*p];

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "richtext/engine/field_editor.h"
 #include "richtext/engine/line_copy.h"
 #include "richtext/engine/scrolling.h"
 #include "richtext/engine/typing.h"
@@ -135,7 +136,7 @@ int16_t SelectWord(const FitContext& w) {
 
 int16_t SelectAllHandler(const FitContext& w) {
     EditState* es = w.es;
-    if (!MaySelect(es) || !CommitPendingEdit(w)) return 0;
+    if (!MaySelect(es) || !CommitOpenEdits(w)) return 0;
     const uint32_t oldScrollX = es->dwScrollX;
     es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
     SetSelectionActive(es, w.sel, 0);

@@ -28,26 +28,12 @@ int16_t LoadNativeFromMemory(HWND, DocContext*, EditState*, MemoryManager*, Sele
 int16_t InsertRtfText(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, HGLOBAL) {
     return 0;
 }
-// TODO: write the document as RTF into memory.
-int16_t SaveRtfToMemory(HWND, DocContext*, EditState*, MemoryManager*, Selection*, uint16_t, uint16_t,
-                        HGLOBAL*) {
-    return 0;
-}
 // TODO: start an RTF import through the filter window.
 int16_t RtfImportBegin(EditState*, uint16_t, WPARAM, uint16_t) {
     return 0;
 }
 // TODO: end an RTF import.
 int16_t RtfImportEnd(EditState*, LPARAM) {
-    return 0;
-}
-// TODO: take the RTF filter notifications.
-int16_t RtfImportSink(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, uint16_t) {
-    return 0;
-}
-// TODO: write the document body as RTF.
-int16_t RtfExportBody(HWND, DocContext*, EditState*, MemoryManager*, uint16_t, uint16_t, uint16_t, uint16_t,
-                      LPARAM) {
     return 0;
 }
 

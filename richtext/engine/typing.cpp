@@ -307,6 +307,7 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
         }
     }
     MarkDocumentModified(w.hwnd, es);
+    bool broke = false;
     {
         uint16_t used = 0;
         {
@@ -330,8 +331,10 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
             es->dwCaretLine = number;
             es->wCaretLineTop = top;
             es->wCaretObject = object;
+            broke = true;
         }
     }
+    if (broke && (es->wStateFlags & SF_DRAWING)) RefreshView(w.hwnd, es, 0);
     BringFreeViewToCaret(w);
     const uint32_t pos = CaretLinePos(es);
     LineLock lock(w, pos);

@@ -1,5 +1,6 @@
 #include "richtext/engine/undo_messages.h"
 
+#include "richtext/engine/field_editor.h"
 #include "richtext/engine/typing.h"
 #include "richtext/engine/undo_list.h"
 #include "richtext/store/notify.h"
@@ -17,7 +18,7 @@ UndoList* ListOf(EngineBlock* block) {
 } // namespace
 
 LRESULT UndoMsg(HWND hwnd, EngineBlock* block, WPARAM wParam, LPARAM) {
-    if (!CommitPendingEdit(WorkerOf(hwnd, block)) || !StillHasBlock(hwnd)) return 0;
+    if (!CommitOpenEdits(WorkerOf(hwnd, block)) || !StillHasBlock(hwnd)) return 0;
     return UndoRun(ListOf(block), static_cast<uint16_t>(wParam));
 }
 

@@ -5,6 +5,7 @@
 
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/engine/typing.h"
 #include "richtext/store/format_links.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/module_data.h"
@@ -46,6 +47,13 @@ void RefreshLink(HWND hwnd, EditState* es, int16_t fErase) {
 
 void RefreshFormatLink(HWND hwnd, DocContext*, EditState* es, MemoryManager*, Selection*) {
     if (IsWindow(hwnd)) RefreshView(hwnd, es, 0);
+}
+
+// An object at the caret keeps its own look: only its line is measured again. The measuring has no
+// failure of its own, so the format counts as applied.
+int16_t FormatCaretObjectLink(HWND hwnd, DocContext*, EditState* es, MemoryManager*, uint8_t, const void*) {
+    RemeasureCaretLine(WorkerOf(hwnd, reinterpret_cast<EngineBlock*>(es)));
+    return 1;
 }
 
 void PlaceCaretLink(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) {
@@ -334,6 +342,7 @@ const bool kLinked = [] {
     SetViewLinks(links);
     FormatLinks format{};
     format.refreshView = &RefreshFormatLink;
+    format.formatCaretObject = &FormatCaretObjectLink;
     SetFormatLinks(format);
     return true;
 }();

@@ -243,14 +243,13 @@ LRESULT OnScrollBar(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
         if (msg == WM_VSCROLL)
             VScrollFree(hwnd, doc, es, heap, code, position);
         else
-            HScrollView(hwnd, doc, es, heap, sel, ps, code, position, true);
+            HScrollFree(hwnd, doc, es, heap, sel, code, position);
     } else {
-        if (!FieldEditCommit(hwnd, doc, es, heap, sel, ps, (es->wViewFlags & VF_WRAP) ? 1 : 0)) return 0;
-        if (!CommitPendingEdit({hwnd, doc, es, heap, sel, ps})) return 0;
+        if (!CommitOpenEdits({hwnd, doc, es, heap, sel, ps})) return 0;
         if (msg == WM_VSCROLL)
             VScrollCaret(hwnd, doc, es, heap, sel, ps, code, position);
         else
-            HScrollView(hwnd, doc, es, heap, sel, ps, code, position, false);
+            HScrollCaret(hwnd, doc, es, heap, sel, ps, code, position);
     }
     if (!StillHasBlock(hwnd)) return 0;
     PlaceCaret(hwnd, doc, es, heap);
@@ -272,7 +271,8 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
     MemoryManager* heap = es->lpHeap;
     switch (msg) {
     case WM_DESTROY:
-        // TODO: commit a pending edit once typing keeps one.
+        CommitPendingEdit({hwnd, doc, es, heap, sel, nullptr});
+        if (!StillHasBlock(hwnd)) return 0;
         DestroyClipViewEngine(es);
         return 0;
     case WM_SIZE:

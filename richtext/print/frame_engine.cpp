@@ -8,6 +8,7 @@
 #include "richtext/print/frame_geometry.h"
 #include "richtext/print/picture_caret.h"
 #include "richtext/store/caret_context.h"
+#include "richtext/store/layout_units.h"
 #include "richtext/store/notify.h"
 
 namespace kw::rtc {
@@ -225,14 +226,23 @@ int16_t ResizePictureByDrag(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
         const PageSetup setup = PageSetupOf(es, ps);
         const int32_t fresh = FieldWidthFromFrame(int32_t{frame.right} - frame.left, setup.lLayoutScale);
         if (fresh != width) {
-            // The field-list width operation lays out and redraws by itself.
+            // The field-list width operation takes document units; it lays out and redraws by itself.
             uint16_t ids[2] = {1, run.kind};
-            width = static_cast<uint16_t>(std::clamp(fresh, 0, 0xFFFF));
-            SendMessage(hwnd, VXM_SETFIELDSWIDTH, width, reinterpret_cast<LPARAM>(ids));
+            const int32_t units = LayoutToDoc(std::clamp(fresh, 0, 0xFFFF), setup.wLayoutDpiX, es->wUnit);
+            SendMessage(hwnd, VXM_SETFIELDSWIDTH, static_cast<WPARAM>(std::clamp(units, 0, 0xFFFF)),
+                        reinterpret_cast<LPARAM>(ids));
+            if (hwnd && !StillHasBlock(hwnd)) return 0;
             refresh = false;
+            // The layout may have moved the field: the frame follows it where it now stands.
+            CaretRun after;
+            if (FindCaretRun(doc, es, heap, &after) && after.kind == run.kind) {
+                run = after;
+                FieldWidth(heap, run.object, &width);
+            }
         }
-        es->rcObjectFrame = RECT{static_cast<int16_t>(caretX), es->wCaretLineTop,
-                                 clamp16(caretX + FieldFrameWidth(width, setup.lLayoutScale)),
+        const int32_t left = static_cast<int16_t>(es->dwCaretX & 0xFFFF);
+        es->rcObjectFrame = RECT{static_cast<int16_t>(left), es->wCaretLineTop,
+                                 clamp16(left + FieldFrameWidth(width, setup.lLayoutScale)),
                                  clamp16(int32_t{es->wCaretLineTop} + run.lineAscent + run.lineDescent)};
     } else if (run.kind != RK_LINE) {
         return 0;

@@ -270,7 +270,7 @@ int16_t SelectRange(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
     if (es->wStateFlags & SF_SELECTION) repaint = true;
     es->wStateFlags &= ~SF_OBJECTSELECTED;
     SetSelectionActive(es, sel, 0);
-    Int64AddLong(&es->qwViewOrigin, -(es->wCaretLineTop - oldTop), &es->qwViewOrigin);
+    Int64AddLongInPlace(&es->qwViewOrigin, -(es->wCaretLineTop - oldTop));
     if (!(es->wStateFlags & SF_DRAWING)) return 1;
     const ViewLinks& view = View();
     if (es->dwScrollX != oldScrollX) {

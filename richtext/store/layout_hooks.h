@@ -13,13 +13,7 @@ namespace kw::rtc {
 struct BreakParam;
 
 struct LayoutHooks {
-    void (*drawStatusNumbers)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
     void (*fieldEditorFitHeight)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
-    // Places the caret at a line and column (the caret's line was hidden).
-    void (*selectRange)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-                        uint32_t line, uint16_t column);
-    void (*setSelectionActive)(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
-                               Selection* sel, int16_t fActive);
     void (*undoAdjustForInsert)(DocContext* doc, EditState* es, const BreakParam* bp, uint16_t count);
     // `count` bytes of line bp->dwLine + 1 went to the end of line bp->dwLine, which held `oldUsed`.
     void (*undoAdjustForRemove)(DocContext* doc, EditState* es, const BreakParam* bp, uint16_t oldUsed,

@@ -3,11 +3,13 @@
 
 #include <cstring>
 
+#include "richtext/store/caret_place.h"
 #include "richtext/store/layout_hooks.h"
 #include "richtext/store/layout_units.h"
 #include "richtext/store/line_measure.h"
 #include "richtext/store/rulers.h"
 #include "richtext/store/store_cursor.h"
+#include "richtext/store/utilities.h"
 
 namespace kw::rtc {
 
@@ -424,7 +426,7 @@ int16_t PullLineHeadUp(const FitContext& fc, BreakParam* bp, uint32_t* upperPos,
                     const uint16_t up = LineHeight(*upper.get());
                     if (es->wCaretLineTop >= up) {
                         es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop - up);
-                        es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) + up);
+                        Int64AddLongInPlace(&es->qwViewOrigin, up);
                     }
                 } else {
                     es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn - n);
@@ -528,7 +530,7 @@ int16_t TextWordDown(const FitContext& fc, BreakParam* bp, uint32_t linePos, uin
     auto moveTopDown = [&](uint16_t by) {
         if (fieldEditor || es->rcView.bottom >= es->wCaretLineTop + heightA + heightNext) {
             es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + by);
-            es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - by);
+            Int64SubShortInPlace(&es->qwViewOrigin, by);
             bp->bFitFlags &= static_cast<uint8_t>(~BF_CARETBELOW);
         } else {
             bp->bFitFlags |= BF_CARETBELOW;
@@ -543,6 +545,7 @@ int16_t TextWordDown(const FitContext& fc, BreakParam* bp, uint32_t linePos, uin
             if (l > line) ++l;
         });
     }
+    bool placed = false;
     if (CaretOn(es, linePos)) {
         if (es->wCaretColumn > k) {
             es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn - k);
@@ -550,21 +553,25 @@ int16_t TextWordDown(const FitContext& fc, BreakParam* bp, uint32_t linePos, uin
             PutCaretAt(es, nextPos);
             if (IsPageEnd(*a.get())) ++es->wPage;
             moveTopDown(heightA);
-            if (!(next->fLineFlags & LF_VISIBLE) && CurrentLayoutHooks().selectRange)
-                CurrentLayoutHooks().selectRange(fc.hwnd, fc.doc, es, fc.heap, fc.sel, es->dwCaretLine,
-                                                 es->wCaretColumn);
+            // A caret pushed onto a hidden line is put where it may stand; that drops the selection.
+            if (!(next->fLineFlags & LF_VISIBLE)) {
+                SelectRange(fc.hwnd, fc.doc, es, fc.heap, fc.sel, const_cast<PageSetup*>(fc.ps),
+                            es->wCaretColumn, es->dwCaretLine);
+                placed = true;
+            }
         }
     } else if (!continuation && CaretOn(es, nextPos)) {
         es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + moveLen);
     }
-    ForEachSelectionEnd(fc.sel, [&](uint32_t& l, uint16_t& column) {
-        if (l == line && column > k) {
-            l = line + 1;
-            column = static_cast<uint16_t>(column - k);
-        } else if (!continuation && l == line + 1) {
-            column = static_cast<uint16_t>(column + moveLen);
-        }
-    });
+    if (!placed)
+        ForEachSelectionEnd(fc.sel, [&](uint32_t& l, uint16_t& column) {
+            if (l == line && column > k) {
+                l = line + 1;
+                column = static_cast<uint16_t>(column - k);
+            } else if (!continuation && l == line + 1) {
+                column = static_cast<uint16_t>(column + moveLen);
+            }
+        });
     if (UndoOn(fc) && CurrentLayoutHooks().undoAdjustForInsert)
         CurrentLayoutHooks().undoAdjustForInsert(fc.doc, es, bp, moveLen);
     return 1;

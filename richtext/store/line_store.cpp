@@ -3,6 +3,7 @@
 #include "richtext/store/char_format.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/store_cursor.h"
+#include "richtext/store/utilities.h"
 
 namespace kw::rtc {
 
@@ -305,7 +306,7 @@ int16_t SplitRunAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* hea
         ++es->dwCaretLine;
         if (es->wCaretLineTop + height + lineHeight <= es->rcView.bottom) {
             es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + height);
-            es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - height);
+            Int64SubShortInPlace(&es->qwViewOrigin, height);
         }
     }
     return 1;

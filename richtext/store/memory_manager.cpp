@@ -589,26 +589,36 @@ int CompareFileOffsets(const void* a, const void* b) {
     return x->dwFileOffset < y->dwFileOffset ? -1 : (x->dwFileOffset > y->dwFileOffset ? 1 : 0);
 }
 
+// Every segment, each with a place in the swap file, in a locked global block sorted by that place;
+// null when the block cannot be had. Without the table the backed segments cannot be read in,
+// and a save over the backing file would lose them.
+SegmentTableEntry* BuildSegmentTable(MemoryManager* mm, HGLOBAL* hTable, uint16_t* count) {
+    *hTable = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(mm->wSegCount) * sizeof(SegmentTableEntry));
+    if (!*hTable) return nullptr;
+    auto* table = static_cast<SegmentTableEntry*>(GlobalLock(*hTable));
+    if (!table) {
+        GlobalFree(*hTable);
+        *hTable = 0;
+        return nullptr;
+    }
+    uint16_t n = 0;
+    for (MemSegment* seg = mm->lpFirstSegment; seg && n < mm->wSegCount; seg = seg->lpNext) {
+        AssignFilePlace(mm, seg);
+        table[n++] = SegmentTableEntry{seg->dwFileOffset, seg->wSegState, seg->hglbSegment, seg};
+    }
+    SortWithCompare(table, n, sizeof(SegmentTableEntry), CompareFileOffsets);
+    *count = n;
+    return table;
+}
+
 } // namespace
 
 int16_t LoadBackedSegments(MemoryManager* mm) {
     if (mm->wSegCount == 0) return 1;
-    HGLOBAL hTable =
-        GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(mm->wSegCount) * sizeof(SegmentTableEntry));
-    if (!hTable) return 0;
-    auto* table = static_cast<SegmentTableEntry*>(GlobalLock(hTable));
-    // Without the table the backed segments cannot be read in, and a save over the backing
-    // file would lose them.
-    if (!table) {
-        GlobalFree(hTable);
-        return 0;
-    }
+    HGLOBAL hTable = 0;
     uint16_t count = 0;
-    for (MemSegment* seg = mm->lpFirstSegment; seg && count < mm->wSegCount; seg = seg->lpNext) {
-        AssignFilePlace(mm, seg);
-        table[count++] = SegmentTableEntry{seg->dwFileOffset, seg->wSegState, seg->hglbSegment, seg};
-    }
-    SortWithCompare(table, count, sizeof(SegmentTableEntry), CompareFileOffsets);
+    SegmentTableEntry* table = BuildSegmentTable(mm, &hTable, &count);
+    if (!table) return 0;
     int16_t result = 1;
     for (uint16_t i = 0; i < count; ++i) {
         MemSegment* seg = table[i].lpSegment;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "richtext/store/caret_context.h"
+#include "richtext/store/caret_place.h"
 #include "richtext/store/layout_hooks.h"
 #include "richtext/store/layout_units.h"
 #include "richtext/store/line_fit.h"
@@ -251,7 +252,7 @@ int16_t RunWalk(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
         hooks.fieldEditorFitHeight(hwnd, doc, es, heap);
     if (kind == Walk::Document) {
         es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
-        if (hooks.setSelectionActive) hooks.setSelectionActive(hwnd, doc, es, heap, sel, 0);
+        SetSelectionActive(es, sel, 0);
     }
     ScrollCaretXIntoView(es);
     MarkRelayoutFrom(es, es->dwCaretLine, es->wPage, es->wCaretLineBlock, es->wCaretLineOffset);
@@ -264,7 +265,8 @@ int16_t RunWalk(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
         if (View().refreshView) View().refreshView(hwnd, es, 0);
         NoOpHook3(0, 0, 0);
         if (kind == Walk::From) {
-            if (hooks.drawStatusNumbers) hooks.drawStatusNumbers(hwnd, doc, es, heap);
+            DrawStatusNumbers(hwnd, es);
+            if (gone()) return -1;
             if (View().updateVScrollBar) View().updateVScrollBar(hwnd, doc, es, heap);
         }
     }

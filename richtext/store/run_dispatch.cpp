@@ -85,7 +85,10 @@ void MeasureRun(RunMeasure* m) {
         m->consumed = 1;
     } else if (kind < RK_FIELD) {
         m->consumed = 1;
-        RunObjectWidth(m->heap, m->ps, m->run->mhObject, &m->screenWidth, &m->layoutWidth);
+        const auto width = kind == RK_LINE      ? &RunObjectWidthLine
+                           : kind == RK_PICTURE ? &RunObjectWidthPicture
+                                                : &RunObjectWidthOther;
+        width(m->heap, m->ps, m->run->mhObject, &m->screenWidth, &m->layoutWidth);
         if (!StopsHitTest(m) && m->mode != MM_HITTEST) m->objectStop = 1;
         if (m->mode == MM_PULLUP)
             m->breakPos = m->run->wNextOffset != 0 ? 2 : 1;

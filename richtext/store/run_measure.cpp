@@ -202,8 +202,11 @@ void MeasureTextRun(RunMeasure* m, const FontEntry* font) {
     }
 }
 
-void RunObjectWidth(MemoryManager* heap, const PageSetup* ps, MemHandle record, int32_t* screen,
-                    int32_t* layout) {
+namespace {
+
+// The three kinds keep their width in the same word of their record.
+void ObjectRecordWidths(MemoryManager* heap, const PageSetup* ps, MemHandle record, int32_t* screen,
+                        int32_t* layout) {
     *screen = 0;
     *layout = 0;
     if (!record || !SegmentOfHandle(heap, record)) return;
@@ -215,6 +218,23 @@ void RunObjectWidth(MemoryManager* heap, const PageSetup* ps, MemHandle record, 
         *layout = ObjectScreenToLayout(width, ps ? ps->lLayoutScale : 0);
     }
     UnlockBlock(heap, record);
+}
+
+} // namespace
+
+void RunObjectWidthLine(MemoryManager* heap, const PageSetup* ps, MemHandle record, int32_t* screen,
+                        int32_t* layout) {
+    ObjectRecordWidths(heap, ps, record, screen, layout);
+}
+
+void RunObjectWidthPicture(MemoryManager* heap, const PageSetup* ps, MemHandle record, int32_t* screen,
+                           int32_t* layout) {
+    ObjectRecordWidths(heap, ps, record, screen, layout);
+}
+
+void RunObjectWidthOther(MemoryManager* heap, const PageSetup* ps, MemHandle record, int32_t* screen,
+                         int32_t* layout) {
+    ObjectRecordWidths(heap, ps, record, screen, layout);
 }
 
 WrappedTextSize MeasureWrappedText(const FontEntry* font, const uint8_t* text, uint16_t length, uint8_t attr,

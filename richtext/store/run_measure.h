@@ -87,22 +87,14 @@ KW_RTC_API void MeasureTabRun(RunMeasure* m);
 // (m->countLimit), with the decimal alignment point (decimalPos -1 when there is none).
 KW_RTC_API void MeasureTabSegment(RunMeasure* m);
 
-// The screen width word of a line, picture or other object record and its layout width.
-KW_RTC_API void RunObjectWidth(MemoryManager* heap, const PageSetup* ps, MemHandle record, int32_t* screen,
-                               int32_t* layout);
-// The same rule under the name of each object kind.
-inline void RunObjectWidthLine(MemoryManager* heap, const PageSetup* ps, MemHandle record, int32_t* screen,
-                               int32_t* layout) {
-    RunObjectWidth(heap, ps, record, screen, layout);
-}
-inline void RunObjectWidthPicture(MemoryManager* heap, const PageSetup* ps, MemHandle record, int32_t* screen,
-                                  int32_t* layout) {
-    RunObjectWidth(heap, ps, record, screen, layout);
-}
-inline void RunObjectWidthOther(MemoryManager* heap, const PageSetup* ps, MemHandle record, int32_t* screen,
-                                int32_t* layout) {
-    RunObjectWidth(heap, ps, record, screen, layout);
-}
+// The screen width word of a line, picture or other object record and its layout width; both 0
+// without a record.
+KW_RTC_API void RunObjectWidthLine(MemoryManager* heap, const PageSetup* ps, MemHandle record,
+                                   int32_t* screen, int32_t* layout);
+KW_RTC_API void RunObjectWidthPicture(MemoryManager* heap, const PageSetup* ps, MemHandle record,
+                                      int32_t* screen, int32_t* layout);
+KW_RTC_API void RunObjectWidthOther(MemoryManager* heap, const PageSetup* ps, MemHandle record,
+                                    int32_t* screen, int32_t* layout);
 KW_RTC_API void MeasureFieldRun(DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps,
                                 uint16_t fieldId, const uint8_t* record, const FontEntry* font,
                                 int32_t* screen, int32_t* layout);

@@ -30,6 +30,18 @@ Int64* Int64Copy(const Int64* src, Int64* dst) {
     return dst;
 }
 
+void Int64SubShortInPlace(Int64* value, uint16_t count) {
+    Int64 result{};
+    Int64AddLong(&result, -static_cast<int32_t>(count), value);
+    Int64Copy(&result, value);
+}
+
+void Int64AddLongInPlace(Int64* value, int32_t v) {
+    Int64 result{};
+    Int64AddLong(&result, v, value);
+    Int64Copy(&result, value);
+}
+
 Int64* Int64FromUShort(uint16_t v, Int64* dst) {
     dst->low = v;
     dst->high = 0;
@@ -104,25 +116,27 @@ void SwapBytes(void* a, void* b, uint16_t n) {
 
 namespace {
 
-void SortSwap(uint8_t* a, uint8_t* b, uint16_t size) {
+using SortSwapProc = void (*)(uint8_t* a, uint8_t* b, uint16_t size);
+
+void SortSwapWords(uint8_t* a, uint8_t* b, uint16_t size) {
     if (a == b) return;
-    if (size % 2 == 0) {
-        for (uint16_t i = 0; i < size; i += 2) {
-            uint16_t x, y;
-            std::memcpy(&x, a + i, 2);
-            std::memcpy(&y, b + i, 2);
-            std::memcpy(a + i, &y, 2);
-            std::memcpy(b + i, &x, 2);
-        }
-    } else {
-        SwapBytes(a, b, size);
+    for (uint16_t i = 0; i < size; i += 2) {
+        uint16_t x, y;
+        std::memcpy(&x, a + i, 2);
+        std::memcpy(&y, b + i, 2);
+        std::memcpy(a + i, &y, 2);
+        std::memcpy(b + i, &x, 2);
     }
 }
 
-void InsertionSort(uint8_t* base, uint32_t count, uint16_t size, CompareProc compare) {
+void SortSwapBytes(uint8_t* a, uint8_t* b, uint16_t size) {
+    if (a != b) SwapBytes(a, b, size);
+}
+
+void InsertionSort(uint8_t* base, uint32_t count, uint16_t size, CompareProc compare, SortSwapProc swap) {
     for (uint32_t i = 1; i < count; ++i)
         for (uint32_t j = i; j > 0 && compare(base + (j - 1) * size, base + j * size) > 0; --j)
-            SortSwap(base + (j - 1) * size, base + j * size, size);
+            swap(base + (j - 1) * size, base + j * size, size);
 }
 
 } // namespace
@@ -130,6 +144,7 @@ void InsertionSort(uint8_t* base, uint32_t count, uint16_t size, CompareProc com
 void SortWithCompare(void* basePtr, uint16_t count, uint16_t elemSize, CompareProc compare) {
     if (count < 2 || elemSize == 0) return;
     auto* base = static_cast<uint8_t*>(basePtr);
+    const SortSwapProc swap = elemSize % 2 == 0 ? &SortSwapWords : &SortSwapBytes;
     struct Range {
         uint32_t lo, hi; // inclusive
     };
@@ -142,15 +157,15 @@ void SortWithCompare(void* basePtr, uint16_t count, uint16_t elemSize, ComparePr
         while (r.hi > r.lo) {
             const uint32_t n = r.hi - r.lo + 1;
             if (n <= 7) {
-                InsertionSort(at(r.lo), n, elemSize, compare);
+                InsertionSort(at(r.lo), n, elemSize, compare, swap);
                 break;
             }
             // Median of three into the first element: second smallest, last largest.
-            SortSwap(at(r.lo + n / 2), at(r.lo), elemSize);
+            swap(at(r.lo + n / 2), at(r.lo), elemSize);
             const uint32_t second = r.lo + 1;
-            if (compare(at(second), at(r.hi)) > 0) SortSwap(at(second), at(r.hi), elemSize);
-            if (compare(at(r.lo), at(r.hi)) > 0) SortSwap(at(r.lo), at(r.hi), elemSize);
-            if (compare(at(second), at(r.lo)) > 0) SortSwap(at(second), at(r.lo), elemSize);
+            if (compare(at(second), at(r.hi)) > 0) swap(at(second), at(r.hi), elemSize);
+            if (compare(at(r.lo), at(r.hi)) > 0) swap(at(r.lo), at(r.hi), elemSize);
+            if (compare(at(second), at(r.lo)) > 0) swap(at(second), at(r.lo), elemSize);
             uint32_t i = second;
             uint32_t j = r.hi;
             for (;;) {
@@ -159,9 +174,9 @@ void SortWithCompare(void* basePtr, uint16_t count, uint16_t elemSize, ComparePr
                 do --j;
                 while (compare(at(j), at(r.lo)) > 0);
                 if (i >= j) break;
-                SortSwap(at(i), at(j), elemSize);
+                swap(at(i), at(j), elemSize);
             }
-            SortSwap(at(r.lo), at(j), elemSize);
+            swap(at(r.lo), at(j), elemSize);
             // The larger part waits on the stack; the smaller goes on at once.
             Range left{r.lo, j > r.lo ? j - 1 : r.lo};
             Range right{j + 1, r.hi};

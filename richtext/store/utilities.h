@@ -29,6 +29,9 @@ KW_RTC_API Int64* Int64Add(Int64* dst, const Int64* a, const Int64* b);
 KW_RTC_API Int64* Int64AddLong(Int64* dst, int32_t v, const Int64* src);
 KW_RTC_API Int64* Int64Negate(Int64* dst, const Int64* src);
 KW_RTC_API Int64* Int64Copy(const Int64* src, Int64* dst);
+// In place: subtracts the count taken as unsigned; adds the signed value.
+KW_RTC_API void Int64SubShortInPlace(Int64* value, uint16_t count);
+KW_RTC_API void Int64AddLongInPlace(Int64* value, int32_t v);
 KW_RTC_API Int64* Int64FromUShort(uint16_t v, Int64* dst);
 KW_RTC_API Int64* Int64FromShort(int16_t v, Int64* dst);
 KW_RTC_API Int64* Int64FromShortB(int16_t v, Int64* dst);

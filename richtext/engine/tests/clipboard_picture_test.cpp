@@ -10,6 +10,7 @@
 #include "richtext/engine/deletion.h"
 #include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/engine/typing.h"
 #include "richtext/print/picture_object.h"
 #include "testkit/clipboard.h"
 
@@ -180,6 +181,44 @@ TEST_F(ClipboardPictureTest, DeleteForwardWithShiftCutsThePictureWhenTheOptionSa
     input_.hold(VK_SHIFT, false);
     EXPECT_EQ(Text(), "ab");
     EXPECT_EQ(Formats(), "metafile dib bitmap");
+}
+
+TEST_F(ClipboardPictureTest, TheSelectionDataOfAPictureAtTheCaretIsThatPicture) {
+    InsertDib();
+    // What an earlier selection left in the record must not be copied.
+    *sel() = Selection{0, 0, 3, 0, nullptr};
+    WORD record[2] = {};
+    ASSERT_EQ(Send(VXM_GETSELECTIONDATA, 0, reinterpret_cast<LPARAM>(record)),
+              reinterpret_cast<LRESULT>(record));
+    ASSERT_NE(record[0], 0);
+    ASSERT_NE(record[1], 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(record[0]))), "\x04");
+    GlobalUnlock(record[0]);
+    es()->wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
+    PutCaret(Walk().front(), 3, 0);
+    WORD pair[2] = {record[0], record[1]};
+    ASSERT_EQ(Send(VXM_INSERTNATIVEFRAGMENT, 0, reinterpret_cast<LPARAM>(pair)), 1);
+    EXPECT_EQ(Text(), "a\x04"
+                      "b\x04");
+    EXPECT_EQ(BlockBytes(PictureAt(3).dib), BlockBytes(PictureAt(1).dib));
+    GlobalFree(record[0]);
+    GlobalFree(record[1]);
+}
+
+TEST_F(ClipboardPictureTest, UndoingTheDeletionOfAnObjectSelectionSelectsTheObjectAgain) {
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab\r\ncd"));
+    InsertDib();
+    const std::string before = Text();
+    Send(VXM_CLEARUNDO);
+    *sel() = Selection{1, 0, 1, 1, nullptr};
+    PutCaret(Walk()[1], 1, 1);
+    es()->wStateFlags |= SF_SELECTION | SF_OBJECTSELECTED;
+    bool refused = false;
+    ASSERT_EQ(DeleteSelection({engine_, doc(), es(), heap(), sel(), nullptr}, 1, 1, &refused), 1);
+    ASSERT_EQ(Text(), "ad");
+    ASSERT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Text(), before);
+    EXPECT_TRUE(es()->wStateFlags & SF_OBJECTSELECTED) << "the undo record kept it";
 }
 
 } // namespace

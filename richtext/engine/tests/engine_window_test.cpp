@@ -543,6 +543,17 @@ TEST_F(EngineLife, TheFirstSizeAfterABuildReportsTheCaretRuler) {
     EXPECT_TRUE(parent().notifications(VXN_RULERCHANGED).empty());
 }
 
+TEST_F(EngineLife, DestroyingTheWindowClosesAPendingEditFirst) {
+    for (bool pending : {false, true}) {
+        SCOPED_TRACE(pending);
+        const HWND w = Create();
+        if (pending) BlockView(w).es().wOptionFlags |= OF_NOEDITS;
+        parent().clear();
+        DestroyWindow(w);
+        EXPECT_EQ(parent().notifications(VXN_FONTCHANGED).size(), pending ? 1u : 0u) << Show(Codes());
+    }
+}
+
 TEST_F(EngineLife, ResetViewRebuildsTheDocument) {
     const HWND w = Create();
     parent().clear();

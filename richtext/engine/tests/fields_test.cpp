@@ -10,6 +10,7 @@
 #include "richtext/engine/field_messages.h"
 #include "richtext/engine/fields.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/store/caret_place.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/layout_units.h"
 #include "richtext/store/line_measure.h"
@@ -486,6 +487,23 @@ TEST_F(FieldTest, NewWidthsRedrawTheObjectFrameOnlyWhileItIsShown) {
     }
 }
 
+TEST_F(FieldTest, DraggingAFieldFramesWidthHandleSetsTheWidthItShows) {
+    Build({"ab"});
+    Field(0, 0, 11, 0x24);
+    Send(VXM_ADDFIELDOPTIONS, FO_FIXEDWIDTH);
+    ASSERT_EQ(Send(VXM_SETFIELDWIDTH, 2880), 1);
+    const LRESULT before = Send(VXM_GETFIELDWIDTH);
+    Caret(0, 0);
+    ASSERT_EQ(GetCaretObjectRect(doc(), es(), heap(), nullptr), 1);
+    const int width = es()->rcObjectFrame.right - es()->rcObjectFrame.left;
+    ASSERT_GT(width, 20);
+    es()->rcObjectFrame.right = static_cast<int16_t>(es()->rcObjectFrame.right + width);
+    ASSERT_EQ(ResizePictureByDrag(engine_, doc(), es(), heap(), sel(), nullptr), 1);
+    EXPECT_NEAR(es()->rcObjectFrame.right - es()->rcObjectFrame.left, 2 * width, 1);
+    const LRESULT perTwoPixels = 2 * before / width;
+    EXPECT_NEAR(Send(VXM_GETFIELDWIDTH), 2 * before, perTwoPixels) << "twice the pixels, twice the width";
+}
+
 TEST_F(FieldTest, FillingUsesTheFixedWidthAndRefusesCharactersWithoutWidth) {
     Build({"ab"});
     Field(0, 0, 10, 0x24);
@@ -859,6 +877,61 @@ TEST_F(FieldTest, APlainRightOntoAFieldStaysAndSelectsItUnlessTheFieldIsHidden) 
             EXPECT_EQ(es()->wCaretObject, 10);
         } else {
             EXPECT_EQ(es()->wCaretColumn, 2) << "a hidden field is stepped over";
+        }
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(FieldEditorTest, CaretMovesClicksSelectAllUndoAndResetCommitTheOpenEditorFirst) {
+    struct Entry {
+        const char* name;
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+    } entries[] = {
+        {"Left", WM_KEYDOWN, VK_LEFT, 0},
+        {"Down", WM_KEYDOWN, VK_DOWN, 0},
+        {"select all", VXM_SELECTALL, 0, 0},
+        {"click", WM_LBUTTONDOWN, 0, MAKELPARAM(0, 0)},
+        {"undo", VXM_UNDO, 0, 0},
+        {"reset", VXM_RESETVIEW, 0, 0}, // last: it builds a new, empty document
+    };
+    es()->wOptionFlags |= OF_UNDO;
+    ASSERT_NE(doc()->lpUndoList, nullptr);
+    const uint16_t refusal[2] = {0, 0};
+    for (const Entry& e : entries) {
+        for (bool refuse : {true, false}) {
+            SCOPED_TRACE(std::string(e.name) + (refuse ? ", refused" : ""));
+            parent().clear();
+            if (refuse) {
+                parent().answer(VXN_QUERYFIELDCHANGE, 1);
+                parent().answer(VXN_FIELDCHANGING, reinterpret_cast<LRESULT>(refusal));
+            }
+            SetSelectionActive(es(), sel(), 0);
+            OnField(0, 1);
+            Send(WM_CHAR, 'A');
+            ASSERT_TRUE(Open());
+            Send(e.msg, e.wParam, e.lParam);
+            Send(WM_LBUTTONUP);
+            Send(WM_KEYUP, e.wParam);
+            if (refuse) {
+                EXPECT_TRUE(Open());
+                EXPECT_EQ(es()->dwCaretLine, 0u);
+                EXPECT_EQ(es()->wCaretColumn, 1) << "the refused commit ends the operation";
+                EXPECT_FALSE(es()->wStateFlags & SF_SELECTION);
+                Send(WM_KEYDOWN, VK_ESCAPE);
+                parent().answer(VXN_QUERYFIELDCHANGE, 0);
+            } else {
+                EXPECT_FALSE(Open());
+                if (e.msg == VXM_RESETVIEW) break;
+                EXPECT_EQ(Data(10), "A");
+                ASSERT_EQ(Send(VXM_SETFIELDDATA, 10, Ptr("??")), 1);
+            }
         }
     }
 }

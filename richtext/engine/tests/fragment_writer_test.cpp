@@ -147,6 +147,29 @@ TEST_F(FragmentWriterTest, TheGlobalPairNamesTheBlocksTheLastCopyPutOnTheClipboa
     EXPECT_EQ(pair[1], 0);
 }
 
+TEST_F(FragmentWriterTest, AnObjectSelectionGivesTheFragmentItsFirstLineState) {
+    {
+        LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(Walk()[1]), PosOffset(Walk()[1]));
+        line->bLineState = 1;
+        line->bLineMark = 7;
+        UnlockLineRecord(doc(), heap(), PosBlock(Walk()[1]));
+    }
+    struct Case {
+        uint16_t flags;
+        char state, mark;
+    };
+    for (const Case c : {Case{0, 2, 0}, Case{SF_OBJECTSELECTED, 1, 7}}) {
+        Select(1, 0, 1, 5);
+        es()->wStateFlags |= c.flags;
+        Send(WM_COPY);
+        const std::string fragment = Block(Native());
+        ASSERT_GT(fragment.size(), 16u);
+        EXPECT_EQ(fragment[12], c.state) << c.flags;
+        EXPECT_EQ(fragment[16], c.mark) << c.flags;
+        EXPECT_FALSE(es()->wStateFlags & SF_OBJECTSELECTED) << "the copy ends an object selection";
+    }
+}
+
 TEST_F(FragmentWriterTest, RenderingAllFormatsLeavesTheTextAndDropsTheNativeFormat) {
     Select(0, 0, 0, 5);
     Send(WM_COPY);

@@ -120,6 +120,33 @@ TEST_P(MouseDragEnd, ADragBelowTheWindowScrollsALinePerPassUntilItEnds) {
 
 INSTANTIATE_TEST_SUITE_P(ReleasedOrCaptureLost, MouseDragEnd, testing::Values(0, 1));
 
+TEST_F(MouseTest, ADragAboveTheWindowMovesThePixelsDownALinePerPass) {
+    Lines(60);
+    PutCaret(pos_[30], 1, 30);
+    es()->wCaretLineTop = 0;
+    es()->qwViewY = MakeInt64(30 * height_);
+    const POINT p = At(0, 1);
+    input_.moveTo(engine_, p.x, p.y);
+    input_.press();
+    std::vector<uint32_t> lines;
+    std::vector<int> moved;
+    win16::ext::SetPollHook([&](int count) {
+        lines.push_back(es()->dwCaretLine);
+        moved.push_back(es()->nBandDelta);
+        if (count >= 5) win16::ext::SetAsyncKey(VK_LBUTTON, false);
+    });
+    input_.moveTo(engine_, p.x, -10);
+    win16::ext::SetPollHook(nullptr);
+    ASSERT_GE(lines.size(), 5u);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i] + 1, lines[i - 1]) << i;
+        EXPECT_EQ(moved[i], height_) << "the contents move down by the line brought in";
+    }
+    EXPECT_EQ(es()->wCaretLineTop, 0);
+    EXPECT_EQ(Int64Value(es()->qwViewY), static_cast<int64_t>(es()->dwCaretLine) * height_);
+    input_.release();
+}
+
 TEST_F(MouseTest, ADragRightOfTheWindowMovesTheViewAStepPerPassWhileTextLiesBeyond) {
     std::string text;
     for (int i = 0; i < 20; ++i) text += "abcdef";
@@ -154,6 +181,34 @@ TEST_F(MouseTest, ADoubleClickReportsAndLeavesSelectingToTheParent) {
     const auto codes = Codes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), VXN_DOUBLECLICK), codes.end());
     EXPECT_FALSE(es()->wStateFlags & SF_SELECTION);
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(MouseTest, AClickOntoAnObjectHandsItToTheObjectInsteadOfPlacingTheCaret) {
+    pos_.push_back(AppendLine("abcdef", {{RK_TEXT, 6}}));
+    pos_.push_back(AppendLine("ab\x06"
+                              "cd",
+                              {{RK_TEXT, 2}, {RK_OBJECT, 1}, {RK_TEXT, 2}}));
+    Measure();
+    es()->wViewFlags &= ~VF_WRAP;
+    height_ = LineHeight(Line(pos_[0]));
+    POINT p = At(0, 4);
+    input_.click(engine_, p.x, p.y);
+    POINT before{};
+    GetCaretPos(&before);
+    p = At(1, 2);
+    input_.click(engine_, p.x, p.y);
+    EXPECT_EQ(es()->dwCaretLine, 1u);
+    EXPECT_EQ(es()->wCaretObject, RK_OBJECT);
+    POINT after{};
+    GetCaretPos(&after);
+    EXPECT_EQ(after.x, before.x) << "the caret is not moved onto the object";
+    EXPECT_EQ(after.y, before.y);
 }
 
 } // namespace

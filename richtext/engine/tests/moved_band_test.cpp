@@ -2,6 +2,7 @@
 // and the window then shows what a full repaint shows.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "edit_fixture.h"
@@ -25,18 +26,10 @@ protected:
         Send(VXM_CARETTOSTART);
         UpdateWindow(engine_);
     }
-    std::vector<COLORREF> Pixels() {
-        std::vector<COLORREF> out;
-        for (int y = 0; y < es()->rcView.bottom; ++y) {
-            const auto row = Row(y, 0, es()->rcView.right);
-            out.insert(out.end(), row.begin(), row.end());
-        }
-        return out;
-    }
     std::vector<COLORREF> Repainted() {
         InvalidateRect(engine_, nullptr, FALSE);
         UpdateWindow(engine_);
-        return Pixels();
+        return ViewPixels();
     }
 };
 
@@ -56,7 +49,7 @@ TEST_F(MovedBand, AShiftMoveInvertsOnlyWhatItCrossed) {
         EXPECT_TRUE(kw::test::only(drawn, kw::test::JournalOp::Text).empty())
             << "step " << step << ": the move repainted text\n"
             << kw::test::dump(drawn);
-        const auto shown = Pixels();
+        const auto shown = ViewPixels();
         EXPECT_EQ(shown, Repainted()) << "step " << step;
     }
     EXPECT_TRUE(es()->wStateFlags & SF_SELECTION);
@@ -74,7 +67,7 @@ TEST_F(MovedBand, AShiftClickInvertsOnlyTheDifference) {
         mouse.hold(VK_SHIFT, false);
         const auto drawn = kw::test::journal(engine_);
         EXPECT_TRUE(kw::test::only(drawn, kw::test::JournalOp::Text).empty()) << kw::test::dump(drawn);
-        const auto shown = Pixels();
+        const auto shown = ViewPixels();
         EXPECT_EQ(shown, Repainted()) << c[0] << "," << c[1];
     }
     EXPECT_TRUE(es()->wStateFlags & SF_SELECTION);
@@ -97,7 +90,7 @@ TEST_F(MovedBand, ADragInvertsOnlyWhatItCrossed) {
             ++step;
             EXPECT_TRUE(kw::test::only(kw::test::journal(engine_), kw::test::JournalOp::Text).empty())
                 << "point " << i - 1 << " repainted text";
-            const auto shown = Pixels();
+            const auto shown = ViewPixels();
             EXPECT_EQ(shown, Repainted()) << "after point " << i - 1;
         }
         kw::test::clearJournal(engine_);
@@ -110,6 +103,38 @@ TEST_F(MovedBand, ADragInvertsOnlyWhatItCrossed) {
     win16::ext::SetPollHook(nullptr);
     EXPECT_EQ(step, static_cast<int>(std::size(path)));
     EXPECT_TRUE(es()->wStateFlags & SF_SELECTION);
+}
+
+TEST_F(MovedBand, ADragBelowTheWindowKeepsTheHighlightAsItScrolls) {
+    for (int i = 0; i < 30; ++i) {
+        Key(VK_END, false, true);
+        Key(VK_RETURN);
+        Type("more text " + std::to_string(i));
+    }
+    Send(VXM_CARETTOSTART);
+    UpdateWindow(engine_);
+    const int h = LineHeight(Line(Walk().front()));
+    kw::test::Input mouse;
+    mouse.moveTo(engine_, 30, h / 2);
+    mouse.press();
+    int checked = 0;
+    win16::ext::SetPollHook([&](int count) {
+        if (count == 1) mouse.moveTo(engine_, 25, es()->rcView.bottom + 10);
+        if (count < 3) {
+            kw::test::clearJournal(engine_);
+            return;
+        }
+        EXPECT_TRUE(kw::test::only(kw::test::journal(engine_), kw::test::JournalOp::Text).size() <= 2)
+            << "pass " << count << " repainted more than the line it brought in";
+        const auto shown = ViewPixels();
+        EXPECT_EQ(shown, Repainted()) << "pass " << count;
+        kw::test::clearJournal(engine_);
+        if (++checked == 5) mouse.release();
+    });
+    mouse.moveTo(engine_, 30, h + h / 2);
+    win16::ext::SetPollHook(nullptr);
+    EXPECT_EQ(checked, 5);
+    EXPECT_GT(es()->dwCaretLine, 10u) << "the drag scrolled";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // window's bottom moves the window, and the caret moves that scroll a line in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "edit_fixture.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/scrolling.h"
+#include "richtext/engine/typing.h"
 #include "richtext/store/notify.h"
 
 namespace kw::rtc::test {
@@ -29,7 +31,7 @@ protected:
     // line 0 at the window top.
     void Lines(int n, uint16_t height = 0) {
         for (int i = 0; i < n; ++i) {
-            char text[8];
+            char text[16];
             std::snprintf(text, sizeof text, "l%02d", i);
             pos_.push_back(AppendLine(text, {{RK_TEXT, 3}}, height ? height : 10));
         }
@@ -77,6 +79,23 @@ protected:
                          static_cast<uint32_t>(line), mode);
     }
     int16_t H() { return es()->rcView.bottom; }
+    // The window's pixels, with the caret hidden.
+    std::vector<COLORREF> Pixels() {
+        HideCaret(engine_);
+        std::vector<COLORREF> out;
+        for (int y = 0; y < H(); ++y) {
+            const std::vector<COLORREF> row = Row(y, 0, es()->rcView.right);
+            out.insert(out.end(), row.begin(), row.end());
+        }
+        ShowCaret(engine_);
+        return out;
+    }
+    // After a partial repaint the window shows what a whole repaint of the view shows.
+    bool ShowsTheWholeView() {
+        const std::vector<COLORREF> partial = Pixels();
+        Paint();
+        return partial == Pixels();
+    }
 
     std::vector<uint32_t> pos_;
 };
@@ -84,7 +103,7 @@ protected:
 std::string Range(int from, int to) {
     std::string out;
     for (int i = from; i <= to; ++i) {
-        char text[8];
+        char text[16];
         std::snprintf(text, sizeof text, "l%02d", i);
         out += (out.empty() ? "" : " ") + std::string(text);
     }
@@ -216,7 +235,7 @@ TEST_F(RepaintTest, EditsRepaintOnlyTheLinesTheyChange) {
     };
     for (const Case& c : cases) {
         CaretOn(c.line, static_cast<int16_t>(c.line * h), c.column, c.made);
-        UpdateWindow(engine_);
+        Paint(); // the window shows the view the caret now fixes
         kw::test::clearJournal(engine_);
         if (c.key)
             Key(c.key);
@@ -224,8 +243,44 @@ TEST_F(RepaintTest, EditsRepaintOnlyTheLinesTheyChange) {
             Type("x");
         EXPECT_EQ(Names(), c.drawn) << c.what;
         EXPECT_EQ(!ScrolledBy().empty(), c.scrolls) << c.what;
+        EXPECT_TRUE(ShowsTheWholeView()) << c.what;
     }
     EXPECT_EQ(Text().substr(0, 20), "l00\nl01\nl02\nx\n03l04\n");
+}
+
+TEST_F(RepaintTest, ACharacterThatFirstBreaksAFullLineRepaintsTheView) {
+    Lines(3);
+    CaretOn(1, static_cast<int16_t>(HeightOf(0)), 3);
+    const std::string full(kMaxTypedLine - 20, 'a');
+    ASSERT_EQ(Send(VXM_REPLACESELECTION, full.size(), reinterpret_cast<LPARAM>(full.c_str())), 1);
+    const uint32_t count = es()->dwLineCount;
+    Type("b");
+    Paint();
+    Type("x");
+    EXPECT_EQ(es()->dwLineCount, count + 1) << "the line was broken first";
+    EXPECT_TRUE(ShowsTheWholeView());
+}
+
+TEST_F(RepaintTest, ATabPastTheRightEdgeMovesTheViewRight) {
+    const std::string text(80, 'a');
+    pos_.push_back(AppendLine(text, {{RK_TEXT, static_cast<uint16_t>(text.size())}}));
+    Lines(1);
+    const int width = es()->rcView.right;
+    uint16_t column = 0;
+    while (column < text.size() && XOf(pos_[0], static_cast<uint16_t>(column + 1)) <= width) ++column;
+    ASSERT_LT(column, text.size()) << "the line reaches past the window";
+    CaretOn(0, 0, column);
+    Paint();
+    parent().clear();
+    Key(VK_TAB);
+    EXPECT_EQ(es()->wCaretColumn, column + 1);
+    EXPECT_GT(es()->dwScrollX, 0u);
+    EXPECT_LE(static_cast<int32_t>(es()->dwCaretX), width);
+    EXPECT_EQ(static_cast<int32_t>(es()->dwCaretX), XOf(pos_[0], static_cast<uint16_t>(column + 1)))
+        << "the caret keeps its place in the line";
+    const auto codes = Codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), VXN_HSCROLLED), codes.end());
+    EXPECT_TRUE(ShowsTheWholeView());
 }
 
 TEST_F(RepaintTest, EnterOnTheBottomLineMovesTheWindowUpToShowTheNewLine) {
@@ -242,7 +297,7 @@ TEST_F(RepaintTest, EnterOnTheBottomLineMovesTheWindowUpToShowTheNewLine) {
     for (const Case& c : cases) {
         CaretOn(line, c.top, 1);
         const int64_t y = Int64Value(es()->qwViewY);
-        UpdateWindow(engine_);
+        Paint(); // the window shows the view the caret now fixes
         kw::test::clearJournal(engine_);
         parent().clear();
         Key(VK_RETURN);
@@ -252,6 +307,7 @@ TEST_F(RepaintTest, EnterOnTheBottomLineMovesTheWindowUpToShowTheNewLine) {
         EXPECT_EQ(es()->wCaretLineTop, c.topAfter) << c.top;
         EXPECT_EQ(Int64Value(es()->qwViewY) - y, moved);
         EXPECT_EQ(es()->dwCaretLine, static_cast<uint32_t>(line + 1));
+        EXPECT_TRUE(ShowsTheWholeView()) << c.top;
         line += 2;
     }
 }
@@ -313,7 +369,7 @@ TEST_F(RepaintTest, ACaretStepPastTheWindowEdgeMovesThePixels) {
     for (const Case& c : cases) {
         Key(VK_HOME); // drops a selection of the row before
         CaretOn(c.line, c.top, c.column);
-        UpdateWindow(engine_);
+        Paint(); // the window shows the view the caret now fixes
         kw::test::clearJournal(engine_);
         Key(c.key, c.shift);
         const bool forward = c.key == VK_DOWN || c.key == VK_RIGHT;
@@ -323,6 +379,7 @@ TEST_F(RepaintTest, ACaretStepPastTheWindowEdgeMovesThePixels) {
         EXPECT_EQ(es()->wCaretLineTop, c.topAfter);
         EXPECT_EQ(es()->nBandDelta, c.moved);
         EXPECT_EQ((es()->wStateFlags & SF_SELECTION) != 0, c.shift);
+        EXPECT_TRUE(ShowsTheWholeView()) << c.key;
         if (c.shift) {
             EXPECT_EQ(sel()->dwLineB, reached);
         }
@@ -356,13 +413,14 @@ TEST_F(FreeViewTest, TypingPaintsTheCaretLineWhereTheMovedViewShowsIt) {
     Send(VXM_SETFREESCROLL, 1);
     Send(WM_VSCROLL, SB_LINEDOWN);
     ASSERT_EQ(Int64Value(es()->qwViewOrigin), -40);
-    UpdateWindow(engine_);
+    Paint(); // the window shows the view the caret now fixes
     kw::test::clearJournal(engine_);
     Type("x");
     const std::vector<Drawn> drawn = Texts();
     ASSERT_EQ(drawn.size(), 1u) << Names();
     EXPECT_EQ(drawn[0].text, "xl05");
     EXPECT_EQ(drawn[0].y, 40);
+    EXPECT_TRUE(ShowsTheWholeView());
 }
 
 TEST_F(FreeViewTest, PageDownMovesTheViewsTopLineWithTheCaret) {

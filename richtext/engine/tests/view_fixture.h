@@ -77,6 +77,16 @@ protected:
         return out;
     }
 
+    // Every pixel of the view, row by row.
+    std::vector<win16::COLORREF> ViewPixels() {
+        std::vector<win16::COLORREF> out;
+        for (int y = 0; y < es()->rcView.bottom; ++y) {
+            const auto row = Row(y, 0, es()->rcView.right);
+            out.insert(out.end(), row.begin(), row.end());
+        }
+        return out;
+    }
+
     std::optional<BlockView> view_;
 };
 

@@ -59,15 +59,6 @@ protected:
         return static_cast<HCURSOR>(GetClassWord(engine_, GCW_HCURSOR));
     }
 
-    std::vector<COLORREF> Pixels() {
-        std::vector<COLORREF> out;
-        for (int y = 0; y < es()->rcView.bottom; ++y) {
-            const auto row = Row(y, 0, es()->rcView.right);
-            out.insert(out.end(), row.begin(), row.end());
-        }
-        return out;
-    }
-
     kw::test::Input mouse_;
     RECT frame_{};
 };
@@ -149,12 +140,26 @@ TEST_F(FrameMouse, ADragWhoseReleaseIsLostIsGivenUp) {
     EXPECT_EQ(GetCapture(), HWND{0});
     EXPECT_TRUE(EqualRect(&es()->rcObjectFrame, &frame_)) << "the frame is the picture's again";
     UpdateWindow(engine_);
-    const auto shown = Pixels();
+    const auto shown = ViewPixels();
     InvalidateRect(engine_, nullptr, FALSE);
     UpdateWindow(engine_);
-    EXPECT_EQ(shown, Pixels()) << "the outline is gone";
+    EXPECT_EQ(shown, ViewPixels()) << "the outline is gone";
     mouse_.release();
     EXPECT_EQ(Send(VXM_GETPICTURESIZE), size) << "nothing was committed";
+}
+
+TEST_F(FrameMouse, WhileTheViewScrollsFreelyTheDragWorksWhereTheWindowShowsTheFrame) {
+    FramedPicture();
+    // The frame is kept at its document place; the window shows it 20 pixels higher.
+    constexpr int kShift = 20;
+    es()->wOptionFlags |= OF_FREESCROLL;
+    es()->qwViewOrigin = MakeInt64(kShift - es()->wCaretLineTop);
+    POINT corner = HandleCentre(6);
+    corner.y = static_cast<int16_t>(corner.y - kShift);
+    Drag(corner, 10, 8);
+    const RECT& after = es()->rcObjectFrame;
+    EXPECT_EQ(after.right - after.left, kWidth + 10);
+    EXPECT_EQ(after.bottom - after.top, kHeight + 8);
 }
 
 TEST_F(FrameMouse, TheCentreHandleMovesThePictureAgainstTheBaseline) {

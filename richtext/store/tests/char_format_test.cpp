@@ -257,3 +257,22 @@ TEST_F(CharFormat, ASelectionEndingAtColumnZeroLeavesThatLineAlone) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(CharFormat, AFormatAtAnObjectMeasuresItsLineAgain) {
+    const uint32_t line = AppendLine("a\x06z", {{RK_TEXT, 1}, {RK_OBJECT, 1}, {RK_TEXT, 1}}, 40);
+    PutCaret(line, 1, 0);
+    es().wCaretObject = RK_OBJECT;
+    const int64_t before = Int64Value(es().qwDocHeight);
+    EXPECT_EQ(SetFormat(FS_BOLD), 1);
+    const int32_t height = LineHeight(Line(line));
+    ASSERT_NE(height, 40) << "the line is built with a height its text does not have";
+    EXPECT_EQ(Int64Value(es().qwDocHeight) - before, height - 40);
+    EXPECT_TRUE(parent().notifications(VXN_FONTTABLEFULL).empty());
+    EXPECT_EQ(parent().notifications(VXN_CHARFORMATCHANGED).size(), 1u);
+}
+
+} // namespace
+} // namespace kw::rtc::test

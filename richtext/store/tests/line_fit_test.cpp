@@ -119,6 +119,39 @@ TEST_F(LineFitTest, CaretAndSelectionStayOnTheirTextAcrossARelayout) {
     EXPECT_EQ(sel.wColumnB, 27);
 }
 
+TEST_F(LineFitTest, ARelayoutOfTheWholeDocumentOrOntoAHiddenLineDropsTheSelection) {
+    struct Case {
+        const char* name;
+        bool hiddenNext;
+        bool whole;
+        bool kept;
+    } cases[] = {
+        {"from the caret", false, false, true},
+        {"the whole document", false, true, false},
+        {"the caret pushed onto a hidden line", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const uint32_t pos = Para("aaaa bbbb cccc dddd eeee ffff");
+        if (c.hiddenNext) Para("zz", LF_HARDEND);
+        PutCaret(pos, 26, 0);
+        es()->dwLineCount = static_cast<uint32_t>(Walk().size());
+        es()->qwDocHeight = MakeInt64(SumOfHeights());
+        block()->selection = Selection{2, 0, 27, 0, nullptr};
+        es()->wStateFlags |= SF_SELECTION;
+        // No window: the caret placement has no view to bring along.
+        Selection* sel = &block()->selection;
+        EXPECT_EQ(c.whole ? ReformatDocument(0, doc(), es(), heap(), sel, &ps_, 0)
+                          : ReformatFrom(0, doc(), es(), heap(), sel, &ps_, 0),
+                  1);
+        EXPECT_EQ(es()->dwCaretLine, 1u);
+        EXPECT_EQ(es()->wCaretColumn, 6);
+        EXPECT_EQ((es()->wStateFlags & SF_SELECTION) != 0, c.kept);
+    }
+}
+
 // Random edits re-laid out from the caret give the lines a whole-document layout gives.
 TEST_F(LineFitTest, ReformatFromTheCaretMatchesALayoutFromScratch) {
     std::mt19937 rng(11);

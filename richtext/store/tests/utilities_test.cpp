@@ -32,6 +32,13 @@ TEST(Int64Arithmetic, CarriesBorrowsAndComparisons) {
     EXPECT_EQ(*Int64Negate(&r, &one), (Int64{0xFFFFFFFF, -1}));
     EXPECT_EQ(*Int64FromShort(-2, &r), (Int64{0xFFFFFFFE, -1}));
     EXPECT_EQ(*Int64FromUShort(0xFFFE, &r), (Int64{0xFFFE, 0}));
+    r = Int64{0, 1};
+    Int64SubShortInPlace(&r, 0xFFFF);
+    EXPECT_EQ(r, (Int64{0xFFFF0001, 0})) << "the count is unsigned and borrows from the high half";
+    Int64AddLongInPlace(&r, -0x7FFFFFFF);
+    EXPECT_EQ(r, (Int64{0x7FFF0002, 0}));
+    Int64AddLongInPlace(&r, INT32_MIN);
+    EXPECT_EQ(r, (Int64{0xFFFF0002, -1}));
 
     struct Case {
         Int64 a;
