@@ -165,13 +165,16 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, uint32_t* headPos, b
         if (ok) ok = InsertInto(r, PackPos(b, o), false, r.firstState);
     }
     uint16_t tailColumns = 0;
-    if (ok && r.NextLength() != 0) {
+    // An empty last record still gives an empty tail the style and format it carries.
+    uint16_t tailUsed = 0;
+    WithLine(w, tailPos, [&](LineRecord* tail) { tailUsed = tail->UsedLen; });
+    if (ok && (r.NextLength() != 0 || tailUsed == 0)) {
         es->wCaretColumn = 0;
         ok = InsertInto(r, tailPos, true, r.firstState);
         tailColumns = es->wCaretColumn;
     }
     if (drawing) ProgressEnd(w.hwnd, es, &progress);
-    WithLine(w, tailPos, [&](LineRecord* tail) { DropEmptyRuns(w.doc, w.heap, tail); });
+    WithLine(w, tailPos, [&](LineRecord* tail) { TidyRuns(w.doc, w.heap, tail); });
     if (!ok) return 0;
     if (sel) {
         sel->dwLineB = at.line;
@@ -276,7 +279,7 @@ int16_t FragmentReader::InsertLine(uint32_t pos, LineRecord* line, bool keepEnd,
     const bool pageEnd = IsPageEnd(*line);
     const int16_t ok =
         older ? InsertOlderLine(pos, line, keepEnd) : InsertCurrentLine(pos, line, keepEnd, state);
-    DropEmptyRuns(w.doc, w.heap, line);
+    TidyRuns(w.doc, w.heap, line);
     CountPageEnd(w.es, pageEnd, IsPageEnd(*line));
     AddDocHeight(w.es, CALCLINEHEIGHT(w.doc, w.es, w.heap, line, 1));
     return ok;

@@ -198,7 +198,7 @@ int16_t FragmentReader::PutRuler(uint32_t pos, LineRecord* line, std::vector<Rul
     return 1;
 }
 
-void DropEmptyRuns(DocContext* doc, MemoryManager* heap, LineRecord* line) {
+void TidyRuns(DocContext* doc, MemoryManager* heap, LineRecord* line) {
     uint16_t pb = 0, po = 0;
     bool first = true;
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
@@ -214,6 +214,12 @@ void DropEmptyRuns(DocContext* doc, MemoryManager* heap, LineRecord* line) {
         if (run.wStyleLen == 0 && !IsObjectKind(run.wKind) && !only) {
             RemoveRunRecord(doc, heap, line, pb, po, first ? 1 : 0);
         } else {
+            // The runs after it that look the same join it.
+            while (left && MergeEqualRuns(doc, heap, line, PackPos(b, o))) --left;
+            RunCursor runs(heap, doc->hglbRunTable);
+            const TextRun* r = runs.At(b, o);
+            if (!r) return;
+            run = *r;
             pb = b;
             po = o;
             first = false;

@@ -100,8 +100,9 @@ private:
 
 win16::HMETAFILE MetafileFromBits(const uint8_t* bits, uint32_t n);
 win16::HGLOBAL GlobalBlockOf(const uint8_t* bytes, uint32_t n);
-// Removes the empty text runs of a line that has other runs.
-void DropEmptyRuns(DocContext* doc, MemoryManager* heap, LineRecord* line);
+// Removes the empty text runs of a line that has other runs, and joins neighbouring runs of one
+// style.
+void TidyRuns(DocContext* doc, MemoryManager* heap, LineRecord* line);
 // Calls fn for the other lines of the paragraph of the line at pos (locked), each locked for the call.
 void ForOtherParagraphLines(const FitContext& w, uint32_t pos, const LineRecord* line,
                             const std::function<void(LineRecord*)>& fn);

@@ -152,7 +152,7 @@ uint16_t UndoFragmentInsert::Undo(HWND hwnd, DocContext* doc, EditState* es, Mem
     if (!IsPageEnd(*line) && pageEnd && es->wPageCount) --es->wPageCount;
     line->bLineState = sBefore.state;
     line->bLineMark = sBefore.mark;
-    DropEmptyRuns(doc, heap, line);
+    TidyRuns(doc, heap, line);
     if (sBefore.empty && line->UsedLen == 0 && line->wFirstRunOffset) {
         RunCursor runs(heap, doc->hglbRunTable);
         if (TextRun* r = runs.At(line->wFirstRunBlock, line->wFirstRunOffset); r && !IsObjectKind(r->wKind)) {

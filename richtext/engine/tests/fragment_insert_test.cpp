@@ -151,6 +151,23 @@ size_t Count(const std::string& s, const std::string& what) {
 
 std::string Inconsistency(HWND hwnd);
 
+// The number of lines when the chain reaches the last line within a bound, else -1.
+int ChainLength(HWND hwnd) {
+    BlockView v(hwnd);
+    LineCursor lines(v->edit.lpHeap, v->doc.hglbLineTable);
+    const LineRecord* last = lines.At(0, 0);
+    if (!last) return -1;
+    uint16_t b = last->wNextBlock, o = last->wNextOffset;
+    for (int n = 1; n < 100000; ++n) {
+        if (b == 0 && o == 0) return n;
+        const LineRecord* l = lines.At(b, o);
+        if (!l) return -1;
+        b = l->wNextBlock;
+        o = l->wNextOffset;
+    }
+    return -1;
+}
+
 class FragmentInsertTest : public EditTest {
 protected:
     void SetUp() override {
@@ -277,7 +294,7 @@ TEST_F(FragmentInsertTest, CutThenUndoRestoresTheDocumentExactly) {
     }
 }
 
-TEST_F(FragmentInsertTest, RandomCopiesPastedAnywhereAreTakenOutExactlyByUndo) {
+TEST_F(FragmentInsertTest, RandomCutsAndPastesAreTakenBackExactlyByUndo) {
     BuildSource();
     AppendLine("", {{RK_TEXT, 0}});
     AppendLine("tail words", {{RK_TEXT, 4, FS_BOLD}, {RK_TEXT, 6, 0, 0, red_}}, 10,
@@ -293,20 +310,34 @@ TEST_F(FragmentInsertTest, RandomCopiesPastedAnywhereAreTakenOutExactlyByUndo) {
         const auto count = static_cast<uint32_t>(lines.size());
         uint32_t a = next(count), b = next(count);
         if (a > b) std::swap(a, b);
-        const uint16_t ca = static_cast<uint16_t>(next(Line(lines[a]).UsedLen + 1u));
-        const uint16_t cb = static_cast<uint16_t>(next(Line(lines[b]).UsedLen + 1u));
+        // A column up to the line's end; on the last line, up to its end mark.
+        auto columnIn = [&](uint32_t pos) {
+            return static_cast<uint16_t>(next(Line(pos).UsedLen + (pos == 0 ? 0u : 1u)));
+        };
+        const uint16_t ca = columnIn(lines[a]);
+        const uint16_t cb = columnIn(lines[b]);
         SCOPED_TRACE(std::to_string(round) + ": " + std::to_string(a) + ":" + std::to_string(ca) + "-" +
                      std::to_string(b) + ":" + std::to_string(cb));
         if (a == b && ca == cb) continue;
+        const std::string start = Dump(engine_);
+        Select(a, ca, b, cb);
+        Send(WM_CUT);
+        ASSERT_GT(ChainLength(engine_), 0) << "cut";
+        ASSERT_EQ(Send(VXM_UNDO), 1);
+        ASSERT_GT(ChainLength(engine_), 0) << "undo cut";
+        ASSERT_EQ(Dump(engine_), start) << "cut and undo";
         Select(a, ca, b, cb);
         Send(WM_COPY);
         es()->wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
+        // The cut and its undo made the lines anew.
+        const std::vector<uint32_t> now = Walk();
         const uint32_t at = next(count);
-        const uint16_t column = static_cast<uint16_t>(next(Line(lines[at]).UsedLen + 1u));
-        PutCaret(lines[at], column, at);
+        const uint16_t column = columnIn(now[at]);
+        PutCaret(now[at], column, at);
         Send(VXM_CLEARUNDO);
         const std::string before = Dump(engine_);
         Send(WM_PASTE);
+        ASSERT_GT(ChainLength(engine_), 0) << "paste";
         ASSERT_EQ(Inconsistency(engine_), "");
         ASSERT_EQ(Send(VXM_UNDO), 1);
         ASSERT_EQ(Dump(engine_), before);
@@ -443,9 +474,13 @@ std::string Inconsistency(HWND hwnd) {
     MemoryManager* heap = v->edit.lpHeap;
     std::string out;
     ForEachLine(doc, heap, [&](LineRecord* line) {
-        uint32_t covered = 0;
+        uint32_t covered = 0, steps = 0;
         RunCursor runs(heap, doc->hglbRunTable);
         for (uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset; o;) {
+            if (++steps > 0x10000) {
+                out += "the runs go round; ";
+                break;
+            }
             const TextRun* r = runs.At(b, o);
             if (!r) break;
             covered += IsObjectKind(r->wKind) ? 1 : r->wStyleLen;
