@@ -810,11 +810,8 @@ int16_t CommitPendingEdit(const FitContext& w) {
 }
 
 int16_t RemeasureCaretLine(const FitContext& w) {
-    LineLock lock(w, CaretLinePos(w.es));
-    if (!lock) return 0;
-    AddDocHeight(w.es, CALCLINEHEIGHT(w.doc, w.es, w.heap, lock.line, 0));
-    UpdateCaretContext(w.hwnd, w.doc, w.es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), lock.line, 1, 0, 0,
-                       0);
+    MeasureCaretLineHeight(w.doc, w.es, w.heap, 0);
+    UpdateCaretContext(w.hwnd, w.doc, w.es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), nullptr, 1, 0, 0, 0);
     return 0;
 }
 
