@@ -73,8 +73,9 @@ MoveFrame BeginMove(const FitContext& w, CaretSnapshot* snapshot) {
             snapshot->lX = static_cast<int32_t>(es->dwCaretX);
         }
         if (!(es->wStateFlags & SF_SELECTION)) {
-            w.sel->wColumnA = es->wCaretColumn;
-            w.sel->dwLineA = es->dwCaretLine;
+            // Both ends start at the caret: a repaint during the move must not show an old end.
+            w.sel->wColumnA = w.sel->wColumnB = es->wCaretColumn;
+            w.sel->dwLineA = w.sel->dwLineB = es->dwCaretLine;
             SetSelectionActive(es, w.sel, 1);
         }
     }

@@ -226,8 +226,8 @@ void LeftButtonDown(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
             UnlockLineRecord(doc, heap, es->wCaretLineBlock);
         }
         if (!(es->wStateFlags & SF_SELECTION)) {
-            sel->wColumnA = es->wCaretColumn;
-            sel->dwLineA = es->dwCaretLine;
+            sel->wColumnA = sel->wColumnB = es->wCaretColumn;
+            sel->dwLineA = sel->dwLineB = es->dwCaretLine;
             SetSelectionActive(es, sel, 1);
         }
         ExtendToPoint(hwnd, doc, es, heap, sel, ps, pt);

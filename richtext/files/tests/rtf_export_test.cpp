@@ -8,6 +8,7 @@
 #include "../../print/tests/picture_bytes.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/files/rtf_export.h"
+#include "richtext/store/font_table.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/ruler_block.h"
 
@@ -138,6 +139,25 @@ TEST_F(RtfExportTest, ARulerIsWrittenWhereItChangesWithTheLeftIndentBeforeTheFir
     EXPECT_EQ(Count(body, "\\tqr\\tx2880"), 2u) << body;
     EXPECT_LT(body.find("\\li1440"), body.find("\\fi-720"));
     EXPECT_LT(body.find("\\fi-720"), body.find("two"));
+}
+
+TEST_F(RtfExportTest, FontsOfOneFaceShareOneTableEntry) {
+    FontRecord record{};
+    ASSERT_NE(Send(VXM_GETPRINTERFONT, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    record.nSize = static_cast<int16_t>(record.nSize * 2);
+    {
+        LockedFontEntry first(FontTableOf(doc()), 0);
+        ASSERT_TRUE(first);
+        GetAtomName(first.key()->wFaceAtom, record.lf.lfFaceName, sizeof record.lf.lfFaceName);
+    }
+    const int16_t bold = FindOrAddFont(&record, 0x01, 2, FontTableOf(doc()));
+    ASSERT_GT(bold, 0);
+    AppendLine("ab", {{RK_TEXT, 1, 0, 0}, {RK_TEXT, 1, 0, static_cast<uint16_t>(bold)}});
+    Select(0, 0, 0, 2);
+    const std::string rtf = GetRtf();
+    EXPECT_EQ(Count(rtf, "{\\f"), 1u + 2u) << "one table entry, two runs: " << rtf;
+    EXPECT_EQ(rtf.find("\\f1"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\b\\f0"), std::string::npos) << "the second run is bold in the same face: " << rtf;
 }
 
 TEST_F(RtfExportTest, APictureIsWrittenAsAPictureGroup) {
