@@ -258,10 +258,11 @@ int16_t InsertFragment(const FitContext& w, const uint8_t* fragment, uint32_t fr
             UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), line, 0, 0, 0,
                                1);
         });
+        // A reformat that changed lines has marked the relayout and repainted already.
+        MarkRelayoutFrom(es, es->dwCaretLine, es->wPage, es->wCaretLineBlock, es->wCaretLineOffset);
+        RememberViewTop(w.doc, es, w.heap);
+        RefreshView(w.hwnd, es, 0);
     }
-    MarkRelayoutFrom(es, es->dwCaretLine, es->wPage, es->wCaretLineBlock, es->wCaretLineOffset);
-    RememberViewTop(w.doc, es, w.heap);
-    RefreshView(w.hwnd, es, 0);
     if (es->wStateFlags & SF_DRAWING) {
         if (View().updateVScrollBar) View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
         DrawStatusNumbers(w.hwnd, es);
