@@ -212,7 +212,7 @@ int16_t FragmentReader::InsertLine(uint32_t pos, LineRecord* line, bool keepEnd,
 }
 
 int16_t InsertFragment(const FitContext& w, const uint8_t* fragment, uint32_t fragSize, const uint8_t* text,
-                       uint32_t textSize, int16_t fUndo) {
+                       uint32_t textSize, int16_t fUndo, int16_t fTakesDeletion) {
     EditState* es = w.es;
     const uint32_t textLength =
         text ? static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(text), textSize)) : 0;
@@ -245,7 +245,7 @@ int16_t InsertFragment(const FitContext& w, const uint8_t* fragment, uint32_t fr
             range.dwLineA = at.line + 1;
             range.wColumnA = 0;
         }
-        RecordFragmentInsert(w, range, std::move(before));
+        RecordFragmentInsert(w, range, std::move(before), fTakesDeletion != 0);
     }
     int16_t laidOut = 0;
     if (es->wViewFlags & VF_WRAP) {

@@ -344,6 +344,20 @@ TEST_F(FragmentInsertTest, RandomCutsAndPastesAreTakenBackExactlyByUndo) {
     }
 }
 
+TEST_F(FragmentInsertTest, APasteThatReplacesASelectionIsTakenBackByOneUndo) {
+    BuildSource();
+    Select(0, 1, 1, 2);
+    Send(WM_COPY);
+    Send(VXM_CLEARUNDO);
+    const std::string before = Dump(engine_);
+    Select(2, 1, 1, 4);
+    Send(WM_PASTE);
+    ASSERT_NE(Dump(engine_), before);
+    ASSERT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Dump(engine_), before);
+    EXPECT_EQ(Send(VXM_CANUNDO), 0) << "the deletion went with the insertion";
+}
+
 TEST_F(FragmentInsertTest, PasteIntoTheMiddleOfAParagraphSplitsItAndUndoJoinsItAgain) {
     BuildSource();
     Select(0, 2, 1, 2);
