@@ -538,6 +538,9 @@ LRESULT OnEngineNcDestroy(HGLOBAL* phBlock, HWND hwnd, DocContext* doc, EditStat
         DeleteIfSet(es->hbmBackground);
         // A window destroyed while its drawing is off still holds the picture of its client area.
         DeleteIfSet(es->hbmSnapshot);
+        // A window destroyed while its thumb is dragged still holds the percentage box.
+        DeleteIfSet(es->hbmTrackBox);
+        DeleteIfSet(es->hbmTrackStrip);
         DeleteIfSet(es->hrgnView);
         if (es->wPageSetupIndex != kNoPageSetup) PageSetupRelease(es->wPageSetupIndex, mod.lpPageSetupTable);
         if (!fieldEditorMode) SetCursor(old);

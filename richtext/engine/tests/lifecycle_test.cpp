@@ -209,6 +209,13 @@ TEST_F(EngineShell, AWindowDestroyedWhileDrawingIsOffLeavesNoSnapshot) {
     DestroyWindow(w); // the fixture fails on the bitmap when it is left behind
 }
 
+TEST_F(EngineShell, AWindowDestroyedWhileItsThumbIsDraggedLeavesNoPercentageBox) {
+    const HWND w = Create();
+    SendMessage(w, WM_VSCROLL, SB_THUMBTRACK, 0);
+    ASSERT_NE(BlockView(w).es().hbmTrackStrip, 0);
+    DestroyWindow(w); // the fixture fails on the bitmaps when they are left behind
+}
+
 TEST_F(EngineShell, EraseBackgroundWithoutADCDrawsNothing) {
     const HWND w = Create();
     kw::test::clearJournal(w);
