@@ -45,6 +45,11 @@ bool SelectionEmpty(const Selection* sel) {
     return sel->wColumnA == sel->wColumnB && sel->dwLineA == sel->dwLineB;
 }
 
+// The last column the caret may take on a line: the document's last line keeps its final byte.
+uint16_t UsableEnd(uint32_t pos, const LineRecord* line) {
+    return pos == 0 && line->UsedLen ? static_cast<uint16_t>(line->UsedLen - 1) : line->UsedLen;
+}
+
 bool HitsObject(MemoryManager* heap, const LineRecord* line, uint16_t column, int32_t x) {
     const auto* text = static_cast<const uint8_t*>(LockBlock(heap, line->mhText));
     if (!text) return false;
@@ -64,7 +69,7 @@ void CaretToLineX(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
     uint16_t column =
         LineXToColumn(doc, es, heap, ps, pos, line, x, &outX, &layoutX, &alignScreen, &alignLayout, 0);
     es->dwCaretX = static_cast<uint32_t>(outX);
-    const uint16_t end = pos == 0 && line->UsedLen ? static_cast<uint16_t>(line->UsedLen - 1) : line->UsedLen;
+    const uint16_t end = UsableEnd(pos, line);
     // A click on a field or an object selects it; a drag does so only while nothing is selected.
     const bool onObject = column < line->UsedLen && HitsObject(heap, line, column, x);
     const bool selectObject = onObject && (!drag || !(es->wStateFlags & SF_SELECTION) || SelectionEmpty(sel));
@@ -93,8 +98,7 @@ void DragPastEdge(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
     if (right) {
         const LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset);
         if (!line) return;
-        const bool last = es->wCaretLineBlock == 0 && es->wCaretLineOffset == 0;
-        const uint16_t end = last && line->UsedLen ? static_cast<uint16_t>(line->UsedLen - 1) : line->UsedLen;
+        const uint16_t end = UsableEnd(PackPos(es->wCaretLineBlock, es->wCaretLineOffset), line);
         UnlockLineRecord(doc, heap, es->wCaretLineBlock);
         if (es->wCaretColumn >= end) return;
     }
@@ -194,13 +198,37 @@ void CaretToPoint(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
 // The caret to the point, the second end after it, and only the band between the two places
 // inverted while the view stood still.
 void ExtendToPoint(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-                   PageSetup* ps, POINT pt) {
-    const CaretSnapshot snapshot = TakeCaretSnapshot(es);
+                   PageSetup* ps, POINT pt, const CaretSnapshot& snapshot) {
     const int64_t viewY = Int64Value(es->qwViewY);
     CaretToPoint(hwnd, doc, es, heap, sel, ps, true, pt);
     SecondEndToCaret(es, sel);
     const bool scrolled = Int64Value(es->qwViewY) != viewY || es->dwScrollX != snapshot.dwScrollX;
     InvertMovedBand(FitContext{hwnd, doc, es, heap, sel, ps}, &snapshot, scrolled ? 0 : 5);
+}
+
+void ExtendToPoint(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                   PageSetup* ps, POINT pt) {
+    ExtendToPoint(hwnd, doc, es, heap, sel, ps, pt, TakeCaretSnapshot(es));
+}
+
+// Where a drag pass starts from: no band reaches past the caret line's text, and an empty
+// selection whose caret stands beyond the text starts at its end.
+CaretSnapshot DragPassStart(DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                            PageSetup* ps) {
+    CaretSnapshot snapshot = TakeCaretSnapshot(es);
+    const uint16_t b = es->wCaretLineBlock, o = es->wCaretLineOffset;
+    LineRecord* line = LockLineRecord(doc, heap, b, o);
+    if (!line) return snapshot;
+    const uint32_t pos = PackPos(b, o);
+    const int32_t textEndX = LineColumnToX(doc, es, heap, ps, pos, line, line->UsedLen);
+    if (snapshot.lX > textEndX) snapshot.lX = textEndX;
+    const uint16_t end = UsableEnd(pos, line);
+    if (SelectionEmpty(sel) && es->wCaretColumn > end) {
+        es->wCaretColumn = sel->wColumnA = sel->wColumnB = end;
+        snapshot.wColumn = end;
+    }
+    UnlockLineRecord(doc, heap, b);
+    return snapshot;
 }
 
 } // namespace
@@ -219,9 +247,7 @@ void LeftButtonDown(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     if (shift) {
         if (const LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset)) {
-            const bool last = es->wCaretLineBlock == 0 && es->wCaretLineOffset == 0;
-            const uint16_t end =
-                last && line->UsedLen ? static_cast<uint16_t>(line->UsedLen - 1) : line->UsedLen;
+            const uint16_t end = UsableEnd(PackPos(es->wCaretLineBlock, es->wCaretLineOffset), line);
             if (es->wCaretColumn > end) es->wCaretColumn = end;
             UnlockLineRecord(doc, heap, es->wCaretLineBlock);
         }
@@ -247,6 +273,8 @@ void LeftButtonDown(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
         PlaceCaret(hwnd, doc, es, heap);
         if (!(es->wMiscFlags & MF_OBJECTFRAME)) ShowCaret(hwnd);
     } else {
+        // The object keeps the caret where it was; it is framed and offered the click.
+        if (!(es->wOptionFlags & OF_DISPLAYONLY)) ShowObjectFrame(hwnd, doc, es, heap);
         UpdateWindow(hwnd);
         ObjectInputHook(w, ' ');
     }
@@ -271,9 +299,10 @@ void TrackMouseSelection(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
     for (;;) {
         SetSelectionActive(es, sel, 1);
         const uint32_t oldLine = es->dwCaretLine;
+        const CaretSnapshot start = DragPassStart(doc, es, heap, sel, ps);
         UpdateClassCursor(hwnd, es, static_cast<int16_t>(pt.x), static_cast<int16_t>(pt.y));
         SetCursor(static_cast<HCURSOR>(GetClassWord(hwnd, GCW_HCURSOR)));
-        ExtendToPoint(hwnd, doc, es, heap, sel, ps, pt);
+        ExtendToPoint(hwnd, doc, es, heap, sel, ps, pt, start);
         PlaceCaret(hwnd, doc, es, heap);
         DrawStatusNumbers(hwnd, es);
         if (!StillHasBlock(hwnd)) return;

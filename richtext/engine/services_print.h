@@ -1,7 +1,8 @@
 #pragma once
-// What the engine calls of the picture, printing and preview code. Until that code exists
-// each operation answers "failed" (0) and does nothing else; the default printer is read
-// from WIN.INI and measured through the printer's information context.
+// What the engine calls of the picture, printing and preview code. The pictures, object frames,
+// printer choice and page metrics are built in richtext/print. Pagination, printing, the page
+// measurements for the printer and the preview are not built yet: each of those answers 0 and
+// does nothing else, and the preview classes' procedures only do the default.
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"

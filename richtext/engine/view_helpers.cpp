@@ -187,15 +187,19 @@ int16_t EnableDrawing(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     return 0;
 }
 
+void ShowObjectFrame(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) {
+    // A field without a fixed width has no frame and keeps its caret.
+    if ((es->wMiscFlags & MF_OBJECTFRAME) || !GetCaretObjectRect(doc, es, heap, nullptr)) return;
+    es->wFrameHit = 0;
+    HideCaret(hwnd);
+    UpdatePictureFrame(hwnd, doc, es, heap, nullptr);
+}
+
 void PlaceCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) {
-    if (!(es->wOptionFlags & OF_DISPLAYONLY) && es->wCaretObject == RK_PICTURE) {
+    if (!(es->wOptionFlags & OF_DISPLAYONLY) && IsObjectKind(es->wCaretObject)) {
         if ((es->wMiscFlags & MF_OBJECTFRAME) && (es->wStateFlags & SF_HEIGHTCHANGED))
             SetEngineCursor(hwnd, es, 1);
-        if (!(es->wMiscFlags & MF_OBJECTFRAME)) {
-            es->wFrameHit = 0;
-            HideCaret(hwnd);
-            UpdatePictureFrame(hwnd, doc, es, heap, nullptr);
-        }
+        ShowObjectFrame(hwnd, doc, es, heap);
     } else if ((es->wMiscFlags & MF_OBJECTFRAME) && es->wCaretObject != RK_OBJECT && es->wCaretObject <= 10) {
         SetEngineCursor(hwnd, es, 1);
     }

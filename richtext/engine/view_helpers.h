@@ -16,6 +16,9 @@ KW_RTC_API void SetRedraw(win16::HWND hwnd, DocContext* doc, EditState* es, Memo
 KW_RTC_API int16_t EnableDrawing(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                  win16::WPARAM wParam, win16::LPARAM lParam);
 KW_RTC_API void PlaceCaret(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
+// The sizing frame around the object at the caret, in place of the caret, when it has one and
+// none is shown yet.
+KW_RTC_API void ShowObjectFrame(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
 KW_RTC_API void UpdateClassCursor(win16::HWND hwnd, EditState* es, int16_t x, int16_t y);
 KW_RTC_API win16::HCURSOR SetTextCursor(win16::HWND hwnd, EditState* es, win16::HCURSOR cursor);
 KW_RTC_API void PointToLogical(win16::HWND hwnd, EditState* es, win16::POINT* pt);

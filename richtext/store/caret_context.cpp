@@ -254,7 +254,7 @@ void UpdateCaretContext(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
     es->wCaretObjectWidth = width;
     es->wCaretLineHeight = LineHeight(caret);
     if (es->wCaretLineHeight != oldHeight || width != oldWidth ||
-        ((es->wMiscFlags & MF_OBJECTFRAME) && (object == RK_PICTURE || object == RK_OBJECT)))
+        ((es->wMiscFlags & MF_OBJECTFRAME) && IsObjectKind(object)))
         es->wStateFlags |= SF_HEIGHTCHANGED;
 
     if (statusSent) {

@@ -466,11 +466,14 @@ TEST_F(FieldTest, NewWidthsRedrawTheObjectFrameOnlyWhileItIsShown) {
         SCOPED_TRACE(shown ? "frame shown" : "no frame");
         Caret(0, 0);
         es()->rcObjectFrame = RECT{1, 2, 3, 4};
-        if (shown)
+        if (shown) {
             es()->wMiscFlags |= MF_OBJECTFRAME;
-        else
+        } else {
             es()->wMiscFlags &= ~MF_OBJECTFRAME;
+            es()->wStateFlags &= ~SF_DRAWING; // placing the caret on the field would frame it
+        }
         EXPECT_EQ(Send(VXM_SETFIELDSWIDTH, shown ? 720 : 360, Ptr(list)), 0);
+        es()->wStateFlags |= SF_DRAWING;
         const RECT r = es()->rcObjectFrame;
         if (!shown) {
             EXPECT_EQ(r.right, 3) << "a hidden frame is left as it was";

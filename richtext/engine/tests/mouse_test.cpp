@@ -89,6 +89,29 @@ TEST_F(MouseTest, ShiftClickAndADragSelect) {
     EXPECT_EQ(GetCapture(), HWND{0});
 }
 
+TEST_F(MouseTest, ADragFromBeyondALinesTextStartsAtItsEnd) {
+    Lines(3);
+    const POINT beyond{static_cast<int16_t>(XOf(pos_[1], 6) + 40), At(1, 0).y};
+    const POINT to = At(1, 2);
+    UpdateWindow(engine_);
+    input_.moveTo(engine_, beyond.x, beyond.y);
+    input_.press();
+    ASSERT_GT(es()->wCaretColumn, 6) << "the press past the text puts the caret there";
+    win16::ext::SetPollHook([&](int count) {
+        if (count == 1) input_.release();
+    });
+    input_.moveTo(engine_, to.x, to.y);
+    win16::ext::SetPollHook(nullptr);
+    ASSERT_TRUE(es()->wStateFlags & SF_SELECTION);
+    EXPECT_EQ(sel()->dwLineA, 1u);
+    EXPECT_EQ(sel()->wColumnA, 6);
+    EXPECT_EQ(sel()->wColumnB, 2);
+    const auto shown = ViewPixels();
+    InvalidateRect(engine_, nullptr, FALSE);
+    UpdateWindow(engine_);
+    EXPECT_EQ(shown, ViewPixels()) << "no highlight beyond the text";
+}
+
 // Holds the mouse below the window and lets the drag loop run until `stop` ends it.
 class MouseDragEnd : public MouseTest, public testing::WithParamInterface<int> {};
 
