@@ -11,7 +11,8 @@ namespace kw::rtc {
 // The fragment must have passed CheckFragment; the text block (null for none) is read up to its
 // NUL. The caret ends where the inserted text begins and the Selection holds the inserted range.
 // With fTakesDeletion the undo step also takes the newest undo record, the deletion of the
-// selection the fragment replaces. 1 inserted, 0 failed (what went in so far stays).
+// selection the fragment replaces. 1 inserted, 0 failed (what went in so far stays). A paste of
+// several lines whose joined ends would reach the line limit is refused by the caller first.
 KW_RTC_API int16_t InsertFragment(const FitContext& w, const uint8_t* fragment, uint32_t fragSize,
                                   const uint8_t* text, uint32_t textSize, int16_t fUndo,
                                   int16_t fTakesDeletion = 0);

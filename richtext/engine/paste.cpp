@@ -11,6 +11,7 @@
 #include "richtext/engine/undo_list.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/fragment_check.h"
+#include "richtext/store/line_store.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/utilities.h"
 
@@ -43,6 +44,43 @@ int16_t InsertTextBlock(const FitContext& w, HGLOBAL text, int16_t fUndo) {
     return InsertText(w, TextWidthPixels(w), 0, terminated.data(), 0xFFFFFFFF, 0, fUndo);
 }
 
+uint16_t UsedLenAt(const FitContext& w, uint32_t lineNumber) {
+    uint16_t b = 0, o = 0;
+    int16_t pageEnds = 0;
+    Int64 delta{};
+    EditState* es = w.es;
+    const int32_t want = static_cast<int32_t>(lineNumber - es->dwCaretLine);
+    if (StepLinesByCount(w.doc, es, w.heap, want, &b, &o, &pageEnds, &delta, 1) != want) return 0;
+    const LineRecord* line = LockLineRecord(w.doc, w.heap, b, o);
+    if (!line) return 0;
+    const uint16_t used = line->UsedLen;
+    UnlockLineRecord(w.doc, w.heap, b);
+    return used;
+}
+
+// A paste of several lines joins its first line to the text in front of where it goes and its
+// last line to the text behind; it is refused up front when either join would reach the line
+// limit, since the lines could not all go in.
+bool EndsFitLineLimit(const FitContext& w, const FragmentShape& shape) {
+    if (shape.dwLines < 2) return true;
+    const EditState* es = w.es;
+    uint32_t headLine = es->dwCaretLine, tailLine = es->dwCaretLine;
+    uint16_t headColumn = es->wCaretColumn, tailColumn = es->wCaretColumn;
+    if ((es->wStateFlags & SF_SELECTION) && w.sel) {
+        const Selection& s = *w.sel;
+        const bool aFirst = s.dwLineA < s.dwLineB || (s.dwLineA == s.dwLineB && s.wColumnA <= s.wColumnB);
+        headLine = aFirst ? s.dwLineA : s.dwLineB;
+        headColumn = aFirst ? s.wColumnA : s.wColumnB;
+        tailLine = aFirst ? s.dwLineB : s.dwLineA;
+        tailColumn = aFirst ? s.wColumnB : s.wColumnA;
+    }
+    const uint16_t headUsed = UsedLenAt(w, headLine);
+    const uint16_t tailUsed = tailLine == headLine ? headUsed : UsedLenAt(w, tailLine);
+    const uint32_t head = headColumn < headUsed ? headColumn : headUsed;
+    const uint32_t tail = tailUsed - (tailColumn < tailUsed ? tailColumn : tailUsed);
+    return head + shape.wFirstLength + 16 < kMaxTypedLine && tail + shape.wLastLength + 16 < kMaxTypedLine;
+}
+
 void Failed(const FitContext& w) {
     EditState* es = w.es;
     es->wStateFlags &= static_cast<uint16_t>(~(SF_READY | SF_OBJECTSELECTED | SF_SELECTION));
@@ -57,8 +95,9 @@ int16_t InsertNativeFragment(const FitContext& w, HGLOBAL text, HGLOBAL fragment
     const auto* frag = fragment ? static_cast<const uint8_t*>(GlobalLock(fragment)) : nullptr;
     if (!frag) return 0;
     const auto* chars = text ? static_cast<const uint8_t*>(GlobalLock(text)) : nullptr;
+    FragmentShape shape{};
     const int16_t sound = CheckFragment(frag, static_cast<uint32_t>(GlobalSize(fragment)), chars,
-                                        chars ? static_cast<uint32_t>(GlobalSize(text)) : 0, nullptr);
+                                        chars ? static_cast<uint32_t>(GlobalSize(text)) : 0, &shape);
     if (chars) GlobalUnlock(text);
     GlobalUnlock(fragment);
     if (!sound) return 0;
@@ -68,6 +107,7 @@ int16_t InsertNativeFragment(const FitContext& w, HGLOBAL text, HGLOBAL fragment
         if (line) UnlockLineRecord(w.doc, w.heap, w.es->wCaretLineBlock);
         if (locked) return 1;
     }
+    if (!EndsFitLineLimit(w, shape)) return 0;
     // A replaced selection and the fragment are taken back by one undo.
     UndoList* undo = fUndo ? RecordingUndoList(w.doc, w.es) : nullptr;
     const UndoRecord* newest = undo ? undo->HeadRecord() : nullptr;

@@ -127,12 +127,15 @@ int16_t CheckCurrent(Walk& w, FragmentShape* shape) {
     const uint8_t* colorCount = c.Take(4);
     if (!colorCount || U32(colorCount) > 0xFF || !c.Take(U32(colorCount) * 4ull)) return 0;
     w.colors = static_cast<uint16_t>(U32(colorCount));
+    uint16_t first = 0, last = 0;
     for (uint32_t i = 0; i < lines; ++i) {
         const uint8_t* line = c.Take(v.LineHeader());
         if (!line) return 0;
         const uint16_t length = U16(line);
         const uint16_t flags = U16(line + 6);
         if (length > kMaxFragmentLineBytes) return 0;
+        if (i == 0) first = length;
+        last = length;
         if (flags & LF_RULER) {
             const uint8_t* count = c.Take(2);
             if (!count || !c.Take(static_cast<uint64_t>(count[0]) * v.RulerEntry())) return 0;
@@ -144,7 +147,7 @@ int16_t CheckCurrent(Walk& w, FragmentShape* shape) {
         uint32_t columns = 0;
         if (!SkipRuns(w, v, &columns) || columns != length || !SkipLineEnds(w, flags)) return 0;
     }
-    if (shape) *shape = {lines, U32(head + 8), w.fonts, w.colors, w.text.at};
+    if (shape) *shape = {lines, U32(head + 8), w.fonts, w.colors, w.text.at, first, last};
     return 1;
 }
 
@@ -153,12 +156,15 @@ int16_t CheckOlder(Walk& w, FragmentShape* shape) {
     const uint8_t* head = c.Take(214);
     if (!head) return 0;
     const uint32_t lines = U32(head + 2);
+    uint16_t first = 0, last = 0;
     for (uint32_t i = 0; i < lines; ++i) {
         const uint8_t* line = c.Take(6);
         if (!line) return 0;
         const uint16_t length = U16(line);
         const uint16_t flags = U16(line + 4);
         if (length > kMaxFragmentLineBytes) return 0;
+        if (i == 0) first = length;
+        last = length;
         if (flags & LF_RULER) {
             const uint8_t* count = c.Take(2);
             if (!count || !c.Take(count[0] * 4u)) return 0;
@@ -195,7 +201,7 @@ int16_t CheckOlder(Walk& w, FragmentShape* shape) {
         }
         if (columns != length || !SkipLineEnds(w, flags)) return 0;
     }
-    if (shape) *shape = {lines, 0, 4, 0, w.text.at};
+    if (shape) *shape = {lines, 0, 4, 0, w.text.at, first, last};
     return 1;
 }
 

@@ -48,7 +48,9 @@ struct FragmentShape {
     uint32_t dwVersion; // 0 for the older layout
     uint16_t wFonts;
     uint16_t wColors;
-    uint32_t dwTextUsed; // bytes of the text block the lines take, the final NUL not counted
+    uint32_t dwTextUsed;   // bytes of the text block the lines take, the final NUL not counted
+    uint16_t wFirstLength; // the columns of the first and the last line record
+    uint16_t wLastLength;
 };
 
 // The bytes of the packed DIB at head (header, colour table, image), 0 when it is not sound or

@@ -488,6 +488,50 @@ TEST_F(FragmentInsertTest, AOneLineFragmentThatWouldOverfillTheLineBreaksItAtThe
     EXPECT_TRUE(Dump(engine_) == before) << "the undo joins the line again";
 }
 
+TEST_F(FragmentInsertTest, AManyLinePasteWhoseJoinedEndWouldOverfillALineIsRefusedUntouched) {
+    const std::string xs(16000, 'x');
+    AppendLine(xs, {{RK_TEXT, static_cast<uint16_t>(xs.size())}});
+    AppendLine("ab", {{RK_TEXT, 2}});
+    Measure();
+    // Two lines of 500 bytes, the first ending its paragraph.
+    Bytes f;
+    f.u32(kFragmentMarker).u32(2).u32(kCurrentFragmentVersion).u32(2).u32(0).zeros(28).u32(0).u32(0);
+    f.u16(500).u16(8).u16(2).u16(LF_VISIBLE | LF_HARDEND).u8(0).u8(0);
+    f.u16(0).u16(0).u16(RK_TEXT).u16(500).u32(0);
+    f.u16(500).u16(8).u16(2).u16(LF_VISIBLE | LF_SOFTEND).u8(0).u8(0);
+    f.u16(0).u16(0).u16(RK_TEXT).u16(500).u32(0);
+    const std::string text = std::string(500, 'y') + "\r\n" + std::string(500, 'z');
+    struct Case {
+        const char* name;
+        uint32_t lineA;
+        uint16_t columnA;
+        uint32_t lineB;
+        uint16_t columnB;
+        bool selection;
+    };
+    const Case cases[] = {
+        {"head", 0, 15900, 0, 15900, false},
+        {"tail", 0, 100, 0, 100, false},
+        {"selection's head", 1, 1, 0, 15900, true},
+        {"selection's tail", 0, 50, 0, 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.selection)
+            Select(c.lineA, c.columnA, c.lineB, c.columnB);
+        else
+            PutCaret(Walk()[c.lineA], c.columnA, c.lineA);
+        const std::string before = Dump(engine_);
+        EXPECT_EQ(InsertBlocks(f, text), 0);
+        EXPECT_TRUE(Dump(engine_) == before) << "the document is untouched";
+        EXPECT_EQ(Send(VXM_CANUNDO), 0);
+        es()->wStateFlags |= SF_READY;
+        es()->wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
+    }
+    PutCaret(Walk()[1], 1, 1);
+    EXPECT_EQ(InsertBlocks(f, text), 1) << "a short line takes the paste";
+}
+
 // Every line's runs cover its text, and every object run holds a record.
 std::string Inconsistency(HWND hwnd) {
     BlockView v(hwnd);
