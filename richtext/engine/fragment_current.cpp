@@ -256,9 +256,12 @@ int16_t FragmentReader::CurrentObject(LineFill& fill, uint16_t kind) {
         style(rec);
         const MemHandle record = HeapCopy(rec, sizeof rec);
         if (!record) return 0;
-        if (fill.Object(TC_OBJECT, record, 0, 0)) return 1;
-        DropRecord(kind, record);
-        return 0;
+        if (!fill.Object(TC_OBJECT, record, 0, 0)) {
+            DropRecord(kind, record);
+            return 0;
+        }
+        // The copy has a value of its own in the list, so that removing it leaves the source's.
+        return AddObjectValue(w.doc, w.heap, record);
     }
     const uint32_t size = layout.FieldRecord();
     const uint8_t* src = frag.Take(size);

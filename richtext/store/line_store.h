@@ -144,6 +144,10 @@ KW_RTC_API int16_t InsertRunRecord(win16::HWND hwnd, DocContext* doc, EditState*
                                    uint16_t* outBlock, uint16_t* outOffset, int16_t fFirst);
 KW_RTC_API void RemoveRunRecord(DocContext* doc, MemoryManager* heap, LineRecord* line, uint16_t block,
                                 uint16_t offset, int16_t fFirst);
+// An object run's record, whose first four bytes are its value, enters the document's list of
+// object values when the document keeps one; the run's removal takes the entry out again. 0 when
+// the list could not grow.
+KW_RTC_API int16_t AddObjectValue(DocContext* doc, MemoryManager* heap, MemHandle record);
 
 // Runs of a line.
 KW_RTC_API void LocateTextPos(DocContext* doc, MemoryManager* heap, const LineRecord* line, uint16_t n,

@@ -7,6 +7,7 @@
 #include "richtext/store/line_store.h"
 #include "richtext/store/picture_lists.h"
 #include "richtext/store/store_cursor.h"
+#include "richtext/store/utilities.h"
 
 namespace kw::rtc {
 
@@ -67,7 +68,8 @@ void DropPictureHandles(DocContext* doc, MemoryManager* heap, const TextRun& run
 
 // An object run's record value leaves the document's list of object values with the run.
 void DropObjectValue(DocContext* doc, MemoryManager* heap, const TextRun& run) {
-    if (run.wKind != RK_OBJECT || !doc->lpObjectValues || !run.mhObject || !SegmentOfHandle(heap, run.mhObject))
+    if (run.wKind != RK_OBJECT || !doc->lpObjectValues || !run.mhObject ||
+        !SegmentOfHandle(heap, run.mhObject))
         return;
     const auto* rec = static_cast<const uint8_t*>(LockBlock(heap, run.mhObject));
     if (!rec) return;
@@ -103,6 +105,18 @@ bool InsertStyledRun(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* h
 }
 
 } // namespace
+
+int16_t AddObjectValue(DocContext* doc, MemoryManager* heap, MemHandle record) {
+    if (!doc->lpObjectValues || !record || !SegmentOfHandle(heap, record)) return 1;
+    const auto* rec = static_cast<const uint8_t*>(LockBlock(heap, record));
+    if (!rec) return 0;
+    uint8_t element[16] = {};
+    const bool whole = LockedBlockBytes(rec) >= 4;
+    if (whole) std::memcpy(element, rec, 4);
+    UnlockBlock(heap, record);
+    if (!whole) return 1;
+    return GArrayAdd(element, static_cast<GArray*>(doc->lpObjectValues)) >= 0 ? 1 : 0;
+}
 
 void RemoveRunRecord(DocContext* doc, MemoryManager* heap, LineRecord* line, uint16_t block, uint16_t offset,
                      int16_t fFirst) {

@@ -532,6 +532,37 @@ TEST_F(FragmentInsertTest, AManyLinePasteWhoseJoinedEndWouldOverfillALineIsRefus
     EXPECT_EQ(InsertBlocks(f, text), 1) << "a short line takes the paste";
 }
 
+TEST_F(FragmentInsertTest, DeletingAPastedObjectLeavesTheSourceItsValue) {
+    GArray values{};
+    InitArray16(&values);
+    doc()->lpObjectValues = &values;
+    const uint32_t pos = AppendLine("a\x06", {{RK_TEXT, 1}, {RK_OBJECT, 1}});
+    Measure();
+    uint8_t element[16] = {};
+    {
+        const auto* rec = static_cast<const uint8_t*>(LockBlock(heap(), ObjectOf(pos, 1)));
+        std::memcpy(element, rec, 4);
+        UnlockBlock(heap(), ObjectOf(pos, 1));
+    }
+    GArrayAdd(element, &values);
+    uint32_t value = 0;
+    std::memcpy(&value, element, 4);
+    Select(0, 1, 0, 2);
+    Send(WM_COPY);
+    es()->wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
+    PutCaret(Walk()[0], 0, 0);
+    Send(WM_PASTE);
+    ASSERT_EQ(Runs(Walk()[0]).substr(0, 2), "7:") << Dump(engine_);
+    EXPECT_EQ(values.wArrayCount, 2) << "the copy has an entry of its own";
+    Select(0, 0, 0, 1);
+    Send(WM_CLEAR);
+    ASSERT_EQ(Walk().size(), 2u);
+    EXPECT_EQ(Runs(Walk()[0]).substr(0, 2), "0:") << Dump(engine_);
+    EXPECT_EQ(GArrayRemoveValue(value, &values), 1) << "the source keeps its value";
+    doc()->lpObjectValues = nullptr;
+    FreeArray16(&values);
+}
+
 // Every line's runs cover its text, and every object run holds a record.
 std::string Inconsistency(HWND hwnd) {
     BlockView v(hwnd);
