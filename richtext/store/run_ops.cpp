@@ -67,7 +67,8 @@ void DropPictureHandles(DocContext* doc, MemoryManager* heap, const TextRun& run
 
 // An object run's record value leaves the document's list of object values with the run.
 void DropObjectValue(DocContext* doc, MemoryManager* heap, const TextRun& run) {
-    if (run.wKind != RK_OBJECT || !doc->lpObjectValues || !run.mhObject || !SegmentOfHandle(heap, run.mhObject))
+    if (run.wKind != RK_OBJECT || !doc->lpObjectValues || !run.mhObject ||
+        !SegmentOfHandle(heap, run.mhObject))
         return;
     const auto* rec = static_cast<const uint8_t*>(LockBlock(heap, run.mhObject));
     if (!rec) return;
@@ -301,8 +302,7 @@ int16_t AdjustRunsAfterEdit(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
         delta > 0
             ? AdjustForInsert(hwnd, doc, es, heap, line, column, static_cast<uint16_t>(delta), rb, ro, start)
             : AdjustForDelete(doc, heap, line, column, static_cast<uint16_t>(-delta), rb, ro, start);
-    if (fRemeasure)
-        es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + CALCLINEHEIGHT(doc, es, heap, line, 1));
+    if (fRemeasure) AddDocHeight(es, CALCLINEHEIGHT(doc, es, heap, line, 1));
     return result;
 }
 
