@@ -1,7 +1,8 @@
 // The fragment check on arbitrary blocks of both layouts: the first two bytes give the text
 // block's share of the input, the rest is fragment then text, each in a block of its exact size.
 // Whatever passes is walked again with the same answer, takes no more text than it has, and is
-// inserted into a fresh engine window, which must leave nothing behind.
+// inserted into a fresh engine window, whose lines must keep their runs in step with their text
+// after the insertion and after its undo, and which must leave nothing behind.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +11,10 @@
 #include "fuzz_desk.h"
 #include "richtext/engine/classes.h"
 #include "richtext/engine/engine_messages.h"
+#include "richtext/store/engine_block.h"
 #include "richtext/store/fragment_check.h"
+#include "richtext/store/line_store.h"
+#include "richtext/store/store_cursor.h"
 
 using namespace kw::rtc;
 using namespace win16;
@@ -23,6 +27,40 @@ HGLOBAL BlockOf(const std::vector<uint8_t>& bytes) {
     if (!bytes.empty()) std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
     GlobalUnlock(h);
     return h;
+}
+
+// Every line's runs cover exactly its text, and the line chain comes back to its last line.
+void CheckLines(HWND engine) {
+    const HGLOBAL h = GetWindowWord(engine, 0);
+    auto* block = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
+    if (!block) return;
+    DocContext* doc = &block->doc;
+    MemoryManager* heap = block->edit.lpHeap;
+    if (LineStoreExists(doc, heap)) {
+        LineCursor lines(heap, doc->hglbLineTable);
+        RunCursor runs(heap, doc->hglbRunTable);
+        const LineRecord* last = lines.At(0, 0);
+        if (!last) std::abort();
+        uint16_t b = last->wNextBlock, o = last->wNextOffset;
+        for (uint32_t n = 0;; ++n) {
+            const LineRecord* line = lines.At(b, o);
+            if (!line || n > block->edit.dwLineCount + 1) std::abort();
+            uint32_t covered = 0, steps = 0;
+            for (uint16_t rb = line->wFirstRunBlock, ro = line->wFirstRunOffset; ro;) {
+                const TextRun* r = runs.At(rb, ro);
+                if (!r || ++steps > 0x10000) std::abort();
+                covered += IsObjectKind(r->wKind) ? 1 : r->wStyleLen;
+                if (!r->wNextOffset) break;
+                rb = r->wNextBlock;
+                ro = r->wNextOffset;
+            }
+            if (covered != line->UsedLen) std::abort();
+            if (b == 0 && o == 0) break;
+            b = line->wNextBlock;
+            o = line->wNextOffset;
+        }
+    }
+    GlobalUnlock(h);
 }
 
 void InsertIntoWindow(const std::vector<uint8_t>& fragment, const std::vector<uint8_t>& text) {
@@ -39,7 +77,9 @@ void InsertIntoWindow(const std::vector<uint8_t>& fragment, const std::vector<ui
     const HGLOBAL t = BlockOf(text), f = BlockOf(fragment);
     WORD pair[2] = {static_cast<WORD>(t), static_cast<WORD>(f)};
     SendMessage(engine, VXM_INSERTNATIVEFRAGMENT, 1, reinterpret_cast<LPARAM>(pair));
+    CheckLines(engine);
     SendMessage(engine, VXM_UNDO, 0, 0);
+    CheckLines(engine);
     GlobalFree(t);
     GlobalFree(f);
     DestroyWindow(parent);

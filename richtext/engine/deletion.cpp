@@ -1,5 +1,6 @@
 #include "richtext/engine/deletion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -258,6 +259,32 @@ int16_t Finish(const Work& w, uint32_t oldCount, uint32_t oldLine, int32_t oldHe
     }
     return 1;
 }
+
+} // namespace
+
+int16_t FinishRangeRemoval(const FitContext& w, uint32_t oldCount, uint32_t oldLine) {
+    EditState* es = w.es;
+    int16_t repainted = 0;
+    if (es->wViewFlags & VF_WRAP) {
+        repainted = ReformatFrom(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, 0);
+        if (repainted == -1) return 0;
+    }
+    if (!StillHasBlock(w.hwnd)) return 1;
+    RememberViewTop(w.doc, es, w.heap);
+    if (!(es->wStateFlags & SF_DRAWING)) return 1;
+    // A re-layout that changed lines has repainted the view already.
+    if (!repainted) {
+        RefreshView(w.hwnd, es, 0);
+        NoOpHook3(0, 0, 0);
+    }
+    if (!StillHasBlock(w.hwnd)) return 1;
+    if ((es->dwCaretLine != oldLine || es->dwLineCount != oldCount) && View().updateVScrollBar)
+        View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
+    DrawStatusNumbers(w.hwnd, es);
+    return 1;
+}
+
+namespace {
 
 int16_t Beep() {
     MessageBeep(0);
@@ -571,83 +598,87 @@ int16_t DeleteSelectedLines(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
                            Selection{startColumn, startLine, endColumn, endLine, nullptr}, fUndo);
     if (!MarkModified(w)) return 1;
     const uint32_t oldCount = es->dwLineCount, oldLine = es->dwCaretLine;
-    LockedLine start(w, startPos);
-    LockedLine end(w, endPos);
-    if (!start || !end) return 0;
-    if (startColumn > start->UsedLen) startColumn = start->UsedLen;
-    if (endColumn > end->UsedLen) endColumn = end->UsedLen;
-    // The lines between go one by one; a protected one stops the deletion in front of it.
-    bool stopped = false;
-    uint32_t stopPos = 0;
-    for (;;) {
-        const uint32_t pos = NextOf(start.get());
-        if (pos == endPos) break;
-        LockedLine line(w, pos);
-        if (!line) return 0;
-        if (!ignoreProtection && Protected(es, line.get())) {
-            stopped = true;
-            stopPos = pos;
-            break;
-        }
-        const uint32_t after = NextOf(line.get());
-        ReleaseRuns(doc, heap, line.get());
-        int16_t pageEnd = 0;
-        const uint16_t removed =
-            RemoveLineRecordBefore(doc, heap, PosBlock(after), PosOffset(after), &pageEnd);
-        AddDocHeight(es, -static_cast<int64_t>(removed));
-        if (es->dwLineCount) --es->dwLineCount;
-        if (pageEnd && es->wPageCount) --es->wPageCount;
-    }
-    if (stopped) {
-        // The caret stays at the cut, on a line whose number it carries.
-        if (startColumn > 0) {
-            CutBytes(w, start.get(), startColumn, start->UsedLen);
-            start->fLineFlags = static_cast<uint16_t>((start->fLineFlags | LF_HARDEND) & ~LF_SOFTEND);
-            AddDocHeight(es, CALCLINEHEIGHT(doc, es, heap, start.get(), 1));
-            es->wCaretLineBlock = PosBlock(startPos);
-            es->wCaretLineOffset = PosOffset(startPos);
-            es->wCaretColumn = startColumn;
-        } else {
-            ReleaseRuns(doc, heap, start.get());
+    // The lines are let go before the finish: its notifications may close the window.
+    {
+        LockedLine start(w, startPos);
+        LockedLine end(w, endPos);
+        if (!start || !end) return 0;
+        if (startColumn > start->UsedLen) startColumn = start->UsedLen;
+        if (endColumn > end->UsedLen) endColumn = end->UsedLen;
+        // The lines between go one by one; a protected one stops the deletion in front of it.
+        bool stopped = false;
+        uint32_t stopPos = 0;
+        for (;;) {
+            const uint32_t pos = NextOf(start.get());
+            if (pos == endPos) break;
+            LockedLine line(w, pos);
+            if (!line) return 0;
+            if (!ignoreProtection && Protected(es, line.get())) {
+                stopped = true;
+                stopPos = pos;
+                break;
+            }
+            const uint32_t after = NextOf(line.get());
+            ReleaseRuns(doc, heap, line.get());
             int16_t pageEnd = 0;
-            AddDocHeight(es, -static_cast<int64_t>(RemoveLineRecordBefore(doc, heap, PosBlock(stopPos),
-                                                                          PosOffset(stopPos), &pageEnd)));
+            const uint16_t removed =
+                RemoveLineRecordBefore(doc, heap, PosBlock(after), PosOffset(after), &pageEnd);
+            AddDocHeight(es, -static_cast<int64_t>(removed));
             if (es->dwLineCount) --es->dwLineCount;
             if (pageEnd && es->wPageCount) --es->wPageCount;
-            es->wCaretLineBlock = PosBlock(stopPos);
-            es->wCaretLineOffset = PosOffset(stopPos);
-            es->wCaretColumn = 0;
         }
-    } else {
-        CutBytes(w, start.get(), startColumn, start->UsedLen);
-        CutBytes(w, end.get(), 0, endColumn);
-        if (EndsPage(start.get()) && EndsPage(end.get()) && es->wPageCount) --es->wPageCount;
-        if (!ignoreProtection && (end->bLineState == 0 || end->bLineState == 2)) {
-            // The paragraph data moves to the line that stays; the end line's own goes.
-            if ((end->fLineFlags & LF_PARADATA) && end->mhParaData) FreeBlock(heap, end->mhParaData);
-            end->bLineState = start->bLineState;
-            end->bLineMark = start->bLineMark;
-            end->mhParaData = start->mhParaData;
-            end->fLineFlags =
-                static_cast<uint16_t>((end->fLineFlags & ~LF_PARADATA) | (start->fLineFlags & LF_PARADATA));
-            start->mhParaData = 0;
-            start->fLineFlags &= ~LF_PARADATA;
+        if (stopped) {
+            // The caret stays at the cut, on a line whose number it carries.
+            if (startColumn > 0) {
+                CutBytes(w, start.get(), startColumn, start->UsedLen);
+                start->fLineFlags = static_cast<uint16_t>((start->fLineFlags | LF_HARDEND) & ~LF_SOFTEND);
+                AddDocHeight(es, CALCLINEHEIGHT(doc, es, heap, start.get(), 1));
+                es->wCaretLineBlock = PosBlock(startPos);
+                es->wCaretLineOffset = PosOffset(startPos);
+                es->wCaretColumn = startColumn;
+            } else {
+                ReleaseRuns(doc, heap, start.get());
+                int16_t pageEnd = 0;
+                AddDocHeight(es, -static_cast<int64_t>(RemoveLineRecordBefore(doc, heap, PosBlock(stopPos),
+                                                                              PosOffset(stopPos), &pageEnd)));
+                if (es->dwLineCount) --es->dwLineCount;
+                if (pageEnd && es->wPageCount) --es->wPageCount;
+                es->wCaretLineBlock = PosBlock(stopPos);
+                es->wCaretLineOffset = PosOffset(stopPos);
+                es->wCaretColumn = 0;
+            }
+        } else {
+            CutBytes(w, start.get(), startColumn, start->UsedLen);
+            CutBytes(w, end.get(), 0, endColumn);
+            if (EndsPage(start.get()) && EndsPage(end.get()) && es->wPageCount) --es->wPageCount;
+            if (!ignoreProtection && (end->bLineState == 0 || end->bLineState == 2)) {
+                // The paragraph data moves to the line that stays; the end line's own goes.
+                if ((end->fLineFlags & LF_PARADATA) && end->mhParaData) FreeBlock(heap, end->mhParaData);
+                end->bLineState = start->bLineState;
+                end->bLineMark = start->bLineMark;
+                end->mhParaData = start->mhParaData;
+                end->fLineFlags = static_cast<uint16_t>((end->fLineFlags & ~LF_PARADATA) |
+                                                        (start->fLineFlags & LF_PARADATA));
+                start->mhParaData = 0;
+                start->fLineFlags &= ~LF_PARADATA;
+            }
+            end->fLineFlags |= LF_VISIBLE;
+            if (!JoinIntoLower(w, start.get(), end.get(), endPos, 0)) return 0;
+            es->wCaretLineBlock = PosBlock(endPos);
+            es->wCaretLineOffset = PosOffset(endPos);
+            es->wCaretColumn = startColumn;
         }
-        end->fLineFlags |= LF_VISIBLE;
-        if (!JoinIntoLower(w, start.get(), end.get(), endPos, 0)) return 0;
-        es->wCaretLineBlock = PosBlock(endPos);
-        es->wCaretLineOffset = PosOffset(endPos);
-        es->wCaretColumn = startColumn;
     }
     es->dwCaretLine = startLine;
     es->wPage = static_cast<uint16_t>(es->wPage + pageEnds);
-    if (es->wCaretLineTop < 0) es->wCaretLineTop = 0;
+    // The caret line now stands where the start line stood; above the window it becomes the top.
+    const int64_t top = std::max<int64_t>(0, es->wCaretLineTop + Int64Value(delta));
+    es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - (top - es->wCaretLineTop));
+    es->wCaretLineTop = static_cast<int16_t>(top);
     es->wStateFlags &= ~SF_OBJECTSELECTED;
     SetSelectionActive(es, sel, 0);
     CaretXAndContext(w);
-    const int16_t r = Finish(w, oldCount, oldLine);
-    if (es->wStateFlags & SF_DRAWING) RefreshView(hwnd, es, 0);
-    return r;
+    return FinishRangeRemoval(FitContext{hwnd, doc, es, heap, sel, ps}, oldCount, oldLine);
 }
 
 namespace {

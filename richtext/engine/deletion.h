@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"
+#include "richtext/store/line_fit.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"
 
@@ -27,6 +28,10 @@ KW_RTC_API int16_t DeleteObjectAtCaret(win16::HWND hwnd, DocContext* doc, EditSt
 // ends the deletion there.
 KW_RTC_API int16_t DeleteSelectedLines(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                        Selection* sel, PageSetup* ps, int16_t fUndo, uint16_t* pfRefused);
+
+// The end of removing a selected range: the re-layout, then one repaint of the view (none when
+// the re-layout repainted), the scroll bar and the status numbers.
+KW_RTC_API int16_t FinishRangeRemoval(const FitContext& w, uint32_t oldCount, uint32_t oldLine);
 
 // Makes the undo step of removing `range` (copied before it goes). Without memory for the copy the
 // older steps are dropped, since they would land in the wrong place afterwards.

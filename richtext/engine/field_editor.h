@@ -28,7 +28,7 @@ KW_RTC_API int16_t CommitOpenEdits(const FitContext& w);
 KW_RTC_API void FieldEditorMoveBy(EditState* es, int16_t dx, int16_t dy);
 KW_RTC_API void FieldEditorFitWidth(win16::HWND editor, DocContext* doc, EditState* es, MemoryManager* heap,
                                     const PageSetup* ps);
-// After typing or deleting in an editor window that grows with its single line of text.
+// After a deletion or a break in an editor window that grows with its single line of text.
 KW_RTC_API void FieldEditorFitAfterEdit(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                         const PageSetup* ps);
 KW_RTC_API void FieldEditorFitHeight(win16::HWND editor, DocContext* doc, EditState* es, MemoryManager* heap);

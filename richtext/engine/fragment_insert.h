@@ -10,8 +10,10 @@ namespace kw::rtc {
 
 // The fragment must have passed CheckFragment; the text block (null for none) is read up to its
 // NUL. The caret ends where the inserted text begins and the Selection holds the inserted range.
-// 1 inserted, 0 failed (what went in so far stays).
+// With fTakesDeletion the undo step also takes the newest undo record, the deletion of the
+// selection the fragment replaces. 1 inserted, 0 failed (what went in so far stays).
 KW_RTC_API int16_t InsertFragment(const FitContext& w, const uint8_t* fragment, uint32_t fragSize,
-                                  const uint8_t* text, uint32_t textSize, int16_t fUndo);
+                                  const uint8_t* text, uint32_t textSize, int16_t fUndo,
+                                  int16_t fTakesDeletion = 0);
 
 } // namespace kw::rtc

@@ -93,7 +93,7 @@ private:
     int16_t InsertCurrentLine(uint32_t pos, LineRecord* line, bool keepEnd, uint8_t state);
     int16_t InsertOlderLine(uint32_t pos, LineRecord* line, bool keepEnd);
     int16_t CurrentRuns(LineFill& fill, bool* demoted);
-    int16_t CurrentObject(LineFill& fill, uint16_t kind, const uint8_t* run);
+    int16_t CurrentObject(LineFill& fill, uint16_t kind);
     int16_t OlderRuns(LineFill& fill, bool* demoted);
     void OlderStyle(uint8_t style, uint8_t colour);
 };

@@ -2,6 +2,7 @@
 // The undo of an inserted fragment: the range goes again, and the paragraph the fragment went
 // into gets back the flags, ruler, paragraph data and state its first line had before.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "richtext/engine/undo_records.h"
@@ -23,16 +24,26 @@ struct ParagraphSnapshot {
 
 // The caret line as it is now.
 ParagraphSnapshot TakeParagraphSnapshot(const FitContext& w);
-// Pushes the undo step of the range when undo is on; nothing when it cannot be had.
-void RecordFragmentInsert(const FitContext& w, const Selection& range, ParagraphSnapshot before);
+// Pushes the undo step of the range when undo is on; nothing when it cannot be had. With
+// fTakesDeletion the step also takes over the list's newest record, the deletion of the selection
+// the fragment replaced, so that one undo takes the whole paste back.
+void RecordFragmentInsert(const FitContext& w, const Selection& range, ParagraphSnapshot before,
+                          bool fTakesDeletion);
 
 class KW_RTC_API UndoFragmentInsert : public UndoInsertRange {
 public:
-    UndoFragmentInsert(const Selection& range, ParagraphSnapshot before)
-        : UndoInsertRange(range), sBefore(std::move(before)) {}
+    UndoFragmentInsert(const Selection& range, ParagraphSnapshot before, bool takesDeletion)
+        : UndoInsertRange(range), sBefore(std::move(before)), fTakesDeletion(takesDeletion) {}
+    void SaveState(UndoList& list) override;
     uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps) override;
+    void AdjustForInsert(uint16_t count, const BreakParam& bp) override;
+    void AdjustForRemove(uint16_t count, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
+                         uint16_t moved, const BreakParam& bp) override;
+    void RestoreParagraph(DocContext* doc, EditState* es, MemoryManager* heap);
     ParagraphSnapshot sBefore;
+    bool fTakesDeletion;
+    std::unique_ptr<UndoRecord> pDeletion; // undone after the insertion
 };
 
 } // namespace kw::rtc

@@ -246,10 +246,16 @@ int16_t ProcessChar(const FitContext& w, uint16_t ch) {
     }
     if (!IsTypedByte(byte)) return 1;
     if (es->wCaretObject < RK_LINE) {
-        if (!InsertChar(w, byte, 1)) NotifyParent(w.hwnd, VXN_OUTOFMEMORY, es);
+        // The parent may close the window in any notification the typing sends.
+        const auto gone = [&w] { return w.hwnd && !IsWindow(w.hwnd); };
+        const int16_t typed = InsertChar(w, byte, 1);
+        if (gone()) return 0;
+        if (!typed) NotifyParent(w.hwnd, VXN_OUTOFMEMORY, es);
+        if (gone()) return 0;
         if (IsWindow(w.hwnd)) {
             PlaceCaret(w.hwnd, w.doc, es, w.heap);
             DrawStatusNumbers(w.hwnd, es);
+            if (gone()) return 0;
         }
         es->wOptionFlags &= static_cast<uint16_t>(~OF_PENDINGPOSITION);
         return 0;

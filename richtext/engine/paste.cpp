@@ -8,6 +8,7 @@
 #include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/typing.h"
+#include "richtext/engine/undo_list.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/fragment_check.h"
 #include "richtext/store/notify.h"
@@ -67,17 +68,21 @@ int16_t InsertNativeFragment(const FitContext& w, HGLOBAL text, HGLOBAL fragment
         if (line) UnlockLineRecord(w.doc, w.heap, w.es->wCaretLineBlock);
         if (locked) return 1;
     }
+    // A replaced selection and the fragment are taken back by one undo.
+    UndoList* undo = fUndo ? RecordingUndoList(w.doc, w.es) : nullptr;
+    const UndoRecord* newest = undo ? undo->HeadRecord() : nullptr;
     if (w.es->wStateFlags & SF_SELECTION) {
         bool refused = false;
         if (!DeleteSelection(w, fNotify, fUndo, &refused) && !refused) return 0;
     }
+    const bool deletionRecorded = undo && undo->HeadRecord() && undo->HeadRecord() != newest;
     w.es->wStateFlags &= static_cast<uint16_t>(~(SF_OBJECTSELECTED | SF_SELECTION));
     const auto* f = static_cast<const uint8_t*>(GlobalLock(fragment));
     chars = text ? static_cast<const uint8_t*>(GlobalLock(text)) : nullptr;
     int16_t ok = 0;
     if (f)
         ok = InsertFragment(w, f, static_cast<uint32_t>(GlobalSize(fragment)), chars,
-                            chars ? static_cast<uint32_t>(GlobalSize(text)) : 0, fUndo);
+                            chars ? static_cast<uint32_t>(GlobalSize(text)) : 0, fUndo, deletionRecorded);
     if (chars) GlobalUnlock(text);
     if (f) GlobalUnlock(fragment);
     return ok;

@@ -243,7 +243,20 @@ int16_t FinishEdit(const FitContext& w, uint32_t oldScrollX, uint32_t oldLine, u
     EditState* es = w.es;
     const int16_t repainted = Reformat(w);
     if (repainted < 0) return 0;
-    if (!repainted) {
+    if (!repainted && w.hwnd && (es->wStateFlags & SF_HOSTSTYLE) && (es->wMiscFlags & MF_FITPARENT)) {
+        // An editor that grows with its text takes its new width before the caret is kept in
+        // view, so that the text does not scroll inside it.
+        if (es->wStateFlags & SF_DRAWING) RepaintCaretLine(w);
+        if (!StillHasBlock(w.hwnd)) return 1;
+        FieldEditorFitWidth(w.hwnd, w.doc, es, w.heap, w.ps);
+        if (!StillHasBlock(w.hwnd)) return 1;
+        const bool moved = KeepCaretLineInView(w);
+        ScrollCaretXIntoView(es);
+        if ((es->wStateFlags & SF_DRAWING) && (moved || es->dwScrollX != oldScrollX))
+            RefreshView(w.hwnd, es, 0);
+        if (!StillHasBlock(w.hwnd)) return 1;
+        TellHScrolled(w, oldScrollX);
+    } else if (!repainted) {
         const bool moved = KeepCaretLineInView(w);
         ScrollCaretXIntoView(es);
         if (es->wStateFlags & SF_DRAWING) {
@@ -254,7 +267,6 @@ int16_t FinishEdit(const FitContext& w, uint32_t oldScrollX, uint32_t oldLine, u
         }
         if (w.hwnd && !StillHasBlock(w.hwnd)) return 1;
         TellHScrolled(w, oldScrollX);
-        FieldEditorFitAfterEdit(w.hwnd, w.doc, es, w.heap, w.ps);
     }
     TellLinesMoved(w, oldLine, oldCount);
     return 1;

@@ -10,12 +10,18 @@
 #include "richtext/store/rulers.h"
 #include "richtext/store/store_cursor.h"
 #include "richtext/store/utilities.h"
+#include "win16/win16.h"
 
 namespace kw::rtc {
 
 void TraceLayout(const char*, ...) {}
 
 namespace {
+
+// A parent may destroy the window inside a notification the walk sends; the store goes with it.
+bool WindowGone(const FitContext& fc) {
+    return fc.hwnd && !win16::IsWindow(fc.hwnd);
+}
 
 // A line record locked for as long as the lock lives.
 class LineLock {
@@ -24,7 +30,7 @@ public:
         : fc_(fc), block_(PosBlock(pos)),
           line_(LockLineRecord(fc.doc, fc.heap, PosBlock(pos), PosOffset(pos))) {}
     ~LineLock() {
-        if (line_) UnlockLineRecord(fc_.doc, fc_.heap, block_);
+        if (line_ && !WindowGone(fc_)) UnlockLineRecord(fc_.doc, fc_.heap, block_);
     }
     LineLock(const LineLock&) = delete;
     LineLock& operator=(const LineLock&) = delete;
@@ -557,6 +563,7 @@ int16_t TextWordDown(const FitContext& fc, BreakParam* bp, uint32_t linePos, uin
             if (!(next->fLineFlags & LF_VISIBLE)) {
                 SelectRange(fc.hwnd, fc.doc, es, fc.heap, fc.sel, const_cast<PageSetup*>(fc.ps),
                             es->wCaretColumn, es->dwCaretLine);
+                if (WindowGone(fc)) return 0;
                 placed = true;
             }
         }

@@ -222,6 +222,7 @@ int16_t RunWalk(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
         ++bp.dwLine;
         refits = 0;
     }
+    if (gone()) return -1;
     if (kind == Walk::Document) ProgressEnd(hwnd, es, &progress);
     if (gone()) return -1;
 

@@ -755,6 +755,7 @@ TEST_F(FieldEditorTest, TheEditorOfALinkedFieldGrowsWithItsText) {
     const int opened = width();
     for (int i = 0; i < 6; ++i) SendMessage(editor, WM_CHAR, 'W', 0);
     const int typed = width();
+    EXPECT_EQ(BlockView(editor).es().dwScrollX, 0u) << "the editor grows before its text would scroll";
     EXPECT_GT(typed, opened);
     SendMessage(editor, WM_KEYDOWN, VK_BACK, 0);
     SendMessage(editor, WM_KEYDOWN, VK_BACK, 0);

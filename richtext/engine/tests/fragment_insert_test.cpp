@@ -344,6 +344,20 @@ TEST_F(FragmentInsertTest, RandomCutsAndPastesAreTakenBackExactlyByUndo) {
     }
 }
 
+TEST_F(FragmentInsertTest, APasteThatReplacesASelectionIsTakenBackByOneUndo) {
+    BuildSource();
+    Select(0, 1, 1, 2);
+    Send(WM_COPY);
+    Send(VXM_CLEARUNDO);
+    const std::string before = Dump(engine_);
+    Select(2, 1, 1, 4);
+    Send(WM_PASTE);
+    ASSERT_NE(Dump(engine_), before);
+    ASSERT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Dump(engine_), before);
+    EXPECT_EQ(Send(VXM_CANUNDO), 0) << "the deletion went with the insertion";
+}
+
 TEST_F(FragmentInsertTest, PasteIntoTheMiddleOfAParagraphSplitsItAndUndoJoinsItAgain) {
     BuildSource();
     Select(0, 2, 1, 2);
@@ -425,22 +439,29 @@ TEST_F(FragmentInsertTest, AVersionOneFragmentIsReadWithItsOlderRecordSizes) {
     EXPECT_NE(dump.find("| 12:1/0/#0/Tms Rmn 40 0 field qq"), std::string::npos) << dump;
 }
 
-TEST_F(FragmentInsertTest, AFragmentFromAnotherResolutionHasItsPixelPositionsRescaled) {
+TEST_F(FragmentInsertTest, AFragmentFromAnotherResolutionHasItsPixelPositionsRescaledAndItsColoursMapped) {
     PageSetup copy;
     const uint16_t dpi = LayoutPageSetup(es(), nullptr, &copy)->wLayoutDpiX;
     ASSERT_GT(dpi, 0);
+    ASSERT_GT(ColorIndexFor(engine_, doc(), es(), RGB(255, 0, 0)), 0);
     // The writer laid out at twice this window's resolution: a tab at 400 of its units, 1234 in
-    // document units, and a field 80 of its units wide.
+    // document units, and a field 80 of its units wide; its colours are red, which this document
+    // holds, and one it does not hold.
     Bytes f;
     f.u32(kFragmentMarker).u32(1).u32(kCurrentFragmentVersion).u32(2).u32(0);
-    f.u32(2u * dpi).u32(300).u32(1440).u32(1440).u32(9000).u32(12000).u32(720).u32(0).u32(0);
-    f.u16(1).u16(8).u16(2).u16(LF_VISIBLE | LF_HARDEND | LF_RULER).u8(0).u8(0);
+    f.u32(2u * dpi).u32(300).u32(1440).u32(1440).u32(9000).u32(12000).u32(720).u32(0);
+    f.u32(2).u32(RGB(255, 0, 0)).u32(RGB(1, 2, 3));
+    f.u16(3).u16(8).u16(2).u16(LF_VISIBLE | LF_HARDEND | LF_RULER).u8(0).u8(0);
     f.u8(1).u8(0).u32(400).u32(1234).u8(RULER_LEFTTAB).u8(0);
+    f.u16(0).u16(1).u16(RK_TEXT).u16(1).u8(0).u8(0).u16(0);
+    f.u16(0).u16(1).u16(RK_TEXT).u16(1).u8(0).u8(1).u16(0);
     f.u16(0).u16(0).u16(12).u16(1).u32(0);
     f.u8(0).u8(0).u16(0).u16(80).u16(2).u16(0).u8(1).u8(0);
-    ASSERT_EQ(InsertBlocks(f, "nm\r\n"), 1);
+    ASSERT_EQ(InsertBlocks(f, "xynm\r\n"), 1);
     const std::string dump = Dump(engine_);
     EXPECT_NE(dump.find(" r0:200:1234 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("| 0:1/0/#ff/Tms Rmn 40 0 | 0:1/0/#0/"), std::string::npos)
+        << "a colour the document lacks comes out in colour 0: " << dump;
     EXPECT_NE(dump.find(" field nm w40"), std::string::npos) << dump;
 }
 

@@ -248,6 +248,38 @@ TEST_F(RepaintTest, EditsRepaintOnlyTheLinesTheyChange) {
     EXPECT_EQ(Text().substr(0, 20), "l00\nl01\nl02\nx\n03l04\n");
 }
 
+TEST_F(RepaintTest, DeletingASelectionRepaintsTheViewOnce) {
+    // Each line drawn once, the joined line where the first line of the range stood.
+    const std::string joined = "l00 l4 " + Range(5, 22), cut = "l00 l1 " + Range(2, 19);
+    struct Case {
+        const char* what;
+        bool wrap;
+        uint32_t lineA, lineB;
+        std::string drawn;
+    } cases[] = {
+        {"over four lines", false, 1, 4, joined},
+        {"over four wrapped lines", true, 1, 4, joined},
+        {"in one line", false, 1, 1, cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lines(40, 10);
+        es()->dwLineCount = static_cast<uint32_t>(Walk().size());
+        if (c.wrap) es()->wViewFlags |= VF_WRAP;
+        CaretOn(static_cast<int>(c.lineB), static_cast<int16_t>(c.lineB * 10), 2);
+        *sel() = Selection{1, c.lineA, 2, c.lineB, nullptr};
+        es()->wStateFlags |= SF_SELECTION;
+        Paint();
+        kw::test::clearJournal(engine_);
+        Send(WM_CLEAR);
+        EXPECT_EQ(Names(), c.drawn);
+        EXPECT_TRUE(ShowsTheWholeView());
+        TearDown();
+        SetUp();
+        pos_.clear();
+    }
+}
+
 TEST_F(RepaintTest, ACharacterThatFirstBreaksAFullLineRepaintsTheView) {
     Lines(3);
     CaretOn(1, static_cast<int16_t>(HeightOf(0)), 3);

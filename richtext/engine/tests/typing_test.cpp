@@ -107,6 +107,33 @@ TEST_F(EditTest, EnterOnAFieldLineBeforeAHiddenLineSplitsWhereTheCaretWas) {
     EXPECT_EQ(Line(after[1]).bLineState, 2);
 }
 
+TEST_F(EditTest, AParentThatDestroysTheWindowWhileTheLayoutPlacesTheCaretIsSafe) {
+    // A word typed at the end of a wrapped line moves down with the caret onto a hidden line;
+    // placing the caret there reports the status numbers, where the parent closes the window.
+    es()->wTextWidth = 1000;
+    Type("lorem ipsum dolor sit amet lorem ipsum dolor sit amet lorem ipsum");
+    const auto lines = Walk();
+    ASSERT_EQ(lines.size(), 2u);
+    {
+        LineRecord* last = LockLineRecord(doc(), heap(), 0, 0);
+        last->fLineFlags &= static_cast<uint16_t>(~LF_VISIBLE);
+        UnlockLineRecord(doc(), heap(), 0);
+    }
+    PutCaret(lines[0], Line(lines[0]).UsedLen, 0);
+    es()->wCaretLineTop = 0;
+    view_.reset();
+    parent().onNotify(VXN_CODE49, [](const kw::test::Recorded& r) {
+        DestroyWindow(r.control());
+        return LRESULT{0};
+    });
+    for (int i = 0; i < 12; ++i) PostMessage(engine_, WM_CHAR, 'z', 0);
+    PostMessage(engine_, WM_KEYDOWN, VK_END, 0);
+    SendMessage(engine_, WM_CHAR, 'z', 0);
+    EXPECT_FALSE(IsWindow(engine_));
+    MSG m{};
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+}
+
 TEST_F(EditTest, OverwriteReplacesAndInsertsBeforeTheEndMark) {
     Type("abcd");
     Key(VK_HOME);
