@@ -26,6 +26,16 @@ protected:
         Send(VXM_CARETTOSTART);
         UpdateWindow(engine_);
     }
+    // Thirty more lines; the caret back at the start.
+    void LongerThanTheWindow() {
+        for (int i = 0; i < 30; ++i) {
+            Key(VK_END, false, true);
+            Key(VK_RETURN);
+            Type("more text " + std::to_string(i));
+        }
+        Send(VXM_CARETTOSTART);
+        UpdateWindow(engine_);
+    }
     std::vector<COLORREF> Repainted() {
         InvalidateRect(engine_, nullptr, FALSE);
         UpdateWindow(engine_);
@@ -56,13 +66,7 @@ TEST_F(MovedBand, AShiftMoveInvertsOnlyWhatItCrossed) {
 }
 
 TEST_F(MovedBand, ShiftCtrlEndBeyondTheWindowRepaintsWhatItShows) {
-    for (int i = 0; i < 30; ++i) {
-        Key(VK_END, false, true);
-        Key(VK_RETURN);
-        Type("more text " + std::to_string(i));
-    }
-    Send(VXM_CARETTOSTART);
-    UpdateWindow(engine_);
+    LongerThanTheWindow();
     Key(VK_RIGHT, true);
     Key(VK_END, true, true);
     UpdateWindow(engine_);
@@ -124,13 +128,7 @@ TEST_F(MovedBand, ADragInvertsOnlyWhatItCrossed) {
 }
 
 TEST_F(MovedBand, ADragBelowTheWindowKeepsTheHighlightAsItScrolls) {
-    for (int i = 0; i < 30; ++i) {
-        Key(VK_END, false, true);
-        Key(VK_RETURN);
-        Type("more text " + std::to_string(i));
-    }
-    Send(VXM_CARETTOSTART);
-    UpdateWindow(engine_);
+    LongerThanTheWindow();
     const int h = LineHeight(Line(Walk().front()));
     kw::test::Input mouse;
     mouse.moveTo(engine_, 30, h / 2);
