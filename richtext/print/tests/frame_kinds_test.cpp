@@ -8,6 +8,7 @@
 #include "../../engine/tests/edit_fixture.h"
 #include "richtext/engine/field_messages.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/engine/view_helpers.h"
 #include "richtext/print/frame_geometry.h"
 #include "richtext/store/caret_context.h"
 
@@ -91,6 +92,9 @@ TEST_P(ClickedKind, AClickFramesObjectsAndFixedWidthFields) {
         EXPECT_EQ(es()->rcObjectFrame.left, 0);
         EXPECT_GT(es()->rcObjectFrame.right, 8);
         EXPECT_EQ(GetClassWord(engine_, GCW_HCURSOR), LoadCursor(0, IDC_ARROW));
+        const RECT line{0, 0, es()->rcView.right, 20};
+        InvalidateDocRect(engine_, es(), &line, 0);
+        EXPECT_TRUE(es()->wMiscFlags & MF_OBJECTFRAME) << "a repaint keeps the frame";
     }
     mouse_.click(engine_, es()->rcView.right - 4, 4);
     EXPECT_FALSE(es()->wMiscFlags & MF_OBJECTFRAME) << "a click beside it takes the frame away";
