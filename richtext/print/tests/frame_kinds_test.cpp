@@ -130,5 +130,34 @@ TEST_F(FrameKinds, DraggingAFieldFramesHandleSetsTheFieldsWidth) {
     EXPECT_TRUE(es()->wStateFlags & SF_MODIFIED);
 }
 
+TEST_F(FrameKinds, TheFrameFollowsTheCaretToTheNextFieldOfTheSameSize) {
+    Type("ab");
+    Key(VK_RETURN);
+    Type("cd");
+    for (uint16_t id : {10, 11}) {
+        if (id == 10)
+            Send(VXM_CARETTOSTART);
+        else
+            Key(VK_HOME);
+        InsertFieldArgs args{id, 0x24, nullptr};
+        ASSERT_EQ(Send(VXM_INSERTFIELD, 0, reinterpret_cast<LPARAM>(&args)), 1);
+        Key(VK_HOME);
+        Send(VXM_ADDFIELDOPTIONS, FO_FIXEDWIDTH);
+        ASSERT_EQ(Send(VXM_SETFIELDWIDTH, 720), 1);
+        Key(VK_DOWN);
+    }
+    mouse_.click(engine_, 1, 4);
+    ASSERT_TRUE(es()->wMiscFlags & MF_OBJECTFRAME);
+    ASSERT_EQ(es()->dwCaretLine, 0u);
+    const RECT first = es()->rcObjectFrame;
+    Key(VK_DOWN);
+    ASSERT_EQ(es()->dwCaretLine, 1u);
+    ASSERT_GE(es()->wCaretObject, RK_FIELD);
+    EXPECT_TRUE(es()->wMiscFlags & MF_OBJECTFRAME);
+    EXPECT_EQ(es()->rcObjectFrame.top, es()->wCaretLineTop);
+    EXPECT_EQ(es()->rcObjectFrame.right - es()->rcObjectFrame.left, first.right - first.left);
+    EXPECT_GT(es()->rcObjectFrame.top, first.top);
+}
+
 } // namespace
 } // namespace kw::rtc::test
