@@ -104,6 +104,35 @@ void BM_EnterInTheMiddle(benchmark::State& state) {
 }
 BENCHMARK(BM_EnterInTheMiddle)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
+// A selection from the middle of one line to the middle of the line two below, deleted in the
+// window's middle: the view is laid out and painted once.
+void BM_DeleteASelectionOverLines(benchmark::State& state) {
+    Document d(static_cast<size_t>(state.range(0)) << 20);
+    if (!d.view.block || d.targets.size() < kTargets) {
+        state.SkipWithError("the document could not be built");
+        return;
+    }
+    EditState* es = &d.view.block->edit;
+    Selection* sel = &d.view.block->selection;
+    uint32_t k = 0;
+    const uint32_t before = es->dwLineCount;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Each deletion takes two lines out of the three it spans; the third is the next's start.
+        d.PutCaret(3 * (k % (kTargets / 3)));
+        es->dwCaretLine = d.firstTarget + k % (kTargets / 3);
+        *sel = Selection{20, es->dwCaretLine, 20, es->dwCaretLine + 2, nullptr};
+        es->wStateFlags |= SF_SELECTION;
+        ++k;
+        state.ResumeTiming();
+        SendMessage(d.view.engine, WM_CLEAR, 0, 0);
+        UpdateWindow(d.view.engine);
+    }
+    state.SetLabel(std::to_string(before - es->dwLineCount) + " of " + std::to_string(before) +
+                   " lines deleted");
+}
+BENCHMARK(BM_DeleteASelectionOverLines)->Arg(1)->Iterations(kTargets / 3)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

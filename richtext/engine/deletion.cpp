@@ -271,13 +271,21 @@ int16_t FinishRangeRemoval(const FitContext& w, uint32_t oldCount, uint32_t oldL
     }
     if (!StillHasBlock(w.hwnd)) return 1;
     RememberViewTop(w.doc, es, w.heap);
-    if (!(es->wStateFlags & SF_DRAWING)) return 1;
-    // A re-layout that changed lines has repainted the view already.
+    const bool drawing = es->wStateFlags & SF_DRAWING;
+    // A re-layout that changed lines has repainted the view and fitted an editor already.
     if (!repainted) {
-        RefreshView(w.hwnd, es, 0);
-        NoOpHook3(0, 0, 0);
+        if (drawing) {
+            RefreshView(w.hwnd, es, 0);
+            NoOpHook3(0, 0, 0);
+            if (!StillHasBlock(w.hwnd)) return 1;
+        }
+        if ((es->wStateFlags & SF_HOSTSTYLE) && (es->wOptionFlags & OF_NOFITONDELETE))
+            FieldEditorFitHeight(w.hwnd, w.doc, es, w.heap);
+        else
+            FieldEditorFitAfterEdit(w.hwnd, w.doc, es, w.heap, w.ps);
+        if (!StillHasBlock(w.hwnd)) return 1;
     }
-    if (!StillHasBlock(w.hwnd)) return 1;
+    if (!drawing) return 1;
     if ((es->dwCaretLine != oldLine || es->dwLineCount != oldCount) && View().updateVScrollBar)
         View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
     DrawStatusNumbers(w.hwnd, es);

@@ -29,8 +29,8 @@ KW_RTC_API int16_t DeleteObjectAtCaret(win16::HWND hwnd, DocContext* doc, EditSt
 KW_RTC_API int16_t DeleteSelectedLines(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                        Selection* sel, PageSetup* ps, int16_t fUndo, uint16_t* pfRefused);
 
-// The end of removing a selected range: the re-layout, then one repaint of the view (none when
-// the re-layout repainted), the scroll bar and the status numbers.
+// The end of removing a selected range: the re-layout, then one repaint of the view and the fit
+// of a field editor (none when the re-layout repainted), the scroll bar and the status numbers.
 KW_RTC_API int16_t FinishRangeRemoval(const FitContext& w, uint32_t oldCount, uint32_t oldLine);
 
 // Makes the undo step of removing `range` (copied before it goes). Without memory for the copy the

@@ -21,10 +21,6 @@ using namespace win16;
 
 namespace {
 
-void AddDocHeight(EditState* es, int32_t delta) {
-    es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
-}
-
 bool CaretField(DocContext* doc, EditState* es, MemoryManager* heap, uint16_t minKind, FieldSpot* run,
                 FieldRecord* fr) {
     return FindRunAtCaret(doc, es, heap, run) && run->kind != 0xFFFF && run->kind >= minKind &&
@@ -62,12 +58,11 @@ void SetRunObject(DocContext* doc, MemoryManager* heap, uint32_t runPos, MemHand
     if (TextRun* r = runs.At(PosBlock(runPos), PosOffset(runPos))) r->mhObject = h;
 }
 
-void RemeasureCaretLine(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+// After the field at the caret changed: its line measured again and the caret context taken
+// with the field at the caret.
+void RemeasureFieldLine(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                         PageSetup* ps, int16_t fRecount) {
-    if (LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset)) {
-        AddDocHeight(es, CALCLINEHEIGHT(doc, es, heap, line, fRecount));
-        UnlockLineRecord(doc, heap, es->wCaretLineBlock);
-    }
+    MeasureCaretLineHeight(doc, es, heap, fRecount);
     UpdateCaretContext(hwnd, doc, es, heap, sel, ps, nullptr, 0, 0, 1, 0);
 }
 
@@ -149,7 +144,7 @@ int16_t DeleteFieldAtCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryMana
     FieldSpot at;
     if (!FindRunAtCaret(doc, es, heap, &at) || at.kind == 0xFFFF || at.kind < RK_FIELD) return 0;
     RemoveFieldOccurrence(hwnd, doc, es, heap, at.linePos, at.runPos, at.start);
-    RemeasureCaretLine(hwnd, doc, es, heap, sel, ps, 0);
+    RemeasureFieldLine(hwnd, doc, es, heap, sel, ps, 0);
     return 1;
 }
 
@@ -169,7 +164,7 @@ int16_t SetFieldValueText(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
     const MemHandle h = ResizeRecord(heap, at.object, &fr, text, static_cast<uint16_t>(n));
     if (!h) return 0;
     if (h != at.object) SetRunObject(doc, heap, at.runPos, h);
-    RemeasureCaretLine(hwnd, doc, es, heap, sel, ps, 1);
+    RemeasureFieldLine(hwnd, doc, es, heap, sel, ps, 1);
     return 1;
 }
 
@@ -182,7 +177,7 @@ int16_t ApplyCharFormatToField(HWND hwnd, DocContext* doc, EditState* es, Memory
         ApplyCharFormatToRun(hwnd, doc, es, heap, mask, static_cast<const FontRecord*>(fontRecord), &fr.wFont,
                              &fr.bAttr, &fr.bColor);
     if (result) WriteFieldRecord(heap, at.object, fr);
-    RemeasureCaretLine(hwnd, doc, es, heap, sel, ps, 1);
+    RemeasureFieldLine(hwnd, doc, es, heap, sel, ps, 1);
     return result;
 }
 

@@ -81,7 +81,7 @@ int16_t FitParagraph(const FitContext& w, bool wrap) {
 
 namespace {
 
-int16_t DeleteRanges(const FitContext& w, int16_t fRepaint, int16_t fUndo, bool* refused);
+int16_t DeleteRanges(const FitContext& w, int16_t fUndo, bool* refused);
 
 } // namespace
 
@@ -91,7 +91,7 @@ int16_t DeleteSelection(const FitContext& w, int16_t fNotify, int16_t fUndo, boo
     EditState* es = w.es;
     *refused = false;
     if (!(es->wStateFlags & SF_SELECTION)) return 1;
-    if (!(es->wStateFlags & SF_OBJECTSELECTED)) return DeleteRanges(w, fNotify, fUndo, refused);
+    if (!(es->wStateFlags & SF_OBJECTSELECTED)) return DeleteRanges(w, fUndo, refused);
     uint8_t place = 0;
     uint8_t kind = static_cast<uint8_t>(DefaultCallback8(nullptr, &place));
     const LRESULT answer = NotifyParent(w.hwnd, VXN_FIELDEVENT55, es, kind, place);
@@ -100,7 +100,7 @@ int16_t DeleteSelection(const FitContext& w, int16_t fNotify, int16_t fUndo, boo
         *refused = true;
         return 1;
     }
-    const int16_t r = DeleteRanges(w, fNotify, fUndo, refused);
+    const int16_t r = DeleteRanges(w, fUndo, refused);
     if (!r || *refused) return r;
     kind = static_cast<uint8_t>(DefaultCallback8(nullptr, &place));
     if (fNotify) NotifyParent(w.hwnd, VXN_FIELDEVENT53, es, kind, place);
@@ -109,7 +109,7 @@ int16_t DeleteSelection(const FitContext& w, int16_t fNotify, int16_t fUndo, boo
 
 namespace {
 
-int16_t DeleteRanges(const FitContext& w, int16_t fRepaint, int16_t fUndo, bool* refused) {
+int16_t DeleteRanges(const FitContext& w, int16_t fUndo, bool* refused) {
     EditState* es = w.es;
     Selection* sel = w.sel;
     if (sel->dwLineA != sel->dwLineB) {
@@ -154,8 +154,7 @@ int16_t DeleteRanges(const FitContext& w, int16_t fRepaint, int16_t fUndo, bool*
     es->wCaretColumn = a;
     SetCaretX(w, line);
     UnlockLineRecord(w.doc, w.heap, es->wCaretLineBlock);
-    if (fRepaint) RefreshView(w.hwnd, es, 0);
-    return 1;
+    return FinishRangeRemoval(w, es->dwLineCount, es->dwCaretLine);
 }
 
 } // namespace

@@ -243,26 +243,22 @@ int16_t FinishEdit(const FitContext& w, uint32_t oldScrollX, uint32_t oldLine, u
     EditState* es = w.es;
     const int16_t repainted = Reformat(w);
     if (repainted < 0) return 0;
-    if (!repainted && w.hwnd && (es->wStateFlags & SF_HOSTSTYLE) && (es->wMiscFlags & MF_FITPARENT)) {
+    if (!repainted) {
         // An editor that grows with its text takes its new width before the caret is kept in
         // view, so that the text does not scroll inside it.
-        if (es->wStateFlags & SF_DRAWING) RepaintCaretLine(w);
-        if (!StillHasBlock(w.hwnd)) return 1;
-        FieldEditorFitWidth(w.hwnd, w.doc, es, w.heap, w.ps);
-        if (!StillHasBlock(w.hwnd)) return 1;
-        const bool moved = KeepCaretLineInView(w);
-        ScrollCaretXIntoView(es);
-        if ((es->wStateFlags & SF_DRAWING) && (moved || es->dwScrollX != oldScrollX))
-            RefreshView(w.hwnd, es, 0);
-        if (!StillHasBlock(w.hwnd)) return 1;
-        TellHScrolled(w, oldScrollX);
-    } else if (!repainted) {
+        const bool fitsWidth = w.hwnd && (es->wStateFlags & SF_HOSTSTYLE) && (es->wMiscFlags & MF_FITPARENT);
+        if (fitsWidth) {
+            if (es->wStateFlags & SF_DRAWING) RepaintCaretLine(w);
+            if (!StillHasBlock(w.hwnd)) return 1;
+            FieldEditorFitWidth(w.hwnd, w.doc, es, w.heap, w.ps);
+            if (!StillHasBlock(w.hwnd)) return 1;
+        }
         const bool moved = KeepCaretLineInView(w);
         ScrollCaretXIntoView(es);
         if (es->wStateFlags & SF_DRAWING) {
             if (moved || es->dwScrollX != oldScrollX)
                 RefreshView(w.hwnd, es, 0);
-            else
+            else if (!fitsWidth)
                 RepaintCaretLine(w);
         }
         if (w.hwnd && !StillHasBlock(w.hwnd)) return 1;
@@ -810,11 +806,8 @@ int16_t CommitPendingEdit(const FitContext& w) {
 }
 
 int16_t RemeasureCaretLine(const FitContext& w) {
-    LineLock lock(w, CaretLinePos(w.es));
-    if (!lock) return 0;
-    AddDocHeight(w.es, CALCLINEHEIGHT(w.doc, w.es, w.heap, lock.line, 0));
-    UpdateCaretContext(w.hwnd, w.doc, w.es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), lock.line, 1, 0, 0,
-                       0);
+    MeasureCaretLineHeight(w.doc, w.es, w.heap, 0);
+    UpdateCaretContext(w.hwnd, w.doc, w.es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), nullptr, 1, 0, 0, 0);
     return 0;
 }
 

@@ -212,7 +212,7 @@ int16_t ResizePictureByDrag(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
         words[6] = static_cast<uint16_t>(clamp16(m.offsetX));
         words[7] = static_cast<uint16_t>(clamp16(m.offsetY));
         WriteWords(heap, run.object, 4, words, count);
-        RemeasureCaretLine(hwnd, doc, es, heap);
+        RemeasurePictureLine(doc, es, heap);
         CaretRun after;
         if (!FindCaretRun(doc, es, heap, &after)) after = run;
         const int32_t left = static_cast<int16_t>(es->dwCaretX & 0xFFFF);

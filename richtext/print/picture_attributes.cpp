@@ -26,7 +26,7 @@ void AfterPictureChange(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
     if ((es->wOptionFlags & OF_NOTIFY) && !(es->wStateFlags & SF_MODIFIED))
         NotifyParent(hwnd, VXN_MODIFIED, es);
     es->wStateFlags |= SF_MODIFIED;
-    RemeasureCaretLine(hwnd, doc, es, heap);
+    RemeasurePictureLine(doc, es, heap);
     UpdateCaretContext(hwnd, doc, es, heap, sel, ps, nullptr, 0, 0, 1, 1);
     RefreshPictureView(hwnd, doc, es, heap, sel);
 }

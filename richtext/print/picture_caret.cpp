@@ -50,11 +50,10 @@ bool WritePicture(MemoryManager* heap, MemHandle object, const PictureObject& pi
     return true;
 }
 
-void RemeasureCaretLine(HWND, DocContext* doc, EditState* es, MemoryManager* heap) {
+void RemeasurePictureLine(DocContext* doc, EditState* es, MemoryManager* heap) {
+    MeasureCaretLineHeight(doc, es, heap, 1);
     LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset);
     if (!line) return;
-    const int32_t change = CALCLINEHEIGHT(doc, es, heap, line, 1);
-    es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + change);
     es->dwCaretX = static_cast<uint32_t>(LineColumnToX(
         doc, es, heap, nullptr, PackPos(es->wCaretLineBlock, es->wCaretLineOffset), line, es->wCaretColumn));
     UnlockLineRecord(doc, heap, es->wCaretLineBlock);

@@ -23,9 +23,9 @@ bool ReadCaretPicture(DocContext* doc, EditState* es, MemoryManager* heap, Caret
 bool WritePicture(MemoryManager* heap, MemHandle object, const PictureObject& picture);
 
 // After a picture or object of the caret line changed: the line's height measured again (its
-// change added to the document height) and the caret x recomputed, through the layout's links
-// where the layout has set them.
-void RemeasureCaretLine(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap);
+// change added to the document height) and the caret x recomputed; the caret context is the
+// caller's to take.
+void RemeasurePictureLine(DocContext* doc, EditState* es, MemoryManager* heap);
 // The view redrawn: the view's refresh where it is linked, else the whole window invalidated.
 void RefreshPictureView(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                         Selection* sel);

@@ -178,7 +178,7 @@ int16_t InsertPictureRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
     es->wStateFlags |= SF_MODIFIED;
     es->wCaretObject = RK_PICTURE;
     if (advance) es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + 1);
-    RemeasureCaretLine(hwnd, doc, es, heap);
+    RemeasurePictureLine(doc, es, heap);
     UpdateCaretContext(hwnd, doc, es, heap, sel, ps, nullptr, 0, 0, 1, 0);
     LayOutPicture(w, oldScrollX, oldLine, oldCount);
     return 1;

@@ -362,6 +362,15 @@ int16_t BuildJustifyTable(const LineScope& scope) {
     return 1;
 }
 
+int32_t MeasureCaretLineHeight(DocContext* doc, EditState* es, MemoryManager* heap, int16_t fRecount) {
+    LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset);
+    if (!line) return 0;
+    const int32_t change = CALCLINEHEIGHT(doc, es, heap, line, fRecount);
+    UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+    es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + change);
+    return change;
+}
+
 uint16_t LineSpacingExtra(const EditState* es, const LineRecord* line) {
     const uint16_t code = (line->fLineFlags >> LF_SPACINGSHIFT) & 3;
     uint32_t base = 0;

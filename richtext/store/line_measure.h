@@ -60,6 +60,9 @@ KW_RTC_API void MeasureLineWidth(const LineScope& scope, uint16_t n, int32_t* sc
 KW_RTC_API int16_t BuildJustifyTable(const LineScope& scope);
 KW_RTC_API int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
                                   int16_t fRecount);
+// The caret line measured again, its change added to the document height; the change.
+KW_RTC_API int32_t MeasureCaretLineHeight(DocContext* doc, EditState* es, MemoryManager* heap,
+                                          int16_t fRecount);
 KW_RTC_API uint16_t LineSpacingExtra(const EditState* es, const LineRecord* line);
 KW_RTC_API int32_t FieldLineMeasure(DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps);
 

@@ -249,8 +249,10 @@ int16_t RunWalk(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     es->wStateFlags |= SF_MODIFIED;
     const LayoutHooks& hooks = CurrentLayoutHooks();
     const bool fieldEditor = (es->wStateFlags & SF_HOSTSTYLE) && (es->wOptionFlags & OF_NOFITONDELETE);
-    if (kind == Walk::From && fieldEditor && hooks.fieldEditorFitHeight)
+    if (kind == Walk::From && fieldEditor && hooks.fieldEditorFitHeight) {
         hooks.fieldEditorFitHeight(hwnd, doc, es, heap);
+        if (gone()) return -1;
+    }
     if (kind == Walk::Document) {
         es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
         SetSelectionActive(es, sel, 0);
@@ -261,9 +263,11 @@ int16_t RunWalk(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     if (es->wStateFlags & SF_DRAWING) {
         if (es->dwScrollX != oldScrollX) {
             NotifyHScrolled(hwnd, es, oldScrollX);
+            if (gone()) return -1;
             if (View().updateHScrollBar) View().updateHScrollBar(hwnd, doc, es, heap);
         }
         if (View().refreshView) View().refreshView(hwnd, es, 0);
+        if (gone()) return -1;
         NoOpHook3(0, 0, 0);
         if (kind == Walk::From) {
             DrawStatusNumbers(hwnd, es);

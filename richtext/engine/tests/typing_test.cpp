@@ -134,6 +134,18 @@ TEST_F(EditTest, AParentThatDestroysTheWindowWhileTheLayoutPlacesTheCaretIsSafe)
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
 }
 
+TEST_F(EditTest, ASelectionDeletedInsideAWrappedLineLaysTheParagraphOutAgain) {
+    es()->wTextWidth = 1000;
+    Type("lorem ipsum dolor sit amet lorem ipsum dolor sit amet lorem ipsum");
+    ASSERT_EQ(Walk().size(), 2u);
+    *sel() = Selection{0, 0, 20, 0, nullptr};
+    es()->wStateFlags |= SF_SELECTION;
+    PutCaret(Walk()[0], 20, 0);
+    Send(WM_CLEAR);
+    EXPECT_EQ(Text(), "t amet lorem ipsum dolor sit amet lorem ipsum");
+    EXPECT_EQ(Caret(), "0:0");
+}
+
 TEST_F(EditTest, OverwriteReplacesAndInsertsBeforeTheEndMark) {
     Type("abcd");
     Key(VK_HOME);
