@@ -45,7 +45,7 @@ bool CollectBand(const FitContext& w, uint32_t oldLine, std::vector<BandLine>* o
     if (!line) return false;
     out->push_back(BandLine{pos, newLine, *line, 0});
     for (uint32_t i = 1; i <= distance; ++i) {
-        // The document's last line stands at 0: nothing follows it, and it is before no line.
+        // The last line is at 0: a walk down may reach it but not pass it; walking up, 0 is no line.
         if (!down && pos == 0) return false;
         const uint16_t b = down ? line->wPrevBlock : line->wNextBlock;
         const uint16_t o = down ? line->wPrevOffset : line->wNextOffset;
