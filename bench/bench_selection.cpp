@@ -1,5 +1,6 @@
-// Growing a selection with Shift+Right across a full window: each step inverts the band the
-// second end crossed. Beside it, the whole-window repaint each step would otherwise take.
+// Growing a selection with Shift+Right across a full window, and with Shift+Ctrl+End over a
+// document the window holds: each inverts the band the second end crossed. Beside them, the
+// whole-window repaint each would otherwise take.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -31,9 +32,10 @@ struct Window {
     }
 };
 
-void HoldShift(bool down) {
+void HoldShift(bool down, bool ctrl = false) {
     std::array<uint8_t, 256> keys{};
     keys[VK_SHIFT] = down ? 0x80 : 0;
+    keys[VK_CONTROL] = ctrl ? 0x80 : 0;
     ext::SetQueueKeyState(keys.data());
 }
 
@@ -63,6 +65,29 @@ void BM_ShiftRight(benchmark::State& state) {
     if (!selected) state.SkipWithError("the moves did not select");
 }
 BENCHMARK(BM_ShiftRight)->Unit(benchmark::kMicrosecond);
+
+void BM_ShiftCtrlEnd(benchmark::State& state) {
+    Window w(8);
+    if (!w.view.block) {
+        state.SkipWithError("no engine window");
+        return;
+    }
+    bool selected = true;
+    for (auto _ : state) {
+        HoldShift(true, true);
+        SendMessage(w.view.engine, WM_KEYDOWN, VK_END, 1);
+        UpdateWindow(w.view.engine);
+        state.PauseTiming();
+        selected = selected && (w.view.block->edit.wStateFlags & SF_SELECTION);
+        HoldShift(false);
+        SendMessage(w.view.engine, VXM_CARETTOSTART, 0, 0);
+        UpdateWindow(w.view.engine);
+        state.ResumeTiming();
+    }
+    HoldShift(false);
+    if (!selected) state.SkipWithError("the moves did not select");
+}
+BENCHMARK(BM_ShiftCtrlEnd)->Unit(benchmark::kMicrosecond);
 
 void BM_RepaintWindow(benchmark::State& state) {
     Window w(40);

@@ -510,8 +510,11 @@ int16_t CaretEnd(const FitContext& w, CaretSnapshot* snapshot, bool ctrl) {
     }
     const MoveFrame f = BeginMove(w, snapshot);
     if (ctrl) {
+        const int64_t viewY = Int64Value(es->qwViewY);
         CaretToDocumentEnd(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps));
-        if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);
+        // With Shift and the view standing still only the band the second end crossed changes.
+        const bool still = f.shift && Int64Value(es->qwViewY) == viewY && es->dwScrollX == f.oldScrollX;
+        if (!still && (es->wStateFlags & SF_DRAWING)) RefreshView(w.hwnd, es, 0);
     } else {
         const LineCopy line = ReadLineCopy(w, CaretLinePos(es));
         if (line.ok)

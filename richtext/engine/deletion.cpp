@@ -145,10 +145,6 @@ uint32_t LastRunOf(const Work& w, const LineRecord* line) {
     return 0;
 }
 
-void AddDocHeight(EditState* es, int64_t delta) {
-    es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
-}
-
 // Joins `upper` onto the front of `lower`, with `fill` blanks between them, and removes the upper
 // record: the lower record survives with its own flags.
 bool JoinIntoLower(const Work& w, LineRecord* upper, LineRecord* lower, uint32_t lowerPos, uint16_t fill) {

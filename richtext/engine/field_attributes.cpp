@@ -23,10 +23,6 @@ using namespace win16;
 
 namespace {
 
-void AddDocHeight(EditState* es, int32_t delta) {
-    es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
-}
-
 uint32_t CaretLinePos(const EditState* es) {
     return PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
 }

@@ -279,7 +279,7 @@ void FieldEditClose(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
     if (LineRecord* l = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset)) {
         es->dwCaretX = static_cast<uint32_t>(LineColumnToX(
             doc, es, heap, ps, PackPos(es->wCaretLineBlock, es->wCaretLineOffset), l, es->wCaretColumn));
-        es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + CALCLINEHEIGHT(doc, es, heap, l, 0));
+        AddDocHeight(es, CALCLINEHEIGHT(doc, es, heap, l, 0));
         UnlockLineRecord(doc, heap, es->wCaretLineBlock);
     }
     if ((es->wStateFlags & SF_DRAWING) && es->dwScrollX != scrollX) {

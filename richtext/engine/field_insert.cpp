@@ -124,7 +124,7 @@ int16_t InsertInputField(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
     }
 
     if (LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset)) {
-        es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + CALCLINEHEIGHT(doc, es, heap, line, 1));
+        AddDocHeight(es, CALCLINEHEIGHT(doc, es, heap, line, 1));
         if (LineHeight(*line) != es->wCaretLineHeight) {
             es->wCaretLineHeight = LineHeight(*line);
             es->wStateFlags |= SF_HEIGHTCHANGED;

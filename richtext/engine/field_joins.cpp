@@ -110,10 +110,6 @@ void Merge(const Ctx& c, LineRecord* line, uint32_t pos) {
     if (pos && PosOffset(NextRun(c, line, pos))) MergeEqualRuns(c.doc, c.heap, line, pos);
 }
 
-void AddDocHeight(EditState* es, int64_t delta) {
-    es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
-}
-
 // Bytes [from, to) of `src` go into `dst` in front of column `at`, their runs with them; both
 // lines are measured again. False when `dst` could not grow (nothing has moved then).
 bool MoveBytes(const Ctx& c, LineRecord* src, uint16_t from, uint16_t to, LineRecord* dst, uint16_t at) {

@@ -63,10 +63,6 @@ uint32_t CaretLinePos(const EditState* es) {
     return PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
 }
 
-void AddDocHeight(EditState* es, int32_t delta) {
-    es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
-}
-
 // Text of `length` bytes and a NUL into the block, resized or allocated; 0 when it cannot be had.
 MemHandle StoreText(MemoryManager* heap, MemHandle h, const char* text, uint32_t length) {
     const MemHandle to = h ? ReAllocBlock(heap, h, length + 1) : AllocBlock(heap, length + 1);

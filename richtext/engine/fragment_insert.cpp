@@ -22,10 +22,6 @@ namespace {
 
 constexpr uint16_t kParagraphFormat = LF_ALIGNMASK | LF_SPACINGMASK;
 
-void AddDocHeight(EditState* es, int32_t delta) {
-    if (delta) es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
-}
-
 void CountPageEnd(EditState* es, bool before, bool after) {
     if (after && !before) ++es->wPageCount;
     if (before && !after && es->wPageCount) --es->wPageCount;

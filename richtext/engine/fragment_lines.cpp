@@ -8,6 +8,7 @@
 #include "richtext/store/caret_place.h"
 #include "richtext/store/char_format.h"
 #include "richtext/store/layout_units.h"
+#include "richtext/store/line_measure.h"
 #include "richtext/store/picture_lists.h"
 #include "richtext/store/store_cursor.h"
 
@@ -18,10 +19,6 @@ using namespace win16;
 namespace {
 
 constexpr uint8_t kBlank = 0x20;
-
-void AddDocHeight(EditState* es, int32_t delta) {
-    if (delta) es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
-}
 
 bool EndsParagraph(const LineRecord& line) {
     return (line.fLineFlags & LF_HARDEND) && !(line.fLineFlags & LF_SOFTEND);

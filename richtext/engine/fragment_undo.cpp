@@ -185,7 +185,7 @@ void UndoFragmentInsert::RestoreParagraph(DocContext* doc, EditState* es, Memory
         }
     }
     const int32_t delta = CALCLINEHEIGHT(doc, es, heap, line, 1);
-    if (delta) es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
+    AddDocHeight(es, delta);
     UnlockLineRecord(doc, heap, PosBlock(pos));
     if (ruler != oldRuler) {
         ShareRuler(doc, heap, pos, oldRuler, ruler);

@@ -177,7 +177,7 @@ int16_t TogglePageEnd(HWND hwnd, EngineBlock* b) {
     // A page-end line is drawn with extra descent.
     const int32_t before = LineHeight(*line);
     CALCLINEHEIGHT(&b->doc, es, &b->heap, line, 1);
-    es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + LineHeight(*line) - before);
+    AddDocHeight(es, LineHeight(*line) - before);
     es->wCaretLineHeight = LineHeight(*line);
     UnlockLineRecord(&b->doc, &b->heap, PosBlock(pos));
     es->wStateFlags |= SF_HEIGHTCHANGED;

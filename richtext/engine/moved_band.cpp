@@ -45,9 +45,11 @@ bool CollectBand(const FitContext& w, uint32_t oldLine, std::vector<BandLine>* o
     if (!line) return false;
     out->push_back(BandLine{pos, newLine, *line, 0});
     for (uint32_t i = 1; i <= distance; ++i) {
+        // The last line is at 0: a walk down may reach it but not pass it; walking up, 0 is no line.
+        if (!down && pos == 0) return false;
         const uint16_t b = down ? line->wPrevBlock : line->wNextBlock;
         const uint16_t o = down ? line->wPrevOffset : line->wNextOffset;
-        if (b == 0 && o == 0) return false;
+        if (down && b == 0 && o == 0) return false;
         pos = PackPos(b, o);
         if (!(line = lines.At(b, o))) return false;
         out->push_back(BandLine{pos, down ? newLine - i : newLine + i, *line, 0});

@@ -1,8 +1,9 @@
 #pragma once
 // What the engine calls of the picture, printing and preview code. The pictures, object frames,
-// printer choice and page metrics are built in richtext/print. Pagination, printing, the page
-// measurements for the printer and the preview are not built yet: each of those answers 0 and
-// does nothing else, and the preview classes' procedures only do the default.
+// the printer's choice and set-up and the page and printer queries are built in richtext/print.
+// Not built yet: pagination, setting the page metrics, printing and its progress dialog, the
+// line and page measurements for the printer, page-item reports and the preview. Each of those
+// answers 0 and does nothing else; the preview classes' procedures only do the default.
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"

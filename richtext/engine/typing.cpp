@@ -64,10 +64,6 @@ bool GrowText(const FitContext& w, LineRecord* line, uint32_t need) {
     return true;
 }
 
-void AddDocHeight(EditState* es, int32_t delta) {
-    es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
-}
-
 void NoteHeight(EditState* es, const LineRecord* line) {
     const uint16_t h = LineHeight(*line);
     if (h != es->wCaretLineHeight) {

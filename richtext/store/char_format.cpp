@@ -76,10 +76,6 @@ ScriptMetrics CaretMetrics(DocContext* doc, EditState* es, bool raised) {
     return m;
 }
 
-void AddDocHeight(EditState* es, int32_t delta) {
-    if (delta) es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
-}
-
 void SetLineHeights(EditState* es, LineRecord* line, const ScriptMetrics& m) {
     const int32_t before = LineHeight(*line);
     line->wAscent = static_cast<uint16_t>(m.ascent < 0 ? 0 : m.ascent);

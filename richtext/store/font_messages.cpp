@@ -129,7 +129,7 @@ void SetFontMsg(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
         }
         ForEachLine(doc, heap, [&](LineRecord* line) {
             const int32_t delta = CALCLINEHEIGHT(doc, es, heap, line, 1);
-            if (delta) es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
+            AddDocHeight(es, delta);
         });
         UpdateCaretContext(hwnd, doc, es, heap, sel, nullptr, nullptr, 0, 0, 0, 0);
         es->wStateFlags |= drawing;

@@ -136,10 +136,6 @@ void LinkRun(const FitContext& fc, uint32_t at, uint32_t next) {
     }
 }
 
-void AddDocHeight(EditState* es, int32_t delta) {
-    es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
-}
-
 void Remeasure(const FitContext& fc, LineRecord* a, LineRecord* b) {
     AddDocHeight(fc.es, CALCLINEHEIGHT(fc.doc, fc.es, fc.heap, a, 1));
     if (b) AddDocHeight(fc.es, CALCLINEHEIGHT(fc.doc, fc.es, fc.heap, b, 1));

@@ -362,12 +362,16 @@ int16_t BuildJustifyTable(const LineScope& scope) {
     return 1;
 }
 
+void AddDocHeight(EditState* es, int64_t delta) {
+    if (delta) es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
+}
+
 int32_t MeasureCaretLineHeight(DocContext* doc, EditState* es, MemoryManager* heap, int16_t fRecount) {
     LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset);
     if (!line) return 0;
     const int32_t change = CALCLINEHEIGHT(doc, es, heap, line, fRecount);
     UnlockLineRecord(doc, heap, es->wCaretLineBlock);
-    es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + change);
+    AddDocHeight(es, change);
     return change;
 }
 

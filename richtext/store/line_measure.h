@@ -60,6 +60,8 @@ KW_RTC_API void MeasureLineWidth(const LineScope& scope, uint16_t n, int32_t* sc
 KW_RTC_API int16_t BuildJustifyTable(const LineScope& scope);
 KW_RTC_API int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
                                   int16_t fRecount);
+// The document height moved by a line's change of height.
+KW_RTC_API void AddDocHeight(EditState* es, int64_t delta);
 // The caret line measured again, its change added to the document height; the change.
 KW_RTC_API int32_t MeasureCaretLineHeight(DocContext* doc, EditState* es, MemoryManager* heap,
                                           int16_t fRecount);

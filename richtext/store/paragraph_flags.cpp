@@ -112,7 +112,7 @@ int32_t ApplyParagraphFlags(const FitContext& fc, uint32_t code, int16_t fHeight
         if (l->fLineFlags != before) ++changed;
         if (fHeights) {
             const int32_t delta = CALCLINEHEIGHT(fc.doc, es, fc.heap, l, 1);
-            if (delta) es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + delta);
+            AddDocHeight(es, delta);
         }
         UnlockLineRecord(fc.doc, fc.heap, PosBlock(pos));
     }

@@ -315,8 +315,7 @@ int16_t AdjustRunsAfterEdit(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
         delta > 0
             ? AdjustForInsert(hwnd, doc, es, heap, line, column, static_cast<uint16_t>(delta), rb, ro, start)
             : AdjustForDelete(doc, heap, line, column, static_cast<uint16_t>(-delta), rb, ro, start);
-    if (fRemeasure)
-        es->qwDocHeight = MakeInt64(Int64Value(es->qwDocHeight) + CALCLINEHEIGHT(doc, es, heap, line, 1));
+    if (fRemeasure) AddDocHeight(es, CALCLINEHEIGHT(doc, es, heap, line, 1));
     return result;
 }
 

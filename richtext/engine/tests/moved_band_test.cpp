@@ -26,6 +26,16 @@ protected:
         Send(VXM_CARETTOSTART);
         UpdateWindow(engine_);
     }
+    // Thirty more lines; the caret back at the start.
+    void LongerThanTheWindow() {
+        for (int i = 0; i < 30; ++i) {
+            Key(VK_END, false, true);
+            Key(VK_RETURN);
+            Type("more text " + std::to_string(i));
+        }
+        Send(VXM_CARETTOSTART);
+        UpdateWindow(engine_);
+    }
     std::vector<COLORREF> Repainted() {
         InvalidateRect(engine_, nullptr, FALSE);
         UpdateWindow(engine_);
@@ -39,7 +49,7 @@ TEST_F(MovedBand, AShiftMoveInvertsOnlyWhatItCrossed) {
         bool ctrl;
     } moves[] = {{VK_RIGHT, false}, {VK_RIGHT, true}, {VK_DOWN, false}, {VK_DOWN, false}, {VK_END, false},
                  {VK_DOWN, false},  {VK_LEFT, false}, {VK_UP, false},   {VK_UP, false},   {VK_HOME, false},
-                 {VK_UP, false},    {VK_UP, false},   {VK_DOWN, false}};
+                 {VK_UP, false},    {VK_UP, false},   {VK_DOWN, false}, {VK_END, true},   {VK_UP, false}};
     int step = 0;
     for (const auto& m : moves) {
         ++step;
@@ -53,6 +63,18 @@ TEST_F(MovedBand, AShiftMoveInvertsOnlyWhatItCrossed) {
         EXPECT_EQ(shown, Repainted()) << "step " << step;
     }
     EXPECT_TRUE(es()->wStateFlags & SF_SELECTION);
+}
+
+TEST_F(MovedBand, ShiftCtrlEndBeyondTheWindowRepaintsWhatItShows) {
+    LongerThanTheWindow();
+    Key(VK_RIGHT, true);
+    Key(VK_END, true, true);
+    UpdateWindow(engine_);
+    EXPECT_GT(Int64Value(es()->qwViewY), 0) << "the view moved to the end";
+    const auto shown = ViewPixels();
+    EXPECT_EQ(shown, Repainted());
+    EXPECT_EQ(sel()->dwLineA, 0u);
+    EXPECT_EQ(sel()->dwLineB, es()->dwCaretLine);
 }
 
 TEST_F(MovedBand, AShiftClickInvertsOnlyTheDifference) {
@@ -106,13 +128,7 @@ TEST_F(MovedBand, ADragInvertsOnlyWhatItCrossed) {
 }
 
 TEST_F(MovedBand, ADragBelowTheWindowKeepsTheHighlightAsItScrolls) {
-    for (int i = 0; i < 30; ++i) {
-        Key(VK_END, false, true);
-        Key(VK_RETURN);
-        Type("more text " + std::to_string(i));
-    }
-    Send(VXM_CARETTOSTART);
-    UpdateWindow(engine_);
+    LongerThanTheWindow();
     const int h = LineHeight(Line(Walk().front()));
     kw::test::Input mouse;
     mouse.moveTo(engine_, 30, h / 2);

@@ -8,6 +8,7 @@
 #include "../../engine/tests/edit_fixture.h"
 #include "richtext/engine/field_messages.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/engine/view_helpers.h"
 #include "richtext/print/frame_geometry.h"
 #include "richtext/store/caret_context.h"
 
@@ -91,6 +92,9 @@ TEST_P(ClickedKind, AClickFramesObjectsAndFixedWidthFields) {
         EXPECT_EQ(es()->rcObjectFrame.left, 0);
         EXPECT_GT(es()->rcObjectFrame.right, 8);
         EXPECT_EQ(GetClassWord(engine_, GCW_HCURSOR), LoadCursor(0, IDC_ARROW));
+        const RECT line{0, 0, es()->rcView.right, 20};
+        InvalidateDocRect(engine_, es(), &line, 0);
+        EXPECT_TRUE(es()->wMiscFlags & MF_OBJECTFRAME) << "a repaint keeps the frame";
     }
     mouse_.click(engine_, es()->rcView.right - 4, 4);
     EXPECT_FALSE(es()->wMiscFlags & MF_OBJECTFRAME) << "a click beside it takes the frame away";
@@ -124,6 +128,35 @@ TEST_F(FrameKinds, DraggingAFieldFramesHandleSetsTheFieldsWidth) {
     EXPECT_NEAR(Send(VXM_GETFIELDWIDTH), 2 * before, 30) << "twice as wide, the height untouched";
     EXPECT_EQ(es()->rcObjectFrame.bottom - es()->rcObjectFrame.top, frame.bottom - frame.top);
     EXPECT_TRUE(es()->wStateFlags & SF_MODIFIED);
+}
+
+TEST_F(FrameKinds, TheFrameFollowsTheCaretToTheNextFieldOfTheSameSize) {
+    Type("ab");
+    Key(VK_RETURN);
+    Type("cd");
+    for (uint16_t id : {10, 11}) {
+        if (id == 10)
+            Send(VXM_CARETTOSTART);
+        else
+            Key(VK_HOME);
+        InsertFieldArgs args{id, 0x24, nullptr};
+        ASSERT_EQ(Send(VXM_INSERTFIELD, 0, reinterpret_cast<LPARAM>(&args)), 1);
+        Key(VK_HOME);
+        Send(VXM_ADDFIELDOPTIONS, FO_FIXEDWIDTH);
+        ASSERT_EQ(Send(VXM_SETFIELDWIDTH, 720), 1);
+        Key(VK_DOWN);
+    }
+    mouse_.click(engine_, 1, 4);
+    ASSERT_TRUE(es()->wMiscFlags & MF_OBJECTFRAME);
+    ASSERT_EQ(es()->dwCaretLine, 0u);
+    const RECT first = es()->rcObjectFrame;
+    Key(VK_DOWN);
+    ASSERT_EQ(es()->dwCaretLine, 1u);
+    ASSERT_GE(es()->wCaretObject, RK_FIELD);
+    EXPECT_TRUE(es()->wMiscFlags & MF_OBJECTFRAME);
+    EXPECT_EQ(es()->rcObjectFrame.top, es()->wCaretLineTop);
+    EXPECT_EQ(es()->rcObjectFrame.right - es()->rcObjectFrame.left, first.right - first.left);
+    EXPECT_GT(es()->rcObjectFrame.top, first.top);
 }
 
 } // namespace
