@@ -33,12 +33,6 @@ namespace {
 
 constexpr uint8_t kCodeField = 1, kCodeFieldBegin = 2, kCodeFieldEnd = 3, kCodePicture = 4, kCodeObject = 6;
 
-// A line about to be removed whole gives up its runs' objects: its pictures leave the lists.
-void ReleaseRuns(DocContext* doc, MemoryManager* heap, LineRecord* line) {
-    for (uint32_t left = RunWalkLimit(doc->hglbRunTable); line->wFirstRunOffset && left; --left)
-        RemoveRunRecord(doc, heap, line, 0, 0, 1);
-}
-
 struct Work {
     HWND hwnd;
     DocContext* doc;
@@ -623,7 +617,6 @@ int16_t DeleteSelectedLines(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
                 break;
             }
             const uint32_t after = NextOf(line.get());
-            ReleaseRuns(doc, heap, line.get());
             int16_t pageEnd = 0;
             const uint16_t removed =
                 RemoveLineRecordBefore(doc, heap, PosBlock(after), PosOffset(after), &pageEnd);
@@ -641,7 +634,6 @@ int16_t DeleteSelectedLines(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
                 es->wCaretLineOffset = PosOffset(startPos);
                 es->wCaretColumn = startColumn;
             } else {
-                ReleaseRuns(doc, heap, start.get());
                 int16_t pageEnd = 0;
                 AddDocHeight(es, -static_cast<int64_t>(RemoveLineRecordBefore(doc, heap, PosBlock(stopPos),
                                                                               PosOffset(stopPos), &pageEnd)));

@@ -362,20 +362,13 @@ MemHandle FragmentReader::HeapCopy(const uint8_t* bytes, uint32_t n) {
 }
 
 void FragmentReader::DropRecord(uint16_t kind, MemHandle record) {
-    const auto* r = static_cast<const uint8_t*>(LockBlock(w.heap, record));
-    MemHandle chain = 0;
-    if (r && kind == RK_LINE) chain = ReadU32(r + 12);
-    if (r && kind == RK_PICTURE) FreePictureHandles(ReadU16(r + 10), ReadU16(r + 22));
-    if (r) UnlockBlock(w.heap, record);
-    FreeBlock(w.heap, record);
-    // A chain is as long as the blocks it was made of.
-    while (chain) {
-        const auto* n = static_cast<const uint8_t*>(LockBlock(w.heap, chain));
-        const MemHandle next = n ? ReadU32(n) : 0;
-        if (n) UnlockBlock(w.heap, chain);
-        FreeBlock(w.heap, chain);
-        chain = next;
+    if (kind == RK_PICTURE) {
+        if (const auto* r = static_cast<const uint8_t*>(LockBlock(w.heap, record))) {
+            FreePictureHandles(ReadU16(r + 10), ReadU16(r + 22));
+            UnlockBlock(w.heap, record);
+        }
     }
+    FreeObjectRecord(w.heap, kind, record);
 }
 
 HMETAFILE MetafileFromBits(const uint8_t* bits, uint32_t n) {

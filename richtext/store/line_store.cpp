@@ -214,6 +214,8 @@ uint16_t RemoveLineRecordBefore(DocContext* doc, MemoryManager* heap, uint16_t b
             TextRun* run = runs.At(b, o);
             if (!run || run->wNextOffset == kFreeSlot) break;
             const uint16_t nb = run->wNextBlock, no = run->wNextOffset;
+            // Runs that layout moved to another line are no longer in this chain.
+            ReleaseRunObject(doc, heap, *run);
             MarkSlotFree(runTable, b, &run->wNextOffset);
             b = nb;
             o = no;

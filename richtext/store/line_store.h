@@ -144,6 +144,11 @@ KW_RTC_API int16_t InsertRunRecord(win16::HWND hwnd, DocContext* doc, EditState*
                                    uint16_t* outBlock, uint16_t* outOffset, int16_t fFirst);
 KW_RTC_API void RemoveRunRecord(DocContext* doc, MemoryManager* heap, LineRecord* line, uint16_t block,
                                 uint16_t offset, int16_t fFirst);
+// Frees an object record of the given run kind, a drawing's chain of segments with it.
+KW_RTC_API void FreeObjectRecord(MemoryManager* heap, uint16_t kind, MemHandle record);
+// What an object run owns goes: its record, a picture's place in the picture lists (which free
+// its handles), an object's value in the list of object values.
+KW_RTC_API void ReleaseRunObject(DocContext* doc, MemoryManager* heap, TextRun& run);
 // An object run's record, whose first four bytes are its value, enters the document's list of
 // object values when the document keeps one; the run's removal takes the entry out again. 0 when
 // the list could not grow.

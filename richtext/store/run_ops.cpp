@@ -80,13 +80,6 @@ void DropObjectValue(DocContext* doc, MemoryManager* heap, const TextRun& run) {
     if (whole) GArrayRemoveValue(value, static_cast<GArray*>(doc->lpObjectValues));
 }
 
-void ReleaseObject(DocContext* doc, MemoryManager* heap, TextRun& run) {
-    DropPictureHandles(doc, heap, run);
-    DropObjectValue(doc, heap, run);
-    if (IsObjectKind(run.wKind) && run.mhObject) FreeBlock(heap, run.mhObject);
-    run.mhObject = 0;
-}
-
 // Inserts a run after (block, offset), or first in the line, and gives it kind, length and style.
 bool InsertStyledRun(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
                      uint16_t block, uint16_t offset, bool first, uint16_t kind, uint16_t length,
@@ -105,6 +98,36 @@ bool InsertStyledRun(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* h
 }
 
 } // namespace
+
+void FreeObjectRecord(MemoryManager* heap, uint16_t kind, MemHandle record) {
+    if (!record || !SegmentOfHandle(heap, record)) return;
+    MemHandle chain = 0;
+    if (kind == RK_LINE) {
+        if (const auto* rec = static_cast<const uint8_t*>(LockBlock(heap, record))) {
+            if (LockedBlockBytes(rec) >= 16) std::memcpy(&chain, rec + 12, 4);
+            UnlockBlock(heap, record);
+        }
+    }
+    FreeBlock(heap, record);
+    // A drawing's segments are linked through their first four bytes; the chain cannot be longer
+    // than the heap has blocks.
+    while (chain && SegmentOfHandle(heap, chain)) {
+        MemHandle next = 0;
+        if (const auto* node = static_cast<const uint8_t*>(LockBlock(heap, chain))) {
+            if (LockedBlockBytes(node) >= 4) std::memcpy(&next, node, 4);
+            UnlockBlock(heap, chain);
+        }
+        FreeBlock(heap, chain);
+        chain = next;
+    }
+}
+
+void ReleaseRunObject(DocContext* doc, MemoryManager* heap, TextRun& run) {
+    DropPictureHandles(doc, heap, run);
+    DropObjectValue(doc, heap, run);
+    if (IsObjectKind(run.wKind)) FreeObjectRecord(heap, run.wKind, run.mhObject);
+    run.mhObject = 0;
+}
 
 int16_t AddObjectValue(DocContext* doc, MemoryManager* heap, MemHandle record) {
     if (!doc->lpObjectValues || !record || !SegmentOfHandle(heap, record)) return 1;
@@ -136,7 +159,7 @@ void RemoveRunRecord(DocContext* doc, MemoryManager* heap, LineRecord* line, uin
         r->wNextBlock = x->wNextBlock;
         r->wNextOffset = x->wNextOffset;
     }
-    ReleaseObject(doc, heap, *x);
+    ReleaseRunObject(doc, heap, *x);
     x->wNextOffset = kFreeSlot;
     if (BlockTableEntry* e = xc.Entry(xb)) ++e->wFreeSlots;
 }
@@ -291,7 +314,7 @@ int16_t AdjustForDelete(DocContext* doc, MemoryManager* heap, LineRecord* line, 
                 RemoveRunRecord(doc, heap, line, 0, 0, 1);
             } else {
                 const RunStyle style = StyleOf(heap, *f);
-                ReleaseObject(doc, heap, *f);
+                ReleaseRunObject(doc, heap, *f);
                 f->wKind = RK_TEXT;
                 f->wStyleLen = 0;
                 SetStyle(*f, style);

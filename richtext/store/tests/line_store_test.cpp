@@ -335,3 +335,63 @@ TEST_F(LineStore, AnObjectRunTakesItsValueOutOfTheObjectValueList) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+uint32_t FreeHeapBytes(const MemoryManager* mm) {
+    uint32_t n = 0;
+    for (const MemSegment* s = mm->lpFirstSegment; s; s = s->lpNext) n += s->wFreeBytes;
+    return n;
+}
+
+TEST_F(LineStore, RemovingADrawingOrItsLineFreesItsSegmentsAndWhatItsRunsOwn) {
+    const bool wholeLine[] = {false, true};
+    for (const bool whole : wholeLine) {
+        SCOPED_TRACE(whole ? "line removed" : "run removed");
+        GArray values{};
+        InitArray16(&values);
+        doc()->lpObjectValues = &values;
+        const uint32_t freeBefore = FreeHeapBytes(heap());
+        const uint32_t pos = AppendLine("\x05\x07", {{RK_LINE, 1}, {RK_OBJECT, 1}});
+        // Two segments behind the drawing's record.
+        MemHandle chain = 0;
+        for (int i = 0; i < 2; ++i) {
+            const MemHandle node = AllocBlock(heap(), 14);
+            auto* n = static_cast<uint8_t*>(LockBlock(heap(), node));
+            std::memset(n, 0, 14);
+            std::memcpy(n, &chain, 4);
+            UnlockBlock(heap(), node);
+            chain = node;
+        }
+        auto* rec = static_cast<uint8_t*>(LockBlock(heap(), ObjectOf(pos, 0)));
+        std::memcpy(rec + 12, &chain, 4);
+        UnlockBlock(heap(), ObjectOf(pos, 0));
+        const uint32_t value = 0x00020001;
+        rec = static_cast<uint8_t*>(LockBlock(heap(), ObjectOf(pos, 1)));
+        std::memcpy(rec, &value, 4);
+        UnlockBlock(heap(), ObjectOf(pos, 1));
+        uint8_t element[16] = {};
+        std::memcpy(element, &value, 4);
+        GArrayAdd(element, &values);
+
+        if (whole) {
+            EXPECT_GT(RemoveLineRecordBefore(doc(), heap(), 0, 0, nullptr), 0);
+            EXPECT_EQ(FreeHeapBytes(heap()), freeBefore) << "nothing of the line is left in the heap";
+            EXPECT_EQ(values.wArrayCount, 0) << "the object's value went with it";
+        } else {
+            const uint32_t freeWithLine = FreeHeapBytes(heap());
+            LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(pos), PosOffset(pos));
+            RemoveRunRecord(doc(), heap(), line, 0, 0, 1);
+            UnlockLineRecord(doc(), heap(), PosBlock(pos));
+            EXPECT_EQ(FreeHeapBytes(heap()), freeWithLine + 36 + 2 * 14 + 3 * sizeof(BlockHeader))
+                << "the record and both segments are free";
+            EXPECT_EQ(RemoveLineRecordBefore(doc(), heap(), 0, 0, nullptr) > 0, true);
+        }
+        doc()->lpObjectValues = nullptr;
+        FreeArray16(&values);
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test
