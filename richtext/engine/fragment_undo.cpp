@@ -124,30 +124,7 @@ void RecordFragmentInsert(const FitContext& w, const Selection& range, Paragraph
         UndoPush(list, record);
 }
 
-void UndoFragmentInsert::SaveState(UndoList& list) {
-    if (fTakesDeletion && list.HeadRecord()) pDeletion.reset(static_cast<UndoRecord*>(list.RemoveHead()));
-    UndoInsertRange::SaveState(list);
-}
-
-void UndoFragmentInsert::AdjustForInsert(uint16_t count, const BreakParam& bp) {
-    UndoInsertRange::AdjustForInsert(count, bp);
-    if (pDeletion) pDeletion->AdjustForInsert(count, bp);
-}
-
-void UndoFragmentInsert::AdjustForRemove(uint16_t count, int16_t fLineRemoved, uint16_t srcColumn,
-                                         uint16_t destColumn, uint16_t moved, const BreakParam& bp) {
-    UndoInsertRange::AdjustForRemove(count, fLineRemoved, srcColumn, destColumn, moved, bp);
-    if (pDeletion) pDeletion->AdjustForRemove(count, fLineRemoved, srcColumn, destColumn, moved, bp);
-}
-
-uint16_t UndoFragmentInsert::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
-                                  Selection* sel, PageSetup* ps) {
-    if (!UndoInsertRange::Undo(hwnd, doc, es, heap, sel, ps)) return 0;
-    RestoreParagraph(doc, es, heap);
-    return pDeletion ? pDeletion->Undo(hwnd, doc, es, heap, sel, ps) : 1;
-}
-
-void UndoFragmentInsert::RestoreParagraph(DocContext* doc, EditState* es, MemoryManager* heap) {
+void UndoFragmentInsert::AfterRangeRemoved(DocContext* doc, EditState* es, MemoryManager* heap) {
     if (!sBefore.taken) return;
     const uint32_t pos = PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
     LineRecord* line = LockLineRecord(doc, heap, PosBlock(pos), PosOffset(pos));

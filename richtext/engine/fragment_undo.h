@@ -33,17 +33,11 @@ void RecordFragmentInsert(const FitContext& w, const Selection& range, Paragraph
 class KW_RTC_API UndoFragmentInsert : public UndoInsertRange {
 public:
     UndoFragmentInsert(const Selection& range, ParagraphSnapshot before, bool takesDeletion)
-        : UndoInsertRange(range), sBefore(std::move(before)), fTakesDeletion(takesDeletion) {}
-    void SaveState(UndoList& list) override;
-    uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-                  PageSetup* ps) override;
-    void AdjustForInsert(uint16_t count, const BreakParam& bp) override;
-    void AdjustForRemove(uint16_t count, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
-                         uint16_t moved, const BreakParam& bp) override;
-    void RestoreParagraph(DocContext* doc, EditState* es, MemoryManager* heap);
+        : UndoInsertRange(range, takesDeletion), sBefore(std::move(before)) {}
     ParagraphSnapshot sBefore;
-    bool fTakesDeletion;
-    std::unique_ptr<UndoRecord> pDeletion; // undone after the insertion
+
+protected:
+    void AfterRangeRemoved(DocContext* doc, EditState* es, MemoryManager* heap) override;
 };
 
 } // namespace kw::rtc

@@ -109,13 +109,13 @@ int16_t InsertNativeFragment(const FitContext& w, HGLOBAL text, HGLOBAL fragment
     }
     if (!EndsFitLineLimit(w, shape)) return 0;
     // A replaced selection and the fragment are taken back by one undo.
-    UndoList* undo = fUndo ? RecordingUndoList(w.doc, w.es) : nullptr;
-    const UndoRecord* newest = undo ? undo->HeadRecord() : nullptr;
+    const UndoRecord* newest = NewestUndoRecord(w.doc, w.es);
     if (w.es->wStateFlags & SF_SELECTION) {
         bool refused = false;
         if (!DeleteSelection(w, fNotify, fUndo, &refused) && !refused) return 0;
     }
-    const bool deletionRecorded = undo && undo->HeadRecord() && undo->HeadRecord() != newest;
+    const UndoRecord* deletion = fUndo ? NewestUndoRecord(w.doc, w.es) : nullptr;
+    const bool deletionRecorded = deletion && deletion != newest;
     w.es->wStateFlags &= static_cast<uint16_t>(~(SF_OBJECTSELECTED | SF_SELECTION));
     const auto* f = static_cast<const uint8_t*>(GlobalLock(fragment));
     chars = text ? static_cast<const uint8_t*>(GlobalLock(text)) : nullptr;

@@ -5,6 +5,7 @@
 #include "richtext/engine/typing.h"
 
 #include "richtext/engine/deletion.h"
+#include "richtext/engine/undo_list.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/caret_place.h"
@@ -168,10 +169,14 @@ int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const 
     MarkDocumentModified(w.hwnd, es);
     std::optional<DrawingOff> drawingOff;
     if (text) drawingOff.emplace(es);
+    const UndoRecord* newest = NewestUndoRecord(w.doc, es);
     if (es->wStateFlags & SF_SELECTION) {
         bool refused = false;
         if (!DeleteSelection(w, 1, fUndo, &refused)) return 0;
     }
+    // A replaced selection and the text are taken back by one undo.
+    const UndoRecord* deletion = fUndo ? NewestUndoRecord(w.doc, es) : nullptr;
+    const bool deletionRecorded = deletion && deletion != newest;
     if (!text) return 1;
     // A NUL-terminated text is taken whole, however long.
     const size_t length = dwLength == 0xFFFFFFFFu ? std::strlen(text) : dwLength;
@@ -241,10 +246,11 @@ int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const 
         if (View().updateVScrollBar) View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
         DrawStatusNumbers(w.hwnd, es);
     }
-    if (fUndo)
-        RecordEdit(
-            w.hwnd, w.doc, es,
-            EditRecord{EditKind::InsertRange, 0, startColumn, startLine, es->wCaretColumn, es->dwCaretLine});
+    if (fUndo) {
+        EditRecord range{EditKind::InsertRange, 0, startColumn, startLine, es->wCaretColumn, es->dwCaretLine};
+        range.fTakesDeletion = deletionRecorded;
+        RecordEdit(w.hwnd, w.doc, es, range);
+    }
     return 1;
 }
 

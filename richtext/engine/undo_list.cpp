@@ -333,6 +333,11 @@ UndoList* RecordingUndoList(DocContext* doc, EditState* es) {
     return static_cast<UndoList*>(doc->lpUndoList);
 }
 
+const UndoRecord* NewestUndoRecord(DocContext* doc, EditState* es) {
+    const UndoList* list = RecordingUndoList(doc, es);
+    return list ? list->HeadRecord() : nullptr;
+}
+
 void SetModifiedFlag(HWND hwnd, EditState* es, uint16_t flag) {
     if (flag)
         MarkDocumentModified(hwnd, es);

@@ -121,6 +121,9 @@ KW_RTC_API void UndoAdjustForRemove(UndoList* list, uint16_t count, int16_t fLin
 
 // The window's list when its edits are to be recorded (OF_UNDO set and a list made), else null.
 KW_RTC_API UndoList* RecordingUndoList(DocContext* doc, EditState* es);
+// The newest record of that list, null when there is none: an edit compares it before and after a
+// step to know whether the step was recorded.
+KW_RTC_API const UndoRecord* NewestUndoRecord(DocContext* doc, EditState* es);
 
 // How a recorded position follows text that layout moved between lines (bp.dwLine is the line the
 // bytes left).

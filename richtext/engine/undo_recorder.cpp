@@ -21,8 +21,8 @@ UndoRecord* RecordFor(const EditRecord& r) {
     case EditKind::Break: return new (std::nothrow) UndoInsert();
     case EditKind::EmptyParagraph: return new (std::nothrow) UndoInsertParagraph();
     case EditKind::InsertRange:
-        return new (std::nothrow)
-            UndoInsertRange(Selection{r.wColumn, r.dwLine, r.wEndColumn, r.dwEndLine, nullptr});
+        return new (std::nothrow) UndoInsertRange(
+            Selection{r.wColumn, r.dwLine, r.wEndColumn, r.dwEndLine, nullptr}, r.fTakesDeletion);
     }
     return nullptr;
 }

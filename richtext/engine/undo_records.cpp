@@ -229,7 +229,24 @@ uint16_t UndoInsertRange::Undo(HWND hwnd, DocContext* doc, EditState* es, Memory
         return 0;
     RestoreStyle(*this, es);
     es->wCaretLineTop = wLineTop;
-    return 1;
+    AfterRangeRemoved(doc, es, heap);
+    return pDeletion ? pDeletion->Undo(hwnd, doc, es, heap, sel, ps) : 1;
+}
+
+void UndoInsertRange::SaveState(UndoList& list) {
+    if (fTakesDeletion && list.HeadRecord()) pDeletion.reset(static_cast<UndoRecord*>(list.RemoveHead()));
+    UndoRangeRecord::SaveState(list);
+}
+
+void UndoInsertRange::AdjustForInsert(uint16_t count, const BreakParam& bp) {
+    UndoRangeRecord::AdjustForInsert(count, bp);
+    if (pDeletion) pDeletion->AdjustForInsert(count, bp);
+}
+
+void UndoInsertRange::AdjustForRemove(uint16_t count, int16_t fLineRemoved, uint16_t srcColumn,
+                                      uint16_t destColumn, uint16_t moved, const BreakParam& bp) {
+    UndoRangeRecord::AdjustForRemove(count, fLineRemoved, srcColumn, destColumn, moved, bp);
+    if (pDeletion) pDeletion->AdjustForRemove(count, fLineRemoved, srcColumn, destColumn, moved, bp);
 }
 
 // --- pictures ---

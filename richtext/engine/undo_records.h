@@ -2,6 +2,7 @@
 // The undo records: one class per kind of edit, each knowing how to reverse it. A record is made by
 // the edit just before (or, where noted, after) it changes the document and handed to UndoPush.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,12 +143,26 @@ public:
     uint16_t Kind() const override { return 5; }
 };
 
+// With takesDeletion the record takes over the list's newest record when it is saved, the deletion
+// of the selection the range replaced, and undoes it after the range: one undo takes the whole
+// replacement back.
 class KW_RTC_API UndoInsertRange : public UndoRangeRecord {
 public:
-    using UndoRangeRecord::UndoRangeRecord;
+    explicit UndoInsertRange(const Selection& range, bool takesDeletion = false)
+        : UndoRangeRecord(range), fTakesDeletion(takesDeletion) {}
     uint16_t Kind() const override { return 6; }
+    void SaveState(UndoList& list) override;
     uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps) override;
+    void AdjustForInsert(uint16_t count, const BreakParam& bp) override;
+    void AdjustForRemove(uint16_t count, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
+                         uint16_t moved, const BreakParam& bp) override;
+    bool fTakesDeletion;
+    std::unique_ptr<UndoRecord> pDeletion;
+
+protected:
+    // What a kind of range puts back once its text is gone, before the deletion is undone.
+    virtual void AfterRangeRemoved(DocContext*, EditState*, MemoryManager*) {}
 };
 
 class KW_RTC_API UndoDeleteObject : public UndoRecord {

@@ -25,7 +25,8 @@ struct EditRecord {
     uint32_t dwLine;
     uint16_t wEndColumn;
     uint32_t dwEndLine;
-    int16_t nReplaced = -1; // typing in overwrite mode: the byte the character replaced
+    int16_t nReplaced = -1;      // typing in overwrite mode: the byte the character replaced
+    bool fTakesDeletion = false; // a range: the step takes over the recorded deletion it replaced
 };
 
 using EditRecorder = void (*)(win16::HWND hwnd, DocContext* doc, EditState* es, const EditRecord& record);

@@ -216,6 +216,33 @@ TEST_F(FragmentWriterTest, PlainTextOnTheClipboardIsPastedAtTheCaret) {
     EXPECT_TRUE(es()->wStateFlags & SF_READY);
 }
 
+TEST_F(FragmentWriterTest, PlainTextPastedOverASelectionIsTakenBackByOneUndo) {
+    es()->wOptionFlags |= OF_UNDO;
+    struct Case {
+        uint32_t lineA;
+        uint16_t columnA;
+        uint32_t lineB;
+        uint16_t columnB;
+        const char* pasted;
+    };
+    const Case cases[] = {
+        {2, 1, 2, 3, "abcde|line1|lxy|ze2"}, // inside one line
+        {0, 2, 2, 1, "abxy|zine2"},          // across lines
+    };
+    const std::string before = Text();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        PutText("xy\r\nz");
+        Select(c.lineA, c.columnA, c.lineB, c.columnB);
+        Send(WM_PASTE);
+        EXPECT_EQ(Text(), c.pasted);
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Text(), before);
+        EXPECT_EQ(Send(VXM_CANUNDO), 0) << "the deletion went with the text";
+        es()->wStateFlags &= static_cast<uint16_t>(~SF_SELECTION);
+    }
+}
+
 TEST_F(FragmentWriterTest, ACopiedRangePastesItsTextBack) {
     Select(0, 1, 0, 4);
     Send(WM_COPY);
