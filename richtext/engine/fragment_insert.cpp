@@ -98,7 +98,25 @@ void DropPageEnd(EditState* es, LineRecord* line) {
 
 // The lines of the fragment at the caret; the Selection gets the inserted range. 1, or 0 on a
 // failure, which leaves what went in so far.
-int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32_t* headPos, bool* broke) {
+// A caret line of state 1 or 6 that has no paragraph end closes the paragraph in front of it;
+// frontFlags gets that line's flags as they were.
+void EndFrontParagraph(const FitContext& w, uint32_t headPos, std::optional<uint16_t>* frontFlags) {
+    uint32_t front = 0;
+    bool ends = false;
+    WithLine(w, headPos, [&](LineRecord* l) {
+        ends = !(l->fLineFlags & LF_HARDEND) && (l->bLineState == 1 || l->bLineState == 6);
+        front = PackPos(l->wPrevBlock, l->wPrevOffset);
+    });
+    // The first line has the document's last line in front of it.
+    if (!ends || front == 0) return;
+    WithLine(w, front, [&](LineRecord* l) {
+        *frontFlags = l->fLineFlags;
+        l->fLineFlags = static_cast<uint16_t>((l->fLineFlags & ~LF_SOFTEND) | LF_HARDEND);
+    });
+}
+
+int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32_t* headPos, bool* broke,
+                    std::optional<uint16_t>* frontFlags) {
     const FitContext& w = r.w;
     EditState* es = w.es;
     Selection* sel = w.sel;
@@ -114,6 +132,7 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
         }
         *headPos = caretPos;
         if (!InsertInto(r, caretPos, true, 2)) return 0;
+        EndFrontParagraph(w, caretPos, frontFlags);
         if (sel) {
             sel->dwLineA = sel->dwLineB = at.line;
             sel->wColumnB = at.column;
@@ -230,7 +249,8 @@ int16_t InsertFragment(const FitContext& w, const uint8_t* fragment, uint32_t fr
     es->wStateFlags &= static_cast<uint16_t>(~SF_DRAWING);
     uint32_t headPos = CaretLinePos(es);
     bool broke = false;
-    const int16_t ok = InsertLines(r, at, drawing != 0, &headPos, &broke);
+    std::optional<uint16_t> frontFlags;
+    const int16_t ok = InsertLines(r, at, drawing != 0, &headPos, &broke, &frontFlags);
     at.Restore(es, headPos);
     es->wStateFlags |= drawing;
     if (!ok) return 0;
@@ -241,6 +261,7 @@ int16_t InsertFragment(const FitContext& w, const uint8_t* fragment, uint32_t fr
             range.dwLineA = at.line + 1;
             range.wColumnA = 0;
         }
+        before.frontFlags = frontFlags;
         RecordFragmentInsert(w, range, std::move(before), fTakesDeletion != 0);
     }
     int16_t laidOut = 0;

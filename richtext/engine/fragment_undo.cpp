@@ -129,6 +129,15 @@ void UndoFragmentInsert::AfterRangeRemoved(DocContext* doc, EditState* es, Memor
     const uint32_t pos = PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
     LineRecord* line = LockLineRecord(doc, heap, PosBlock(pos), PosOffset(pos));
     if (!line) return;
+    if (sBefore.frontFlags) {
+        const uint32_t frontPos = PackPos(line->wPrevBlock, line->wPrevOffset);
+        if (LineRecord* front = LockLineRecord(doc, heap, PosBlock(frontPos), PosOffset(frontPos))) {
+            constexpr uint16_t ends = LF_HARDEND | LF_SOFTEND;
+            front->fLineFlags =
+                static_cast<uint16_t>((front->fLineFlags & ~ends) | (*sBefore.frontFlags & ends));
+            UnlockLineRecord(doc, heap, PosBlock(frontPos));
+        }
+    }
     const MemHandle oldRuler = (line->fLineFlags & LF_RULER) ? line->mhRuler : 0;
     MemHandle ruler = oldRuler;
     if (sBefore.ruler.empty()) {

@@ -3,6 +3,7 @@
 // into gets back the flags, ruler, paragraph data and state its first line had before.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "richtext/engine/undo_records.h"
@@ -20,6 +21,7 @@ struct ParagraphSnapshot {
     uint16_t kind = 0;
     uint8_t attr = 0, color = 0;
     uint16_t font = 0;
+    std::optional<uint16_t> frontFlags; // the line in front, when the insertion ended its paragraph
 };
 
 // The caret line as it is now.

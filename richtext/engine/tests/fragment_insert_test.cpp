@@ -488,6 +488,44 @@ TEST_F(FragmentInsertTest, AOneLineFragmentThatWouldOverfillTheLineBreaksItAtThe
     EXPECT_TRUE(Dump(engine_) == before) << "the undo joins the line again";
 }
 
+TEST_F(FragmentInsertTest, AOneLinePasteIntoAnOpenLineOfState1Or6EndsTheParagraphInFront) {
+    struct Case {
+        uint8_t state;
+        uint16_t ends; // of the caret line
+        bool frontEnded;
+    };
+    const Case cases[] = {
+        {1, LF_SOFTEND, true},
+        {6, 0, true},
+        {1, LF_HARDEND, false},
+        {2, LF_SOFTEND, false},
+    };
+    AppendLine("front", {{RK_TEXT, 5}}, 10, LF_VISIBLE | LF_SOFTEND);
+    const uint32_t caretLine = AppendLine("ab", {{RK_TEXT, 2}}, 10, LF_VISIBLE | LF_SOFTEND);
+    Measure();
+    Bytes f;
+    f.u32(kFragmentMarker).u32(1).u32(kCurrentFragmentVersion).u32(2).u32(0).zeros(28).u32(0).u32(0);
+    f.u16(3).u16(8).u16(2).u16(LF_VISIBLE | LF_SOFTEND).u8(0).u8(0);
+    f.u16(0).u16(0).u16(RK_TEXT).u16(3).u32(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + " " + std::to_string(c.ends));
+        {
+            LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(caretLine), PosOffset(caretLine));
+            line->bLineState = c.state;
+            line->fLineFlags = static_cast<uint16_t>(LF_VISIBLE | c.ends);
+            UnlockLineRecord(doc(), heap(), PosBlock(caretLine));
+        }
+        PutCaret(caretLine, 1, 1);
+        const std::string before = Dump(engine_);
+        ASSERT_EQ(InsertBlocks(f, "yyy"), 1);
+        const uint16_t front = Line(Walk()[0]).fLineFlags;
+        EXPECT_EQ((front & LF_HARDEND) != 0, c.frontEnded);
+        EXPECT_EQ((front & LF_SOFTEND) != 0, !c.frontEnded);
+        ASSERT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_TRUE(Dump(engine_) == before) << "the undo opens the paragraph again";
+    }
+}
+
 TEST_F(FragmentInsertTest, AManyLinePasteWhoseJoinedEndWouldOverfillALineIsRefusedUntouched) {
     const std::string xs(16000, 'x');
     AppendLine(xs, {{RK_TEXT, static_cast<uint16_t>(xs.size())}});
