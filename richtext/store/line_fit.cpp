@@ -136,6 +136,14 @@ void LinkRun(const FitContext& fc, uint32_t at, uint32_t next) {
     }
 }
 
+// An empty line's lone run only keeps the style for typing; once text comes in it would stand in
+// front of that text as a run of no bytes, which deletions at the line start do not expect.
+void DropEmptyLineRuns(const FitContext& fc, LineRecord* line) {
+    for (uint32_t left = RunWalkLimit(fc.doc->hglbRunTable); line->wFirstRunOffset && left; --left)
+        RemoveRunRecord(fc.doc, fc.heap, line, 0, 0, 1);
+    line->wFirstRunBlock = line->wFirstRunOffset = 0;
+}
+
 void Remeasure(const FitContext& fc, LineRecord* a, LineRecord* b) {
     AddDocHeight(fc.es, CALCLINEHEIGHT(fc.doc, fc.es, fc.heap, a, 1));
     if (b) AddDocHeight(fc.es, CALCLINEHEIGHT(fc.doc, fc.es, fc.heap, b, 1));
@@ -147,6 +155,7 @@ bool MoveTailToNextLine(const FitContext& fc, LineRecord* a, LineRecord* next, u
     if (!EnsureText(fc, next, static_cast<uint32_t>(next->UsedLen) + moveLen)) return false;
     uint32_t first = 0, last = 0;
     if (!CutRunsAfter(fc, a, k, &first, &last)) return false;
+    if (first && moveLen && next->UsedLen == 0) DropEmptyLineRuns(fc, next);
     uint8_t* from = LockText(fc.heap, a);
     uint8_t* to = LockText(fc.heap, next);
     if (from && to) {
@@ -170,6 +179,7 @@ bool MoveTailToNextLine(const FitContext& fc, LineRecord* a, LineRecord* next, u
 // The first n bytes of the lower line move to the end of the upper line.
 bool MoveHeadToLineEnd(const FitContext& fc, LineRecord* upper, LineRecord* lower, uint16_t n) {
     if (!EnsureText(fc, upper, static_cast<uint32_t>(upper->UsedLen) + n)) return false;
+    const bool upperWasEmpty = upper->UsedLen == 0;
     uint32_t chain = PackPos(lower->wFirstRunBlock, lower->wFirstRunOffset);
     if (n >= lower->UsedLen) {
         lower->wFirstRunBlock = lower->wFirstRunOffset = 0;
@@ -190,6 +200,7 @@ bool MoveHeadToLineEnd(const FitContext& fc, LineRecord* upper, LineRecord* lowe
     upper->UsedLen = static_cast<uint16_t>(upper->UsedLen + n);
     lower->UsedLen = static_cast<uint16_t>(lower->UsedLen - n);
     if (PosOffset(chain)) {
+        if (n && upperWasEmpty) DropEmptyLineRuns(fc, upper);
         const uint32_t tail = LastRunOf(fc, upper);
         if (tail) {
             LinkRun(fc, tail, chain);

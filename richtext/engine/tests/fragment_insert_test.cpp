@@ -672,5 +672,51 @@ TEST_F(FragmentInsertTest, APasteThatRunsOutOfMemoryLeavesTextAndRunsInStep) {
     EXPECT_TRUE(failed) << "some allocation of the paste failed";
 }
 
+TEST_F(FragmentInsertTest, AnEmptyOpenFirstLineJoinsWhatFollowsWithoutAnEmptyRunInFront) {
+    // An older fragment whose first line is empty, in a style of its own and with no paragraph
+    // end: the relayout joins the second line onto it, and undo must find text and runs in step.
+    es()->wViewFlags |= VF_WRAP;
+    struct Case {
+        const char* name;
+        Bytes second;
+        std::string text;
+    };
+    Case cases[] = {
+        {"field",
+         Bytes()
+             .u16(1)
+             .u16(0)
+             .u16(0)
+             .u16(0)
+             .u16(0)
+             .u8(RK_FIELD)
+             .u8(0)
+             .u8(0)
+             .u16(0)
+             .u8(0)
+             .u8(0)
+             .u16(20)
+             .u16(1)
+             .u8(0),
+         "x"},
+        {"text", Bytes().u16(2).u16(0).u16(0).u16(0).u16(0).u8(RK_TEXT).u8(0).u8(0).u16(2), "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes f;
+        f.u16(0).u32(2).u16(0).u16(0).zeros(4 * 51);
+        f.u16(0).u16(0).u16(0).u16(0).u16(0).u8(RK_TAB).u8(FS_BOLD).u8(0).u16(0);
+        f.bytes(c.second.b.data(), c.second.b.size());
+        const std::string before = Dump(engine_);
+        ASSERT_EQ(InsertBlocks(f, c.text), 1);
+        EXPECT_EQ(Inconsistency(engine_), "");
+        EXPECT_EQ(Dump(engine_).find(":0/"), std::string::npos) << Dump(engine_);
+        ASSERT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Inconsistency(engine_), "");
+        EXPECT_EQ(Dump(engine_), before);
+        Send(VXM_CLEARUNDO);
+    }
+}
+
 } // namespace
 } // namespace kw::rtc::test
