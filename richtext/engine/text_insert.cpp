@@ -113,6 +113,7 @@ namespace {
 int16_t DeleteRanges(const FitContext& w, int16_t fUndo, bool* refused) {
     EditState* es = w.es;
     Selection* sel = w.sel;
+    const CaretStyle style = CaretStyleOf(es);
     if (sel->dwLineA != sel->dwLineB) {
         uint16_t no = 0;
         const int16_t r =
@@ -154,8 +155,9 @@ int16_t DeleteRanges(const FitContext& w, int16_t fUndo, bool* refused) {
     }
     es->wCaretColumn = a;
     SetCaretX(w, line);
+    UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), line, 0, 0, 0, 0);
     UnlockLineRecord(w.doc, w.heap, es->wCaretLineBlock);
-    return FinishRangeRemoval(w, es->dwLineCount, es->dwCaretLine);
+    return FinishRangeRemoval(w, es->dwLineCount, es->dwCaretLine, style);
 }
 
 } // namespace
