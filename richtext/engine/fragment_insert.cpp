@@ -96,8 +96,6 @@ void DropPageEnd(EditState* es, LineRecord* line) {
     CountPageEnd(es, before, IsPageEnd(*line));
 }
 
-// The lines of the fragment at the caret; the Selection gets the inserted range. 1, or 0 on a
-// failure, which leaves what went in so far.
 // A caret line of state 1 or 6 that has no paragraph end closes the paragraph in front of it;
 // frontFlags gets that line's flags as they were.
 void EndFrontParagraph(const FitContext& w, uint32_t headPos, std::optional<uint16_t>* frontFlags) {
@@ -115,6 +113,8 @@ void EndFrontParagraph(const FitContext& w, uint32_t headPos, std::optional<uint
     });
 }
 
+// The lines of the fragment at the caret; the Selection gets the inserted range. 1, or 0 on a
+// failure, which leaves what went in so far.
 int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32_t* headPos, bool* broke,
                     std::optional<uint16_t>* frontFlags) {
     const FitContext& w = r.w;
