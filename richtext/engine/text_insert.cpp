@@ -136,7 +136,6 @@ int16_t DeleteRanges(const FitContext& w, int16_t fUndo, bool* refused) {
             return 1;
         }
     }
-    SetSelectionActive(es, sel, 0);
     LineRecord* line = LockLineRecord(w.doc, w.heap, es->wCaretLineBlock, es->wCaretLineOffset);
     if (!line) return 0;
     const uint16_t limit = CaretLinePos(es) == 0 && line->UsedLen ? line->UsedLen - 1 : line->UsedLen;
@@ -153,6 +152,7 @@ int16_t DeleteRanges(const FitContext& w, int16_t fUndo, bool* refused) {
         line->UsedLen = static_cast<uint16_t>(line->UsedLen - (b - a));
     }
     es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
+    SetSelectionActive(es, sel, 0);
     es->wCaretColumn = a;
     SetCaretX(w, line);
     UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), line, 0, 0, 0, 0);
