@@ -482,6 +482,9 @@ int16_t CaretHome(const FitContext& w, CaretSnapshot* snapshot, bool ctrl) {
     }
     const MoveFrame f = BeginMove(w, snapshot);
     if (ctrl) {
+        const int64_t viewY = Int64Value(es->qwViewY), origin = Int64Value(es->qwViewOrigin);
+        const uint32_t viewTop = PackPos(es->wViewTopBlock, es->wViewTopOffset);
+        const int16_t viewTopY = es->wViewTopY;
         CaretToDocumentStart(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), 1);
         es->wCaretLineTop = 0;
         const LineCopy first = ReadLineCopy(w, CaretLinePos(es));
@@ -491,7 +494,12 @@ int16_t CaretHome(const FitContext& w, CaretSnapshot* snapshot, bool ctrl) {
             es->wViewTopOffset = es->wCaretLineOffset;
             es->dwViewTopLine = es->dwCaretLine;
         }
-        if (es->wStateFlags & SF_DRAWING) RefreshView(w.hwnd, es, 0);
+        // With Shift and the view standing still only the band the second end crossed changes.
+        const bool still = f.shift && Int64Value(es->qwViewY) == viewY &&
+                           Int64Value(es->qwViewOrigin) == origin && es->wViewTopY == viewTopY &&
+                           PackPos(es->wViewTopBlock, es->wViewTopOffset) == viewTop &&
+                           es->dwScrollX == f.oldScrollX;
+        if (!still && (es->wStateFlags & SF_DRAWING)) RefreshView(w.hwnd, es, 0);
     } else {
         const LineCopy line = ReadLineCopy(w, CaretLinePos(es));
         if (line.ok)

@@ -252,8 +252,16 @@ int16_t Finish(const Work& w, uint32_t oldCount, uint32_t oldLine, int32_t oldHe
 
 } // namespace
 
-int16_t FinishRangeRemoval(const FitContext& w, uint32_t oldCount, uint32_t oldLine) {
+CaretStyle CaretStyleOf(const EditState* es) {
+    return CaretStyle{es->wCaretFont, es->bCaretAttr, es->bCaretColor};
+}
+
+int16_t FinishRangeRemoval(const FitContext& w, uint32_t oldCount, uint32_t oldLine,
+                           const CaretStyle& style) {
     EditState* es = w.es;
+    es->wCaretFont = style.wCaretFont;
+    es->bCaretAttr = style.bCaretAttr;
+    es->bCaretColor = style.bCaretColor;
     int16_t repainted = 0;
     if (es->wViewFlags & VF_WRAP) {
         repainted = ReformatFrom(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, 0);
@@ -551,6 +559,7 @@ void RecordRangeRemoval(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
 int16_t DeleteSelectedLines(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                             PageSetup* ps, int16_t fUndo, uint16_t* pfRefused) {
     const Work w{hwnd, doc, es, heap, sel, ps};
+    const CaretStyle style = CaretStyleOf(es);
     if (pfRefused) *pfRefused = 0;
     const bool aFirst =
         sel->dwLineA < sel->dwLineB || (sel->dwLineA == sel->dwLineB && sel->wColumnA <= sel->wColumnB);
@@ -674,7 +683,7 @@ int16_t DeleteSelectedLines(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
     es->wStateFlags &= ~SF_OBJECTSELECTED;
     SetSelectionActive(es, sel, 0);
     CaretXAndContext(w);
-    return FinishRangeRemoval(FitContext{hwnd, doc, es, heap, sel, ps}, oldCount, oldLine);
+    return FinishRangeRemoval(FitContext{hwnd, doc, es, heap, sel, ps}, oldCount, oldLine, style);
 }
 
 namespace {

@@ -29,9 +29,20 @@ KW_RTC_API int16_t DeleteObjectAtCaret(win16::HWND hwnd, DocContext* doc, EditSt
 KW_RTC_API int16_t DeleteSelectedLines(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                        Selection* sel, PageSetup* ps, int16_t fUndo, uint16_t* pfRefused);
 
-// The end of removing a selected range: the re-layout, then one repaint of the view and the fit
-// of a field editor (none when the re-layout repainted), the scroll bar and the status numbers.
-KW_RTC_API int16_t FinishRangeRemoval(const FitContext& w, uint32_t oldCount, uint32_t oldLine);
+// The caret's font, attributes and colour from before a selection goes; a removed range does not
+// change what is typed next.
+struct CaretStyle {
+    uint16_t wCaretFont;
+    uint8_t bCaretAttr;
+    uint8_t bCaretColor;
+};
+KW_RTC_API CaretStyle CaretStyleOf(const EditState* es);
+
+// The end of removing a selected range: the caret style put back, the re-layout, then one repaint
+// of the view and the fit of a field editor (none when the re-layout repainted), the scroll bar
+// and the status numbers.
+KW_RTC_API int16_t FinishRangeRemoval(const FitContext& w, uint32_t oldCount, uint32_t oldLine,
+                                      const CaretStyle& style);
 
 // Makes the undo step of removing `range` (copied before it goes). Without memory for the copy the
 // older steps are dropped, since they would land in the wrong place afterwards.

@@ -113,6 +113,7 @@ namespace {
 int16_t DeleteRanges(const FitContext& w, int16_t fUndo, bool* refused) {
     EditState* es = w.es;
     Selection* sel = w.sel;
+    const CaretStyle style = CaretStyleOf(es);
     if (sel->dwLineA != sel->dwLineB) {
         uint16_t no = 0;
         const int16_t r =
@@ -135,8 +136,6 @@ int16_t DeleteRanges(const FitContext& w, int16_t fUndo, bool* refused) {
             return 1;
         }
     }
-    SetSelectionActive(es, sel, 0);
-    es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
     LineRecord* line = LockLineRecord(w.doc, w.heap, es->wCaretLineBlock, es->wCaretLineOffset);
     if (!line) return 0;
     const uint16_t limit = CaretLinePos(es) == 0 && line->UsedLen ? line->UsedLen - 1 : line->UsedLen;
@@ -152,10 +151,13 @@ int16_t DeleteRanges(const FitContext& w, int16_t fUndo, bool* refused) {
         }
         line->UsedLen = static_cast<uint16_t>(line->UsedLen - (b - a));
     }
+    es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
+    SetSelectionActive(es, sel, 0);
     es->wCaretColumn = a;
     SetCaretX(w, line);
+    UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), line, 0, 0, 0, 0);
     UnlockLineRecord(w.doc, w.heap, es->wCaretLineBlock);
-    return FinishRangeRemoval(w, es->dwLineCount, es->dwCaretLine);
+    return FinishRangeRemoval(w, es->dwLineCount, es->dwCaretLine, style);
 }
 
 } // namespace

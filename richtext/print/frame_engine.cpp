@@ -5,6 +5,7 @@
 
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/engine/view_helpers.h"
 #include "richtext/print/frame_geometry.h"
 #include "richtext/print/picture_caret.h"
 #include "richtext/store/caret_context.h"
@@ -177,13 +178,10 @@ int16_t UpdatePictureFrame(HWND hwnd, DocContext* doc, EditState* es, MemoryMana
 
 int16_t SetEngineCursor(HWND hwnd, EditState* es, uint16_t restore) {
     SetClassWord(hwnd, GCW_HCURSOR, restore && es->hcurSaved ? es->hcurSaved : LoadCursor(0, IDC_ARROW));
-    if (es->wMiscFlags & MF_OBJECTFRAME) {
-        es->wMiscFlags &= ~MF_OBJECTFRAME;
-        // TODO: InvalidateDocRect once the view helpers exist; the window rectangle is the same here.
-        RECT r;
-        if (WindowFrame(es, &r)) InvalidateRect(hwnd, &r, TRUE);
-    }
-    return 1;
+    if (!(es->wMiscFlags & MF_OBJECTFRAME)) return 1;
+    es->wMiscFlags &= ~MF_OBJECTFRAME;
+    const RECT frame = es->rcObjectFrame;
+    return InvalidateDocRect(hwnd, es, &frame, TRUE);
 }
 
 int16_t ResizePictureByDrag(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,

@@ -206,19 +206,31 @@ TEST_F(ClipboardPictureTest, TheSelectionDataOfAPictureAtTheCaretIsThatPicture) 
 }
 
 TEST_F(ClipboardPictureTest, UndoingTheDeletionOfAnObjectSelectionSelectsTheObjectAgain) {
-    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab\r\ncd"));
-    InsertDib();
-    const std::string before = Text();
-    Send(VXM_CLEARUNDO);
-    *sel() = Selection{1, 0, 1, 1, nullptr};
-    PutCaret(Walk()[1], 1, 1);
-    es()->wStateFlags |= SF_SELECTION | SF_OBJECTSELECTED;
-    bool refused = false;
-    ASSERT_EQ(DeleteSelection({engine_, doc(), es(), heap(), sel(), nullptr}, 1, 1, &refused), 1);
-    ASSERT_EQ(Text(), "ad");
-    ASSERT_EQ(Send(VXM_UNDO), 1);
-    EXPECT_EQ(Text(), before);
-    EXPECT_TRUE(es()->wStateFlags & SF_OBJECTSELECTED) << "the undo record kept it";
+    struct Case {
+        const char* name;
+        Selection range;
+        const char* after;
+    } cases[] = {
+        {"over two lines", Selection{1, 0, 1, 1, nullptr}, "ad"},
+        {"the picture alone", Selection{1, 0, 2, 0, nullptr}, "ab\ncd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab\r\ncd"));
+        InsertDib();
+        const std::string before = Text();
+        Send(VXM_CLEARUNDO);
+        *sel() = c.range;
+        PutCaret(Walk()[0], 1, 0);
+        es()->wStateFlags |= SF_SELECTION | SF_OBJECTSELECTED;
+        bool refused = false;
+        ASSERT_EQ(DeleteSelection({engine_, doc(), es(), heap(), sel(), nullptr}, 1, 1, &refused), 1);
+        ASSERT_EQ(Text(), c.after);
+        EXPECT_FALSE(es()->wStateFlags & SF_OBJECTSELECTED);
+        ASSERT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Text(), before);
+        EXPECT_TRUE(es()->wStateFlags & SF_OBJECTSELECTED) << "the undo record kept it";
+    }
 }
 
 } // namespace

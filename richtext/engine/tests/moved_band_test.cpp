@@ -47,9 +47,10 @@ TEST_F(MovedBand, AShiftMoveInvertsOnlyWhatItCrossed) {
     const struct {
         int vk;
         bool ctrl;
-    } moves[] = {{VK_RIGHT, false}, {VK_RIGHT, true}, {VK_DOWN, false}, {VK_DOWN, false}, {VK_END, false},
-                 {VK_DOWN, false},  {VK_LEFT, false}, {VK_UP, false},   {VK_UP, false},   {VK_HOME, false},
-                 {VK_UP, false},    {VK_UP, false},   {VK_DOWN, false}, {VK_END, true},   {VK_UP, false}};
+    } moves[] = {{VK_RIGHT, false}, {VK_RIGHT, true}, {VK_DOWN, false}, {VK_DOWN, false},
+                 {VK_END, false},   {VK_DOWN, false}, {VK_LEFT, false}, {VK_UP, false},
+                 {VK_UP, false},    {VK_HOME, false}, {VK_UP, false},   {VK_UP, false},
+                 {VK_DOWN, false},  {VK_END, true},   {VK_UP, false},   {VK_HOME, true}};
     int step = 0;
     for (const auto& m : moves) {
         ++step;
@@ -65,7 +66,7 @@ TEST_F(MovedBand, AShiftMoveInvertsOnlyWhatItCrossed) {
     EXPECT_TRUE(es()->wStateFlags & SF_SELECTION);
 }
 
-TEST_F(MovedBand, ShiftCtrlEndBeyondTheWindowRepaintsWhatItShows) {
+TEST_F(MovedBand, ShiftCtrlEndAndHomeBeyondTheWindowRepaintWhatTheyShow) {
     LongerThanTheWindow();
     Key(VK_RIGHT, true);
     Key(VK_END, true, true);
@@ -75,6 +76,11 @@ TEST_F(MovedBand, ShiftCtrlEndBeyondTheWindowRepaintsWhatItShows) {
     EXPECT_EQ(shown, Repainted());
     EXPECT_EQ(sel()->dwLineA, 0u);
     EXPECT_EQ(sel()->dwLineB, es()->dwCaretLine);
+    Key(VK_HOME, true, true);
+    UpdateWindow(engine_);
+    EXPECT_EQ(Int64Value(es()->qwViewY), 0) << "the view moved back to the start";
+    const auto back = ViewPixels();
+    EXPECT_EQ(back, Repainted());
 }
 
 TEST_F(MovedBand, AShiftClickInvertsOnlyTheDifference) {

@@ -84,6 +84,42 @@ TEST_F(EditTest, ASelectionOnOneLineGoesUnlessProtectionOrAFieldLineRefuses) {
     }
 }
 
+TEST_F(EditTest, ADeletedSelectionKeepsTheCaretStyleAndTakesTheCaretContextAnew) {
+    struct Case {
+        const char* name;
+        Selection range;
+        const char* after;
+    } cases[] = {
+        {"on one line", Selection{1, 0, 3, 0, nullptr}, "ad\nefgh"},
+        {"over two lines", Selection{1, 0, 2, 1, nullptr}, "agh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Type("abcd");
+        Key(VK_RETURN);
+        Type("efgh");
+        PutCaret(Walk()[0], 1, 0);
+        es()->wCaretLineTop = 0;
+        const uint16_t font = es()->wCaretFont;
+        es()->bCaretAttr = 0x03;
+        es()->bCaretColor = 5;
+        es()->wCaretObject = 6; // stale: nothing but text stands at the caret
+        *sel() = c.range;
+        es()->wStateFlags |= SF_SELECTION;
+        const FitContext w{engine_, doc(), es(), heap(), sel(), nullptr};
+        bool refused = true;
+        ASSERT_EQ(DeleteSelection(w, 1, 1, &refused), 1);
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_EQ(es()->wCaretObject, 0);
+        EXPECT_EQ(es()->wCaretFont, font);
+        EXPECT_EQ(es()->bCaretAttr, 0x03);
+        EXPECT_EQ(es()->bCaretColor, 5);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(EditTest, EnterOnAFieldLineBeforeAHiddenLineSplitsWhereTheCaretWas) {
     Type("ab");
     Key(VK_RETURN);

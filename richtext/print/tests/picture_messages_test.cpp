@@ -6,6 +6,7 @@
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/store/store_cursor.h"
+#include "testkit/journal_view.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -94,9 +95,15 @@ TEST_F(PictureMessages, TheFrameTakesTheArrowCursorAndGivesTheClassCursorBack) {
     EXPECT_EQ(es.rcObjectFrame.right - es.rcObjectFrame.left, 30);
     EXPECT_EQ(es.rcObjectFrame.bottom - es.rcObjectFrame.top, 12);
     EXPECT_EQ(GetClassWord(engine, GCW_HCURSOR), arrow);
+    // Drawn into a foreign DC, the frame's place is painted there again at once.
+    HDC foreign = CreateCompatibleDC(0);
+    es.hdcForeign = foreign;
     SetEngineCursor(engine, &es, 1);
+    es.hdcForeign = 0;
     EXPECT_FALSE(es.wMiscFlags & MF_OBJECTFRAME);
     EXPECT_EQ(GetClassWord(engine, GCW_HCURSOR), classCursor);
+    EXPECT_FALSE(kw::test::dcJournal(foreign).empty());
+    DeleteDC(foreign);
 }
 
 TEST_F(PictureMessages, TheBackgroundBitmapIsACopyThatTheWindowFrees) {
