@@ -66,7 +66,8 @@ struct Document {
     }
 };
 
-void BM_TypeOneCharacterInTheMiddle(benchmark::State& state) {
+// One message to the engine at each target in turn, with the repaint it causes.
+void SendAtTargets(benchmark::State& state, UINT message, WPARAM wParam) {
     Document d(static_cast<size_t>(state.range(0)) << 20);
     if (!d.view.block || d.targets.size() < kTargets) {
         state.SkipWithError("the document could not be built");
@@ -77,30 +78,21 @@ void BM_TypeOneCharacterInTheMiddle(benchmark::State& state) {
         state.PauseTiming();
         d.PutCaret(i++ % kTargets);
         state.ResumeTiming();
-        SendMessage(d.view.engine, WM_CHAR, 'x', 1);
+        SendMessage(d.view.engine, message, wParam, 1);
         UpdateWindow(d.view.engine);
     }
     state.SetLabel(std::to_string(d.view.block->edit.dwLineCount) + " lines");
+}
+
+void BM_TypeOneCharacterInTheMiddle(benchmark::State& state) {
+    SendAtTargets(state, WM_CHAR, 'x');
 }
 BENCHMARK(BM_TypeOneCharacterInTheMiddle)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 // Enter in the middle of a line in the window's middle: the lines below move down with their
 // pixels and only the two lines of the split are painted.
 void BM_EnterInTheMiddle(benchmark::State& state) {
-    Document d(static_cast<size_t>(state.range(0)) << 20);
-    if (!d.view.block || d.targets.size() < kTargets) {
-        state.SkipWithError("the document could not be built");
-        return;
-    }
-    size_t i = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        d.PutCaret(i++ % kTargets);
-        state.ResumeTiming();
-        SendMessage(d.view.engine, WM_KEYDOWN, VK_RETURN, 1);
-        UpdateWindow(d.view.engine);
-    }
-    state.SetLabel(std::to_string(d.view.block->edit.dwLineCount) + " lines");
+    SendAtTargets(state, WM_KEYDOWN, VK_RETURN);
 }
 BENCHMARK(BM_EnterInTheMiddle)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
