@@ -25,6 +25,16 @@ void Put16(uint8_t* p, uint16_t v) {
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
+// The head an older line or picture record shares: the caret style, then the object's sizes.
+void OlderObjectHead(uint8_t* rec, const EditState* es, const uint8_t* data) {
+    rec[0] = es->bCaretAttr;
+    rec[1] = es->bCaretColor;
+    Put16(rec + 2, es->wCaretFont);
+    std::memcpy(rec + 4, data + 2, 2);
+    rec[6] = data[4];
+    rec[8] = data[5];
+}
+
 } // namespace
 
 bool FragmentReader::BeginOlder() {
@@ -115,12 +125,7 @@ int16_t FragmentReader::OlderRuns(LineFill& fill, bool* demoted) {
             if (!data || !text.Take(1)) return 0;
             OlderStyle(data[0], data[1]);
             uint8_t rec[16] = {};
-            rec[0] = es->bCaretAttr;
-            rec[1] = es->bCaretColor;
-            Put16(rec + 2, es->wCaretFont);
-            std::memcpy(rec + 4, data + 2, 2);
-            rec[6] = data[4];
-            rec[8] = data[5];
+            OlderObjectHead(rec, es, data);
             std::memcpy(rec + 10, data + 6, 2);
             es->wCaretObject = kind;
             const MemHandle record = SegmentRecord(rec, ReadU32(data + 8));
@@ -139,12 +144,7 @@ int16_t FragmentReader::OlderRuns(LineFill& fill, bool* demoted) {
             }
             OlderStyle(data[0], data[1]);
             uint8_t rec[36] = {};
-            rec[0] = es->bCaretAttr;
-            rec[1] = es->bCaretColor;
-            Put16(rec + 2, es->wCaretFont);
-            std::memcpy(rec + 4, data + 2, 2);
-            rec[6] = data[4];
-            rec[8] = data[5];
+            OlderObjectHead(rec, es, data);
             std::memcpy(rec + 12, data + 8, 8);
             es->wCaretObject = kind;
             const MemHandle record = PictureRecord(rec, dib, 0);
