@@ -105,27 +105,7 @@ int16_t FragmentReader::InsertCurrentLine(uint32_t pos, LineRecord* line, bool k
     std::vector<RulerEntry> entries;
     uint8_t spare = 0;
     const bool shortEntries = layout.RulerEntry() == 4;
-    if (flags & LF_RULER) {
-        const uint8_t* c = frag.Take(2);
-        if (!c) return 0;
-        spare = c[1];
-        PageSetup copy;
-        const PageSetup* ps = LayoutPageSetup(w.es, w.ps, &copy);
-        const int32_t dpi = ps && ps->wLayoutDpiX ? ps->wLayoutDpiX : 1;
-        for (uint8_t i = 0; i < c[0]; ++i) {
-            const uint8_t* e = frag.Take(layout.RulerEntry());
-            if (!e) return 0;
-            RulerEntry entry{};
-            if (shortEntries) {
-                entry.lPos = ReadU16(e);
-                entry.lPosDoc = (entry.lPos * static_cast<int32_t>(w.es->wUnit) * 10 + 5) / (dpi * 10);
-                entry.bKind = e[2];
-            } else {
-                std::memcpy(&entry, e, sizeof entry);
-            }
-            entries.push_back(entry);
-        }
-    }
+    if ((flags & LF_RULER) && !ReadRulerEntries(layout.RulerEntry(), &entries, &spare)) return 0;
     if (flags & LF_PARADATA) {
         const uint8_t* n = frag.Take(4);
         const uint8_t* bytes = n ? frag.Take(ReadU32(n)) : nullptr;

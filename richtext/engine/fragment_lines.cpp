@@ -147,6 +147,29 @@ void FragmentReader::SkipLineEnds(uint16_t flags, LineRecord*) {
     text.at += n < left ? n : left;
 }
 
+bool FragmentReader::ReadRulerEntries(uint32_t entrySize, std::vector<RulerEntry>* entries, uint8_t* spare) {
+    const uint8_t* c = frag.Take(2);
+    if (!c) return false;
+    *spare = c[1];
+    PageSetup copy;
+    const PageSetup* ps = LayoutPageSetup(w.es, w.ps, &copy);
+    const int32_t dpi = ps && ps->wLayoutDpiX ? ps->wLayoutDpiX : 1;
+    for (uint8_t i = 0; i < c[0]; ++i) {
+        const uint8_t* e = frag.Take(entrySize);
+        if (!e) return false;
+        RulerEntry entry{};
+        if (entrySize == 4) {
+            entry.lPos = ReadU16(e);
+            entry.lPosDoc = (entry.lPos * static_cast<int32_t>(w.es->wUnit) * 10 + 5) / (dpi * 10);
+            entry.bKind = e[2];
+        } else {
+            std::memcpy(&entry, e, sizeof entry);
+        }
+        entries->push_back(entry);
+    }
+    return true;
+}
+
 int16_t FragmentReader::PutRuler(uint32_t pos, LineRecord* line, std::vector<RulerEntry> entries,
                                  uint8_t spare, bool alwaysAddFirst, bool attach) {
     if (!attach) {

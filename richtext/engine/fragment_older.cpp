@@ -88,23 +88,7 @@ int16_t FragmentReader::InsertOlderLine(uint32_t pos, LineRecord* line, bool kee
     if (!fill.Open(length)) return 0;
     std::vector<RulerEntry> entries;
     uint8_t spare = 0;
-    if (flags & LF_RULER) {
-        const uint8_t* c = frag.Take(2);
-        if (!c) return 0;
-        spare = c[1];
-        PageSetup copy;
-        const PageSetup* ps = LayoutPageSetup(w.es, w.ps, &copy);
-        const int32_t dpi = ps && ps->wLayoutDpiX ? ps->wLayoutDpiX : 1;
-        for (uint8_t i = 0; i < c[0]; ++i) {
-            const uint8_t* e = frag.Take(4);
-            if (!e) return 0;
-            RulerEntry entry{};
-            entry.lPos = ReadU16(e);
-            entry.lPosDoc = (entry.lPos * static_cast<int32_t>(w.es->wUnit) * 10 + 5) / (dpi * 10);
-            entry.bKind = e[2];
-            entries.push_back(entry);
-        }
-    }
+    if ((flags & LF_RULER) && !ReadRulerEntries(4, &entries, &spare)) return 0;
     bool demoted = false;
     if (!OlderRuns(fill, &demoted)) return 0;
     fill.Close();

@@ -76,6 +76,9 @@ struct FragmentReader {
     // or when there is none; attached to the line's paragraph when `attach`, else dropped.
     int16_t PutRuler(uint32_t pos, LineRecord* line, std::vector<RulerEntry> entries, uint8_t spare,
                      bool alwaysAddFirst, bool attach);
+    // A line's ruler entries of `entrySize` bytes; entries of 4 bytes hold a pixel position that is
+    // brought to document units. False when the fragment ends first.
+    bool ReadRulerEntries(uint32_t entrySize, std::vector<RulerEntry>* entries, uint8_t* spare);
     // Builds records for object runs; 0 when memory ran out.
     MemHandle SegmentRecord(const uint8_t* record16, uint32_t firstLink);
     MemHandle PictureRecord(uint8_t* record36, win16::HGLOBAL dib, win16::HMETAFILE metafile);
