@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fuzz_desk.h"
+#include "richtext/engine/block_lifetime.h"
 #include "richtext/engine/classes.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/message_table.h"
@@ -316,6 +317,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DestroyWindow(storm.parent);
     gStorm = nullptr;
     if (EngineModule().wEngineWindowCount != 0) std::abort(); // the shared marks and palette stay
+    if (HasHeldBlocks()) std::abort(); // a window destroyed inside its handler left its block
     if (EngineModule().lpEngineWindows && EngineModule().lpEngineWindows->wArrayCount != 0) std::abort();
     kw::fuzz::EndRun(library);
     return 0;

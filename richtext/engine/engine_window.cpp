@@ -1,5 +1,6 @@
 #include "richtext/engine/engine_window.h"
 
+#include "richtext/engine/block_lifetime.h"
 #include "richtext/engine/lifecycle.h"
 #include "richtext/engine/window_messages.h"
 #include "richtext/store/notify.h"
@@ -30,9 +31,8 @@ LockedBlock LockWindowBlock(HWND hwnd) {
     return b;
 }
 
-// A handler may have destroyed the window (and freed its block) or freed the block itself.
 void UnlockIfStillOurs(HWND hwnd, HGLOBAL handle, bool locked) {
-    if (locked && handle && GetWindowWord(hwnd, 0) == handle) GlobalUnlock(handle);
+    if (locked) UnlockEngineBlock(hwnd, handle);
 }
 
 LRESULT DispatchLocal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, HGLOBAL* phBlock, EngineBlock* b) {
@@ -89,8 +89,8 @@ LRESULT VELLUMIXWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     HGLOBAL h = handle;
     const LRESULT result = DispatchLocal(hwnd, msg, wParam, lParam, &h, b);
-    // WM_CREATE hands back the new block locked.
-    UnlockIfStillOurs(hwnd, h, locked || h != handle);
+    // WM_CREATE hands back the new block locked; WM_NCDESTROY hands back none.
+    UnlockIfStillOurs(hwnd, h ? h : handle, locked || h != handle);
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "richtext/engine/block_lifetime.h"
 #include "richtext/engine/classes.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/engine_window.h"
@@ -85,7 +86,7 @@ void ForgetPane(HWND pane, const EditState* es) {
         bodyState.hwndFooter = 0;
         if (part == kPartFooter) SetActivePart(&bodyState, kPartBody);
     }
-    GlobalUnlock(h);
+    UnlockEngineBlock(body, h);
 }
 
 } // namespace
@@ -329,7 +330,11 @@ int16_t BuildView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
     return 1;
 }
 
-void ReleaseView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) {
+namespace {
+
+// What the view holds of its window: the device context's selections and the child windows.
+// False when the window lost its block while its children went.
+bool ReleaseViewWindow(HWND hwnd, EditState* es) {
     EngineModuleData& mod = EngineModule();
     HDC hdc = es->hdcForeign ? es->hdcForeign : GetDC(hwnd);
     if (hdc) {
@@ -338,17 +343,21 @@ void ReleaseView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap)
     }
     if (mod.wPrintJobs == 0 && es->wPageSetupIndex != kNoPageSetup)
         PageSetupDeleteDCs(es->wPageSetupIndex, mod.lpPageSetupTable);
-    DeleteIfSet(es->hbrErase);
-    DeleteIfSet(es->hbrField);
     if (hdc && !es->hdcForeign) ReleaseDC(hwnd, hdc);
 
     DestroyChild(hwnd, es, es->hwndFieldEditor);
     DestroyChild(hwnd, es, es->hwndHeader);
     DestroyChild(hwnd, es, es->hwndFooter);
-    if (!StillHasBlock(hwnd)) return;
+    if (!StillHasBlock(hwnd)) return false;
     SetActivePart(es, kPartBody);
     if (es->hwndToolsPane && IsWindow(es->hwndToolsPane)) ShowWindow(es->hwndToolsPane, SW_HIDE);
+    return true;
+}
 
+// What the view holds in memory; hwnd is 0 once the window is gone.
+void ReleaseViewMemory(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) {
+    DeleteIfSet(es->hbrErase);
+    DeleteIfSet(es->hbrField);
     if (doc->lpColorTable) FreeCHeap(0, doc->lpColorTable);
     if (doc->lpCharWidths) FreeCHeap(0, doc->lpCharWidths);
     if (doc->lpJustifyTable) FreeCHeap(0, doc->lpJustifyTable);
@@ -388,6 +397,42 @@ void ReleaseView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap)
     // A window destroyed before its view was built has no manager yet.
     if (heap && !(es->wMiscFlags & MF_SHAREDHEAP) && !ReleaseAllBlocks(heap))
         NotifyParent(hwnd, VXN_VIEWRELEASING, es);
+}
+
+void FreeModuleMarksIfLast() {
+    EngineModuleData& mod = EngineModule();
+    if (mod.wEngineWindowCount != 0 || HasHeldBlocks()) return;
+    DeleteIfSet(mod.hbmTabMark);
+    DeleteIfSet(mod.hbmBreakMark);
+    DeleteIfSet(mod.hpalHalftone);
+}
+
+} // namespace
+
+void ReleaseView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) {
+    if (ReleaseViewWindow(hwnd, es)) ReleaseViewMemory(hwnd, doc, es, heap);
+}
+
+void FreeEngineBlock(HWND hwnd, HGLOBAL h) {
+    if (auto* b = static_cast<EngineBlock*>(GlobalLock(h))) {
+        EditState* es = &b->edit;
+        ReleaseViewMemory(hwnd, &b->doc, es, es->lpHeap);
+        DeleteIfSet(es->hbmDottedLine);
+        DeleteIfSet(es->hbmDashedLine);
+        DeleteIfSet(es->hbmFieldBackground);
+        DeleteIfSet(es->hbmBackground);
+        // A window destroyed while its drawing is off still holds the picture of its client area.
+        DeleteIfSet(es->hbmSnapshot);
+        // A window destroyed while its thumb is dragged still holds the percentage box.
+        DeleteIfSet(es->hbmTrackBox);
+        DeleteIfSet(es->hbmTrackStrip);
+        DeleteIfSet(es->hrgnView);
+        if (es->wPageSetupIndex != kNoPageSetup)
+            PageSetupRelease(es->wPageSetupIndex, EngineModule().lpPageSetupTable);
+    }
+    while (GlobalFlags(h) & GMEM_LOCKCOUNT) GlobalUnlock(h);
+    GlobalFree(h);
+    FreeModuleMarksIfLast();
 }
 
 void ResetView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
@@ -492,7 +537,7 @@ void EndSessionOfWindow(HWND hwnd) {
     auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
     if (!b) return;
     EndSessionOfPart(hwnd, &b->edit);
-    GlobalUnlock(h);
+    UnlockEngineBlock(hwnd, h);
 }
 
 } // namespace
@@ -512,7 +557,7 @@ LRESULT OnEndSession(HWND hwnd, EditState* es, WPARAM wParam) {
         if (auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr) {
             header = b->edit.hwndHeader;
             footer = b->edit.hwndFooter;
-            GlobalUnlock(h);
+            UnlockEngineBlock(body, h);
         }
     }
     for (HWND pane : {header, footer})
@@ -521,8 +566,9 @@ LRESULT OnEndSession(HWND hwnd, EditState* es, WPARAM wParam) {
     return 0;
 }
 
-LRESULT OnEngineNcDestroy(HGLOBAL* phBlock, HWND hwnd, DocContext* doc, EditState* es) {
+LRESULT OnEngineNcDestroy(HGLOBAL* phBlock, HWND hwnd, DocContext*, EditState* es) {
     EngineModuleData& mod = EngineModule();
+    bool viewReleased = true;
     if (es) {
         if (IsPaneChild(hwnd)) ForgetPane(hwnd, es);
         const bool fieldEditorMode = (es->wStateFlags & SF_HOSTSTYLE) != 0;
@@ -531,34 +577,24 @@ LRESULT OnEngineNcDestroy(HGLOBAL* phBlock, HWND hwnd, DocContext* doc, EditStat
             es->wMiscFlags &= ~MF_STATUSSHOWN;
             NotifyParentText(hwnd, es, "", 0);
         }
-        ReleaseView(hwnd, doc, es, es->lpHeap);
-        DeleteIfSet(es->hbmDottedLine);
-        DeleteIfSet(es->hbmDashedLine);
-        DeleteIfSet(es->hbmFieldBackground);
-        DeleteIfSet(es->hbmBackground);
-        // A window destroyed while its drawing is off still holds the picture of its client area.
-        DeleteIfSet(es->hbmSnapshot);
-        // A window destroyed while its thumb is dragged still holds the percentage box.
-        DeleteIfSet(es->hbmTrackBox);
-        DeleteIfSet(es->hbmTrackStrip);
-        DeleteIfSet(es->hrgnView);
-        if (es->wPageSetupIndex != kNoPageSetup) PageSetupRelease(es->wPageSetupIndex, mod.lpPageSetupTable);
+        viewReleased = ReleaseViewWindow(hwnd, es);
         if (!fieldEditorMode) SetCursor(old);
     }
-    if (*phBlock) {
-        // Outer calls of the window procedure may still hold locks on the block.
-        while (GlobalFlags(*phBlock) & GMEM_LOCKCOUNT) GlobalUnlock(*phBlock);
-        GlobalFree(*phBlock);
-        *phBlock = 0;
-        SetWindowWord(hwnd, 0, 0);
-    }
     if (mod.wEngineWindowCount > 0) mod.wEngineWindowCount -= 1;
-    if (mod.wEngineWindowCount == 0) {
-        DeleteIfSet(mod.hbmTabMark);
-        DeleteIfSet(mod.hbmBreakMark);
-        DeleteIfSet(mod.hpalHalftone);
-    }
     if (mod.lpEngineWindows) GArrayRemove(&hwnd, mod.lpEngineWindows);
+    const HGLOBAL h = *phBlock;
+    if (!h || !viewReleased) {
+        FreeModuleMarksIfLast();
+        return 0;
+    }
+    *phBlock = 0;
+    SetWindowWord(hwnd, 0, 0);
+    // Destroyed from inside one of its own handlers: those still read the block, so the last
+    // of them frees it.
+    if ((GlobalFlags(h) & GMEM_LOCKCOUNT) > 1)
+        HoldBlockForCallers(h);
+    else
+        FreeEngineBlock(hwnd, h);
     return 0;
 }
 

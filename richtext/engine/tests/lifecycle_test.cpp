@@ -185,6 +185,35 @@ TEST_F(EngineShell, AParentMayDestroyTheWindowInTheProgressOfAWholeRelayout) {
     EXPECT_EQ(EngineModule().wEngineWindowCount, 0);
 }
 
+// The handlers read the block after the status notification; the block outlives the window
+// until they return, and is freed then.
+TEST_F(EngineShell, AWindowDestroyedWhileItsHandlerRunsIsFreedWhenTheHandlerReturns) {
+    const struct {
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+    } cases[] = {
+        {VXM_SETTEXTAREA, 0, MAKELPARAM(3000, 4000)},
+        {VXM_SETRIGHTBOTTOMMARGINS, 0, MAKELPARAM(900, 900)},
+        {VXM_REFORMATALL, 0, 0},
+    };
+    bool armed = false;
+    parent().onNotify(VXN_CODE49, [&armed](const kw::test::Recorded& r) {
+        if (armed) DestroyWindow(r.control());
+        return LRESULT{0};
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.msg);
+        armed = false;
+        const HWND w = Create(VXS_NOTIFY);
+        ASSERT_EQ(SendMessage(w, VXM_REPLACESELECTION, 9, reinterpret_cast<LPARAM>("some text")), 1);
+        armed = true;
+        SendMessage(w, c.msg, c.wParam, c.lParam);
+        EXPECT_FALSE(IsWindow(w));
+        EXPECT_EQ(EngineModule().wEngineWindowCount, 0);
+    }
+}
+
 TEST_F(EngineShell, OnlyAnOwnedFieldTableIsFreed) {
     const HWND a = Create();
     const HWND b = Create(0, kEngineId + 1);

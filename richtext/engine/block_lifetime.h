@@ -1,0 +1,19 @@
+#pragma once
+// An engine window can be destroyed from inside one of its own handlers, when its parent does
+// it in a notification. Its block then outlives the window until the last call that holds a
+// lock on it lets go.
+#include "richtext/store/rtc_api.h"
+#include "win16/win16.h"
+
+namespace kw::rtc {
+
+// Keeps a block whose window is gone for the calls that still hold it.
+void HoldBlockForCallers(win16::HGLOBAL h);
+// Whether any block is kept so.
+KW_RTC_API bool HasHeldBlocks();
+// Lets go of one lock on an engine block; the last lock on a kept block frees it.
+void UnlockEngineBlock(win16::HWND hwnd, win16::HGLOBAL h);
+// Frees the block and everything it owns; hwnd is 0 once the window is gone.
+void FreeEngineBlock(win16::HWND hwnd, win16::HGLOBAL h);
+
+} // namespace kw::rtc
