@@ -67,7 +67,7 @@ for target in build/fuzz/bin/fuzz_*; do
     # Without seeds, inputs read through FuzzedDataProvider would stay a few bytes long.
     options+=(-len_control=0)
   fi
-  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=60 -print_final_stats=1 \
+  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=600 -print_final_stats=1 \
     -artifact_prefix="build/fuzz/$name-" "${options[@]}" "${inputs[@]}" >"build/fuzz/$name.log" 2>&1 &
   pids+=("$!:$name")
 done

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -190,7 +191,9 @@ int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const 
     if (fIndentToCaret) {
         LockedFontEntry font(FontTableOf(w.doc), es->wCaretFont);
         const int blank = font ? font->ScreenHalf.awWidths[uint8_t{' '}] : 0;
-        if (blank > 0) indent.assign(static_cast<int32_t>(es->dwCaretX) / blank, ' ');
+        // A caret left of the margin gets no indent, and no indent is wider than a line holds.
+        const auto x = static_cast<int32_t>(es->dwCaretX);
+        if (blank > 0 && x > 0) indent.assign(std::min<int32_t>(x / blank, kMaxInsertLine), ' ');
     }
     std::string stretch;
     auto flush = [&] {

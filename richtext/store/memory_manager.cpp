@@ -1,6 +1,8 @@
 #include "richtext/store/memory_manager.h"
 
 #include <cstring>
+#include <map>
+#include <new>
 
 #include "richtext/store/engine_block.h"
 #include "richtext/store/notify.h"
@@ -66,11 +68,55 @@ void WriteFreshSegment(MemoryManager* mm, MemSegment* seg, uint8_t* base) {
     seg->wLargestFree = mm->wSegSize;
 }
 
+} // namespace
+
+struct SegmentIndex {
+    std::map<int64_t, MemSegment*> byRank;
+    int64_t frontRank = 0;
+};
+
+namespace {
+
+SegmentIndex* IndexOf(MemoryManager* mm) {
+    if (!mm->lpInMemory) mm->lpInMemory = new (std::nothrow) SegmentIndex;
+    return mm->lpInMemory;
+}
+
+void IndexIn(MemoryManager* mm, MemSegment* seg) {
+    if (SegmentIndex* index = mm->lpInMemory) index->byRank[seg->llChainRank] = seg;
+}
+
+void IndexOut(MemoryManager* mm, MemSegment* seg) {
+    if (SegmentIndex* index = mm->lpInMemory) index->byRank.erase(seg->llChainRank);
+}
+
+// Puts a segment at the chain front, unlinked from wherever it was.
+void LinkAtFront(MemoryManager* mm, MemSegment* seg) {
+    seg->lpPrev = nullptr;
+    seg->lpNext = mm->lpFirstSegment;
+    if (seg->lpNext) seg->lpNext->lpPrev = seg;
+    mm->lpFirstSegment = seg;
+    if (SegmentIndex* index = mm->lpInMemory) seg->llChainRank = --index->frontRank;
+}
+
 MemSegment* ChooseSwapVictim(MemoryManager* mm) {
-    MemSegment* victim = nullptr;
-    for (MemSegment* s = mm->lpFirstSegment; s; s = s->lpNext)
-        if (s->wSegState == SEG_INMEMORY) victim = s;
-    return victim;
+    SegmentIndex* index = mm->lpInMemory;
+    if (!index) {
+        MemSegment* victim = nullptr;
+        for (MemSegment* s = mm->lpFirstSegment; s; s = s->lpNext)
+            if (s->wSegState == SEG_INMEMORY) victim = s;
+        return victim;
+    }
+    // The last unlocked one; the locked ones behind it are few.
+    auto& byRank = index->byRank;
+    for (auto it = byRank.end(); it != byRank.begin();) {
+        --it;
+        MemSegment* s = it->second;
+        if (s->wSegState == SEG_INMEMORY) return s;
+        // A segment that left memory by another way than this file's is dropped here.
+        if (s->wSegState != SEG_LOCKED) it = byRank.erase(it);
+    }
+    return nullptr;
 }
 
 void AssignFilePlace(MemoryManager* mm, MemSegment* seg) {
@@ -104,6 +150,7 @@ HGLOBAL SwapOutSegment(MemoryManager* mm, MemSegment* seg) {
     seg->hglbSegment = 0;
     seg->wSegState = SEG_SWAPPED;
     mm->wSegsInMemory -= 1;
+    IndexOut(mm, seg);
     return mem;
 }
 
@@ -144,6 +191,7 @@ bool ReadSegmentBack(MemoryManager* mm, MemSegment* seg, HGLOBAL mem) {
     seg->hglbSegment = mem;
     seg->wSegState = SEG_INMEMORY;
     mm->wSegsInMemory += 1;
+    IndexIn(mm, seg);
     return true;
 }
 
@@ -159,15 +207,13 @@ bool BringSegmentBack(MemoryManager* mm, MemSegment* seg) {
 }
 
 void MoveSegmentToFront(MemoryManager* mm, MemSegment* seg) {
-    if (mm->lpFirstSegment == seg) return;
-    for (MemSegment* s = mm->lpFirstSegment; s; s = s->lpNext) {
-        if (s->lpNext == seg) {
-            s->lpNext = seg->lpNext;
-            seg->lpNext = mm->lpFirstSegment;
-            mm->lpFirstSegment = seg;
-            return;
-        }
-    }
+    if (mm->lpFirstSegment == seg || !seg->lpPrev) return;
+    seg->lpPrev->lpNext = seg->lpNext;
+    if (seg->lpNext) seg->lpNext->lpPrev = seg->lpPrev;
+    const bool indexed = mm->lpInMemory && mm->lpInMemory->byRank.count(seg->llChainRank);
+    if (indexed) IndexOut(mm, seg);
+    LinkAtFront(mm, seg);
+    if (indexed) IndexIn(mm, seg);
 }
 
 void ReleaseSegment(MemoryManager* mm, MemSegment* seg) {
@@ -178,6 +224,7 @@ void ReleaseSegment(MemoryManager* mm, MemSegment* seg) {
     seg->wSegState = SEG_RELEASED;
     seg->hglbSegment = 0;
     mm->wSegsInMemory -= 1;
+    IndexOut(mm, seg);
 }
 
 // Takes one segment lock; the pointer is the base of the segment's memory.
@@ -204,7 +251,7 @@ void DropSegmentLock(MemoryManager* mm, MemSegment* seg) {
 }
 
 MemSegment* NewSegment(MemoryManager* mm) {
-    if (mm->wSegCount == 0xFFFF) return nullptr;
+    if (mm->wSegCount == 0xFFFF || !IndexOf(mm)) return nullptr;
     auto* seg = static_cast<MemSegment*>(_fcalloc(1, sizeof(MemSegment)));
     if (!seg) return nullptr;
     HGLOBAL mem = GetSegmentMemory(mm);
@@ -235,8 +282,8 @@ MemSegment* NewSegment(MemoryManager* mm) {
     seg->wSegState = SEG_INMEMORY;
     WriteFreshSegment(mm, seg, base);
     GlobalUnlock(mem);
-    seg->lpNext = mm->lpFirstSegment;
-    mm->lpFirstSegment = seg;
+    LinkAtFront(mm, seg);
+    IndexIn(mm, seg);
     table[mm->wSegCount - 1] = seg;
     return seg;
 }
@@ -260,6 +307,7 @@ MemSegment* FindSegmentFor(MemoryManager* mm, uint16_t need) {
             seg->hglbSegment = mem;
             seg->wSegState = SEG_INMEMORY;
             mm->wSegsInMemory += 1;
+            IndexIn(mm, seg);
             WriteFreshSegment(mm, seg, base);
             GlobalUnlock(mem);
             return seg;
@@ -294,6 +342,7 @@ MemSegment* SegmentOfHandle(const MemoryManager* mm, MemHandle h) {
 int16_t OpenSwapFile(HWND hwnd, MemoryManager* mm, uint32_t size) {
     SetErrorMode(SEM_FAILCRITICALERRORS);
     mm->lpFirstSegment = nullptr;
+    mm->lpInMemory = nullptr;
     mm->lpSegmentTable = nullptr;
     mm->szSwapPath[0] = 0;
     mm->szBackingPath[0] = 0;
@@ -543,6 +592,8 @@ int16_t ReleaseAllBlocks(MemoryManager* mm) {
         seg = next;
     }
     mm->lpFirstSegment = nullptr;
+    delete mm->lpInMemory;
+    mm->lpInMemory = nullptr;
     if (mm->lpSegmentTable) _ffree(mm->lpSegmentTable);
     mm->lpSegmentTable = nullptr;
     mm->wSegCount = 0;

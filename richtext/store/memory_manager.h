@@ -54,7 +54,13 @@ struct MemSegment {
     uint16_t wFreeBytes;
     uint16_t wLargestFree;
     uint16_t wSegState;
+    // The chain's back link and the segment's rank in chain order (smaller is nearer the front),
+    // so that a segment moves to the front and the swap victim is found without walking the chain.
+    MemSegment* lpPrev;
+    int64_t llChainRank;
 };
+
+struct SegmentIndex;
 
 struct MemoryManager {
     MemSegment* lpFirstSegment;
@@ -72,6 +78,8 @@ struct MemoryManager {
     win16::HWND hwndNotify;
     // The in-memory segment limit; OpenSwapFile sets it to kMaxSegsInMemory, tests lower it.
     uint16_t wMaxSegsInMemory;
+    // The segments in memory (states 1 and 4) by chain rank; made with the first segment.
+    SegmentIndex* lpInMemory;
 };
 
 KW_RTC_API int16_t OpenSwapFile(win16::HWND hwnd, MemoryManager* mm, uint32_t size);

@@ -259,6 +259,14 @@ TEST_F(EditTest, ReplacingASelectionWithTwoLinesMakesTwoParagraphs) {
     EXPECT_EQ(es()->dwLineCount, 2u);
 }
 
+TEST_F(EditTest, ACaretLeftOfTheMarginIndentsNothing) {
+    Type("one");
+    es()->dwCaretX = 0xFFFFFFF0u; // a caret x that reads as negative
+    const std::string text = "a\r\nb";
+    ASSERT_EQ(Send(VXM_REPLACESELECTION, 0, reinterpret_cast<LPARAM>(text.c_str())), 1);
+    EXPECT_EQ(Text(), "onea\nb");
+}
+
 TEST_F(EditTest, AWideCharacterStoresNoObjectCode) {
     Send(WM_CHAR, 0x0105);
     Send(WM_CHAR, 0x0141);
