@@ -106,7 +106,7 @@ void BM_DocumentThroughSwapFile(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * segments * 2 * int64_t{kSegmentData});
 }
-BENCHMARK(BM_DocumentThroughSwapFile)->Args({256, 32})->Args({256, 300})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentThroughSwapFile)->Args({256, 32})->Args({256, 300})->Args({4096, 300})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

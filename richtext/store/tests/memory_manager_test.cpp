@@ -324,6 +324,15 @@ TEST_F(Heap, RandomUseAgreesWithAModelWhileSegmentsSwap) {
         }
         ASSERT_EQ(mm_.wSegsInMemory, inMemory) << "step " << step;
         ASSERT_LE(inMemory, mm_.wMaxSegsInMemory + 1) << "step " << step;
+        // The back links and the ranks follow the chain, which holds every segment once.
+        uint16_t chained = 0;
+        for (const MemSegment* s = mm_.lpFirstSegment; s; s = s->lpNext, ++chained) {
+            if (s->lpNext) {
+                ASSERT_EQ(s->lpNext->lpPrev, s) << "step " << step;
+                ASSERT_LT(s->llChainRank, s->lpNext->llChainRank) << "step " << step;
+            }
+        }
+        ASSERT_EQ(chained, mm_.wSegCount) << "step " << step;
     }
     for (auto& [h, b] : model)
         for (; b.locks; --b.locks) UnlockBlock(&mm_, h);
