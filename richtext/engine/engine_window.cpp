@@ -31,6 +31,28 @@ LockedBlock LockWindowBlock(HWND hwnd) {
     return b;
 }
 
+// A pane works in its body's memory manager, so the body's block stays while a pane's handler
+// runs, even if the body is destroyed meanwhile.
+class BodyHold {
+public:
+    BodyHold(HWND hwnd, const EngineBlock* b) {
+        if (!b || !(b->edit.wMiscFlags & MF_SHAREDHEAP)) return;
+        const HWND owner = b->edit.hwndBody;
+        if (!owner || owner == hwnd || !IsWindow(owner)) return;
+        const HGLOBAL h = GetWindowWord(owner, 0);
+        if (!h || !GlobalLock(h)) return;
+        body_ = owner;
+        handle_ = h;
+    }
+    ~BodyHold() { UnlockEngineBlock(body_, handle_); }
+    BodyHold(const BodyHold&) = delete;
+    BodyHold& operator=(const BodyHold&) = delete;
+
+private:
+    HWND body_ = 0;
+    HGLOBAL handle_ = 0;
+};
+
 void UnlockIfStillOurs(HWND hwnd, HGLOBAL handle, bool locked) {
     if (locked) UnlockEngineBlock(hwnd, handle);
 }
@@ -60,6 +82,7 @@ LRESULT VELLUMIXWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     EngineBlock* b = lb.block;
     HGLOBAL handle = lb.handle;
     const bool locked = b != nullptr;
+    const BodyHold bodyHold(hwnd, b);
     const uint16_t part = b ? ActivePart(&b->edit) : kPartBody;
 
     Routing routing = RoutingOf(msg);

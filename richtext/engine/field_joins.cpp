@@ -217,8 +217,7 @@ FieldJoin JoinFieldFromNextLine(HWND hwnd, DocContext* doc, EditState* es, Memor
     if (begin >= text.size() - 1) return Beep();
     // The end mark of the document's last line never moves.
     const size_t limit = nextPos == 0 ? text.size() - 1 : text.size();
-    MarkDocumentModified(hwnd, es);
-    if (!StillHasBlock(hwnd)) return FieldJoin::Refused;
+    if (!MarkDocumentModified(hwnd, es)) return FieldJoin::Refused;
     const uint16_t column = es->wCaretColumn;
     // The ruler and paragraph-data bits speak for the line's own handles, so they stay its own.
     constexpr uint16_t kOwnHandles = LF_RULER | LF_PARADATA;
@@ -259,8 +258,7 @@ FieldJoin JoinFieldIntoLineAbove(HWND hwnd, DocContext* doc, EditState* es, Memo
     const uint16_t end = Find(text, kEnd, marker + 1u, limit);
     uint16_t at = Find(upper, kEnd, 0, upper.size());
     if (at >= upper.size()) at = static_cast<uint16_t>(upper.size() - 1);
-    MarkDocumentModified(hwnd, es);
-    if (!StillHasBlock(hwnd)) return FieldJoin::Refused;
+    if (!MarkDocumentModified(hwnd, es)) return FieldJoin::Refused;
     if (!MoveBytes(c, line.get(), static_cast<uint16_t>(marker + 1), end, above.get(), at))
         return FieldJoin::NoMemory;
     const int16_t aboveHeight = static_cast<int16_t>(LineHeight(*above.get()));

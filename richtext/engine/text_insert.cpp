@@ -169,7 +169,7 @@ int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const 
     std::optional<WaitCursor> wait;
     if (!(es->wStateFlags & SF_HOSTSTYLE)) wait.emplace();
     if (es->wCaretObject > RK_MARK4) es->wCaretObject = 0;
-    MarkDocumentModified(w.hwnd, es);
+    if (!MarkDocumentModified(w.hwnd, es)) return 1;
     std::optional<DrawingOff> drawingOff;
     if (text) drawingOff.emplace(es);
     const UndoRecord* newest = NewestUndoRecord(w.doc, es);

@@ -310,7 +310,7 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
             if (!DeleteSelection(w, 1, fUndo, &refused)) return 0;
         }
     }
-    MarkDocumentModified(w.hwnd, es);
+    if (!MarkDocumentModified(w.hwnd, es)) return 1;
     bool broke = false;
     {
         uint16_t used = 0;
@@ -472,7 +472,7 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
     const uint32_t oldScrollX = es->dwScrollX, oldLine = es->dwCaretLine, oldCount = es->dwLineCount;
     const bool overwrite = !(es->wViewFlags & VF_INSERT);
     const bool last = pos == 0;
-    MarkDocumentModified(w.hwnd, es);
+    if (!MarkDocumentModified(w.hwnd, es)) return 1;
     bool fullRefresh = false;
     uint16_t headHeight = 0;
     int32_t oldHeight = 0;
@@ -731,7 +731,7 @@ int16_t InsertEmptyParagraph(const FitContext& w, int16_t fUndo) {
                    EditRecord{EditKind::EmptyParagraph, 0, es->wCaretColumn, es->dwCaretLine, 0, 0});
     es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
     SetSelectionActive(es, w.sel, 0);
-    MarkDocumentModified(w.hwnd, es);
+    if (!MarkDocumentModified(w.hwnd, es)) return 1;
     uint16_t b = es->wCaretLineBlock, o = es->wCaretLineOffset;
     if (!SplitRunAt(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), &b, &o, 0, 0, ruler,
                     flags, 0))
@@ -759,7 +759,7 @@ int16_t InsertEmptyParagraph(const FitContext& w, int16_t fUndo) {
 int16_t InsertParagraphBytes(const FitContext& w, LineRecord* line, const uint8_t* bytes, uint16_t n,
                              uint16_t kind) {
     EditState* es = w.es;
-    MarkDocumentModified(w.hwnd, es);
+    if (!MarkDocumentModified(w.hwnd, es)) return 1;
     if (n + line->UsedLen != 0) {
         const uint16_t column = es->wCaretColumn <= line->UsedLen ? es->wCaretColumn : line->UsedLen;
         if (static_cast<uint32_t>(line->UsedLen) + n > 0xFFFF) return 0;

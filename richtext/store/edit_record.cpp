@@ -14,10 +14,11 @@ EditRecorder SetEditRecorder(EditRecorder recorder) {
     return old;
 }
 
-void MarkDocumentModified(win16::HWND hwnd, EditState* es) {
-    if ((es->wOptionFlags & OF_NOTIFY) && !(es->wStateFlags & SF_MODIFIED))
-        NotifyParent(hwnd, VXN_MODIFIED, es);
+bool MarkDocumentModified(win16::HWND hwnd, EditState* es) {
+    const bool tell = (es->wOptionFlags & OF_NOTIFY) && !(es->wStateFlags & SF_MODIFIED);
+    if (tell) NotifyParent(hwnd, VXN_MODIFIED, es);
     es->wStateFlags |= SF_MODIFIED;
+    return !tell || !hwnd || StillHasBlock(hwnd);
 }
 
 void RecordEdit(win16::HWND hwnd, DocContext* doc, EditState* es, const EditRecord& record) {

@@ -34,8 +34,9 @@ using EditRecorder = void (*)(win16::HWND hwnd, DocContext* doc, EditState* es, 
 // Answers the recorder it replaces.
 KW_RTC_API EditRecorder SetEditRecorder(EditRecorder recorder);
 
-// VXN_MODIFIED on the first change (when notifications are on), then SF_MODIFIED.
-KW_RTC_API void MarkDocumentModified(win16::HWND hwnd, EditState* es);
+// VXN_MODIFIED on the first change (when notifications are on), then SF_MODIFIED; false when
+// the parent destroyed the window in the notification.
+KW_RTC_API bool MarkDocumentModified(win16::HWND hwnd, EditState* es);
 
 // Hands the step to the recorder when undo is on and the document has an undo list.
 KW_RTC_API void RecordEdit(win16::HWND hwnd, DocContext* doc, EditState* es, const EditRecord& record);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "richtext/engine/block_lifetime.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/store/notify.h"
 #include "testkit/journal_view.h"
@@ -131,6 +132,45 @@ TEST_F(PaneLife, ABodyForgetsAPaneThatGoesOnItsOwn) {
         SendMessage(p.body, VXM_REFRESHPARTS, 0, 0);
         DestroyWindow(p.body);
         EXPECT_EQ(EngineModule().wEngineWindowCount, 0) << c.name;
+    }
+}
+
+// A pane works in its body's memory manager: a body destroyed while a pane's handler runs
+// stays until that handler returns.
+TEST_F(PaneLife, AParentMayDestroyTheBodyInAnyNotificationWhileAPaneEdits) {
+    const std::function<void(HWND)> inputs[] = {
+        [](HWND pane) { SendMessage(pane, WM_CHAR, 'x', 0); },
+        [](HWND pane) {
+            SendMessage(pane, VXM_REPLACESELECTION, 0, reinterpret_cast<LPARAM>("a\r\nb c\r\nd"));
+        },
+        [](HWND pane) { SendMessage(pane, WM_KEYDOWN, VK_RETURN, 0); },
+    };
+    int at = 0, seen = 0;
+    bool destroyed = false;
+    HWND body = 0;
+    parent().onMessage(WM_COMMAND, [&](const kw::test::Recorded&) {
+        if (seen++ == at && IsWindow(body)) {
+            destroyed = true;
+            DestroyWindow(body);
+        }
+        return LRESULT{0};
+    });
+    for (size_t i = 0; i < std::size(inputs); ++i) {
+        for (at = 0;; ++at) {
+            SCOPED_TRACE(testing::Message() << "input " << i << ", notification " << at);
+            seen = -1000; // creation notifications do not count
+            destroyed = false;
+            const Panes p = Make();
+            ASSERT_EQ(SendMessage(p.body, VXM_SHOWHEADERFOOTER, 1, 0), 1);
+            body = p.body;
+            seen = 0;
+            inputs[i](p.header);
+            if (IsWindow(p.body)) DestroyWindow(p.body);
+            EXPECT_EQ(EngineModule().wEngineWindowCount, 0);
+            EXPECT_FALSE(HasHeldBlocks());
+            if (!destroyed || HasFatalFailure()) break;
+        }
+        EXPECT_GT(at, 0) << "the input sends notifications";
     }
 }
 
