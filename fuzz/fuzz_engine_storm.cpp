@@ -22,6 +22,8 @@
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/message_table.h"
 #include "richtext/store/engine_block.h"
+#include "richtext/store/line_store.h"
+#include "richtext/store/store_cursor.h"
 #include "richtext/store/module_data.h"
 #include "win16/kernel/files.h"
 #include "win16/kernel/modules.h"
@@ -177,6 +179,48 @@ int HandedOutBlocks(UINT msg) {
     }
 }
 
+
+// What is wrong with the line chain of a ready engine, or null: every line once, each line's back
+// link naming the line before it, the count in the EditState, and the caret on a line of the chain
+// with its number.
+const char* ChainFault(HWND body) {
+    const HGLOBAL h = IsWindow(body) ? GetWindowWord(body, 0) : 0;
+    auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
+    if (!b) return nullptr;
+    const char* fault = nullptr;
+    const EditState& es = b->edit;
+    if (b->doc.hglbLineTable && (es.wStateFlags & SF_READY)) {
+        LineCursor lines(es.lpHeap, b->doc.hglbLineTable);
+        uint16_t block = 0, offset = 0; // the last line; its next line is the first
+        const LineRecord* line = lines.At(0, 0);
+        if (!line) fault = "there is no last line";
+        uint32_t n = 0;
+        bool caretSeen = false;
+        while (!fault) {
+            const uint16_t nb = line->wNextBlock, no = line->wNextOffset;
+            const LineRecord* next = lines.At(nb, no);
+            if (!next) {
+                fault = "a next link names no line";
+                break;
+            }
+            if (next->wPrevBlock != block || next->wPrevOffset != offset) fault = "a back link is wrong";
+            if (nb == es.wCaretLineBlock && no == es.wCaretLineOffset) {
+                caretSeen = true;
+                if (n != es.dwCaretLine) fault = "the caret's line number is wrong";
+            }
+            if (++n > es.dwLineCount) fault = "more lines than counted";
+            if (nb == 0 && no == 0) break;
+            block = nb;
+            offset = no;
+            line = next;
+        }
+        if (!fault && n < es.dwLineCount) fault = "fewer lines than counted";
+        if (!fault && !caretSeen) fault = "the caret is on no line of the chain";
+    }
+    GlobalUnlock(h);
+    return fault;
+}
+
 constexpr LRESULT kMaxStormLines = 20000;
 
 // The scratch buffer outlives every window: VXM_SETSTATUSVALUES keeps its pointer. It holds the
@@ -306,6 +350,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int handedOut = HandedOutBlocks(msg);
         if (handedOut) std::fill(gScratch, gScratch + handedOut * sizeof(HGLOBAL), 0);
         const LRESULT result = SendMessage(target, msg, wParam, lParam);
+        if (const char* fault = ChainFault(storm.body)) {
+            std::fprintf(stderr, "after message %04x: %s\n", msg, fault);
+            std::abort();
+        }
         // The RTF text comes back as the result, the caller's to free.
         if (msg == VXM_GETRTF && result) GlobalFree(static_cast<HGLOBAL>(LOWORD(result)));
         for (int i = 0; lParam && i < handedOut; ++i) {

@@ -364,6 +364,7 @@ const char* LoadFieldRef(DocContext* doc, EditState* es, MemoryManager* heap, ui
     const auto* p = static_cast<const char*>(LockBlock(heap, h));
     if (!p) return nullptr;
     doc->mhFieldValue = h;
+    if (es->wStateFlags & SF_READY) doc->fFieldRefHoldsReady = 1;
     es->wStateFlags &= ~SF_READY;
     return p;
 }
@@ -385,10 +386,12 @@ bool FillFieldData(DocContext* doc, EditState* es, MemoryManager* heap, uint16_t
     return stored;
 }
 
+// A window that was not ready before the lock (a failed build, a session that ended) stays so.
 void FreeFieldRef(DocContext* doc, EditState* es, MemoryManager* heap) {
     if (doc->mhFieldValue) UnlockBlock(heap, doc->mhFieldValue);
     doc->mhFieldValue = 0;
-    es->wStateFlags |= SF_READY;
+    if (doc->fFieldRefHoldsReady) es->wStateFlags |= SF_READY;
+    doc->fFieldRefHoldsReady = 0;
 }
 
 } // namespace kw::rtc

@@ -274,6 +274,9 @@ int16_t BuildView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap
     es->wPageCount = 1;
     es->wCaretColumn = 0;
     es->dwCaretLine = 0;
+    // The new document's one line is the record at 0:0; a view reset must not keep the old place.
+    es->wCaretLineBlock = es->wCaretLineOffset = 0;
+    es->wViewTopBlock = es->wViewTopOffset = 0;
     es->wCaretLineTop = 0;
     es->dwCaretX = 0;
     es->dwLineCount = 1;
@@ -394,6 +397,9 @@ void ReleaseViewMemory(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     doc->hglbFieldTable = 0;
     es->fOwnFieldTable = 0;
     FreeLineStore(doc, es);
+    // A field text locked in the old document names nothing in the next one.
+    doc->mhFieldValue = 0;
+    doc->fFieldRefHoldsReady = 0;
     // A window destroyed before its view was built has no manager yet.
     if (heap && !(es->wMiscFlags & MF_SHAREDHEAP) && !ReleaseAllBlocks(heap))
         NotifyParent(hwnd, VXN_VIEWRELEASING, es);

@@ -303,6 +303,8 @@ struct DocContext {
     uint16_t wLineBlock;
     uint16_t wRunBlock;
     uint32_t mhFieldValue; // MemHandle of the text VXM_LOCKFIELDTEXT locked
+    // 1 while that lock holds back a SF_READY that was set; only then does the unlock set it again.
+    uint8_t fFieldRefHoldsReady;
 };
 
 // The search state of the find command.

@@ -576,5 +576,26 @@ TEST_F(EngineLife, ResetViewRebuildsTheDocument) {
     EXPECT_NE(std::string(BlockView(w)->heap.szSwapPath), oldSwap);
 }
 
+TEST_F(EngineLife, AResetViewPutsTheCaretAndTheViewTopOnTheNewDocumentsLine) {
+    const HWND w = Create();
+    const std::string text = "one\r\ntwo\r\nthree\r\nfour";
+    ASSERT_EQ(SendMessage(w, VXM_REPLACESELECTION, 0, reinterpret_cast<LPARAM>(text.c_str())), 1);
+    for (int i = 0; i < 3; ++i) SendMessage(w, WM_KEYDOWN, VK_UP, 0);
+    ASSERT_NE(BlockView(w).es().wCaretLineOffset, 0) << "the caret stands on another line record";
+    SendMessage(w, VXM_RESETVIEW, 0, 0);
+    {
+        BlockView b(w);
+        EXPECT_EQ(b.es().wCaretLineBlock, 0);
+        EXPECT_EQ(b.es().wCaretLineOffset, 0);
+        EXPECT_EQ(b.es().wViewTopBlock, 0);
+        EXPECT_EQ(b.es().wViewTopOffset, 0);
+    }
+    SendMessage(w, WM_CHAR, 'x', 0);
+    char back[16] = {};
+    SendMessage(w, WM_GETTEXT, sizeof back, reinterpret_cast<LPARAM>(back));
+    EXPECT_STREQ(back, "x");
+    EXPECT_EQ(SendMessage(w, VXM_GETLINECOUNT, 0, 0), 1);
+}
+
 } // namespace
 } // namespace kw::rtc::test

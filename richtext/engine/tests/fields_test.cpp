@@ -283,6 +283,9 @@ TEST_F(FieldTest, LockedFieldTextHoldsOffGuardedMessagesUntilUnlocked) {
     EXPECT_STREQ(shown, "City");
     Send(VXM_UNLOCKFIELDTEXT);
     EXPECT_EQ(Send(VXM_LOCKFIELDTEXT, 77, 0), 0) << "no such id";
+    es()->wStateFlags &= ~SF_READY; // as after a failed build or the end of the session
+    Send(VXM_UNLOCKFIELDTEXT);
+    EXPECT_FALSE(es()->wStateFlags & SF_READY) << "an unlock without its lock makes nothing ready";
 }
 
 TEST_F(FieldTest, FieldTextIsCopiedWithinTheCallersBuffer) {
