@@ -46,13 +46,6 @@ void StoreHidden(LineRecord* line, uint32_t linePos, int16_t hidden) {
         line->fLineFlags &= ~LF_HIDDEN;
 }
 
-bool InList(const uint16_t* list, uint16_t kind) {
-    if (!list) return kind >= RK_FIELD;
-    for (uint16_t i = 1; i <= list[0]; ++i)
-        if (list[i] == kind) return true;
-    return false;
-}
-
 void CaretXFromColumn(DocContext* doc, EditState* es, MemoryManager* heap, PageSetup* ps) {
     if (const LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset)) {
         es->dwCaretX =
@@ -171,8 +164,9 @@ int16_t SetFieldOptions(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
 int16_t SetFieldsOptions(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                          PageSetup* ps, const uint16_t* list, uint16_t mask, int16_t mode) {
     if (!list) return 0;
+    const FieldKindList kinds(list);
     ForEachRun(doc, heap, [&](uint32_t linePos, LineRecord* line, const TextRun& run) {
-        if (run.wKind < RK_FIELD || !InList(list, run.wKind)) return;
+        if (run.wKind < RK_FIELD || !kinds.Has(run.wKind)) return;
         FieldRecord fr;
         if (!ReadFieldRecord(heap, run.mhObject, &fr)) return;
         int16_t hidden = (line->fLineFlags & LF_HIDDEN) ? 1 : 0;
@@ -265,8 +259,9 @@ int16_t SetFieldsWidth(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
         if (setup->wLayoutDpiX && es->wUnit)
             reported = static_cast<uint32_t>(LayoutToDoc(width, setup->wLayoutDpiX, es->wUnit));
     }
+    const FieldKindList kinds(list);
     ForEachRun(doc, heap, [&](uint32_t, LineRecord*, const TextRun& run) {
-        if (run.wKind < RK_FIELD || !InList(list, run.wKind)) return;
+        if (run.wKind < RK_FIELD || (list && !kinds.Has(run.wKind))) return;
         FieldRecord fr;
         if (!ReadFieldRecord(heap, run.mhObject, &fr) || !HasFixedWidth(fr)) return;
         fr.wFixedWidth = stored;

@@ -191,14 +191,10 @@ struct RunSpot {
     bool lineVisible;
 };
 
-bool Accepts(DocContext*, EditState* es, MemoryManager* heap, const RunSpot& s, const uint16_t* list,
+bool Accepts(DocContext*, EditState* es, MemoryManager* heap, const RunSpot& s, const FieldKindList* list,
              uint8_t flags) {
     if (s.kind < RK_FIELD && !list) return false;
-    if (list) {
-        bool in = false;
-        for (uint16_t i = 1; i <= list[0] && !in; ++i) in = list[i] == s.kind;
-        if (!in) return false;
-    }
+    if (list && !list->Has(s.kind)) return false;
     FieldRecord fr{};
     const bool record = s.kind >= RK_LINE && ReadFieldRecord(heap, s.object, &fr);
     if ((flags & LFS_EDITABLE) && !(es->wOptionFlags & OF_FIELDNUMBERS) &&
@@ -274,8 +270,9 @@ uint16_t LocateField(HWND, DocContext* doc, EditState* es, MemoryManager* heap, 
         start = (caret + count - 1) % count;
     }
     size_t i = start;
+    const FieldKindList kinds(list);
     for (size_t steps = 0; steps < count; ++steps) {
-        if (Accepts(doc, es, heap, spots[i], list, flags)) {
+        if (Accepts(doc, es, heap, spots[i], list ? &kinds : nullptr, flags)) {
             *outColumn = spots[i].column;
             *outLine = spots[i].line;
             return spots[i].kind;

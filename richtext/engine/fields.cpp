@@ -394,4 +394,12 @@ void FreeFieldRef(DocContext* doc, EditState* es, MemoryManager* heap) {
     doc->fFieldRefHoldsReady = 0;
 }
 
+FieldKindList::FieldKindList(const uint16_t* list) {
+    // The index is wider than the count: a count of 65 535 names 65 535 kinds.
+    for (uint32_t i = 1; list && i <= list[0]; ++i) {
+        if (list[i] >= named_.size()) named_.resize(static_cast<size_t>(list[i]) + 1);
+        named_[list[i]] = true;
+    }
+}
+
 } // namespace kw::rtc

@@ -4,6 +4,7 @@
 // FieldRecord).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "richtext/store/engine_block.h"
 #include "richtext/store/field_record.h"
@@ -58,5 +59,15 @@ KW_RTC_API const char* LoadFieldRef(DocContext* doc, EditState* es, MemoryManage
 KW_RTC_API bool FillFieldData(DocContext* doc, EditState* es, MemoryManager* heap, uint16_t id, char c,
                               uint16_t n);
 KW_RTC_API void FreeFieldRef(DocContext* doc, EditState* es, MemoryManager* heap);
+
+// The run kinds a counted word list names: a count word, then that many kinds.
+class KW_RTC_API FieldKindList {
+public:
+    explicit FieldKindList(const uint16_t* list);
+    bool Has(uint16_t kind) const { return kind < named_.size() && named_[kind]; }
+
+private:
+    std::vector<bool> named_;
+};
 
 } // namespace kw::rtc

@@ -1,4 +1,5 @@
 // Input fields: the table, inserting, values, options, widths, search and the field editor.
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -586,6 +587,12 @@ TEST_F(FieldTest, LocatingFindsTheNextFieldEitherWayWithAndWithoutWrap) {
     const uint8_t only[] = {1, 12};
     Caret(0, 0);
     EXPECT_EQ(Send(VXM_SELECTFIELDLIST, 0x0100, Ptr(only)), 12);
+    // The longest list a count word can give: 65 535 kinds, all of them 12.
+    std::vector<uint16_t> longest(0x10000, 12);
+    longest[0] = 0xFFFF;
+    Caret(0, 0);
+    UpdateCaretContext(engine_, doc(), es(), heap(), sel(), nullptr, nullptr, 0, 0, 1, 0);
+    EXPECT_EQ(Send(VXM_LOCATEFIELD, static_cast<WPARAM>(LFS_FORWARD) << 8, Ptr(longest.data())), 12);
 }
 
 TEST_F(FieldTest, SetFieldNameGrowsTheCountInTheBodyAndBothPanes) {
