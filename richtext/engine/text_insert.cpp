@@ -61,7 +61,9 @@ int16_t PutStretch(const FitContext& w, const std::string& bytes) {
         if (w.es->wCaretColumn > used) w.es->wCaretColumn = used;
         const size_t room = used < kMaxInsertLine ? kMaxInsertLine - used : 0;
         if (room == 0) {
-            if (!InsertBreak(w, 0, 1, 0, 0)) return 0;
+            // A break that made no new line leaves no room for the rest either.
+            const uint32_t line = w.es->dwCaretLine;
+            if (!InsertBreak(w, 0, 1, 0, 0) || w.es->dwCaretLine == line) return 0;
             continue;
         }
         const size_t n = bytes.size() - at < room ? bytes.size() - at : room;
