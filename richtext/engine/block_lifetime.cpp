@@ -16,8 +16,11 @@ std::vector<HGLOBAL>& HeldBlocks() {
 
 } // namespace
 
-void HoldBlockForCallers(HGLOBAL h) {
-    HeldBlocks().push_back(h);
+void FreeOrHoldEngineBlock(HWND hwnd, HGLOBAL h) {
+    if ((GlobalFlags(h) & GMEM_LOCKCOUNT) > 1)
+        HeldBlocks().push_back(h);
+    else
+        FreeEngineBlock(hwnd, h);
 }
 
 bool HasHeldBlocks() {

@@ -7,8 +7,9 @@
 
 namespace kw::rtc {
 
-// Keeps a block whose window is gone for the calls that still hold it.
-void HoldBlockForCallers(win16::HGLOBAL h);
+// For a window that is going: frees its block now when only the calling handler holds it, or
+// keeps it for the outer calls that still do.
+void FreeOrHoldEngineBlock(win16::HWND hwnd, win16::HGLOBAL h);
 // Whether any block is kept so.
 KW_RTC_API bool HasHeldBlocks();
 // Lets go of one lock on an engine block; the last lock on a kept block frees it.

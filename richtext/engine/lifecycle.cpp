@@ -597,10 +597,7 @@ LRESULT OnEngineNcDestroy(HGLOBAL* phBlock, HWND hwnd, DocContext*, EditState* e
     SetWindowWord(hwnd, 0, 0);
     // Destroyed from inside one of its own handlers: those still read the block, so the last
     // of them frees it.
-    if ((GlobalFlags(h) & GMEM_LOCKCOUNT) > 1)
-        HoldBlockForCallers(h);
-    else
-        FreeEngineBlock(hwnd, h);
+    FreeOrHoldEngineBlock(hwnd, h);
     return 0;
 }
 
