@@ -40,6 +40,8 @@ std::string MakeSandbox() {
 
 void Desktop::SetUp() {
     win16::ext::ResetLayer();
+    // Tests read what was drawn from the journals; programs leave them off.
+    win16::gdi::SetJournalDefault(true);
     sandbox_ = MakeSandbox();
     ASSERT_FALSE(sandbox_.empty()) << "cannot make a sandbox folder";
     win16::ext::MapDrive('C', sandbox_ + "/C");

@@ -1,6 +1,6 @@
 #pragma once
-// The per-test fixture: a fresh layer and a sandbox folder with drive C: (WIN.INI in
-// C:\WINDOWS, C:\TEMP, C:\SPOOL), and a failed test for every leak and misuse left behind.
+// The per-test fixture: a fresh layer that journals what is drawn, a sandbox folder with drive C:
+// (WIN.INI in C:\WINDOWS, C:\TEMP, C:\SPOOL), and a failed test for every leak and misuse left behind.
 // The sandbox of a failed test is kept for a look; a passing test's is removed.
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 namespace win16::gdi {
 namespace {
 
-bool gJournalDefault = true;
+bool gJournalDefault = false;
 int gMetafileDCs = 0; // live metafile DCs, so DeleteObject looks for recorders only when there are any
 
 DeviceInfo MakeDisplay() {
@@ -80,7 +80,7 @@ ext::ResetHook resetGdi(ext::ResetOrder::Gdi, [] {
     ResetSurfaces();
     for (DC* dc : AllDCs()) DestroyDC(dc);
     ResetGdiObjects();
-    gJournalDefault = true;
+    gJournalDefault = false;
     Display() = MakeDisplay();
 });
 
@@ -364,7 +364,12 @@ namespace win16::ext {
 
 void SetDisplayColors(int colors) {
     gdi::DeviceInfo& d = gdi::Display();
+    const gdi::DeviceInfo was = d;
     d = gdi::MakeDisplay();
+    d.horzRes = was.horzRes;
+    d.vertRes = was.vertRes;
+    d.horzSize = was.horzSize;
+    d.vertSize = was.vertSize;
     if (colors == 16) {
         // A VGA: four planes of one bit, the sixteen colours only.
         d.bitsPixel = 1;
@@ -372,6 +377,16 @@ void SetDisplayColors(int colors) {
         d.numColors = 16;
         d.colorRes = 18;
     }
+}
+
+void SetDisplaySize(int cx, int cy) {
+    gdi::DeviceInfo& d = gdi::Display();
+    d.horzRes = cx;
+    d.vertRes = cy;
+    // Millimetres at 96 pixels per inch, as the default display has.
+    d.horzSize = (cx * 254 + 480) / 960;
+    d.vertSize = (cy * 254 + 480) / 960;
+    gdi::ScreenResized();
 }
 
 } // namespace win16::ext

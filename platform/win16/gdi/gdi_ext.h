@@ -24,5 +24,8 @@ SIZE WindowImageSize(HWND hwnd);
 // The display's colours for DCs made from now on: 16 snaps pens, brushes, text and
 // GetNearestColor to the VGA colours; anything else is true colour. The reset restores it.
 void SetDisplayColors(int colors);
+// The display's resolution in pixels (1024 x 768 until a host asks for another; the reset
+// restores it); windows keep what stays on the screen. ext::SetScreenSize also sets the metrics.
+void SetDisplaySize(int cx, int cy);
 
 } // namespace win16::ext

@@ -78,7 +78,9 @@ struct Journal {
 // One line per entry, for readable failures: "Text (10,20) 'abc' Arial 16".
 std::string Describe(const JournalEntry& e);
 
-// Whether new DCs record (on by default; benchmarks turn it off).
+// Whether surfaces, DCs and printer pages made from now on record. Off until a test asks (the
+// test kit's fixture does, the reset turns it off again): a long-lived window would otherwise
+// keep every call it ever drew.
 void SetJournalDefault(bool on);
 bool JournalDefault();
 

@@ -9,5 +9,7 @@ namespace win16::gdi {
 void AttachScreen(DC& dc);
 // Frees every surface; runs before the DCs go.
 void ResetSurfaces();
+// After the display's size changed: the overlay takes the new size, windows keep what is on it.
+void ScreenResized();
 
 } // namespace win16::gdi

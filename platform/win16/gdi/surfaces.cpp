@@ -308,8 +308,16 @@ bool PixelAt(HWND hwnd, int32_t sx, int32_t sy, uint32_t& pixel) {
 
 void AttachScreen(DC& dc) {
     dc.target = NewImageTarget(&Overlay());
+    screen().journal.enabled = JournalDefault();
     dc.journal = &screen().journal;
     dc.vis.SetRect({0, 0, DisplayDevice().horzRes, DisplayDevice().vertRes});
+}
+
+void ScreenResized() {
+    Screen& s = screen();
+    if (s.overlay.Surface()) s.overlay.Create(DisplayDevice().horzRes, DisplayDevice().vertRes);
+    for (WindowSurface* w : s.surfaces)
+        if (ext::IsLiveWindow(w->hwnd)) Relayout(*w);
 }
 
 void ResetSurfaces() {

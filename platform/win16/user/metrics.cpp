@@ -2,6 +2,7 @@
 #include <array>
 #include <utility>
 
+#include "win16/gdi/gdi_ext.h"
 #include "win16/layer.h"
 #include "win16/user/focus.h"
 #include "win16/user/metrics.h"
@@ -31,7 +32,7 @@ constexpr std::array<int, SM_CMETRICS> kMetrics = [] {
     m[SM_CYCURSOR] = 32;
     m[SM_CYMENU] = 18;
     m[SM_CXFULLSCREEN] = kScreenX;
-    m[SM_CYFULLSCREEN] = kScreenY - 20;
+    m[SM_CYFULLSCREEN] = kScreenY - m[SM_CYCAPTION];
     m[SM_MOUSEPRESENT] = 1;
     m[SM_CYVSCROLL] = 17;
     m[SM_CXHSCROLL] = 17;
@@ -92,6 +93,13 @@ void ResetMetrics() {
 
 void SetSystemMetric(int index, int value) {
     if (index >= 0 && index < SM_CMETRICS) metrics[index] = value;
+}
+
+void SetScreenSize(int cx, int cy) {
+    metrics[SM_CXSCREEN] = metrics[SM_CXFULLSCREEN] = cx;
+    metrics[SM_CYSCREEN] = cy;
+    metrics[SM_CYFULLSCREEN] = cy - kMetrics[SM_CYCAPTION];
+    SetDisplaySize(cx, cy);
 }
 int BeepCount() {
     return beeps;

@@ -20,6 +20,9 @@ namespace win16::ext {
 
 // Per test; the reset restores the tables.
 void SetSystemMetric(int index, int value);
+// The screen a host shows its windows on, in pixels: the metrics and the display's resolution
+// follow (1024 x 768 until then; the reset restores it).
+void SetScreenSize(int cx, int cy);
 int BeepCount();
 
 // Answers MessageBox; without one a box answers IDOK (IDYES for MB_YESNO kinds) and is

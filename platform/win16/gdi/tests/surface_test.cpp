@@ -208,6 +208,37 @@ TEST_F(SurfaceTest, AMovedWindowKeepsThePixelsThatStayedOnTheScreen) {
     DestroyWindow(w);
 }
 
+TEST_F(SurfaceTest, AScreenAHostMadeLargerShowsWholeWindowsOfItsSize) {
+    HWND w = Make("GdiWide", 0, WS_POPUP | WS_VISIBLE, 0, 0, 0, 1500, 900, 0);
+    ReleaseDC(w, GetDC(w));
+    EXPECT_EQ(ext::WindowImageSize(w).cx, 1024) << "the default screen cuts it";
+    ext::SetScreenSize(1600, 1000);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1600);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1000);
+    HDC ic = CreateIC("display", nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetDeviceCaps(ic, HORZRES), 1600);
+    EXPECT_EQ(GetDeviceCaps(ic, VERTRES), 1000);
+    EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSX), 96);
+    DeleteDC(ic);
+    HDC dc = GetDC(w);
+    PatBlt(dc, 1490, 890, 10, 10, BLACKNESS);
+    ReleaseDC(w, dc);
+    const SIZE kept = ext::WindowImageSize(w);
+    EXPECT_EQ(kept.cx, 1500);
+    EXPECT_EQ(kept.cy, 900);
+    EXPECT_EQ(ext::WindowPixel(w, 1499, 899), RGB(0, 0, 0));
+    HDC screen = GetDC(0);
+    EXPECT_TRUE(PatBlt(screen, 1495, 895, 2, 2, DSTINVERT)) << "the overlay covers the larger screen";
+    PatBlt(screen, 1495, 895, 2, 2, DSTINVERT);
+    ReleaseDC(0, screen);
+    DestroyWindow(w);
+    ext::ResetLayer();
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    HDC again = CreateIC("display", nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetDeviceCaps(again, VERTRES), 768);
+    DeleteDC(again);
+}
+
 TEST_F(SurfaceTest, WindowPixelReadsTheTopmostWindowAndTheOverlay) {
     HWND w = Top(); // screen (10, 10), 100 x 80
     HWND low = Make("GdiLow", 0, WS_CHILD | WS_VISIBLE, w, 10, 10, 40, 40, 0);
