@@ -5,10 +5,12 @@
 //   @tabs <pos> ...            tab stops (document units) of the paragraphs that follow
 //   # ...                      a comment
 // Any other line is a paragraph; inside it {b} {i} {u} switch bold, italic and underline on,
-// {/} switches them off, and \t stands for a tab.
+// {/} switches them off, and \t stands for a tab. The text is cp1252.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 #include "host.h"
 #include "richtext/engine/engine_messages.h"
@@ -48,16 +50,25 @@ void ApplyCharFormat(HWND engine, const Format& f) {
     SendMessage(engine, VXM_SETCHARFORMAT, f.attr ? f.attr : 0, static_cast<LPARAM>(f.colour));
 }
 
-void InsertPlain(HWND engine, const std::string& text) {
-    if (!text.empty())
-        SendMessage(engine, VXM_REPLACESELECTION, text.size(), reinterpret_cast<LPARAM>(text.c_str()));
+// The length travels in a 16-bit parameter: longer texts go in pieces.
+bool InsertPlain(HWND engine, std::string_view text) {
+    constexpr size_t kMost = 0xFFFF;
+    while (!text.empty()) {
+        const size_t n = std::min(text.size(), kMost);
+        if (!SendMessage(engine, VXM_REPLACESELECTION, static_cast<WPARAM>(n),
+                         reinterpret_cast<LPARAM>(text.data())))
+            return false;
+        text.remove_prefix(n);
+    }
+    return true;
 }
 
-void InsertParagraph(HWND engine, const std::string& line, Format* f) {
+bool InsertParagraph(HWND engine, const std::string& line, Format* f) {
     std::string run;
+    bool ok = true;
     auto flush = [&] {
         ApplyCharFormat(engine, *f);
-        InsertPlain(engine, run);
+        ok = ok && InsertPlain(engine, run);
         run.clear();
     };
     for (size_t i = 0; i < line.size(); ++i) {
@@ -83,6 +94,7 @@ void InsertParagraph(HWND engine, const std::string& line, Format* f) {
     flush();
     SendMessage(engine, VXM_SETALIGNMENT, f->align, 0);
     for (long pos : f->tabs) SendMessage(engine, VXM_ADDTABSTOP, 0, pos);
+    return ok;
 }
 
 } // namespace
@@ -147,7 +159,10 @@ bool LoadDocument(HWND engine, const std::string& markup, std::string* error) {
         }
         if (!first) SendMessage(engine, VXM_INSERTBREAK, 0, 0);
         first = false;
-        InsertParagraph(engine, line, &f);
+        if (!InsertParagraph(engine, line, &f)) {
+            *error = "the engine ran out of memory";
+            return false;
+        }
     }
     return true;
 }

@@ -8,6 +8,11 @@
 
 namespace kw::host {
 
+// A text file in UTF-8 (with or without a byte-order mark) as cp1252: characters the code page
+// lacks become '?', bytes that are not UTF-8 stay as the Windows-1252 they are. False with a
+// one-line reason in *error (a folder, a file that cannot be read).
+bool ReadText(const std::string& path, std::string* out, std::string* error);
+
 // Fills the engine window; false with a one-line reason in *error.
 bool LoadDocument(win16::HWND engine, const std::string& markup, std::string* error);
 
@@ -22,5 +27,11 @@ struct KeyStep {
 // Parses the whole script first, so a bad line stops the run before anything is replayed.
 bool ParseKeys(const std::string& script, std::vector<KeyStep>* steps, std::string* error);
 void ReplayKeys(win16::HWND engine, const std::vector<KeyStep>& steps);
+
+// A run that is stopped (a signal) or runs out of memory still removes its temporary folder,
+// and says why it ended. RemoveOnExit names the folder (nullptr: none); the path must outlive it.
+void InstallExitGuards();
+void RemoveOnExit(const char* folder);
+[[noreturn]] void OutOfMemory();
 
 } // namespace kw::host

@@ -5,10 +5,11 @@
 //   kwhost [--size WxH] [--keys script.txt] [--out picture.png] document.txt
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "win16/kernel/files.h"
 #include "win16/kernel/modules.h"
 #include "win16/layer.h"
+#include "win16/user/metrics.h"
 #include "win16/user/window.h"
 #include "win16/win16.h"
 
@@ -30,15 +32,6 @@ constexpr char kFrameClass[] = "KwHostFrame";
 int Fail(const std::string& why) {
     std::fprintf(stderr, "kwhost: %s\n", why.c_str());
     return 2;
-}
-
-bool ReadFile(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    *out = all.str();
-    return true;
 }
 
 bool ParseSize(const std::string& text, int* w, int* h) {
@@ -63,13 +56,15 @@ void Pump() {
     }
 }
 
-// Drive C: of the session: a temporary folder with the system's profile, removed at the end.
+// Drive C: of the session: a temporary folder with the system's profile, removed at the end,
+// also when the run is stopped or runs out of memory.
 struct Sandbox {
     std::string root;
     Sandbox() {
         std::string pattern = (std::filesystem::temp_directory_path() / "kwhost-XXXXXX").string();
         if (!mkdtemp(pattern.data())) return;
         root = pattern;
+        kw::host::RemoveOnExit(root.c_str());
         for (const char* sub : {"C/WINDOWS/SYSTEM", "C/TEMP"})
             std::filesystem::create_directories(root + "/" + sub);
         std::ofstream(root + "/C/WINDOWS/WIN.INI", std::ios::binary)
@@ -77,15 +72,16 @@ struct Sandbox {
         ext::MapDrive('C', root + "/C");
     }
     ~Sandbox() {
+        if (root.empty()) return;
+        kw::host::RemoveOnExit(nullptr);
         std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
+        std::filesystem::remove_all(root, ec);
     }
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
-    int width = 640, height = 480;
+int Run(int argc, char** argv) {
+    // Wide enough for the sample's lines at its text width.
+    int width = 820, height = 440;
     std::string keysPath, outPath = "kwhost.png", docPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -109,16 +105,19 @@ int main(int argc, char** argv) {
     }
     if (docPath.empty())
         return Fail("usage: kwhost [--size WxH] [--keys script] [--out picture.png] document.txt");
-    std::string markup, script;
-    if (!ReadFile(docPath, &markup)) return Fail("cannot read " + docPath);
+    std::string markup, script, error;
+    if (!kw::host::ReadText(docPath, &markup, &error)) return Fail(error);
     std::vector<kw::host::KeyStep> steps;
     if (!keysPath.empty()) {
-        std::string error;
-        if (!ReadFile(keysPath, &script)) return Fail("cannot read " + keysPath);
+        if (!kw::host::ReadText(keysPath, &script, &error)) return Fail(error);
         if (!kw::host::ParseKeys(script, &steps, &error)) return Fail(keysPath + ": " + error);
     }
 
     ext::ResetLayer();
+    // The screen is as large as the window asked for, so the picture shows all of it.
+    if (width > GetSystemMetrics(SM_CXSCREEN) || height > GetSystemMetrics(SM_CYSCREEN))
+        ext::SetScreenSize(std::max(width, GetSystemMetrics(SM_CXSCREEN)),
+                           std::max(height, GetSystemMetrics(SM_CYSCREEN)));
     int status = 0;
     {
         Sandbox sandbox;
@@ -137,12 +136,14 @@ int main(int argc, char** argv) {
         const HWND engine = frame ? CreateWindow(kw::rtc::kEngineClass, "", WS_CHILD | WS_VISIBLE, 0, 0,
                                                  width, height, frame, 1, library, nullptr)
                                   : 0;
-        std::string error;
+        // Nothing shows until the whole document is in; then it paints once.
+        if (engine) SendMessage(engine, WM_SETREDRAW, 0, 0);
         if (!engine) {
             status = Fail("cannot create the engine window");
         } else if (!kw::host::LoadDocument(engine, markup, &error)) {
             status = Fail(docPath + ": " + error);
         } else {
+            SendMessage(engine, WM_SETREDRAW, 1, 0);
             // The document is shown from its start, as a freshly opened one is.
             steps.insert(steps.begin(), kw::host::KeyStep{kw::host::KeyStep::Key, VK_HOME, false, true, {}});
             kw::host::ReplayKeys(engine, steps);
@@ -160,4 +161,15 @@ int main(int argc, char** argv) {
     ext::ResetLayer();
     if (status == 0) std::printf("%s\n", std::filesystem::absolute(outPath).string().c_str());
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    kw::host::InstallExitGuards();
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        kw::host::OutOfMemory();
+    }
 }

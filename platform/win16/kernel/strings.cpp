@@ -271,7 +271,7 @@ std::string Cp1252ToUtf8(std::string_view s) {
     return out;
 }
 
-std::string Utf8ToCp1252(std::string_view s) {
+std::string Utf8ToCp1252(std::string_view s, Utf8Invalid invalid) {
     std::string out;
     out.reserve(s.size());
     size_t i = 0;
@@ -287,6 +287,14 @@ std::string Utf8ToCp1252(std::string_view s) {
                 if ((cc & 0xC0) != 0x80) ok = false;
                 u = (u << 6) | (cc & 0x3F);
             }
+            // Overlong forms, surrogates and code points past Unicode are not UTF-8.
+            constexpr uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (u < kShortest[len] || (u >= 0xD800 && u < 0xE000) || u > 0x10FFFF) ok = false;
+        }
+        if (!ok && invalid == Utf8Invalid::AsCp1252) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
         }
         i += ok ? len : 1;
         char b = '?';

@@ -74,8 +74,10 @@ unsigned char Cp1252Lower(unsigned char c);
 uint32_t Cp1252ToUnicode(unsigned char c);
 
 // The host boundary: cp1252 inside, UTF-8 outside, by Cp1252ToUnicode; UTF-8 without a
-// cp1252 character becomes '?'.
+// cp1252 character becomes '?'. Bytes that are not UTF-8 (a stray byte, an overlong form, a
+// surrogate) become '?' too, or stay as the cp1252 bytes they are, for text that may be either.
+enum class Utf8Invalid { Question, AsCp1252 };
 std::string Cp1252ToUtf8(std::string_view s);
-std::string Utf8ToCp1252(std::string_view s);
+std::string Utf8ToCp1252(std::string_view s, Utf8Invalid invalid = Utf8Invalid::Question);
 
 } // namespace win16::ext

@@ -105,6 +105,29 @@ TEST(Cp1252, Utf8AtTheHostBoundary) {
     EXPECT_EQ(ext::Utf8ToCp1252(ext::Cp1252ToUtf8(all)), all);
 }
 
+TEST(Cp1252, BytesThatAreNotUtf8BecomeAQuestionMarkOrStayAsTheyAre) {
+    const struct Case {
+        const char* in;
+        const char* question;
+        const char* asCp1252;
+    } cases[] = {
+        {"caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9Cq\xE2\x80\x9D", "caf\xE9 \x97 \x93q\x94", "caf\xE9 \x97 \x93q\x94"},
+        {"caf\xE9 \x93q\x94", "caf? ?q?", "caf\xE9 \x93q\x94"},           // Windows-1252 as it is
+        {"\xE4\xB8\xAD", "?", "?"},                                         // valid, outside the code page
+        {"\xC0\x80x", "??x", "\xC0\x80x"},                                  // overlong NUL
+        {"\xE0\x80\xAF", "???", "\xE0\x80\xAF"},                           // overlong '/'
+        {"\xED\xA0\x80", "???", "\xED\xA0\x80"},                           // a surrogate
+        {"\xF4\x90\x80\x80", "????", "\xF4\x90\x80\x80"},                 // past U+10FFFF
+        {"\xC3", "?", "\xC3"},                                               // cut short at the end
+        {"\xC3(", "?(", "\xC3("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(ext::Utf8ToCp1252(c.in), c.question);
+        EXPECT_EQ(ext::Utf8ToCp1252(c.in, ext::Utf8Invalid::AsCp1252), c.asCp1252);
+    }
+}
+
 std::string Format(size_t size, const char* fmt, auto... args) {
     std::string buf(size, '#');
     int n = wsprintf(buf.data(), size, fmt, args...);

@@ -1,0 +1,211 @@
+// The host program as a person runs it (exit code, message, picture) and its document loading.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/host.h"
+#include "richtext/engine/classes.h"
+#include "richtext/engine/engine_messages.h"
+#include "testkit/desktop.h"
+#include "win16/win16.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace win16;
+
+struct Outcome {
+    int code = -1;   // exit code, or -signal
+    std::string err; // what it wrote to stderr
+};
+
+// Runs kwhost with TMPDIR pointing into `folder`; `memory` limits its address space (bytes).
+Outcome RunHost(const std::string& folder, const std::vector<std::string>& args, rlim_t memory = 0,
+                int stopAfterSandbox = 0) {
+    const std::string errPath = folder + "/stderr.txt";
+    const std::string tmp = folder + "/tmp";
+    fs::create_directories(tmp);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(KWHOST_PROGRAM)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (!freopen(errPath.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(127);
+        setenv("TMPDIR", tmp.c_str(), 1);
+        if (memory) {
+            const rlimit limit{memory, memory};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (stopAfterSandbox) {
+        // Once its temporary folder is there, the run is stopped.
+        for (int i = 0; i < 2000 && fs::is_empty(tmp); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kill(pid, stopAfterSandbox);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Outcome o;
+    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    std::ifstream in(errPath);
+    std::ostringstream all;
+    all << in.rdbuf();
+    o.err = all.str();
+    return o;
+}
+
+// Width and height of a PNG file; {0, 0} when it is not one.
+std::pair<int, int> PngSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[24] = {};
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[1] != 'P') return {0, 0};
+    auto be = [&](int at) { return h[at] << 24 | h[at + 1] << 16 | h[at + 2] << 8 | h[at + 3]; };
+    return {be(16), be(20)};
+}
+
+class HostProgram : public kw::test::Desktop {
+protected:
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::string path = sandbox() + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+};
+
+TEST_F(HostProgram, EachCaseEndsWithItsExitCodeMessageAndPicture) {
+    const std::string doc = Write("doc.txt", "@font Arial 12\nHello {b}world{/}\n");
+    const std::string keys = Write("keys.txt", "key END\ntext !\n");
+    const std::string folder = sandbox() + "/a-folder";
+    fs::create_directories(folder);
+    const std::string big(60u << 20, 'x');
+    const std::string huge = Write("huge.txt", big);
+    const std::string out = sandbox() + "/out.png";
+    const struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int code;
+        std::string message; // a part of stderr; empty: stderr stays empty
+        std::pair<int, int> picture{};
+        rlim_t memory = 0;
+    } cases[] = {
+        {"the default size shows the sample's lines", {"--out", out, doc}, 0, "", {820, 440}},
+        {"keys replay", {"--keys", keys, "--out", out, doc}, 0, "", {820, 440}},
+        {"larger than the stand-in's screen", {"--size", "1500x900", "--out", out, doc}, 0, "", {1500, 900}},
+        {"taller only", {"--size", "300x1200", "--out", out, doc}, 0, "", {300, 1200}},
+        {"a size past the limit", {"--size", "5000x10", "--out", out, doc}, 2, "--size takes"},
+        {"a size without its x", {"--size", "500", doc}, 2, "--size takes"},
+        {"a folder as the document", {"--out", out, folder}, 2, folder + " is a folder, not a file"},
+        {"a folder as the key script", {"--keys", folder, "--out", out, doc}, 2, " is a folder, not a file"},
+        {"a missing document", {"--out", out, sandbox() + "/none.txt"}, 2, "cannot read "},
+        {"an unknown option", {"--colour", doc}, 2, "unknown option --colour"},
+        {"no document", {}, 2, "usage: kwhost"},
+        {"two documents", {doc, doc}, 2, "one document only"},
+#ifndef __SANITIZE_ADDRESS__
+        // The sanitizers' allocator needs terabytes of address space for itself and ends a
+        // run that exhausts memory its own way: the case holds for the program as shipped.
+        {"out of memory", {"--out", out, huge}, 2, "kwhost: out of memory", {}, 160u << 20},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(out);
+        const std::string run = sandbox() + "/run";
+        fs::remove_all(run);
+        const Outcome o = RunHost(run, c.args, c.memory);
+        EXPECT_EQ(o.code, c.code);
+        if (c.message.empty()) {
+            EXPECT_EQ(o.err, "");
+        } else {
+            EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+            EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line: " << o.err;
+        }
+        EXPECT_EQ(PngSize(out), c.picture);
+        EXPECT_TRUE(fs::is_empty(run + "/tmp")) << "the temporary folder is removed";
+    }
+}
+
+TEST_F(HostProgram, AStoppedRunRemovesItsTemporaryFolder) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "a paragraph of words that takes the host a while to load\n";
+    const std::string doc = Write("long.txt", text);
+    const std::string run = sandbox() + "/run";
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        fs::remove_all(run);
+        const Outcome o = RunHost(run, {"--out", sandbox() + "/out.png", doc}, 0, sig);
+        EXPECT_EQ(o.code, -sig);
+        EXPECT_NE(o.err.find("kwhost: stopped by signal " + std::to_string(sig)), std::string::npos) << o.err;
+        EXPECT_TRUE(fs::is_empty(run + "/tmp"));
+    }
+}
+
+TEST_F(HostProgram, Utf8AndWindows1252FilesReadAsCp1252) {
+    const struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"UTF-8", "caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9Cquoted\xE2\x80\x9D", "caf\xE9 \x97 \x93quoted\x94"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" "caf\xC3\xA9", "caf\xE9"},
+        {"outside the code page", "\xE4\xB8\xAD \xF0\x9F\x98\x80!", "? ?!"},
+        {"Windows-1252", "caf\xE9 \x93quoted\x94", "caf\xE9 \x93quoted\x94"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text, error;
+        ASSERT_TRUE(kw::host::ReadText(Write("in.txt", c.bytes), &text, &error)) << error;
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+class HostDocument : public kw::test::Desktop {
+protected:
+    void SetUp() override {
+        Desktop::SetUp();
+        library_ = LoadLibrary("KWRTC60W.DLL");
+        ASSERT_GE(library_, 32);
+        top_ = CreateWindow("Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 820, 440, 0, 0, 0, nullptr);
+        engine_ = CreateWindow(kw::rtc::kEngineClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 820, 440, top_, 1,
+                               library_, nullptr);
+        ASSERT_NE(engine_, 0);
+    }
+    void TearDown() override {
+        if (top_) DestroyWindow(top_);
+        if (library_ >= 32) FreeLibrary(library_);
+        Desktop::TearDown();
+    }
+    HINSTANCE library_ = 0;
+    HWND top_ = 0, engine_ = 0;
+};
+
+TEST_F(HostDocument, TextsOfSixtyFourKilobytesAndMoreArriveWhole) {
+    for (size_t size : {65535u, 65536u, 65537u, 70000u, 200000u}) {
+        SCOPED_TRACE(size);
+        SendMessage(engine_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        std::string words;
+        while (words.size() < size) words += "word ";
+        words.resize(size);
+        std::string error;
+        // One paragraph, and the same text between two marks of the next one.
+        ASSERT_TRUE(kw::host::LoadDocument(engine_, words + "\n{b}" + words + "{/}.\n", &error)) << error;
+        // Every line of the document ends in CR LF in the text, the last one in its NUL.
+        const auto lines = static_cast<size_t>(SendMessage(engine_, kw::rtc::VXM_GETLINECOUNT, 0, 0));
+        EXPECT_EQ(static_cast<size_t>(SendMessage(engine_, WM_GETTEXTLENGTH, 0, 0)), 2 * size + 1 + 2 * (lines - 1) + 1);
+    }
+}
+
+} // namespace
