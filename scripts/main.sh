@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The main job: installs what it needs, builds the libraries and the host program, and has the
 # host put the sample letter into an engine window, replay a few keys and write the picture.
+# KW_JOBS sets the build jobs (all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+jobs=${KW_JOBS:-$(nproc)}
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target kwhost
+cmake --build --preset default -j "$jobs" --target kwhost
 mkdir -p build/main
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440 \
   --keys samples/edit.keys --out build/main/letter.png samples/letter.txt >/dev/null
