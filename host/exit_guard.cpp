@@ -14,6 +14,7 @@ namespace kw::host {
 namespace {
 
 const char* volatile gFolder = nullptr;
+struct sigaction gPrevious[NSIG]; // what each signal did before, e.g. a sanitizer's report
 
 void Say(const char* text) {
     ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
@@ -60,13 +61,17 @@ void RemoveFolder() {
     rmdir(folder);
 }
 
-void OnSignal(int number) {
+void OnSignal(int number, siginfo_t* info, void*) {
     RemoveFolder();
-    Say("kwhost: stopped by signal ");
+    Say("kwhost: ended by signal ");
     char digits[4] = {static_cast<char>('0' + number / 10 % 10), static_cast<char>('0' + number % 10), '\n', 0};
     Say(number < 10 ? digits + 1 : digits);
-    signal(number, SIG_DFL);
-    raise(number);
+    sigaction(number, &gPrevious[number], nullptr);
+    // A fault comes again when the handler returns, now to what handled it before; a signal
+    // that was sent is sent again.
+    const bool fault = (number == SIGSEGV || number == SIGBUS || number == SIGFPE || number == SIGILL) &&
+                       info && info->si_code > 0;
+    if (!fault) raise(number);
 }
 
 } // namespace
@@ -74,10 +79,10 @@ void OnSignal(int number) {
 void InstallExitGuards() {
     for (int number : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
         struct sigaction action {};
-        action.sa_handler = OnSignal;
-        action.sa_flags = SA_RESETHAND;
+        action.sa_sigaction = OnSignal;
+        action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);
-        sigaction(number, &action, nullptr);
+        sigaction(number, &action, &gPrevious[number]);
     }
     // Also the engine's nothrow allocations end here: a document that cannot be held whole is
     // not shown in part.

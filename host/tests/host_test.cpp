@@ -142,12 +142,12 @@ TEST_F(HostProgram, AStoppedRunRemovesItsTemporaryFolder) {
     for (int i = 0; i < 200000; ++i) text += "a paragraph of words that takes the host a while to load\n";
     const std::string doc = Write("long.txt", text);
     const std::string run = sandbox() + "/run";
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : {SIGTERM, SIGINT, SIGSEGV}) {
         SCOPED_TRACE(sig);
         fs::remove_all(run);
         const Outcome o = RunHost(run, {"--out", sandbox() + "/out.png", doc}, 0, sig);
         EXPECT_EQ(o.code, -sig);
-        EXPECT_NE(o.err.find("kwhost: stopped by signal " + std::to_string(sig)), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("kwhost: ended by signal " + std::to_string(sig)), std::string::npos) << o.err;
         EXPECT_TRUE(fs::is_empty(run + "/tmp"));
     }
 }
