@@ -146,7 +146,12 @@ TEST_F(HostProgram, AStoppedRunRemovesItsTemporaryFolder) {
         SCOPED_TRACE(sig);
         fs::remove_all(run);
         const Outcome o = RunHost(run, {"--out", sandbox() + "/out.png", doc}, 0, sig);
-        EXPECT_EQ(o.code, -sig);
+        // A sent fault goes on to what handled it before: the default ends the run by it, a
+        // sanitizer reports it and aborts.
+        EXPECT_LT(o.code, 0) << "it ends by a signal";
+        if (sig != SIGSEGV) {
+            EXPECT_EQ(o.code, -sig);
+        }
         EXPECT_NE(o.err.find("kwhost: ended by signal " + std::to_string(sig)), std::string::npos) << o.err;
         EXPECT_TRUE(fs::is_empty(run + "/tmp"));
     }
