@@ -318,7 +318,10 @@ int16_t ObjectAtCaret(const Work& w, int16_t fUndo, int16_t fAdvanceCaret) {
         if (!MarkModified(w)) return 1;
         const uint16_t column = es->wCaretColumn;
         if (column >= line->UsedLen) return 1;
-        if ((es->wViewFlags & VF_INSERT) || column == line->UsedLen - 1) {
+        // A blank typed over a picture would stay in the picture's run: in overwrite mode too
+        // the picture goes, and can be had back.
+        if ((es->wViewFlags & VF_INSERT) || column == line->UsedLen - 1 ||
+            IsObjectKind(RunKindAt(w, line.get(), column))) {
             uint16_t start = 0, rb = 0, ro = 0;
             LocateTextPos(w.doc, w.heap, line.get(), column, &start, &rb, &ro);
             MemHandle record = 0;
@@ -388,7 +391,7 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             } else if (!MarkModified(w)) {
                 return 1;
             } else if (insert || column == line->UsedLen - 1) {
-                Record(w, fUndo, new UndoDeleteRun(b));
+                Record(w, fUndo, new UndoDeleteRun(b, RunStyleAt(doc, heap, line.get(), column)));
                 if (!RemoveByte(w, line.get(), column)) return 0;
             } else {
                 SetByte(w, line.get(), column, ' ');
@@ -457,8 +460,10 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                 return Beep();
             } else if (!MarkModified(w)) {
                 return 1;
-            } else if (insert || column == line->UsedLen) {
-                Record(w, fUndo, new UndoDeleteBack(b));
+            } else if (insert || column == line->UsedLen || (caretPos == 0 && column + 1 == line->UsedLen)) {
+                // On the last line the end of the text is in front of its final byte.
+                Record(w, fUndo,
+                       new UndoDeleteBack(b, RunStyleAt(doc, heap, line.get(), static_cast<uint16_t>(column - 1))));
                 if (!RemoveByte(w, line.get(), static_cast<uint16_t>(column - 1))) return 0;
                 --es->wCaretColumn;
             } else {

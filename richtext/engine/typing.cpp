@@ -351,7 +351,10 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
     const bool overwrite = !(es->wViewFlags & VF_INSERT);
     const bool atEnd = last ? column + 1 >= line->UsedLen : column >= line->UsedLen;
     int16_t replaced = -1;
-    if (overwrite && !atEnd) {
+    RunStyle replacedStyle{};
+    if (overwrite && !atEnd) replacedStyle = RunStyleAt(w.doc, w.heap, line, column);
+    // Typing over never consumes an object: the character goes in in front of it.
+    if (overwrite && !atEnd && !IsObjectKind(replacedStyle.wKind)) {
         AdjustRunsAfterEdit(w.hwnd, w.doc, es, w.heap, line, column, -1, 0);
         if (auto* t = static_cast<uint8_t*>(LockBlock(w.heap, line->mhText))) {
             replaced = t[column];
@@ -367,7 +370,7 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
     text[column] = static_cast<uint8_t>(ch);
     UnlockBlock(w.heap, line->mhText);
     RecordEdit(w.hwnd, w.doc, es,
-               EditRecord{EditKind::Typing, fill, column, es->dwCaretLine, 0, 0, replaced});
+               EditRecord{EditKind::Typing, fill, column, es->dwCaretLine, 0, 0, replaced, replacedStyle});
     if (fill) {
         // The runs first cover the blanks, then the character goes in at the caret.
         line->UsedLen = static_cast<uint16_t>(usedBefore + fill);

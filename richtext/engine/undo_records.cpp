@@ -39,8 +39,14 @@ void RecomputeCaretX(DocContext* doc, EditState* es, MemoryManager* heap, PageSe
     UnlockLineRecord(doc, heap, es->wCaretLineBlock);
 }
 
+// A byte put back takes the style and kind of the run it was taken from, not those of whatever
+// the caret stands beside now (a picture or field there would swallow it).
 int16_t ReinsertByte(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-                     PageSetup* ps, uint16_t ch) {
+                     PageSetup* ps, uint16_t ch, const RunStyle& style) {
+    es->wCaretFont = style.wFont;
+    es->bCaretAttr = style.bAttr;
+    es->bCaretColor = style.bColor;
+    es->wCaretObject = IsObjectKind(style.wKind) ? RK_TEXT : style.wKind;
     const UndoEdits& e = EditsForUndo();
     if (ch == '\t') return e.insertTab ? e.insertTab(hwnd, doc, es, heap, sel, ps, 0, 0) : 0;
     return e.insertChar ? e.insertChar(hwnd, doc, es, heap, sel, ps, ch, 0) : 0;
@@ -50,8 +56,10 @@ int16_t ReinsertByte(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* h
 
 // --- typing ---
 
-UndoTyping::UndoTyping(uint16_t pad, int16_t overwrittenByte) : wPad(pad) {
-    if (overwrittenByte >= 0) overwritten.push_back(static_cast<char>(overwrittenByte));
+UndoTyping::UndoTyping(uint16_t pad, int16_t overwrittenByte, RunStyle style) : wPad(pad) {
+    if (overwrittenByte < 0) return;
+    overwritten.push_back(static_cast<char>(overwrittenByte));
+    overwrittenStyles.push_back(style);
 }
 
 void UndoTyping::SaveState(UndoList& list) {
@@ -67,7 +75,11 @@ int16_t UndoTyping::TryMerge(UndoList& list, UndoRecord& incoming) {
     const EditState* es = list.lpEditState;
     if (dwLine != es->dwCaretLine || static_cast<uint32_t>(wColumn) + wCount != es->wCaretColumn) return 0;
     ++wCount;
-    if (auto* typed = dynamic_cast<UndoTyping*>(&incoming)) overwritten += typed->overwritten;
+    if (auto* typed = dynamic_cast<UndoTyping*>(&incoming)) {
+        overwritten += typed->overwritten;
+        overwrittenStyles.insert(overwrittenStyles.end(), typed->overwrittenStyles.begin(),
+                                 typed->overwrittenStyles.end());
+    }
     return 1;
 }
 
@@ -80,8 +92,10 @@ uint16_t UndoTyping::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
     for (uint32_t i = 0; i < static_cast<uint32_t>(wCount) + wPad; ++i)
         if (!e.deleteForward(hwnd, doc, es, heap, sel, ps, 0)) return 0;
     if (overwritten.empty()) return 1;
-    for (unsigned char ch : overwritten)
-        if (!ReinsertByte(hwnd, doc, es, heap, sel, ps, ch)) return 0;
+    for (size_t i = 0; i < overwritten.size(); ++i)
+        if (!ReinsertByte(hwnd, doc, es, heap, sel, ps, static_cast<uint8_t>(overwritten[i]),
+                          i < overwrittenStyles.size() ? overwrittenStyles[i] : RunStyle{}))
+            return 0;
     return CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine, start) ? 1 : 0;
 }
 
@@ -89,22 +103,10 @@ uint16_t UndoTyping::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
 
 void UndoDeleteRun::SaveState(UndoList& list) {
     EditState* es = list.lpEditState;
-    DocContext* doc = list.lpDocContext;
-    MemoryManager* heap = list.lpHeap;
-    if (LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset)) {
-        uint16_t start = 0, rb = 0, ro = 0;
-        LocateTextPos(doc, heap, line, es->wCaretColumn, &start, &rb, &ro);
-        if (ro) {
-            if (const TextRun* run = LockRunRecord(doc, heap, rb, ro)) {
-                if (run->wKind < RK_LINE) {
-                    es->wCaretFont = run->wFont;
-                    es->bCaretAttr = run->bAttr;
-                    es->bCaretColor = run->bColor;
-                }
-                UnlockRunRecord(doc, heap, rb);
-            }
-        }
-        UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+    if (!IsObjectKind(byteStyle.wKind)) {
+        es->wCaretFont = byteStyle.wFont;
+        es->bCaretAttr = byteStyle.bAttr;
+        es->bCaretColor = byteStyle.bColor;
     }
     SaveBase(list);
 }
@@ -112,8 +114,7 @@ void UndoDeleteRun::SaveState(UndoList& list) {
 uint16_t UndoDeleteRun::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                              PageSetup* ps) {
     if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine, wColumn)) return 0;
-    RestoreStyle(*this, es);
-    if (!ReinsertByte(hwnd, doc, es, heap, sel, ps, wChar)) return 0;
+    if (!ReinsertByte(hwnd, doc, es, heap, sel, ps, wChar, byteStyle)) return 0;
     if (es->wCaretColumn) --es->wCaretColumn;
     RecomputeCaretX(doc, es, heap, ps);
     return 1;
@@ -124,8 +125,7 @@ uint16_t UndoDeleteBack::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryM
     if (wColumn == 0 ||
         !CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine, static_cast<uint16_t>(wColumn - 1)))
         return 0;
-    RestoreStyle(*this, es);
-    if (!ReinsertByte(hwnd, doc, es, heap, sel, ps, wChar)) return 0;
+    if (!ReinsertByte(hwnd, doc, es, heap, sel, ps, wChar, byteStyle)) return 0;
     RecomputeCaretX(doc, es, heap, ps);
     return 1;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "richtext/engine/undo_list.h"
+#include "richtext/store/edit_record.h"
 
 namespace kw::rtc {
 
@@ -49,8 +50,9 @@ KW_RTC_API UndoEdits& EditsForUndo();
 
 class KW_RTC_API UndoTyping : public UndoRecord {
 public:
-    // `overwritten` is the byte the character replaced in overwrite mode, -1 when it replaced none.
-    explicit UndoTyping(uint16_t pad = 0, int16_t overwritten = -1);
+    // `overwritten` is the byte the character replaced in overwrite mode, -1 when it replaced none,
+    // and `style` the style it stood in.
+    explicit UndoTyping(uint16_t pad = 0, int16_t overwritten = -1, RunStyle style = {});
     void SaveState(UndoList& list) override;
     int16_t TryMerge(UndoList& list, UndoRecord& incoming) override;
     uint16_t Kind() const override { return 0; }
@@ -60,6 +62,7 @@ public:
     uint16_t wCount = 1;
     uint16_t wPad = 0;
     std::string overwritten; // in typing order; always the bytes right after the typed ones
+    std::vector<RunStyle> overwrittenStyles; // one for each byte of `overwritten`
 };
 
 class KW_RTC_API UndoTab : public UndoTyping {
@@ -71,12 +74,13 @@ public:
 
 class KW_RTC_API UndoDeleteRun : public UndoRecord {
 public:
-    explicit UndoDeleteRun(uint8_t ch) : wChar(ch) {}
+    explicit UndoDeleteRun(uint8_t ch, RunStyle style = {}) : wChar(ch), byteStyle(style) {}
     void SaveState(UndoList& list) override;
     uint16_t Kind() const override { return 1; }
     uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps) override;
     uint16_t wChar;
+    RunStyle byteStyle; // the deleted byte comes back in its own run's style
 };
 
 class KW_RTC_API UndoInsert : public UndoRecord {
@@ -94,11 +98,12 @@ public:
 
 class KW_RTC_API UndoDeleteBack : public UndoRecord {
 public:
-    explicit UndoDeleteBack(uint8_t ch) : wChar(ch) {}
+    explicit UndoDeleteBack(uint8_t ch, RunStyle style = {}) : wChar(ch), byteStyle(style) {}
     uint16_t Kind() const override { return 3; }
     uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps) override;
     uint16_t wChar;
+    RunStyle byteStyle; // the deleted byte comes back in its own run's style
 };
 
 class KW_RTC_API UndoJoinLines : public UndoRecord {
