@@ -325,15 +325,27 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
             const uint32_t x = es->dwCaretX, number = es->dwCaretLine;
             const int16_t top = es->wCaretLineTop;
             const uint16_t object = es->wCaretObject;
-            if (!InsertBreak(w, 0, 1, 0, 1)) return 0;
-            LineLock tail(w, CaretLinePos(es));
-            if (!tail) return 0;
-            es->wCaretLineBlock = tail.line->wPrevBlock;
-            es->wCaretLineOffset = tail.line->wPrevOffset;
-            es->wCaretColumn = column;
-            es->dwCaretX = x;
-            es->dwCaretLine = number;
-            es->wCaretLineTop = top;
+            // At or past the end of the text the head keeps all of it, and typing goes on on the
+            // new line; inside the text it goes on at the end of the head.
+            const uint16_t end = CaretLinePos(es) == 0 && used ? static_cast<uint16_t>(used - 1) : used;
+            const bool atEnd = column >= end;
+            if (atEnd) es->wCaretColumn = end;
+            // The break splits the line whatever the typing mode, and is a step of its own.
+            const uint16_t mode = es->wViewFlags & VF_INSERT;
+            es->wViewFlags |= VF_INSERT;
+            const int16_t split = InsertBreak(w, 0, 1, fUndo, 1);
+            es->wViewFlags = static_cast<uint16_t>((es->wViewFlags & ~VF_INSERT) | mode);
+            if (!split) return 0;
+            if (!atEnd) {
+                LineLock tail(w, CaretLinePos(es));
+                if (!tail) return 0;
+                es->wCaretLineBlock = tail.line->wPrevBlock;
+                es->wCaretLineOffset = tail.line->wPrevOffset;
+                es->wCaretColumn = column;
+                es->dwCaretX = x;
+                es->dwCaretLine = number;
+                es->wCaretLineTop = top;
+            }
             es->wCaretObject = object;
             broke = true;
         }
