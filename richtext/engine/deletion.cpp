@@ -406,7 +406,9 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             const uint16_t fill =
                 column > line->UsedLen && next->UsedLen ? static_cast<uint16_t>(column - line->UsedLen) : 0;
             // Two empty lines join too, and their undo puts the empty line back.
-            Record(w, fUndo, new UndoJoinLines(0, line->wFirstRunOffset ? fill : 0));
+            auto* join = new UndoJoinLines(0, line->wFirstRunOffset ? fill : 0);
+            join->KeepParagraphs(heap, *line.get(), *next.get());
+            Record(w, fUndo, join);
             if (!JoinIntoLower(w, line.get(), next.get(), nextPos, fill)) return 0;
             es->wCaretLineBlock = PosBlock(nextPos);
             es->wCaretLineOffset = PosOffset(nextPos);
@@ -462,8 +464,8 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                 return 1;
             } else if (insert || column == line->UsedLen || (caretPos == 0 && column + 1 == line->UsedLen)) {
                 // On the last line the end of the text is in front of its final byte.
-                Record(w, fUndo,
-                       new UndoDeleteBack(b, RunStyleAt(doc, heap, line.get(), static_cast<uint16_t>(column - 1))));
+                const uint16_t at = static_cast<uint16_t>(column - 1);
+                Record(w, fUndo, new UndoDeleteBack(b, RunStyleAt(doc, heap, line.get(), at)));
                 if (!RemoveByte(w, line.get(), static_cast<uint16_t>(column - 1))) return 0;
                 --es->wCaretColumn;
             } else {
@@ -488,6 +490,8 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
             } else {
                 if (Protected(es, above.get())) return Beep();
                 if (!MarkModified(w)) return 1;
+                auto* join = new UndoJoinLines(1, 0);
+                join->KeepParagraphs(heap, *above.get(), *line.get());
                 if (EndsPage(above.get()) && es->wPage) --es->wPage;
                 if ((above->fLineFlags & LF_RULER) && !(line->fLineFlags & LF_RULER)) {
                     line->fLineFlags |= LF_RULER;
@@ -502,7 +506,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                     --es->wPageCount;
                 }
                 es->wCaretColumn = above->UsedLen;
-                Record(w, fUndo, new UndoJoinLines(1, 0));
+                Record(w, fUndo, join);
                 if (!JoinIntoLower(w, above.get(), line.get(), caretPos, 0)) return 0;
                 joined = true;
                 --es->dwCaretLine;

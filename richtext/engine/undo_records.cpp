@@ -1,9 +1,14 @@
 #include "richtext/engine/undo_records.h"
 
+#include <cstring>
+
 #include "richtext/store/caret_place.h"
 #include "richtext/store/line_fit.h"
 #include "richtext/store/line_measure.h"
 #include "richtext/store/line_store.h"
+#include "richtext/store/paragraph_flags.h"
+#include "richtext/store/ruler_block.h"
+#include "richtext/store/ruler_ops.h"
 
 namespace kw::rtc {
 
@@ -130,12 +135,60 @@ uint16_t UndoDeleteBack::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryM
     return 1;
 }
 
+void UndoJoinLines::KeepParagraphs(MemoryManager* heap, const LineRecord& upper, const LineRecord& lower) {
+    wUpperFlags = upper.fLineFlags;
+    upperRuler.clear();
+    if (const uint8_t* ruler = LockLineRuler(heap, &upper)) {
+        upperRuler.assign(ruler, ruler + kRulerHeadBytes + RulerEntriesInBlock(ruler) * kRulerEntryBytes);
+        UnlockBlock(heap, upper.mhRuler);
+    }
+    fLowerRuler = (lower.fLineFlags & LF_RULER) != 0;
+    fKept = true;
+}
+
+namespace {
+
+// Gives the caret paragraph `bytes` as its ruler (none when empty) and frees the one it had.
+bool PutParagraphRuler(const FitContext& fc, const std::vector<uint8_t>& bytes) {
+    MemHandle old = 0;
+    if (const LineRecord* line =
+            LockLineRecord(fc.doc, fc.heap, fc.es->wCaretLineBlock, fc.es->wCaretLineOffset)) {
+        if (line->fLineFlags & LF_RULER) old = line->mhRuler;
+        UnlockLineRecord(fc.doc, fc.heap, fc.es->wCaretLineBlock);
+    }
+    MemHandle ruler = 0;
+    if (!bytes.empty()) {
+        ruler = AllocBlock(fc.heap, static_cast<uint32_t>(bytes.size()));
+        if (!ruler) return false;
+        if (void* p = LockBlock(fc.heap, ruler)) {
+            std::memcpy(p, bytes.data(), bytes.size());
+            UnlockBlock(fc.heap, ruler);
+        }
+    }
+    if (!ApplyParagraphRuler(fc, ruler, 1)) return false;
+    if (old && old != ruler) FreeBlock(fc.heap, old);
+    return true;
+}
+
+} // namespace
+
+bool UndoJoinLines::RestoreParagraphs(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                      Selection* sel, PageSetup* ps) {
+    // The split leaves the caret on the lower paragraph.
+    const FitContext fc{hwnd, doc, es, heap, sel, ps};
+    if (!fLowerRuler && !PutParagraphRuler(fc, {})) return false;
+    if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine - wBack, 0)) return false;
+    ApplyParagraphFlags(fc, PC_SETALL | (wUpperFlags & kParagraphFlagBits), 1, 1);
+    return PutParagraphRuler(fc, upperRuler);
+}
+
 uint16_t UndoJoinLines::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                              PageSetup* ps) {
     if (dwLine < wBack || !CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine - wBack, wColumn)) return 0;
     const UndoEdits& e = EditsForUndo();
     if (!e.insertBreak || !e.insertBreak(hwnd, doc, es, heap, sel, ps)) return 0;
-    if (wBack) return 1;
+    if (fKept && !RestoreParagraphs(hwnd, doc, es, heap, sel, ps)) return 0;
+    if (wBack) return CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine, 0) ? 1 : 0;
     if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine, wColumn)) return 0;
     if (wPad && (!e.trimCaretLine || !e.trimCaretLine(hwnd, doc, es, heap, sel, ps, wPad))) return 0;
     return 1;

@@ -61,8 +61,9 @@ public:
 
     uint16_t wCount = 1;
     uint16_t wPad = 0;
-    std::string overwritten; // in typing order; always the bytes right after the typed ones
-    std::vector<RunStyle> overwrittenStyles; // one for each byte of `overwritten`
+    // In typing order; always the bytes right after the typed ones, each with its style.
+    std::string overwritten;
+    std::vector<RunStyle> overwrittenStyles;
 };
 
 class KW_RTC_API UndoTab : public UndoTyping {
@@ -112,8 +113,19 @@ public:
     uint16_t Kind() const override { return 4; }
     uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps) override;
+    // What each of the two paragraphs looked like before the join: the split alone would give the
+    // upper one the look of the lower one.
+    void KeepParagraphs(MemoryManager* heap, const LineRecord& upper, const LineRecord& lower);
     uint16_t wBack;
     uint16_t wPad;
+    uint16_t wUpperFlags = 0;
+    std::vector<uint8_t> upperRuler; // empty: the upper paragraph had no ruler of its own
+    bool fLowerRuler = true;
+    bool fKept = false;
+
+private:
+    bool RestoreParagraphs(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                           Selection* sel, PageSetup* ps);
 };
 
 class KW_RTC_API UndoRangeRecord : public UndoRecord {

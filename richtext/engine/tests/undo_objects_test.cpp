@@ -69,7 +69,8 @@ protected:
             if (line.mhText && line.UsedLen) {
                 const auto* t = static_cast<const uint8_t*>(LockBlock(heap(), line.mhText));
                 for (uint16_t i = 0; i < line.UsedLen; ++i)
-                    out += (t[i] >= 0x20 && t[i] < 0x7F) ? std::string(1, static_cast<char>(t[i])) : "\\" + std::to_string(t[i]);
+                    out += (t[i] >= 0x20 && t[i] < 0x7F) ? std::string(1, static_cast<char>(t[i]))
+                                                         : "\\" + std::to_string(t[i]);
                 UnlockBlock(heap(), line.mhText);
             }
             out += " [";
