@@ -135,6 +135,21 @@ uint16_t UndoDeleteBack::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryM
     return 1;
 }
 
+void UndoJoinLines::AdjustForInsert(uint16_t count, const BreakParam& bp) {
+    if (dwLine < wBack) return;
+    uint32_t line = dwLine - wBack;
+    AdjustPosForInsert(line, wColumn, count, bp);
+    dwLine = line + wBack;
+}
+
+void UndoJoinLines::AdjustForRemove(uint16_t, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
+                                    uint16_t moved, const BreakParam& bp) {
+    if (dwLine < wBack) return;
+    uint32_t line = dwLine - wBack;
+    AdjustPosForRemove(line, wColumn, fLineRemoved, srcColumn, destColumn, moved, bp);
+    dwLine = line + wBack;
+}
+
 void UndoJoinLines::KeepParagraphs(MemoryManager* heap, const LineRecord& upper, const LineRecord& lower) {
     wUpperFlags = upper.fLineFlags;
     upperRuler.clear();

@@ -113,6 +113,10 @@ public:
     uint16_t Kind() const override { return 4; }
     uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps) override;
+    // The join point is (dwLine - wBack, wColumn): a Backspace records the lower line's number.
+    void AdjustForInsert(uint16_t count, const BreakParam& bp) override;
+    void AdjustForRemove(uint16_t count, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
+                         uint16_t moved, const BreakParam& bp) override;
     // What each of the two paragraphs looked like before the join: the split alone would give the
     // upper one the look of the lower one.
     void KeepParagraphs(MemoryManager* heap, const LineRecord& upper, const LineRecord& lower);

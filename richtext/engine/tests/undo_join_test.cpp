@@ -23,24 +23,34 @@ protected:
         es()->wStateFlags |= SF_READY;
         es()->wViewFlags = static_cast<uint16_t>((es()->wViewFlags | VF_INSERT) & ~VF_WRAP);
     }
-    // "one" centred with a tab stop at 2000, "two" right-aligned in double spacing with one at
-    // 3000 (each stop only when asked for); the caret at 0:0 and no undo step.
-    void Build(bool upperStop, bool lowerStop) {
-        Type("one");
+    // The upper paragraph centred with a tab stop at 2000, the lower one right-aligned in double
+    // spacing with one at 3000 (each stop only when asked for); the caret at the start and no undo
+    // step.
+    void Build(bool upperStop, bool lowerStop, const std::string& upper, const std::string& lower) {
+        Type(upper);
         Key(VK_RETURN);
-        Type("two");
+        Type(lower);
         Send(VXM_SETALIGNMENT, 1);
         Send(VXM_SETSPACING, 2);
         if (lowerStop) {
             ASSERT_NE(Send(VXM_ADDTABSTOP, RULER_LEFTTAB, 3000), kNothingAdded);
         }
-        Key(VK_UP);
+        Key(VK_HOME, false, true);
         Send(VXM_SETALIGNMENT, 2);
         if (upperStop) {
             ASSERT_NE(Send(VXM_ADDTABSTOP, RULER_LEFTTAB, 2000), kNothingAdded);
         }
-        Key(VK_HOME);
         Send(VXM_CLEARUNDO);
+    }
+    // The lines the first paragraph takes.
+    int UpperLines() {
+        int n = 0;
+        for (uint32_t pos : Walk()) {
+            ++n;
+            const uint16_t f = Line(pos).fLineFlags;
+            if ((f & LF_HARDEND) && !(f & LF_SOFTEND)) break;
+        }
+        return n;
     }
     // Each line's text, its paragraph bits and the document positions of its ruler's entries.
     std::string Paragraphs() {
@@ -71,39 +81,62 @@ protected:
 };
 
 TEST_F(UndoJoinTest, UndoOfAJoinGivesEachParagraphItsOwnFlagsAndRuler) {
+    constexpr int kToLower = -1;
+    // A press of kToLower stands for Down as often as the upper paragraph has lines: the caret
+    // then stands at the start of the lower one.
     struct Press {
         int vk;
-        bool shift;
+        bool shift = false;
     };
-    const Press right{VK_RIGHT, false}, shiftRight{VK_RIGHT, true}, shiftLeft{VK_LEFT, true};
+    const Press down{kToLower}, right{VK_RIGHT}, shiftRight{VK_RIGHT, true}, shiftLeft{VK_LEFT, true},
+        left{VK_LEFT}, del{VK_DELETE}, back{VK_BACK};
+    const std::vector<Press> deleteAtTheEnd{down, left, del}, backspaceAtTheStart{down, back};
     struct Case {
         const char* name;
         bool wrap;
         std::vector<Press> keys;
         bool upperStop = true, lowerStop = true;
     } cases[] = {
-        {"end and delete", false, {{VK_END, false}, {VK_DELETE, false}}},
-        {"backspace at the lower start", false, {{VK_DOWN, false}, {VK_BACK, false}}},
-        {"end and delete, no upper ruler", false, {{VK_END, false}, {VK_DELETE, false}}, false, true},
-        {"backspace, no lower ruler", false, {{VK_DOWN, false}, {VK_BACK, false}}, true, false},
-        {"backspace, no upper ruler", false, {{VK_DOWN, false}, {VK_BACK, false}}, false, true},
+        {"end and delete", false, deleteAtTheEnd},
+        {"backspace at the lower start", false, backspaceAtTheStart},
+        {"end and delete, no upper ruler", false, deleteAtTheEnd, false, true},
+        {"backspace, no lower ruler", false, backspaceAtTheStart, true, false},
+        {"backspace, no upper ruler", false, backspaceAtTheStart, false, true},
         {"a selection over the paragraph end",
          false,
-         {right, shiftRight, shiftRight, shiftRight, shiftRight, {VK_DELETE, false}}},
+         {right, shiftRight, shiftRight, shiftRight, shiftRight, del}},
         {"the same selection made upwards",
          false,
-         {{VK_DOWN, false}, right, shiftLeft, shiftLeft, shiftLeft, shiftLeft, {VK_DELETE, false}}},
-        {"end and delete, wrapping", true, {{VK_END, false}, {VK_DELETE, false}}},
-        {"backspace, wrapping", true, {{VK_DOWN, false}, {VK_BACK, false}}},
+         {down, right, shiftLeft, shiftLeft, shiftLeft, shiftLeft, del}},
+        {"end and delete, wrapping", true, deleteAtTheEnd},
+        {"backspace, wrapping", true, backspaceAtTheStart},
+        {"backspace, no lower ruler, wrapping", true, backspaceAtTheStart, true, false},
+        {"end and delete, no upper ruler, wrapping", true, deleteAtTheEnd, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.wrap) es()->wViewFlags |= VF_WRAP;
-        Build(c.upperStop, c.lowerStop);
+        if (c.wrap) {
+            // Narrow enough that both paragraphs wrap.
+            es()->wViewFlags |= VF_WRAP;
+            Send(VXM_SETTEXTWIDTHPIXELS, 120);
+            Build(c.upperStop, c.lowerStop, "the quick brown fox jumps over the lazy dog",
+                  "bold red words that wrap around");
+            ASSERT_GT(UpperLines(), 1);
+            ASSERT_GT(Walk().size(), UpperLines() + 1u);
+        } else {
+            Build(c.upperStop, c.lowerStop, "one", "two");
+        }
         const std::string before = Paragraphs();
-        ASSERT_EQ(Walk().size(), 2u);
-        for (const Press& p : c.keys) Key(p.vk, p.shift);
-        ASSERT_EQ(Walk().size(), 1u);
+        const int upperLines = UpperLines();
+        for (const Press& p : c.keys) {
+            if (p.vk != kToLower) {
+                Key(p.vk, p.shift);
+                continue;
+            }
+            for (int i = 0; i < upperLines; ++i) Key(VK_DOWN);
+            Key(VK_HOME);
+        }
+        ASSERT_EQ(UpperLines(), static_cast<int>(Walk().size())) << "one paragraph\n" << Paragraphs();
         while (Send(VXM_CANUNDO)) ASSERT_EQ(Send(VXM_UNDO), 1);
         EXPECT_EQ(Paragraphs(), before);
         TearDown();

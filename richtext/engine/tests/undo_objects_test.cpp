@@ -18,7 +18,8 @@ namespace {
 
 using namespace win16;
 
-class UndoObjectsTest : public EditTest {
+// With word wrap on, the default, and off.
+class UndoObjectsTest : public EditTest, public testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         EditTest::SetUp();
@@ -26,6 +27,7 @@ protected:
         es()->wOptionFlags |= OF_UNDO;
         es()->wStateFlags |= SF_READY;
         es()->wViewFlags = static_cast<uint16_t>((es()->wViewFlags | VF_INSERT) & ~VF_WRAP);
+        if (GetParam()) es()->wViewFlags |= VF_WRAP;
         Send(VXM_SETUNDODEPTH, 100);
     }
     // "ab", an object, "c"; the caret at 0:0 and no undo step.
@@ -102,7 +104,7 @@ protected:
     }
 };
 
-TEST_F(UndoObjectsTest, AByteDeletedBesideAnObjectComesBackAsText) {
+TEST_P(UndoObjectsTest, AByteDeletedBesideAnObjectComesBackAsText) {
     using Edit = int16_t (*)(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, int16_t);
     struct Case {
         const char* name;
@@ -135,7 +137,7 @@ TEST_F(UndoObjectsTest, AByteDeletedBesideAnObjectComesBackAsText) {
     }
 }
 
-TEST_F(UndoObjectsTest, OverwriteTypingInsertsInFrontOfAnObject) {
+TEST_P(UndoObjectsTest, OverwriteTypingInsertsInFrontOfAnObject) {
     for (bool field : {false, true}) {
         SCOPED_TRACE(field ? "field" : "picture");
         Build(field);
@@ -152,7 +154,7 @@ TEST_F(UndoObjectsTest, OverwriteTypingInsertsInFrontOfAnObject) {
     }
 }
 
-TEST_F(UndoObjectsTest, OverwriteBackspaceAfterAPictureRemovesItUndoably) {
+TEST_P(UndoObjectsTest, OverwriteBackspaceAfterAPictureRemovesItUndoably) {
     Build(false);
     const std::string before = Dump();
     At(3);
@@ -164,7 +166,7 @@ TEST_F(UndoObjectsTest, OverwriteBackspaceAfterAPictureRemovesItUndoably) {
     EXPECT_EQ(Dump(), before);
 }
 
-TEST_F(UndoObjectsTest, DeletedBytesComeBackInTheirOwnStyle) {
+TEST_P(UndoObjectsTest, DeletedBytesComeBackInTheirOwnStyle) {
     struct Case {
         const char* name;
         int vk;
@@ -189,7 +191,7 @@ TEST_F(UndoObjectsTest, DeletedBytesComeBackInTheirOwnStyle) {
     }
 }
 
-TEST_F(UndoObjectsTest, BytesTypedOverAfterASelectionComeBackInTheirOwnStyle) {
+TEST_P(UndoObjectsTest, BytesTypedOverAfterASelectionComeBackInTheirOwnStyle) {
     Type("ab");
     es()->bCaretAttr = 2;
     Type("cd");
@@ -206,7 +208,7 @@ TEST_F(UndoObjectsTest, BytesTypedOverAfterASelectionComeBackInTheirOwnStyle) {
     EXPECT_EQ(Dump(), before);
 }
 
-TEST_F(UndoObjectsTest, OverwriteBackspaceAtTheEndOfTheLastLineDeletes) {
+TEST_P(UndoObjectsTest, OverwriteBackspaceAtTheEndOfTheLastLineDeletes) {
     Type("abc");
     Send(VXM_CLEARUNDO);
     const std::string before = Dump();
@@ -218,6 +220,9 @@ TEST_F(UndoObjectsTest, OverwriteBackspaceAtTheEndOfTheLastLineDeletes) {
     UndoAll();
     EXPECT_EQ(Dump(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Wrap, UndoObjectsTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "On" : "Off"; });
 
 } // namespace
 } // namespace kw::rtc::test
