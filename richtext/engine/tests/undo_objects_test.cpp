@@ -208,17 +208,32 @@ TEST_P(UndoObjectsTest, BytesTypedOverAfterASelectionComeBackInTheirOwnStyle) {
     EXPECT_EQ(Dump(), before);
 }
 
-TEST_P(UndoObjectsTest, OverwriteBackspaceAtTheEndOfTheLastLineDeletes) {
-    Type("abc");
-    Send(VXM_CLEARUNDO);
-    const std::string before = Dump();
-    Overwrite(true);
-    At(3);
-    Key(VK_BACK, true);
-    EXPECT_EQ(Text(), "ab");
-    EXPECT_EQ(Caret(), "0:2");
-    UndoAll();
-    EXPECT_EQ(Dump(), before);
+TEST_P(UndoObjectsTest, OverwriteDeletionAtTheEndOfTheLastLineDeletes) {
+    struct Case {
+        const char* name;
+        uint16_t column;
+        int vk;
+        bool shift;
+    } cases[] = {
+        {"shift+backspace after the last character", 3, VK_BACK, true},
+        {"backspace after the last character", 3, VK_BACK, false},
+        {"delete on the last character", 2, VK_DELETE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Type("abc");
+        Send(VXM_CLEARUNDO);
+        const std::string before = Dump();
+        Overwrite(true);
+        At(c.column);
+        Key(c.vk, c.shift);
+        EXPECT_EQ(Text(), "ab");
+        EXPECT_EQ(Caret(), "0:2");
+        UndoAll();
+        EXPECT_EQ(Dump(), before);
+        TearDown();
+        SetUp();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrap, UndoObjectsTest, testing::Bool(),
