@@ -74,12 +74,6 @@ bool EndsPage(const LineRecord* line) {
     return line->fLineFlags & (LF_PAGEEND | LF_FORCEDPAGEEND);
 }
 
-// Where the text of a line ends: on the document's last line in front of its final byte. The
-// byte before the end goes in overwrite mode too, where others are blanked.
-uint16_t TextEnd(const LineRecord* line, uint32_t pos) {
-    return pos == 0 && line->UsedLen ? static_cast<uint16_t>(line->UsedLen - 1) : line->UsedLen;
-}
-
 uint8_t ByteAt(const Work& w, const LineRecord* line, uint16_t column) {
     if (!line->mhText || column >= line->UsedLen) return 0;
     const auto* t = static_cast<const uint8_t*>(LockBlock(w.heap, line->mhText));
@@ -383,8 +377,7 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
         if (Protected(es, line.get())) return Beep();
         const bool last = caretPos == 0;
         const uint16_t column = es->wCaretColumn;
-        const uint16_t limit =
-            last ? static_cast<uint16_t>(line->UsedLen ? line->UsedLen - 1 : 0) : line->UsedLen;
+        const uint16_t limit = TextEndOf(*line.get(), caretPos);
         if (column < limit) {
             const uint8_t b = ByteAt(w, line.get(), column);
             const uint16_t kind = RunKindAt(w, line.get(), column);
@@ -396,8 +389,8 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
                 return Beep();
             } else if (!MarkModified(w)) {
                 return 1;
-            } else if (insert || column + 1 == TextEnd(line.get(), caretPos)) {
-                Record(w, fUndo, new UndoDeleteRun(b, RunStyleAt(doc, heap, line.get(), column)));
+            } else if (insert || column + 1 == TextEndOf(*line.get(), caretPos)) {
+                Record(w, fUndo, new UndoDeleteRun(b, ByteStyleAt(doc, heap, line.get(), column)));
                 if (!RemoveByte(w, line.get(), column)) return 0;
             } else {
                 SetByte(w, line.get(), column, ' ');
@@ -468,9 +461,9 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                 return Beep();
             } else if (!MarkModified(w)) {
                 return 1;
-            } else if (insert || column == TextEnd(line.get(), caretPos)) {
+            } else if (insert || column == TextEndOf(*line.get(), caretPos)) {
                 const uint16_t at = static_cast<uint16_t>(column - 1);
-                Record(w, fUndo, new UndoDeleteBack(b, RunStyleAt(doc, heap, line.get(), at)));
+                Record(w, fUndo, new UndoDeleteBack(b, ByteStyleAt(doc, heap, line.get(), at)));
                 if (!RemoveByte(w, line.get(), static_cast<uint16_t>(column - 1))) return 0;
                 --es->wCaretColumn;
             } else {

@@ -313,11 +313,12 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
     if (!MarkDocumentModified(w.hwnd, es)) return 1;
     bool broke = false;
     {
-        uint16_t used = 0;
+        uint16_t used = 0, end = 0;
         {
             LineLock lock(w, CaretLinePos(es));
             if (!lock) return 0;
             used = lock.line->UsedLen;
+            end = TextEndOf(*lock.line, CaretLinePos(es));
         }
         const uint32_t longest = used > es->wCaretColumn ? used : es->wCaretColumn;
         if (longest + 16 >= kMaxTypedLine) {
@@ -327,7 +328,6 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
             const uint16_t object = es->wCaretObject;
             // At or past the end of the text the head keeps all of it, and typing goes on on the
             // new line; inside the text it goes on at the end of the head.
-            const uint16_t end = CaretLinePos(es) == 0 && used ? static_cast<uint16_t>(used - 1) : used;
             const bool atEnd = column >= end;
             if (atEnd) es->wCaretColumn = end;
             // The break splits the line whatever the typing mode, and is a step of its own.
@@ -361,10 +361,10 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
         es->wCaretColumn = static_cast<uint16_t>(line->UsedLen - 1);
     uint16_t column = es->wCaretColumn;
     const bool overwrite = !(es->wViewFlags & VF_INSERT);
-    const bool atEnd = last ? column + 1 >= line->UsedLen : column >= line->UsedLen;
+    const bool atEnd = column >= TextEndOf(*line, pos);
     int16_t replaced = -1;
-    RunStyle replacedStyle{};
-    if (overwrite && !atEnd) replacedStyle = RunStyleAt(w.doc, w.heap, line, column);
+    ByteStyle replacedStyle{};
+    if (overwrite && !atEnd) replacedStyle = ByteStyleAt(w.doc, w.heap, line, column);
     // Typing over never consumes an object: the character goes in in front of it.
     if (overwrite && !atEnd && !IsObjectKind(replacedStyle.wKind)) {
         AdjustRunsAfterEdit(w.hwnd, w.doc, es, w.heap, line, column, -1, 0);

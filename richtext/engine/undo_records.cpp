@@ -47,7 +47,7 @@ void RecomputeCaretX(DocContext* doc, EditState* es, MemoryManager* heap, PageSe
 // A byte put back takes the style and kind of the run it was taken from, not those of whatever
 // the caret stands beside now (a picture or field there would swallow it).
 int16_t ReinsertByte(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-                     PageSetup* ps, uint16_t ch, const RunStyle& style) {
+                     PageSetup* ps, uint16_t ch, const ByteStyle& style) {
     es->wCaretFont = style.wFont;
     es->bCaretAttr = style.bAttr;
     es->bCaretColor = style.bColor;
@@ -61,7 +61,7 @@ int16_t ReinsertByte(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* h
 
 // --- typing ---
 
-UndoTyping::UndoTyping(uint16_t pad, int16_t overwrittenByte, RunStyle style) : wPad(pad) {
+UndoTyping::UndoTyping(uint16_t pad, int16_t overwrittenByte, ByteStyle style) : wPad(pad) {
     if (overwrittenByte < 0) return;
     overwritten.push_back(static_cast<char>(overwrittenByte));
     overwrittenStyles.push_back(style);
@@ -99,7 +99,7 @@ uint16_t UndoTyping::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
     if (overwritten.empty()) return 1;
     for (size_t i = 0; i < overwritten.size(); ++i)
         if (!ReinsertByte(hwnd, doc, es, heap, sel, ps, static_cast<uint8_t>(overwritten[i]),
-                          i < overwrittenStyles.size() ? overwrittenStyles[i] : RunStyle{}))
+                          i < overwrittenStyles.size() ? overwrittenStyles[i] : ByteStyle{}))
             return 0;
     return CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine, start) ? 1 : 0;
 }

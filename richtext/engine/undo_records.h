@@ -52,7 +52,7 @@ class KW_RTC_API UndoTyping : public UndoRecord {
 public:
     // `overwritten` is the byte the character replaced in overwrite mode, -1 when it replaced none,
     // and `style` the style it stood in.
-    explicit UndoTyping(uint16_t pad = 0, int16_t overwritten = -1, RunStyle style = {});
+    explicit UndoTyping(uint16_t pad = 0, int16_t overwritten = -1, ByteStyle style = {});
     void SaveState(UndoList& list) override;
     int16_t TryMerge(UndoList& list, UndoRecord& incoming) override;
     uint16_t Kind() const override { return 0; }
@@ -63,7 +63,7 @@ public:
     uint16_t wPad = 0;
     // In typing order; always the bytes right after the typed ones, each with its style.
     std::string overwritten;
-    std::vector<RunStyle> overwrittenStyles;
+    std::vector<ByteStyle> overwrittenStyles;
 };
 
 class KW_RTC_API UndoTab : public UndoTyping {
@@ -75,13 +75,13 @@ public:
 
 class KW_RTC_API UndoDeleteRun : public UndoRecord {
 public:
-    explicit UndoDeleteRun(uint8_t ch, RunStyle style = {}) : wChar(ch), byteStyle(style) {}
+    explicit UndoDeleteRun(uint8_t ch, ByteStyle style = {}) : wChar(ch), byteStyle(style) {}
     void SaveState(UndoList& list) override;
     uint16_t Kind() const override { return 1; }
     uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps) override;
     uint16_t wChar;
-    RunStyle byteStyle; // the deleted byte comes back in its own run's style
+    ByteStyle byteStyle; // the deleted byte comes back in its own run's style
 };
 
 class KW_RTC_API UndoInsert : public UndoRecord {
@@ -99,12 +99,12 @@ public:
 
 class KW_RTC_API UndoDeleteBack : public UndoRecord {
 public:
-    explicit UndoDeleteBack(uint8_t ch, RunStyle style = {}) : wChar(ch), byteStyle(style) {}
+    explicit UndoDeleteBack(uint8_t ch, ByteStyle style = {}) : wChar(ch), byteStyle(style) {}
     uint16_t Kind() const override { return 3; }
     uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps) override;
     uint16_t wChar;
-    RunStyle byteStyle; // the deleted byte comes back in its own run's style
+    ByteStyle byteStyle; // the deleted byte comes back in its own run's style
 };
 
 class KW_RTC_API UndoJoinLines : public UndoRecord {

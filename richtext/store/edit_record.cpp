@@ -22,8 +22,8 @@ bool MarkDocumentModified(win16::HWND hwnd, EditState* es) {
     return !tell || !hwnd || StillHasBlock(hwnd);
 }
 
-RunStyle RunStyleAt(DocContext* doc, MemoryManager* heap, const LineRecord* line, uint16_t column) {
-    RunStyle style;
+ByteStyle ByteStyleAt(DocContext* doc, MemoryManager* heap, const LineRecord* line, uint16_t column) {
+    ByteStyle style;
     uint16_t start = 0, rb = 0, ro = 0;
     LocateTextPos(doc, heap, line, column, &start, &rb, &ro);
     if (!ro) return style;

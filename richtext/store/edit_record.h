@@ -19,7 +19,7 @@ enum class EditKind : uint8_t {
 };
 
 // The style and kind of the run a byte stood in; what a byte that comes back is given again.
-struct RunStyle {
+struct ByteStyle {
     uint16_t wFont = 0;
     uint8_t bAttr = 0;
     uint8_t bColor = 0;
@@ -28,7 +28,8 @@ struct RunStyle {
 
 // The style of the run holding byte `column` of `line`; an object's run gives its kind only, a
 // column no run holds the default style.
-KW_RTC_API RunStyle RunStyleAt(DocContext* doc, MemoryManager* heap, const LineRecord* line, uint16_t column);
+KW_RTC_API ByteStyle ByteStyleAt(DocContext* doc, MemoryManager* heap, const LineRecord* line,
+                                 uint16_t column);
 
 // The caret before the edit (and after it for a range).
 struct EditRecord {
@@ -39,7 +40,7 @@ struct EditRecord {
     uint16_t wEndColumn;
     uint32_t dwEndLine;
     int16_t nReplaced = -1;      // typing in overwrite mode: the byte the character replaced
-    RunStyle replacedStyle{};    // and the style it stood in
+    ByteStyle replacedStyle{};   // and the style it stood in
     bool fTakesDeletion = false; // a range: the step takes over the recorded deletion it replaced
 };
 
