@@ -393,6 +393,7 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
                 Record(w, fUndo, new UndoDeleteRun(b, ByteStyleAt(doc, heap, line.get(), column)));
                 if (!RemoveByte(w, line.get(), column)) return 0;
             } else {
+                Record(w, fUndo, new UndoBlank(1, b, ByteStyleAt(doc, heap, line.get(), column)));
                 SetByte(w, line.get(), column, ' ');
             }
         } else {
@@ -468,6 +469,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                 --es->wCaretColumn;
             } else {
                 --es->wCaretColumn;
+                Record(w, fUndo, new UndoBlank(3, b, ByteStyleAt(doc, heap, line.get(), es->wCaretColumn)));
                 SetByte(w, line.get(), es->wCaretColumn, ' ');
             }
         } else {

@@ -189,8 +189,18 @@ bool PutParagraphRuler(const FitContext& fc, const std::vector<uint8_t>& bytes) 
 
 bool UndoJoinLines::RestoreParagraphs(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                       Selection* sel, PageSetup* ps) {
-    // The split leaves the caret on the lower paragraph.
+    // The split leaves the caret on the lower line, and always ends the upper one as a paragraph:
+    // a join at a line end inside a paragraph gets that line end back.
     const FitContext fc{hwnd, doc, es, heap, sel, ps};
+    if (LineRecord* lower = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset)) {
+        const uint16_t hb = lower->wPrevBlock, ho = lower->wPrevOffset;
+        UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+        if (LineRecord* upper = LockLineRecord(doc, heap, hb, ho)) {
+            constexpr uint16_t kEnds = LF_HARDEND | LF_SOFTEND;
+            upper->fLineFlags = static_cast<uint16_t>((upper->fLineFlags & ~kEnds) | (wUpperFlags & kEnds));
+            UnlockLineRecord(doc, heap, hb);
+        }
+    }
     if (!fLowerRuler && !PutParagraphRuler(fc, {})) return false;
     if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine - wBack, 0)) return false;
     ApplyParagraphFlags(fc, PC_SETALL | (wUpperFlags & kParagraphFlagBits), 1, 1);

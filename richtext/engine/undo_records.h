@@ -73,6 +73,17 @@ public:
     int16_t TryMerge(UndoList&, UndoRecord&) override { return 0; }
 };
 
+// Delete or Backspace in overwrite mode inside a line: the byte at the caret became a blank. Its
+// undo takes the blank out and puts the byte back, as for a typed-over byte; a step of its own.
+class KW_RTC_API UndoBlank : public UndoTyping {
+public:
+    UndoBlank(uint16_t kind, uint8_t ch, ByteStyle style) : UndoTyping(0, ch, style), wKind(kind) {}
+    void SaveState(UndoList& list) override { SaveBase(list); }
+    int16_t TryMerge(UndoList&, UndoRecord&) override { return 0; }
+    uint16_t Kind() const override { return wKind; }
+    uint16_t wKind; // 1 forward, 3 backward deletion
+};
+
 class KW_RTC_API UndoDeleteRun : public UndoRecord {
 public:
     explicit UndoDeleteRun(uint8_t ch, ByteStyle style = {}) : wChar(ch), byteStyle(style) {}

@@ -144,5 +144,37 @@ TEST_F(UndoJoinTest, UndoOfAJoinGivesEachParagraphItsOwnFlagsAndRuler) {
     }
 }
 
+TEST_F(UndoJoinTest, UndoOfAJoinInsideAWrappedParagraphKeepsItOneParagraph) {
+    struct Case {
+        const char* name;
+        int vk; // Delete at the end of the first line, or Backspace at the start of the second
+    } cases[] = {{"delete", VK_DELETE}, {"backspace", VK_BACK}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        es()->wViewFlags |= VF_WRAP;
+        Send(VXM_SETTEXTWIDTHPIXELS, 120);
+        Type("the quick brown fox jumps over the lazy dog");
+        Send(VXM_SETALIGNMENT, 1);
+        ASSERT_NE(Send(VXM_ADDTABSTOP, RULER_LEFTTAB, 2000), kNothingAdded);
+        Key(VK_HOME, false, true);
+        Send(VXM_CLEARUNDO);
+        ASSERT_EQ(UpperLines(), static_cast<int>(Walk().size()));
+        ASSERT_GT(Walk().size(), 2u);
+        const std::string before = Paragraphs();
+        if (c.vk == VK_DELETE) {
+            Key(VK_END);
+        } else {
+            Key(VK_DOWN);
+            Key(VK_HOME);
+        }
+        Key(c.vk);
+        while (Send(VXM_CANUNDO)) ASSERT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        EXPECT_EQ(UpperLines(), static_cast<int>(Walk().size())) << "still one paragraph";
+        TearDown();
+        SetUp();
+    }
+}
+
 } // namespace
 } // namespace kw::rtc::test

@@ -236,6 +236,26 @@ TEST_P(UndoObjectsTest, OverwriteDeletionAtTheEndOfTheLastLineDeletes) {
     }
 }
 
+TEST_P(UndoObjectsTest, OverwriteDeletionInsideALineBlanksAndUndoPutsTheByteBack) {
+    Type("ab");
+    es()->bCaretAttr = 2;
+    Type("cd");
+    es()->bCaretAttr = 0;
+    Send(VXM_CLEARUNDO);
+    const std::string before = Dump();
+    Overwrite(true);
+    At(1);
+    Key(VK_DELETE);
+    At(3);
+    Key(VK_BACK);
+    EXPECT_EQ(Text(), "a  d");
+    EXPECT_EQ(Caret(), "0:2");
+    EXPECT_EQ(Send(VXM_GETUNDOKIND, 0), 3);
+    EXPECT_EQ(Send(VXM_GETUNDOKIND, 1), 1);
+    UndoAll();
+    EXPECT_EQ(Dump(), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Wrap, UndoObjectsTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& i) { return i.param ? "On" : "Off"; });
 
