@@ -318,7 +318,10 @@ int16_t ObjectAtCaret(const Work& w, int16_t fUndo, int16_t fAdvanceCaret) {
         if (!MarkModified(w)) return 1;
         const uint16_t column = es->wCaretColumn;
         if (column >= line->UsedLen) return 1;
-        if ((es->wViewFlags & VF_INSERT) || column == line->UsedLen - 1) {
+        // A blank typed over a picture would stay in the picture's run: in overwrite mode too
+        // the picture goes, and can be had back.
+        if ((es->wViewFlags & VF_INSERT) || column == line->UsedLen - 1 ||
+            IsObjectKind(RunKindAt(w, line.get(), column))) {
             uint16_t start = 0, rb = 0, ro = 0;
             LocateTextPos(w.doc, w.heap, line.get(), column, &start, &rb, &ro);
             MemHandle record = 0;
@@ -374,8 +377,7 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
         if (Protected(es, line.get())) return Beep();
         const bool last = caretPos == 0;
         const uint16_t column = es->wCaretColumn;
-        const uint16_t limit =
-            last ? static_cast<uint16_t>(line->UsedLen ? line->UsedLen - 1 : 0) : line->UsedLen;
+        const uint16_t limit = TextEndOf(*line.get(), caretPos);
         if (column < limit) {
             const uint8_t b = ByteAt(w, line.get(), column);
             const uint16_t kind = RunKindAt(w, line.get(), column);
@@ -387,10 +389,11 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
                 return Beep();
             } else if (!MarkModified(w)) {
                 return 1;
-            } else if (insert || column == line->UsedLen - 1) {
-                Record(w, fUndo, new UndoDeleteRun(b));
+            } else if (insert || column + 1 == TextEndOf(*line.get(), caretPos)) {
+                Record(w, fUndo, new UndoDeleteRun(b, ByteStyleAt(doc, heap, line.get(), column)));
                 if (!RemoveByte(w, line.get(), column)) return 0;
             } else {
+                Record(w, fUndo, new UndoBlank(1, b, ByteStyleAt(doc, heap, line.get(), column)));
                 SetByte(w, line.get(), column, ' ');
             }
         } else {
@@ -403,7 +406,9 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             const uint16_t fill =
                 column > line->UsedLen && next->UsedLen ? static_cast<uint16_t>(column - line->UsedLen) : 0;
             // Two empty lines join too, and their undo puts the empty line back.
-            Record(w, fUndo, new UndoJoinLines(0, line->wFirstRunOffset ? fill : 0));
+            auto* join = new UndoJoinLines(0, line->wFirstRunOffset ? fill : 0);
+            join->KeepParagraphs(heap, *line.get(), *next.get());
+            Record(w, fUndo, join);
             if (!JoinIntoLower(w, line.get(), next.get(), nextPos, fill)) return 0;
             es->wCaretLineBlock = PosBlock(nextPos);
             es->wCaretLineOffset = PosOffset(nextPos);
@@ -457,12 +462,14 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                 return Beep();
             } else if (!MarkModified(w)) {
                 return 1;
-            } else if (insert || column == line->UsedLen) {
-                Record(w, fUndo, new UndoDeleteBack(b));
+            } else if (insert || column == TextEndOf(*line.get(), caretPos)) {
+                const uint16_t at = static_cast<uint16_t>(column - 1);
+                Record(w, fUndo, new UndoDeleteBack(b, ByteStyleAt(doc, heap, line.get(), at)));
                 if (!RemoveByte(w, line.get(), static_cast<uint16_t>(column - 1))) return 0;
                 --es->wCaretColumn;
             } else {
                 --es->wCaretColumn;
+                Record(w, fUndo, new UndoBlank(3, b, ByteStyleAt(doc, heap, line.get(), es->wCaretColumn)));
                 SetByte(w, line.get(), es->wCaretColumn, ' ');
             }
         } else {
@@ -483,6 +490,8 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
             } else {
                 if (Protected(es, above.get())) return Beep();
                 if (!MarkModified(w)) return 1;
+                auto* join = new UndoJoinLines(1, 0);
+                join->KeepParagraphs(heap, *above.get(), *line.get());
                 if (EndsPage(above.get()) && es->wPage) --es->wPage;
                 if ((above->fLineFlags & LF_RULER) && !(line->fLineFlags & LF_RULER)) {
                     line->fLineFlags |= LF_RULER;
@@ -497,7 +506,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                     --es->wPageCount;
                 }
                 es->wCaretColumn = above->UsedLen;
-                Record(w, fUndo, new UndoJoinLines(1, 0));
+                Record(w, fUndo, join);
                 if (!JoinIntoLower(w, above.get(), line.get(), caretPos, 0)) return 0;
                 joined = true;
                 --es->dwCaretLine;

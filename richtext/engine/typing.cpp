@@ -313,11 +313,12 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
     if (!MarkDocumentModified(w.hwnd, es)) return 1;
     bool broke = false;
     {
-        uint16_t used = 0;
+        uint16_t used = 0, end = 0;
         {
             LineLock lock(w, CaretLinePos(es));
             if (!lock) return 0;
             used = lock.line->UsedLen;
+            end = TextEndOf(*lock.line, CaretLinePos(es));
         }
         const uint32_t longest = used > es->wCaretColumn ? used : es->wCaretColumn;
         if (longest + 16 >= kMaxTypedLine) {
@@ -325,15 +326,26 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
             const uint32_t x = es->dwCaretX, number = es->dwCaretLine;
             const int16_t top = es->wCaretLineTop;
             const uint16_t object = es->wCaretObject;
-            if (!InsertBreak(w, 0, 1, 0, 1)) return 0;
-            LineLock tail(w, CaretLinePos(es));
-            if (!tail) return 0;
-            es->wCaretLineBlock = tail.line->wPrevBlock;
-            es->wCaretLineOffset = tail.line->wPrevOffset;
-            es->wCaretColumn = column;
-            es->dwCaretX = x;
-            es->dwCaretLine = number;
-            es->wCaretLineTop = top;
+            // At or past the end of the text the head keeps all of it, and typing goes on on the
+            // new line; inside the text it goes on at the end of the head.
+            const bool atEnd = column >= end;
+            if (atEnd) es->wCaretColumn = end;
+            // The break splits the line whatever the typing mode, and is a step of its own.
+            const uint16_t mode = es->wViewFlags & VF_INSERT;
+            es->wViewFlags |= VF_INSERT;
+            const int16_t split = InsertBreak(w, 0, 1, fUndo, 1);
+            es->wViewFlags = static_cast<uint16_t>((es->wViewFlags & ~VF_INSERT) | mode);
+            if (!split) return 0;
+            if (!atEnd) {
+                LineLock tail(w, CaretLinePos(es));
+                if (!tail) return 0;
+                es->wCaretLineBlock = tail.line->wPrevBlock;
+                es->wCaretLineOffset = tail.line->wPrevOffset;
+                es->wCaretColumn = column;
+                es->dwCaretX = x;
+                es->dwCaretLine = number;
+                es->wCaretLineTop = top;
+            }
             es->wCaretObject = object;
             broke = true;
         }
@@ -349,9 +361,12 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
         es->wCaretColumn = static_cast<uint16_t>(line->UsedLen - 1);
     uint16_t column = es->wCaretColumn;
     const bool overwrite = !(es->wViewFlags & VF_INSERT);
-    const bool atEnd = last ? column + 1 >= line->UsedLen : column >= line->UsedLen;
+    const bool atEnd = column >= TextEndOf(*line, pos);
     int16_t replaced = -1;
-    if (overwrite && !atEnd) {
+    ByteStyle replacedStyle{};
+    if (overwrite && !atEnd) replacedStyle = ByteStyleAt(w.doc, w.heap, line, column);
+    // Typing over never consumes an object: the character goes in in front of it.
+    if (overwrite && !atEnd && !IsObjectKind(replacedStyle.wKind)) {
         AdjustRunsAfterEdit(w.hwnd, w.doc, es, w.heap, line, column, -1, 0);
         if (auto* t = static_cast<uint8_t*>(LockBlock(w.heap, line->mhText))) {
             replaced = t[column];
@@ -367,7 +382,7 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
     text[column] = static_cast<uint8_t>(ch);
     UnlockBlock(w.heap, line->mhText);
     RecordEdit(w.hwnd, w.doc, es,
-               EditRecord{EditKind::Typing, fill, column, es->dwCaretLine, 0, 0, replaced});
+               EditRecord{EditKind::Typing, fill, column, es->dwCaretLine, 0, 0, replaced, replacedStyle});
     if (fill) {
         // The runs first cover the blanks, then the character goes in at the caret.
         line->UsedLen = static_cast<uint16_t>(usedBefore + fill);

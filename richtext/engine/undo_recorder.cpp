@@ -16,7 +16,7 @@ namespace {
 
 UndoRecord* RecordFor(const EditRecord& r) {
     switch (r.kind) {
-    case EditKind::Typing: return new (std::nothrow) UndoTyping(r.wFill, r.nReplaced);
+    case EditKind::Typing: return new (std::nothrow) UndoTyping(r.wFill, r.nReplaced, r.replacedStyle);
     case EditKind::Tab: return new (std::nothrow) UndoTab(r.wFill);
     case EditKind::Break: return new (std::nothrow) UndoInsert();
     case EditKind::EmptyParagraph: return new (std::nothrow) UndoInsertParagraph();

@@ -1,9 +1,14 @@
 #include "richtext/engine/undo_records.h"
 
+#include <cstring>
+
 #include "richtext/store/caret_place.h"
 #include "richtext/store/line_fit.h"
 #include "richtext/store/line_measure.h"
 #include "richtext/store/line_store.h"
+#include "richtext/store/paragraph_flags.h"
+#include "richtext/store/ruler_block.h"
+#include "richtext/store/ruler_ops.h"
 
 namespace kw::rtc {
 
@@ -39,8 +44,14 @@ void RecomputeCaretX(DocContext* doc, EditState* es, MemoryManager* heap, PageSe
     UnlockLineRecord(doc, heap, es->wCaretLineBlock);
 }
 
+// A byte put back takes the style and kind of the run it was taken from, not those of whatever
+// the caret stands beside now (a picture or field there would swallow it).
 int16_t ReinsertByte(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-                     PageSetup* ps, uint16_t ch) {
+                     PageSetup* ps, uint16_t ch, const ByteStyle& style) {
+    es->wCaretFont = style.wFont;
+    es->bCaretAttr = style.bAttr;
+    es->bCaretColor = style.bColor;
+    es->wCaretObject = IsObjectKind(style.wKind) ? RK_TEXT : style.wKind;
     const UndoEdits& e = EditsForUndo();
     if (ch == '\t') return e.insertTab ? e.insertTab(hwnd, doc, es, heap, sel, ps, 0, 0) : 0;
     return e.insertChar ? e.insertChar(hwnd, doc, es, heap, sel, ps, ch, 0) : 0;
@@ -50,8 +61,10 @@ int16_t ReinsertByte(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* h
 
 // --- typing ---
 
-UndoTyping::UndoTyping(uint16_t pad, int16_t overwrittenByte) : wPad(pad) {
-    if (overwrittenByte >= 0) overwritten.push_back(static_cast<char>(overwrittenByte));
+UndoTyping::UndoTyping(uint16_t pad, int16_t overwrittenByte, ByteStyle style) : wPad(pad) {
+    if (overwrittenByte < 0) return;
+    overwritten.push_back(static_cast<char>(overwrittenByte));
+    overwrittenStyles.push_back(style);
 }
 
 void UndoTyping::SaveState(UndoList& list) {
@@ -67,7 +80,11 @@ int16_t UndoTyping::TryMerge(UndoList& list, UndoRecord& incoming) {
     const EditState* es = list.lpEditState;
     if (dwLine != es->dwCaretLine || static_cast<uint32_t>(wColumn) + wCount != es->wCaretColumn) return 0;
     ++wCount;
-    if (auto* typed = dynamic_cast<UndoTyping*>(&incoming)) overwritten += typed->overwritten;
+    if (auto* typed = dynamic_cast<UndoTyping*>(&incoming)) {
+        overwritten += typed->overwritten;
+        overwrittenStyles.insert(overwrittenStyles.end(), typed->overwrittenStyles.begin(),
+                                 typed->overwrittenStyles.end());
+    }
     return 1;
 }
 
@@ -80,8 +97,10 @@ uint16_t UndoTyping::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
     for (uint32_t i = 0; i < static_cast<uint32_t>(wCount) + wPad; ++i)
         if (!e.deleteForward(hwnd, doc, es, heap, sel, ps, 0)) return 0;
     if (overwritten.empty()) return 1;
-    for (unsigned char ch : overwritten)
-        if (!ReinsertByte(hwnd, doc, es, heap, sel, ps, ch)) return 0;
+    for (size_t i = 0; i < overwritten.size(); ++i)
+        if (!ReinsertByte(hwnd, doc, es, heap, sel, ps, static_cast<uint8_t>(overwritten[i]),
+                          i < overwrittenStyles.size() ? overwrittenStyles[i] : ByteStyle{}))
+            return 0;
     return CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine, start) ? 1 : 0;
 }
 
@@ -89,22 +108,10 @@ uint16_t UndoTyping::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
 
 void UndoDeleteRun::SaveState(UndoList& list) {
     EditState* es = list.lpEditState;
-    DocContext* doc = list.lpDocContext;
-    MemoryManager* heap = list.lpHeap;
-    if (LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset)) {
-        uint16_t start = 0, rb = 0, ro = 0;
-        LocateTextPos(doc, heap, line, es->wCaretColumn, &start, &rb, &ro);
-        if (ro) {
-            if (const TextRun* run = LockRunRecord(doc, heap, rb, ro)) {
-                if (run->wKind < RK_LINE) {
-                    es->wCaretFont = run->wFont;
-                    es->bCaretAttr = run->bAttr;
-                    es->bCaretColor = run->bColor;
-                }
-                UnlockRunRecord(doc, heap, rb);
-            }
-        }
-        UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+    if (!IsObjectKind(byteStyle.wKind)) {
+        es->wCaretFont = byteStyle.wFont;
+        es->bCaretAttr = byteStyle.bAttr;
+        es->bCaretColor = byteStyle.bColor;
     }
     SaveBase(list);
 }
@@ -112,8 +119,7 @@ void UndoDeleteRun::SaveState(UndoList& list) {
 uint16_t UndoDeleteRun::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                              PageSetup* ps) {
     if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine, wColumn)) return 0;
-    RestoreStyle(*this, es);
-    if (!ReinsertByte(hwnd, doc, es, heap, sel, ps, wChar)) return 0;
+    if (!ReinsertByte(hwnd, doc, es, heap, sel, ps, wChar, byteStyle)) return 0;
     if (es->wCaretColumn) --es->wCaretColumn;
     RecomputeCaretX(doc, es, heap, ps);
     return 1;
@@ -124,10 +130,81 @@ uint16_t UndoDeleteBack::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryM
     if (wColumn == 0 ||
         !CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine, static_cast<uint16_t>(wColumn - 1)))
         return 0;
-    RestoreStyle(*this, es);
-    if (!ReinsertByte(hwnd, doc, es, heap, sel, ps, wChar)) return 0;
+    if (!ReinsertByte(hwnd, doc, es, heap, sel, ps, wChar, byteStyle)) return 0;
     RecomputeCaretX(doc, es, heap, ps);
     return 1;
+}
+
+void UndoJoinLines::AdjustForInsert(uint16_t count, const BreakParam& bp) {
+    if (dwLine < wBack) return;
+    uint32_t line = dwLine - wBack;
+    AdjustPosForInsert(line, wColumn, count, bp);
+    dwLine = line + wBack;
+}
+
+void UndoJoinLines::AdjustForRemove(uint16_t, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
+                                    uint16_t moved, const BreakParam& bp) {
+    if (dwLine < wBack) return;
+    uint32_t line = dwLine - wBack;
+    AdjustPosForRemove(line, wColumn, fLineRemoved, srcColumn, destColumn, moved, bp);
+    dwLine = line + wBack;
+}
+
+void UndoJoinLines::KeepParagraphs(MemoryManager* heap, const LineRecord& upper, const LineRecord& lower) {
+    wUpperFlags = upper.fLineFlags;
+    upperRuler.clear();
+    if (const uint8_t* ruler = LockLineRuler(heap, &upper)) {
+        upperRuler.assign(ruler, ruler + kRulerHeadBytes + RulerEntriesInBlock(ruler) * kRulerEntryBytes);
+        UnlockBlock(heap, upper.mhRuler);
+    }
+    fLowerRuler = (lower.fLineFlags & LF_RULER) != 0;
+    fKept = true;
+}
+
+namespace {
+
+// Gives the caret paragraph `bytes` as its ruler (none when empty) and frees the one it had.
+bool PutParagraphRuler(const FitContext& fc, const std::vector<uint8_t>& bytes) {
+    MemHandle old = 0;
+    if (const LineRecord* line =
+            LockLineRecord(fc.doc, fc.heap, fc.es->wCaretLineBlock, fc.es->wCaretLineOffset)) {
+        if (line->fLineFlags & LF_RULER) old = line->mhRuler;
+        UnlockLineRecord(fc.doc, fc.heap, fc.es->wCaretLineBlock);
+    }
+    MemHandle ruler = 0;
+    if (!bytes.empty()) {
+        ruler = AllocBlock(fc.heap, static_cast<uint32_t>(bytes.size()));
+        if (!ruler) return false;
+        if (void* p = LockBlock(fc.heap, ruler)) {
+            std::memcpy(p, bytes.data(), bytes.size());
+            UnlockBlock(fc.heap, ruler);
+        }
+    }
+    if (!ApplyParagraphRuler(fc, ruler, 1)) return false;
+    if (old && old != ruler) FreeBlock(fc.heap, old);
+    return true;
+}
+
+} // namespace
+
+bool UndoJoinLines::RestoreParagraphs(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                      Selection* sel, PageSetup* ps) {
+    // The split leaves the caret on the lower line, and always ends the upper one as a paragraph:
+    // a join at a line end inside a paragraph gets that line end back.
+    const FitContext fc{hwnd, doc, es, heap, sel, ps};
+    if (LineRecord* lower = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset)) {
+        const uint16_t hb = lower->wPrevBlock, ho = lower->wPrevOffset;
+        UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+        if (LineRecord* upper = LockLineRecord(doc, heap, hb, ho)) {
+            constexpr uint16_t kEnds = LF_HARDEND | LF_SOFTEND;
+            upper->fLineFlags = static_cast<uint16_t>((upper->fLineFlags & ~kEnds) | (wUpperFlags & kEnds));
+            UnlockLineRecord(doc, heap, hb);
+        }
+    }
+    if (!fLowerRuler && !PutParagraphRuler(fc, {})) return false;
+    if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine - wBack, 0)) return false;
+    ApplyParagraphFlags(fc, PC_SETALL | (wUpperFlags & kParagraphFlagBits), 1, 1);
+    return PutParagraphRuler(fc, upperRuler);
 }
 
 uint16_t UndoJoinLines::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
@@ -135,7 +212,8 @@ uint16_t UndoJoinLines::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryMa
     if (dwLine < wBack || !CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine - wBack, wColumn)) return 0;
     const UndoEdits& e = EditsForUndo();
     if (!e.insertBreak || !e.insertBreak(hwnd, doc, es, heap, sel, ps)) return 0;
-    if (wBack) return 1;
+    if (fKept && !RestoreParagraphs(hwnd, doc, es, heap, sel, ps)) return 0;
+    if (wBack) return CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine, 0) ? 1 : 0;
     if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine, wColumn)) return 0;
     if (wPad && (!e.trimCaretLine || !e.trimCaretLine(hwnd, doc, es, heap, sel, ps, wPad))) return 0;
     return 1;

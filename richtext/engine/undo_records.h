@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "richtext/engine/undo_list.h"
+#include "richtext/store/edit_record.h"
 
 namespace kw::rtc {
 
@@ -49,8 +50,9 @@ KW_RTC_API UndoEdits& EditsForUndo();
 
 class KW_RTC_API UndoTyping : public UndoRecord {
 public:
-    // `overwritten` is the byte the character replaced in overwrite mode, -1 when it replaced none.
-    explicit UndoTyping(uint16_t pad = 0, int16_t overwritten = -1);
+    // `overwritten` is the byte the character replaced in overwrite mode, -1 when it replaced none,
+    // and `style` the style it stood in.
+    explicit UndoTyping(uint16_t pad = 0, int16_t overwritten = -1, ByteStyle style = {});
     void SaveState(UndoList& list) override;
     int16_t TryMerge(UndoList& list, UndoRecord& incoming) override;
     uint16_t Kind() const override { return 0; }
@@ -59,7 +61,9 @@ public:
 
     uint16_t wCount = 1;
     uint16_t wPad = 0;
-    std::string overwritten; // in typing order; always the bytes right after the typed ones
+    // In typing order; always the bytes right after the typed ones, each with its style.
+    std::string overwritten;
+    std::vector<ByteStyle> overwrittenStyles;
 };
 
 class KW_RTC_API UndoTab : public UndoTyping {
@@ -69,14 +73,26 @@ public:
     int16_t TryMerge(UndoList&, UndoRecord&) override { return 0; }
 };
 
+// Delete or Backspace in overwrite mode inside a line: the byte at the caret became a blank. Its
+// undo takes the blank out and puts the byte back, as for a typed-over byte; a step of its own.
+class KW_RTC_API UndoBlank : public UndoTyping {
+public:
+    UndoBlank(uint16_t kind, uint8_t ch, ByteStyle style) : UndoTyping(0, ch, style), wKind(kind) {}
+    void SaveState(UndoList& list) override { SaveBase(list); }
+    int16_t TryMerge(UndoList&, UndoRecord&) override { return 0; }
+    uint16_t Kind() const override { return wKind; }
+    uint16_t wKind; // 1 forward, 3 backward deletion
+};
+
 class KW_RTC_API UndoDeleteRun : public UndoRecord {
 public:
-    explicit UndoDeleteRun(uint8_t ch) : wChar(ch) {}
+    explicit UndoDeleteRun(uint8_t ch, ByteStyle style = {}) : wChar(ch), byteStyle(style) {}
     void SaveState(UndoList& list) override;
     uint16_t Kind() const override { return 1; }
     uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps) override;
     uint16_t wChar;
+    ByteStyle byteStyle; // the deleted byte comes back in its own run's style
 };
 
 class KW_RTC_API UndoInsert : public UndoRecord {
@@ -94,11 +110,12 @@ public:
 
 class KW_RTC_API UndoDeleteBack : public UndoRecord {
 public:
-    explicit UndoDeleteBack(uint8_t ch) : wChar(ch) {}
+    explicit UndoDeleteBack(uint8_t ch, ByteStyle style = {}) : wChar(ch), byteStyle(style) {}
     uint16_t Kind() const override { return 3; }
     uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps) override;
     uint16_t wChar;
+    ByteStyle byteStyle; // the deleted byte comes back in its own run's style
 };
 
 class KW_RTC_API UndoJoinLines : public UndoRecord {
@@ -107,8 +124,23 @@ public:
     uint16_t Kind() const override { return 4; }
     uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps) override;
+    // The join point is (dwLine - wBack, wColumn): a Backspace records the lower line's number.
+    void AdjustForInsert(uint16_t count, const BreakParam& bp) override;
+    void AdjustForRemove(uint16_t count, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
+                         uint16_t moved, const BreakParam& bp) override;
+    // What each of the two paragraphs looked like before the join: the split alone would give the
+    // upper one the look of the lower one.
+    void KeepParagraphs(MemoryManager* heap, const LineRecord& upper, const LineRecord& lower);
     uint16_t wBack;
     uint16_t wPad;
+    uint16_t wUpperFlags = 0;
+    std::vector<uint8_t> upperRuler; // empty: the upper paragraph had no ruler of its own
+    bool fLowerRuler = true;
+    bool fKept = false;
+
+private:
+    bool RestoreParagraphs(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                           Selection* sel, PageSetup* ps);
 };
 
 class KW_RTC_API UndoRangeRecord : public UndoRecord {

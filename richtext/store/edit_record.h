@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"
+#include "richtext/store/line_store.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"
 
@@ -17,6 +18,19 @@ enum class EditKind : uint8_t {
     InsertRange,    // a whole text
 };
 
+// The style and kind of the run a byte stood in; what a byte that comes back is given again.
+struct ByteStyle {
+    uint16_t wFont = 0;
+    uint8_t bAttr = 0;
+    uint8_t bColor = 0;
+    uint16_t wKind = 0;
+};
+
+// The style of the run holding byte `column` of `line`; an object's run gives its kind only, a
+// column no run holds the default style.
+KW_RTC_API ByteStyle ByteStyleAt(DocContext* doc, MemoryManager* heap, const LineRecord* line,
+                                 uint16_t column);
+
 // The caret before the edit (and after it for a range).
 struct EditRecord {
     EditKind kind;
@@ -26,6 +40,7 @@ struct EditRecord {
     uint16_t wEndColumn;
     uint32_t dwEndLine;
     int16_t nReplaced = -1;      // typing in overwrite mode: the byte the character replaced
+    ByteStyle replacedStyle{};   // and the style it stood in
     bool fTakesDeletion = false; // a range: the step takes over the recorded deletion it replaced
 };
 

@@ -218,27 +218,33 @@ uint16_t LineXToColumn(DocContext* doc, EditState* es, MemoryManager* heap, cons
         column = static_cast<uint16_t>(column + m.consumed);
         const bool last = r->wNextOffset == 0;
         if (last || sx >= target || m.objectStop) {
-            const bool overshoot = static_cast<int64_t>(sx - target) * 2 > m.screenWidth;
             const bool tabMarker = r->wKind == RK_TAB && runStartColumn < line->UsedLen && scope.text &&
                                    scope.text[runStartColumn] == TC_FIELDBEGIN;
-            if (m.consumed > 0 && (fVirtual || overshoot) && !tabMarker) {
-                if (IsTextKind(r->wKind)) {
-                    const uint16_t at = static_cast<uint16_t>(column - 1);
-                    int32_t ws = 0, wl = 0;
-                    if (at >= line->UsedLen || !scope.text) {
-                        RunSpaceWidths(doc, es, heap, r, &ws, &wl);
-                    } else {
-                        FontTable* table = FontTableOf(doc);
-                        LockedFontEntry font(table, CheckedFontIndex(table, r->wFont));
-                        uint8_t ch = scope.text[at];
-                        if (ch == ' ' && (es->wViewFlags & VF_SHOWSPACES)) ch = 0xB7;
-                        if (font) {
-                            ws = font->ScreenHalf.awWidths[ch];
-                            wl = font->PrinterHalf.awWidths[ch];
-                        }
-                        if (scope.text[at] == ' ' && m.justified)
-                            if (const JustifyEntry* j = FindJustifyEntry(doc, at)) ws = j->lScreenStretched;
+            if (m.consumed == 0 || tabMarker) break;
+            // The last counted byte's widths; any other run kind is one byte, its whole width.
+            int32_t ws = sx - runStartS, wl = lx - runStartL;
+            const uint16_t at = static_cast<uint16_t>(column - 1);
+            if (IsTextKind(r->wKind)) {
+                ws = wl = 0;
+                if (at >= line->UsedLen || !scope.text) {
+                    RunSpaceWidths(doc, es, heap, r, &ws, &wl);
+                } else {
+                    FontTable* table = FontTableOf(doc);
+                    LockedFontEntry font(table, CheckedFontIndex(table, r->wFont));
+                    uint8_t ch = scope.text[at];
+                    if (ch == ' ' && (es->wViewFlags & VF_SHOWSPACES)) ch = 0xB7;
+                    if (font) {
+                        ws = font->ScreenHalf.awWidths[ch];
+                        wl = font->PrinterHalf.awWidths[ch];
                     }
+                    if (scope.text[at] == ' ' && m.justified)
+                        if (const JustifyEntry* j = FindJustifyEntry(doc, at)) ws = j->lScreenStretched;
+                }
+            }
+            // A target in the left half of that byte places the column in front of it.
+            const bool overshoot = static_cast<int64_t>(sx - target) * 2 > ws;
+            if (fVirtual || overshoot) {
+                if (IsTextKind(r->wKind)) {
                     sx -= ws;
                     lx -= wl;
                     column = at;

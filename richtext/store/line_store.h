@@ -113,6 +113,11 @@ inline bool IsObjectKind(uint16_t kind) {
 inline uint16_t LineHeight(const LineRecord& line) {
     return static_cast<uint16_t>(line.wAscent + line.wDescent);
 }
+// Where the text of the line at `pos` ends: on the document's last line (position 0) in front of
+// its final byte, which typing and deletion never touch.
+inline uint16_t TextEndOf(const LineRecord& line, uint32_t pos) {
+    return pos == 0 && line.UsedLen ? static_cast<uint16_t>(line.UsedLen - 1) : line.UsedLen;
+}
 inline bool IsPageEnd(const LineRecord& line) {
     return line.fLineFlags & (LF_PAGEEND | LF_FORCEDPAGEEND);
 }

@@ -71,17 +71,17 @@ TEST_F(DeletionTest, DeleteAndBackspaceRemoveBytesAndJoinLines) {
         const char* after;
         uint32_t caretLine;
         uint16_t caretColumn;
-        int kind; // newest record, -1 none
+        int kind; // newest record, -1 none; a blank made in overwrite mode is a deletion step
     } cases[] = {
         {true, true, 0, 1, "ac|de", 0, 1, 1},
         {true, true, 0, 3, "abcde", 0, 3, 4},
         {true, true, 0, 5, "abc  de", 0, 5, 4}, // fill blanks up to the caret
-        {true, false, 0, 1, "a c|de", 0, 1, -1},
+        {true, false, 0, 1, "a c|de", 0, 1, 1},
         {true, false, 0, 3, "abc|de", 0, 3, -1}, // overwrite at a line end changes nothing
         {false, true, 0, 2, "ac|de", 0, 1, 3},
         {false, true, 1, 0, "abcde", 0, 3, 4},
         {false, true, 0, 0, "abc|de", 0, 0, -1},
-        {false, false, 0, 2, "a c|de", 0, 1, -1},
+        {false, false, 0, 2, "a c|de", 0, 1, 3},
         {false, false, 1, 0, "abc|de", 0, 3, -1}, // overwrite: to the end of the line above
     };
     for (const Case& c : cases) {

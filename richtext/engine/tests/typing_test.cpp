@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -219,10 +220,68 @@ TEST_F(EditTest, AFullLineBreaksBeforeTheNextCharacter) {
     Type("c");
     const auto lines = Walk();
     ASSERT_EQ(lines.size(), 2u);
-    // The full line was broken off first; the character joins it and the end mark moves down.
-    EXPECT_EQ(Line(lines[0]).UsedLen, longText.size() + 2);
-    EXPECT_EQ(Line(lines[1]).UsedLen, 1u);
-    EXPECT_EQ(Text().substr(longText.size() - 1), "abc\n");
+    // The full line was broken off first; typed at its end, the character starts the new line.
+    EXPECT_EQ(Line(lines[0]).UsedLen, longText.size() + 1);
+    EXPECT_EQ(Line(lines[1]).UsedLen, 2u);
+    EXPECT_EQ(Text().substr(longText.size() - 1), "ab\nc");
+    EXPECT_EQ(Caret(), "1:1");
+}
+
+TEST_F(EditTest, TypingOnPastAFullLineKeepsEveryCharacterAndUndoesToTheStart) {
+    struct Case {
+        const char* name;
+        uint16_t column; // where typing starts on the long line; 0xFFFF: at its end
+        bool last;       // the long line is the document's last line
+        uint32_t breaks; // the head of a break inside the line fills up in its turn
+        bool overwrite = false;
+    } cases[] = {
+        {"at the end of the last line", 0xFFFF, true, 1},
+        {"at the end of a line above", 0xFFFF, false, 1},
+        {"inside the line", 16360, true, 2},
+        {"near its start", 5, true, 1},
+        {"overwriting at the end of a line above", 0xFFFF, false, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        es()->wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
+        es()->wOptionFlags |= OF_UNDO;
+        Send(VXM_SETUNDODEPTH, 1000);
+        // One line of 16 367 bytes: the longest a text insertion makes, and one typed.
+        const std::string longText(kMaxTypedLine - 18, 'a');
+        ASSERT_EQ(Send(VXM_REPLACESELECTION, longText.size(), reinterpret_cast<LPARAM>(longText.c_str())), 1);
+        Type("a");
+        ASSERT_EQ(Walk().size(), 1u);
+        if (!c.last) {
+            Key(VK_RETURN);
+            Type("z");
+            Key(VK_UP);
+            Key(VK_END);
+        } else if (c.column != 0xFFFF) {
+            PutCaret(Walk().front(), c.column, 0);
+        }
+        Send(VXM_CLEARUNDO);
+        const std::string before = Text();
+        const uint32_t linesBefore = es()->dwLineCount;
+        const std::string typed(60, 'x');
+        if (c.overwrite) es()->wViewFlags &= static_cast<uint16_t>(~VF_INSERT);
+        Type(typed);
+        es()->wViewFlags |= VF_INSERT;
+        std::string expected = before;
+        const size_t at = c.column == 0xFFFF ? (c.last ? before.size() : before.find('\n')) : c.column;
+        expected.insert(at, typed);
+        EXPECT_EQ(es()->dwLineCount, linesBefore + c.breaks) << "no empty lines";
+        const auto unbroken = [](std::string t) {
+            t.erase(std::remove(t.begin(), t.end(), '\n'), t.end());
+            return t;
+        };
+        EXPECT_EQ(unbroken(Text()), unbroken(expected)) << "no character dropped";
+        for (uint32_t pos : Walk()) EXPECT_LT(Line(pos).UsedLen, kMaxTypedLine);
+        while (Send(VXM_CANUNDO)) ASSERT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Text(), before);
+        EXPECT_EQ(es()->dwLineCount, linesBefore);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(EditTest, PlainTextInsertionMapsCodesAndEndsParagraphsAtEachReturn) {

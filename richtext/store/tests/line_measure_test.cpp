@@ -33,10 +33,9 @@ TEST_F(LineMeasureTest, ClicksTakeTheNearerSideOfACharacterAndVirtualSpacePastTh
         int32_t x;
         uint16_t column;
     } cases[] = {
-        {3, 0},   // left half of the run's first character
-        {7, 1},   // right half
-        {13, 2},  // a later character: after it unless the overshoot passes half the run
-        {100, 16} // past the end: one column per space width
+        // The halves of each character decide, not those of the run: "a" at 0-9, "b" at 10-19 ...
+        // and past the end one column per space width.
+        {3, 0}, {7, 1}, {13, 1}, {17, 2}, {33, 3}, {37, 4}, {100, 16},
     };
     for (const Case& c : cases) EXPECT_EQ(Column(line, c.x), c.column) << "x " << c.x;
     EXPECT_EQ(X(line, 2), 20);

@@ -1,0 +1,180 @@
+// Undo of a paragraph join gives each paragraph back its own alignment, spacing and ruler.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "edit_fixture.h"
+#include "richtext/engine/undo_list.h"
+#include "richtext/store/ruler_block.h"
+#include "richtext/store/rulers.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+class UndoJoinTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        if (HasFatalFailure()) return;
+        es()->wOptionFlags |= OF_UNDO;
+        es()->wStateFlags |= SF_READY;
+        es()->wViewFlags = static_cast<uint16_t>((es()->wViewFlags | VF_INSERT) & ~VF_WRAP);
+    }
+    // The upper paragraph centred with a tab stop at 2000, the lower one right-aligned in double
+    // spacing with one at 3000 (each stop only when asked for); the caret at the start and no undo
+    // step.
+    void Build(bool upperStop, bool lowerStop, const std::string& upper, const std::string& lower) {
+        Type(upper);
+        Key(VK_RETURN);
+        Type(lower);
+        Send(VXM_SETALIGNMENT, 1);
+        Send(VXM_SETSPACING, 2);
+        if (lowerStop) {
+            ASSERT_NE(Send(VXM_ADDTABSTOP, RULER_LEFTTAB, 3000), kNothingAdded);
+        }
+        Key(VK_HOME, false, true);
+        Send(VXM_SETALIGNMENT, 2);
+        if (upperStop) {
+            ASSERT_NE(Send(VXM_ADDTABSTOP, RULER_LEFTTAB, 2000), kNothingAdded);
+        }
+        Send(VXM_CLEARUNDO);
+    }
+    // The lines the first paragraph takes.
+    int UpperLines() {
+        int n = 0;
+        for (uint32_t pos : Walk()) {
+            ++n;
+            const uint16_t f = Line(pos).fLineFlags;
+            if ((f & LF_HARDEND) && !(f & LF_SOFTEND)) break;
+        }
+        return n;
+    }
+    // Each line's text, its paragraph bits and the document positions of its ruler's entries.
+    std::string Paragraphs() {
+        std::string out;
+        for (uint32_t pos : Walk()) {
+            const LineRecord line = Line(pos);
+            if (line.mhText && line.UsedLen) {
+                const auto* t = static_cast<const char*>(LockBlock(heap(), line.mhText));
+                out.append(t, pos == 0 ? line.UsedLen - 1u : line.UsedLen);
+                UnlockBlock(heap(), line.mhText);
+            }
+            out += " align " + std::to_string(line.fLineFlags & LF_ALIGNMASK) + " spacing " +
+                   std::to_string((line.fLineFlags & LF_SPACINGMASK) >> 8) + " ruler";
+            if (line.fLineFlags & LF_RULER) {
+                if (const uint8_t* ruler = LockLineRuler(heap(), &line)) {
+                    for (unsigned i = 0, n = RulerEntriesInBlock(ruler); i < n; ++i)
+                        out += " " + std::to_string(RulerEntryAt(ruler, i)->lPosDoc) + "/" +
+                               std::to_string(RulerEntryAt(ruler, i)->bKind);
+                    UnlockBlock(heap(), line.mhRuler);
+                }
+            } else {
+                out += " none";
+            }
+            out += "\n";
+        }
+        return out;
+    }
+};
+
+TEST_F(UndoJoinTest, UndoOfAJoinGivesEachParagraphItsOwnFlagsAndRuler) {
+    constexpr int kToLower = -1;
+    // A press of kToLower stands for Down as often as the upper paragraph has lines: the caret
+    // then stands at the start of the lower one.
+    struct Press {
+        int vk;
+        bool shift = false;
+    };
+    const Press down{kToLower}, right{VK_RIGHT}, shiftRight{VK_RIGHT, true}, shiftLeft{VK_LEFT, true},
+        left{VK_LEFT}, del{VK_DELETE}, back{VK_BACK};
+    const std::vector<Press> deleteAtTheEnd{down, left, del}, backspaceAtTheStart{down, back};
+    struct Case {
+        const char* name;
+        bool wrap;
+        std::vector<Press> keys;
+        bool upperStop = true, lowerStop = true;
+    } cases[] = {
+        {"end and delete", false, deleteAtTheEnd},
+        {"backspace at the lower start", false, backspaceAtTheStart},
+        {"end and delete, no upper ruler", false, deleteAtTheEnd, false, true},
+        {"backspace, no lower ruler", false, backspaceAtTheStart, true, false},
+        {"backspace, no upper ruler", false, backspaceAtTheStart, false, true},
+        {"a selection over the paragraph end",
+         false,
+         {right, shiftRight, shiftRight, shiftRight, shiftRight, del}},
+        {"the same selection made upwards",
+         false,
+         {down, right, shiftLeft, shiftLeft, shiftLeft, shiftLeft, del}},
+        {"end and delete, wrapping", true, deleteAtTheEnd},
+        {"backspace, wrapping", true, backspaceAtTheStart},
+        {"backspace, no lower ruler, wrapping", true, backspaceAtTheStart, true, false},
+        {"end and delete, no upper ruler, wrapping", true, deleteAtTheEnd, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.wrap) {
+            // Narrow enough that both paragraphs wrap.
+            es()->wViewFlags |= VF_WRAP;
+            Send(VXM_SETTEXTWIDTHPIXELS, 120);
+            Build(c.upperStop, c.lowerStop, "the quick brown fox jumps over the lazy dog",
+                  "bold red words that wrap around");
+            ASSERT_GT(UpperLines(), 1);
+            ASSERT_GT(Walk().size(), UpperLines() + 1u);
+        } else {
+            Build(c.upperStop, c.lowerStop, "one", "two");
+        }
+        const std::string before = Paragraphs();
+        const int upperLines = UpperLines();
+        for (const Press& p : c.keys) {
+            if (p.vk != kToLower) {
+                Key(p.vk, p.shift);
+                continue;
+            }
+            for (int i = 0; i < upperLines; ++i) Key(VK_DOWN);
+            Key(VK_HOME);
+        }
+        ASSERT_EQ(UpperLines(), static_cast<int>(Walk().size())) << "one paragraph\n" << Paragraphs();
+        while (Send(VXM_CANUNDO)) ASSERT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(UndoJoinTest, UndoOfAJoinInsideAWrappedParagraphKeepsItOneParagraph) {
+    struct Case {
+        const char* name;
+        int vk; // Delete at the end of the first line, or Backspace at the start of the second
+    } cases[] = {{"delete", VK_DELETE}, {"backspace", VK_BACK}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        es()->wViewFlags |= VF_WRAP;
+        Send(VXM_SETTEXTWIDTHPIXELS, 120);
+        Type("the quick brown fox jumps over the lazy dog");
+        Send(VXM_SETALIGNMENT, 1);
+        ASSERT_NE(Send(VXM_ADDTABSTOP, RULER_LEFTTAB, 2000), kNothingAdded);
+        Key(VK_HOME, false, true);
+        Send(VXM_CLEARUNDO);
+        ASSERT_EQ(UpperLines(), static_cast<int>(Walk().size()));
+        ASSERT_GT(Walk().size(), 2u);
+        const std::string before = Paragraphs();
+        if (c.vk == VK_DELETE) {
+            Key(VK_END);
+        } else {
+            Key(VK_DOWN);
+            Key(VK_HOME);
+        }
+        Key(c.vk);
+        while (Send(VXM_CANUNDO)) ASSERT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        EXPECT_EQ(UpperLines(), static_cast<int>(Walk().size())) << "still one paragraph";
+        TearDown();
+        SetUp();
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test
