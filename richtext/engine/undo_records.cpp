@@ -71,8 +71,22 @@ int16_t UndoTyping::TryMerge(UndoList& list, UndoRecord& incoming) {
     return 1;
 }
 
+void UndoTyping::AdjustForInsert(uint16_t count, const BreakParam& bp) {
+    uint16_t start = static_cast<uint16_t>(wColumn - wPad);
+    AdjustPosForInsert(dwLine, start, count, bp, true);
+    wColumn = static_cast<uint16_t>(start + wPad);
+}
+
+void UndoTyping::AdjustForRemove(uint16_t, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
+                                 uint16_t moved, const BreakParam& bp) {
+    uint16_t start = static_cast<uint16_t>(wColumn - wPad);
+    AdjustPosForRemove(dwLine, start, fLineRemoved, srcColumn, destColumn, moved, bp);
+    wColumn = static_cast<uint16_t>(start + wPad);
+}
+
 uint16_t UndoTyping::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                           PageSetup* ps) {
+    if (wColumn < wPad) return 0;
     const uint16_t start = static_cast<uint16_t>(wColumn - wPad);
     if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine, start)) return 0;
     const UndoEdits& e = EditsForUndo();
@@ -239,8 +253,20 @@ void UndoInsertRange::SaveState(UndoList& list) {
 }
 
 void UndoInsertRange::AdjustForInsert(uint16_t count, const BreakParam& bp) {
-    UndoRangeRecord::AdjustForInsert(count, bp);
+    AdjustPosForInsert(rRange.dwLineA, rRange.wColumnA, count, bp, fStartA);
+    AdjustPosForInsert(rRange.dwLineB, rRange.wColumnB, count, bp, !fStartA);
+    UndoRecord::AdjustForInsert(count, bp);
     if (pDeletion) pDeletion->AdjustForInsert(count, bp);
+}
+
+void CloseInsertRange(UndoList* list, const UndoRecord* record, const EditState* es) {
+    if (!list || !record || list->HeadRecord() != record) return;
+    auto* range = dynamic_cast<UndoInsertRange*>(list->HeadRecord());
+    if (!range) return;
+    uint32_t& line = range->fStartA ? range->rRange.dwLineB : range->rRange.dwLineA;
+    uint16_t& column = range->fStartA ? range->rRange.wColumnB : range->rRange.wColumnA;
+    line = range->dwLine = es->dwCaretLine;
+    column = range->wColumn = es->wCaretColumn;
 }
 
 void UndoInsertRange::AdjustForRemove(uint16_t count, int16_t fLineRemoved, uint16_t srcColumn,
