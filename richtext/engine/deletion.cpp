@@ -387,7 +387,8 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
                 return Beep();
             } else if (!MarkModified(w)) {
                 return 1;
-            } else if (insert || column == line->UsedLen - 1) {
+            } else if (insert || column == line->UsedLen - 1 || b == TC_TAB) {
+                // A blank would stand in the tab's run: overwrite mode takes a tab out.
                 Record(w, fUndo, new UndoDeleteRun(b));
                 if (!RemoveByte(w, line.get(), column)) return 0;
             } else {
@@ -457,7 +458,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                 return Beep();
             } else if (!MarkModified(w)) {
                 return 1;
-            } else if (insert || column == line->UsedLen) {
+            } else if (insert || column == line->UsedLen || b == TC_TAB) {
                 Record(w, fUndo, new UndoDeleteBack(b));
                 if (!RemoveByte(w, line.get(), static_cast<uint16_t>(column - 1))) return 0;
                 --es->wCaretColumn;

@@ -726,8 +726,10 @@ int16_t InsertEmptyParagraph(const FitContext& w, int16_t fUndo) {
                 return 1;
             }
         }
+        // In front of a wrapped line too the new line is a paragraph, not a piece of one that the
+        // layout takes away.
         flags = static_cast<uint16_t>((line->fLineFlags & (LF_ALIGNMASK | LF_SPACINGMASK)) | LF_VISIBLE |
-                                      (line->fLineFlags & LF_HARDEND));
+                                      LF_HARDEND);
         if (line->fLineFlags & LF_RULER) {
             if (CopyRuler(w.heap, line->mhRuler, &ruler) && ruler) flags |= LF_RULER;
         }

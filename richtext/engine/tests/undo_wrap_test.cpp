@@ -33,6 +33,8 @@ protected:
         for (char c : text) {
             if (c == '\n')
                 Key(VK_RETURN);
+            else if (c == '\t')
+                Key(VK_TAB);
             else
                 Type(std::string(1, c));
         }
@@ -229,6 +231,48 @@ TEST(UndoTypingRecord, FillBlanksPulledUpKeepTheStepsStart) {
     record.AdjustForInsert(10, lower); // and from the first blank down again
     EXPECT_EQ(record.dwLine, 4u);
     EXPECT_EQ(record.wColumn - record.wPad, 0);
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(WrapUndoTest, AnEmptyParagraphInFrontOfAWrappedLineStaysAParagraph) {
+    Width(140);
+    Start("Bold red italic plain words that wrap around");
+    ASSERT_EQ(Line(Walk()[0]).fLineFlags & (LF_HARDEND | LF_SOFTEND), LF_SOFTEND) << "the paragraph wraps";
+    Type("\x0E"); // Ctrl+N
+    const std::string empty = DocumentState(view_->get());
+    Type("x");
+    ASSERT_EQ(Fault(), "");
+    const std::string text = Paragraphs();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(DocumentState(view_->get()), empty);
+}
+
+TEST_F(WrapUndoTest, DeletingATabInOverwriteModeTakesItOutAndUndoPutsItBack) {
+    for (bool wrap : {true, false}) {
+        for (int key : {VK_BACK, VK_DELETE}) {
+            SCOPED_TRACE(testing::Message() << (wrap ? "wrap " : "no wrap ") << key);
+            TearDown();
+            SetUp();
+            if (!wrap) es()->wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
+            Start("a\tb\nnext");
+            const std::string before = StoreDump();
+            Key(VK_RIGHT);
+            if (key == VK_BACK) Key(VK_RIGHT);
+            es()->wViewFlags &= static_cast<uint16_t>(~VF_INSERT);
+            Key(key);
+            EXPECT_EQ(Paragraphs(), "ab\nnext");
+            ASSERT_EQ(Fault(), "");
+            EXPECT_EQ(Send(VXM_UNDO), 1);
+            EXPECT_EQ(StoreDump(), before);
+            EXPECT_EQ(Fault(), "");
+        }
+    }
 }
 
 } // namespace
