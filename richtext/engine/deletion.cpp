@@ -7,6 +7,7 @@
 
 #include "richtext/engine/field_editor.h"
 #include "richtext/engine/field_joins.h"
+#include "richtext/engine/fragment_reader.h"
 #include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/room_startup.h"
 #include "richtext/engine/scrolling.h"
@@ -177,7 +178,8 @@ bool JoinIntoLower(const Work& w, LineRecord* upper, LineRecord* lower, uint32_t
         lower->wFirstRunBlock = upper->wFirstRunBlock;
         lower->wFirstRunOffset = upper->wFirstRunOffset;
         upper->wFirstRunBlock = upper->wFirstRunOffset = 0;
-        if (lowerHadRuns) MergeEqualRuns(w.doc, w.heap, lower, tail);
+        // An emptied upper line leaves its empty run behind, which goes.
+        if (lowerHadRuns) TidyRuns(w.doc, w.heap, lower);
     }
     int16_t pageEnd = 0;
     const uint16_t removed =

@@ -253,6 +253,29 @@ TEST_F(WrapUndoTest, AnEmptyParagraphInFrontOfAWrappedLineStaysAParagraph) {
     EXPECT_EQ(DocumentState(view_->get()), empty);
 }
 
+TEST_F(WrapUndoTest, ASelectionFromALineStartOntoAFormattedLineLeavesNoEmptyRun) {
+    for (bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap);
+        TearDown();
+        SetUp();
+        if (!wrap) es()->wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
+        Start("one\ntwo three");
+        Key(VK_DOWN);
+        Key(VK_RIGHT, true);
+        Key(VK_RIGHT, true);
+        Send(VXM_SETCHARFORMAT, 1, static_cast<LPARAM>(0xFFFFFFFF));
+        Send(VXM_CLEARUNDO);
+        const std::string before = StoreDump();
+        Key(VK_HOME, false, true);
+        Key(VK_DOWN, true);
+        Key(VK_BACK);
+        EXPECT_EQ(Paragraphs(), "two three");
+        EXPECT_EQ(Fault(), "");
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(StoreDump(), before);
+    }
+}
+
 TEST_F(WrapUndoTest, DeletingATabInOverwriteModeTakesItOutAndUndoPutsItBack) {
     for (bool wrap : {true, false}) {
         for (int key : {VK_BACK, VK_DELETE}) {
