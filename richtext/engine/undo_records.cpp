@@ -209,7 +209,17 @@ uint16_t UndoClearRange::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryM
     if (!e.insertNativeFragment ||
         !e.insertNativeFragment(hwnd, doc, es, heap, sel, ps, hglbText, hglbFragment, 0, 0))
         return 0;
-    if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, rRange.dwLineB, rRange.wColumnB)) return 0;
+    // The range as the insertion leaves it in the Selection (B its start), which the layout kept
+    // true; the recorded end may have drifted while the text was out.
+    Selection range = rRange;
+    if (sel) {
+        const bool bFirst = !aFirst;
+        (bFirst ? range.dwLineB : range.dwLineA) = sel->dwLineB;
+        (bFirst ? range.wColumnB : range.wColumnA) = sel->wColumnB;
+        (bFirst ? range.dwLineA : range.dwLineB) = sel->dwLineA;
+        (bFirst ? range.wColumnA : range.wColumnB) = sel->wColumnA;
+    }
+    if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, range.dwLineB, range.wColumnB)) return 0;
     if (rRange.dwLineA > rRange.dwLineB && e.applyParagraphFlags) {
         e.applyParagraphFlags(hwnd, doc, es, heap, sel, ps, 0x30000u + bAlign);
         e.applyParagraphFlags(hwnd, doc, es, heap, sel, ps,
@@ -217,7 +227,7 @@ uint16_t UndoClearRange::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryM
     }
     if (sel) {
         Selection* next = sel->lpNextRange;
-        *sel = rRange;
+        *sel = range;
         sel->lpNextRange = next;
     }
     es->wStateFlags |= SF_SELECTION;

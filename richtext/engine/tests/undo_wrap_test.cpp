@@ -62,6 +62,17 @@ protected:
     LRESULT Replace(const std::string& text) {
         return Send(VXM_REPLACESELECTION, text.size(), reinterpret_cast<LPARAM>(text.c_str()));
     }
+    // The selected text, read back through the window.
+    std::string Selected() {
+        if (!(es()->wStateFlags & SF_SELECTION)) return "<none>";
+        HGLOBAL h = 0;
+        Send(VXM_GETSELECTIONTEXT, 0, reinterpret_cast<LPARAM>(&h));
+        if (!h) return "<no text>";
+        std::string out(static_cast<const char*>(GlobalLock(h)));
+        GlobalUnlock(h);
+        GlobalFree(h);
+        return out;
+    }
     LRESULT AltBackspace() { return Send(WM_SYSKEYDOWN, VK_BACK, 0x20000000); }
     static void PutClipboardText(const char* s) {
         ASSERT_TRUE(OpenClipboard(0));
@@ -126,6 +137,26 @@ TEST_F(WrapUndoTest, APastedFragmentThatSplitsAWrappedLineGoesInAndUndoes) {
     EXPECT_EQ(StoreDump(), once);
     Type("x");
     EXPECT_NE(Paragraphs().find('x'), std::string::npos) << "typing goes on";
+}
+
+TEST_F(WrapUndoTest, AReplacedWrappedLineComesBackWithItsSelection) {
+    Width(140);
+    Start("The quick brown fox jumps over the lazy dog and far away");
+    const size_t lines = Walk().size();
+    ASSERT_GE(lines, 3u) << "the paragraph wraps";
+    for (size_t i = 0; i < lines; ++i) {
+        SCOPED_TRACE(i);
+        const std::string before = DocumentState(view_->get());
+        Key(VK_HOME, false, true);
+        for (size_t k = 0; k < i; ++k) Key(VK_DOWN);
+        Key(VK_END, true);
+        const std::string selected = Selected();
+        ASSERT_EQ(Replace("long words that will surely wrap around the line"), 1);
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(DocumentState(view_->get()), before);
+        EXPECT_EQ(Selected(), selected);
+        EXPECT_EQ(Fault(), "");
+    }
 }
 
 TEST_F(WrapUndoTest, EachKeystrokeThatWrapsIsTakenBackByOneUndo) {
