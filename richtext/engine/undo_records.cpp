@@ -155,6 +155,21 @@ uint16_t UndoJoinLines::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryMa
     return 1;
 }
 
+void UndoJoinLines::AdjustForInsert(uint16_t count, const BreakParam& bp) {
+    if (dwLine < wBack) return;
+    uint32_t line = dwLine - wBack;
+    AdjustPosForInsert(line, wColumn, count, bp, true);
+    dwLine = line + wBack;
+}
+
+void UndoJoinLines::AdjustForRemove(uint16_t, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
+                                    uint16_t moved, const BreakParam& bp) {
+    if (dwLine < wBack) return;
+    uint32_t line = dwLine - wBack;
+    AdjustPosForRemove(line, wColumn, fLineRemoved, srcColumn, destColumn, moved, bp);
+    dwLine = line + wBack;
+}
+
 // --- breaks ---
 
 uint16_t UndoInsert::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,

@@ -111,6 +111,11 @@ public:
     uint16_t Kind() const override { return 4; }
     uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps) override;
+    // The join point, wBack lines above the recorded line, goes where layout takes the text that
+    // followed it.
+    void AdjustForInsert(uint16_t count, const BreakParam& bp) override;
+    void AdjustForRemove(uint16_t count, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
+                         uint16_t moved, const BreakParam& bp) override;
     uint16_t wBack;
     uint16_t wPad;
 };

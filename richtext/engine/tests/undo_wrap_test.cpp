@@ -159,6 +159,29 @@ TEST_F(WrapUndoTest, AReplacedWrappedLineComesBackWithItsSelection) {
     }
 }
 
+TEST_F(WrapUndoTest, UndoOfABackspaceJoinSplitsAtTheJoinWhereverLayoutTookIt) {
+    for (int width : {120, 140}) {
+        for (uint32_t line = 1; line < 4; ++line) {
+            for (int right : {0, 3}) {
+                SCOPED_TRACE(testing::Message() << width << " px, line " << line << ", column " << right);
+                TearDown();
+                SetUp();
+                Width(width);
+                Start("Name\tValue\tmore words here and there, with a tab\tand further words at the end");
+                for (uint32_t k = 0; k < line; ++k) Key(VK_DOWN);
+                Key(VK_HOME);
+                for (int k = 0; k < right; ++k) Key(VK_RIGHT);
+                Key(VK_RETURN);
+                const std::string split = DocumentState(view_->get());
+                Key(VK_BACK);
+                ASSERT_EQ(Send(VXM_UNDO), 1);
+                EXPECT_EQ(DocumentState(view_->get()), split);
+                EXPECT_EQ(Fault(), "");
+            }
+        }
+    }
+}
+
 TEST_F(WrapUndoTest, EachKeystrokeThatWrapsIsTakenBackByOneUndo) {
     for (int width : {120, 140, 180}) {
         SCOPED_TRACE(width);
