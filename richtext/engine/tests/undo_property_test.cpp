@@ -40,6 +40,10 @@ protected:
         es()->wOptionFlags |= OF_UNDO;
         es()->wViewFlags |= VF_INSERT;
         Send(VXM_SETUNDODEPTH, 100);
+        // The queue is drained between sequences, as a program's message loop would.
+        MSG m{};
+        PostMessage(engine_, WM_NULL, 0, 0);
+        while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
     }
     void Typed(const std::string& text) {
         for (char c : text) {
@@ -277,12 +281,16 @@ TEST_P(UndoPropertyBlock, EveryUndoBringsBackAnEarlierStateOrChangesNothing) {
     uint32_t sequences = kSequences;
     if (const char* n = std::getenv("KW_UNDO_SEQUENCES")) sequences = static_cast<uint32_t>(std::strtoul(n, nullptr, 10));
     uint32_t first = GetParam() * sequences / kBlocks + 1, last = (GetParam() + 1) * sequences / kBlocks;
+    // KW_UNDO_SEED: one seed, or a range "first-last".
     if (const char* n = std::getenv("KW_UNDO_SEED")) {
-        first = last = static_cast<uint32_t>(std::strtoul(n, nullptr, 10));
+        char* end = nullptr;
+        first = last = static_cast<uint32_t>(std::strtoul(n, &end, 10));
+        if (end && *end == '-') last = static_cast<uint32_t>(std::strtoul(end + 1, nullptr, 10));
         if (GetParam() != 0) return;
     }
     int failures = 0;
     for (uint32_t seed = first; seed <= last; ++seed) {
+        if (std::getenv("KW_UNDO_PROGRESS")) std::fprintf(stderr, "seed %u\n", seed);
         const std::string f = Run(seed);
         if (f.empty()) continue;
         if (++failures <= 10 || std::getenv("KW_UNDO_ALL")) ADD_FAILURE() << f;
