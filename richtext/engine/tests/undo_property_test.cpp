@@ -108,6 +108,29 @@ protected:
     std::string Fault() { return StoreFault(view_->get()); }
     std::string State() { return DocumentState(view_->get()); }
     UndoList* List() { return static_cast<UndoList*>(doc()->lpUndoList); }
+    // A state without its runs, or without the paragraphs' format bits and rulers.
+    static std::string WithoutRuns(const std::string& state) {
+        std::string out;
+        int depth = 0;
+        for (char c : state) {
+            if (c == '[') ++depth;
+            if (!depth) out += c;
+            if (c == ']' && depth) --depth;
+        }
+        return out;
+    }
+    static std::string WithoutFormat(const std::string& state) {
+        std::string out;
+        bool lineStart = true, inRuler = false;
+        for (char c : state) {
+            if (lineStart && c >= '0' && c <= '9') continue;
+            lineStart = c == '\n' || c == '\v';
+            if (c == '{') inRuler = true;
+            if (!inRuler) out += c;
+            if (c == '}') inRuler = false;
+        }
+        return out;
+    }
     // The bytes of the document, paragraph by paragraph, whatever its lines.
     std::string Bytes() {
         std::string out;
@@ -179,8 +202,16 @@ protected:
             if (const std::string f = Fault(); !f.empty()) return log + ": " + f;
             const std::string now = State();
             if (r == 0 && now != was) return log + ": an undo " + when + " answered 0 and changed\n" + was + "to\n" + now;
-            if (r != 0 && !before.count(now) && !between.count(Bytes()))
-                return log + ": an undo " + when + " reached a state the document was never in\n" + was + "to\n" + now;
+            if (r != 0 && !before.count(now) && !between.count(Bytes())) {
+                // What the state comes nearest to, for the reader of the failure.
+                std::string near;
+                for (const std::string& b : before) {
+                    if (WithoutRuns(b) == WithoutRuns(now)) near = " (an earlier state but for the styles of its runs)";
+                    if (WithoutFormat(b) == WithoutFormat(now)) near = " (an earlier state but for paragraph format)";
+                }
+                return log + ": an undo " + when + " reached a state the document was never in" + near + "\n" + was +
+                       "to\n" + now;
+            }
             return {};
         };
         const int edits = 1 + pick(30);
