@@ -143,7 +143,8 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
         auto format = [&](LineRecord* l, uint16_t mask) {
             l->fLineFlags = static_cast<uint16_t>((l->fLineFlags & ~mask) | (first & mask));
         };
-        format(head, kParagraphFormat | LF_NOHEIGHT);
+        // A line break in the fragment stays a line break.
+        format(head, kParagraphFormat | LF_NOHEIGHT | LF_SOFTEND);
         ForOtherParagraphLines(w, *headPos, head, [&](LineRecord* l) { format(l, kParagraphFormat); });
     });
     es->wCaretColumn = at.column;

@@ -199,6 +199,7 @@ protected:
             const std::string was = State();
             const LRESULT r = Send(VXM_UNDO);
             log += std::string("; undo") + (r ? "" : "=0");
+            if (std::getenv("KW_UNDO_TRACE")) std::printf("%s caret %s\n%s", log.c_str(), Caret().c_str(), StoreDump().c_str());
             if (const std::string f = Fault(); !f.empty()) return log + ": " + f;
             const std::string now = State();
             if (r == 0 && now != was) return log + ": an undo " + when + " answered 0 and changed\n" + was + "to\n" + now;

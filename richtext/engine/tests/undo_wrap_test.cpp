@@ -330,6 +330,28 @@ TEST_F(WrapUndoTest, ASelectionFromALineStartOntoAFormattedLineLeavesNoEmptyRun)
     }
 }
 
+TEST_F(WrapUndoTest, ALineBreakInsideARemovedRangeComesBackALineBreak) {
+    for (bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap);
+        TearDown();
+        SetUp();
+        if (!wrap) es()->wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
+        Start("");
+        Type("abc");
+        Key(VK_RETURN, true);
+        Type("def");
+        Send(VXM_CLEARUNDO);
+        const std::string before = StoreDump();
+        Key(VK_HOME, false, true);
+        Key(VK_RIGHT);
+        Key(VK_DOWN, true);
+        Key(VK_DELETE);
+        EXPECT_EQ(Paragraphs(), "aef");
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(StoreDump(), before);
+    }
+}
+
 TEST_F(WrapUndoTest, DeletingATabInOverwriteModeTakesItOutAndUndoPutsItBack) {
     for (bool wrap : {true, false}) {
         for (int key : {VK_BACK, VK_DELETE}) {
