@@ -7,6 +7,7 @@
 
 #include "richtext/engine/field_editor.h"
 #include "richtext/engine/field_joins.h"
+#include "richtext/engine/fragment_reader.h"
 #include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/room_startup.h"
 #include "richtext/engine/scrolling.h"
@@ -177,7 +178,8 @@ bool JoinIntoLower(const Work& w, LineRecord* upper, LineRecord* lower, uint32_t
         lower->wFirstRunBlock = upper->wFirstRunBlock;
         lower->wFirstRunOffset = upper->wFirstRunOffset;
         upper->wFirstRunBlock = upper->wFirstRunOffset = 0;
-        if (lowerHadRuns) MergeEqualRuns(w.doc, w.heap, lower, tail);
+        // An emptied upper line leaves its empty run behind, which goes.
+        if (lowerHadRuns) TidyRuns(w.doc, w.heap, lower);
     }
     int16_t pageEnd = 0;
     const uint16_t removed =
@@ -389,7 +391,8 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
                 return Beep();
             } else if (!MarkModified(w)) {
                 return 1;
-            } else if (insert || column + 1 == TextEndOf(*line.get(), caretPos)) {
+            } else if (insert || column + 1 == TextEndOf(*line.get(), caretPos) || b == TC_TAB) {
+                // A blank would stand in the tab's run: overwrite mode takes a tab out.
                 Record(w, fUndo, new UndoDeleteRun(b, ByteStyleAt(doc, heap, line.get(), column)));
                 if (!RemoveByte(w, line.get(), column)) return 0;
             } else {
@@ -462,7 +465,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                 return Beep();
             } else if (!MarkModified(w)) {
                 return 1;
-            } else if (insert || column == TextEndOf(*line.get(), caretPos)) {
+            } else if (insert || column == TextEndOf(*line.get(), caretPos) || b == TC_TAB) {
                 const uint16_t at = static_cast<uint16_t>(column - 1);
                 Record(w, fUndo, new UndoDeleteBack(b, ByteStyleAt(doc, heap, line.get(), at)));
                 if (!RemoveByte(w, line.get(), static_cast<uint16_t>(column - 1))) return 0;

@@ -54,18 +54,6 @@ struct CaretMark {
     }
 };
 
-// A paragraph break at the caret that neither records nor repaints, in insert mode whatever the
-// view's mode; the caret then stands on the tail.
-bool BreakAtCaret(const FitContext& w) {
-    EditState* es = w.es;
-    const uint16_t mode = es->wViewFlags & VF_INSERT;
-    es->wViewFlags |= VF_INSERT;
-    const uint32_t before = es->dwLineCount;
-    const int16_t ok = InsertBreak(w, 0, 1, 0, 1);
-    es->wViewFlags = static_cast<uint16_t>((es->wViewFlags & ~VF_INSERT) | mode);
-    return ok && es->dwLineCount == before + 1;
-}
-
 uint32_t PrevLine(const FitContext& w, uint32_t pos) {
     const LineRecord* line = LockLineRecord(w.doc, w.heap, PosBlock(pos), PosOffset(pos));
     if (!line) return pos;
@@ -125,7 +113,7 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
         uint16_t used = 0;
         WithLine(w, caretPos, [&](LineRecord* l) { used = l->UsedLen; });
         if (uint32_t{used} + r.NextLength() + 16 >= kMaxTypedLine) {
-            if (!BreakAtCaret(w)) return 0;
+            if (!BreakForInsertion(w, false)) return 0;
             caretPos = PrevLine(w, CaretLinePos(es));
             es->wCaretColumn = at.column;
             *broke = true;
@@ -140,7 +128,7 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
         }
         return 1;
     }
-    if (!BreakAtCaret(w)) return 0;
+    if (!BreakForInsertion(w, false)) return 0;
     const uint32_t tailPos = CaretLinePos(es);
     *headPos = PrevLine(w, tailPos);
     const uint16_t first = r.NextFlags();
@@ -155,7 +143,8 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
         auto format = [&](LineRecord* l, uint16_t mask) {
             l->fLineFlags = static_cast<uint16_t>((l->fLineFlags & ~mask) | (first & mask));
         };
-        format(head, kParagraphFormat | LF_NOHEIGHT);
+        // A line break in the fragment stays a line break.
+        format(head, kParagraphFormat | LF_NOHEIGHT | LF_SOFTEND);
         ForOtherParagraphLines(w, *headPos, head, [&](LineRecord* l) { format(l, kParagraphFormat); });
     });
     es->wCaretColumn = at.column;

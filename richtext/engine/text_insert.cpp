@@ -7,6 +7,7 @@
 
 #include "richtext/engine/deletion.h"
 #include "richtext/engine/undo_list.h"
+#include "richtext/engine/undo_records.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/caret_place.h"
@@ -53,8 +54,13 @@ uint16_t CaretUsedLen(const FitContext& w) {
     return used;
 }
 
+int16_t FitParagraph(const FitContext& w, bool wrap) {
+    if (!wrap) return 1;
+    return ReformatFrom(w.hwnd, w.doc, w.es, w.heap, w.sel, w.ps, 0) < 0 ? 0 : 1;
+}
+
 // A stretch of text without codes into the caret line; long lines end softly at the limit.
-int16_t PutStretch(const FitContext& w, const std::string& bytes) {
+int16_t PutStretch(const FitContext& w, const std::string& bytes, bool wrap) {
     size_t at = 0;
     while (at < bytes.size()) {
         const uint16_t used = CaretUsedLen(w);
@@ -62,8 +68,7 @@ int16_t PutStretch(const FitContext& w, const std::string& bytes) {
         const size_t room = used < kMaxInsertLine ? kMaxInsertLine - used : 0;
         if (room == 0) {
             // A break that made no new line leaves no room for the rest either.
-            const uint32_t line = w.es->dwCaretLine;
-            if (!InsertBreak(w, 0, 1, 0, 0) || w.es->dwCaretLine == line) return 0;
+            if (!BreakForInsertion(w, true) || !FitParagraph(w, wrap)) return 0;
             continue;
         }
         const size_t n = bytes.size() - at < room ? bytes.size() - at : room;
@@ -76,10 +81,32 @@ int16_t PutStretch(const FitContext& w, const std::string& bytes) {
     return 1;
 }
 
-int16_t FitParagraph(const FitContext& w, bool wrap) {
-    if (!wrap) return 1;
-    return ReformatFrom(w.hwnd, w.doc, w.es, w.heap, w.sel, w.ps, 0) < 0 ? 0 : 1;
+// Text goes in at the end of a line whose end the caret stands past; on the last line in front of
+// its end mark.
+void CaretToTextEnd(const FitContext& w) {
+    EditState* es = w.es;
+    LineRecord* line = LockLineRecord(w.doc, w.heap, es->wCaretLineBlock, es->wCaretLineOffset);
+    if (!line) return;
+    const uint16_t end = CaretLinePos(es) == 0 && line->UsedLen ? line->UsedLen - 1 : line->UsedLen;
+    if (es->wCaretColumn > end) es->wCaretColumn = end;
+    UnlockLineRecord(w.doc, w.heap, es->wCaretLineBlock);
 }
+
+// The step an insertion recorded before its text went in takes the caret as its end on every
+// way out, so that it covers what went in.
+class RangeCloser {
+public:
+    RangeCloser(DocContext* doc, EditState* es, const UndoRecord* record)
+        : list_(RecordingUndoList(doc, es)), es_(es), record_(record) {}
+    ~RangeCloser() { CloseInsertRange(list_, record_, es_); }
+    RangeCloser(const RangeCloser&) = delete;
+    RangeCloser& operator=(const RangeCloser&) = delete;
+
+private:
+    UndoList* list_;
+    const EditState* es_;
+    const UndoRecord* record_;
+};
 
 } // namespace
 
@@ -186,9 +213,20 @@ int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const 
     // A NUL-terminated text is taken whole, however long.
     const size_t length = dwLength == 0xFFFFFFFFu ? std::strlen(text) : dwLength;
     if (length == 0) return 1;
-    const uint16_t startColumn = es->wCaretColumn;
-    const uint32_t startLine = es->dwCaretLine;
+    CaretToTextEnd(w);
     const bool wrap = (es->wViewFlags & VF_WRAP) || fWrapAlways;
+    // The step is recorded first, so that every layout step on the way keeps its start true and
+    // drops the older steps whose places it moves.
+    std::optional<RangeCloser> closer;
+    if (fUndo) {
+        EditRecord range{EditKind::InsertRange, 0, es->wCaretColumn, es->dwCaretLine, es->wCaretColumn,
+                         es->dwCaretLine};
+        range.fTakesDeletion = deletionRecorded;
+        const UndoRecord* before = NewestUndoRecord(w.doc, es);
+        RecordEdit(w.hwnd, w.doc, es, range);
+        const UndoRecord* mine = NewestUndoRecord(w.doc, es);
+        if (mine != before) closer.emplace(w.doc, es, mine);
+    }
     std::string indent;
     if (fIndentToCaret) {
         LockedFontEntry font(FontTableOf(w.doc), es->wCaretFont);
@@ -200,7 +238,7 @@ int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const 
     std::string stretch;
     auto flush = [&] {
         if (stretch.empty()) return static_cast<int16_t>(1);
-        const int16_t ok = PutStretch(w, stretch);
+        const int16_t ok = PutStretch(w, stretch, wrap);
         stretch.clear();
         return ok;
     };
@@ -209,7 +247,7 @@ int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const 
         const uint8_t c = bytes[i];
         if (c == 13) {
             // CR LF ends a paragraph; a lone CR does too, and never skips the byte after it.
-            if (!flush() || !FitParagraph(w, wrap) || !InsertBreak(w, 0, 1, 0, 1)) return 0;
+            if (!flush() || !FitParagraph(w, wrap) || !BreakForInsertion(w, false)) return 0;
             if (i + 1 < length && bytes[i + 1] == 10) ++i;
             stretch = indent;
         } else if (c == TC_TAB) {
@@ -218,7 +256,7 @@ int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const 
             if (!line) return 0;
             const bool full = line->UsedLen >= kMaxInsertLine;
             UnlockLineRecord(w.doc, w.heap, es->wCaretLineBlock);
-            if (full && !InsertBreak(w, 0, 1, 0, 0)) return 0;
+            if (full && (!BreakForInsertion(w, true) || !FitParagraph(w, wrap))) return 0;
             const uint16_t flags = es->wOptionFlags;
             es->wOptionFlags &= static_cast<uint16_t>(~OF_UNDO);
             const uint16_t drawing = es->wStateFlags & SF_DRAWING;
@@ -252,11 +290,6 @@ int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const 
         NoOpHook3(0, 0, 0);
         if (View().updateVScrollBar) View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
         DrawStatusNumbers(w.hwnd, es);
-    }
-    if (fUndo) {
-        EditRecord range{EditKind::InsertRange, 0, startColumn, startLine, es->wCaretColumn, es->dwCaretLine};
-        range.fTakesDeletion = deletionRecorded;
-        RecordEdit(w.hwnd, w.doc, es, range);
     }
     return 1;
 }

@@ -646,6 +646,24 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
     return 1;
 }
 
+bool BreakForInsertion(const FitContext& w, bool soft) {
+    EditState* es = w.es;
+    const uint16_t modes = es->wViewFlags & (VF_INSERT | VF_WRAP);
+    es->wViewFlags = static_cast<uint16_t>((es->wViewFlags | VF_INSERT) & ~VF_WRAP);
+    const uint32_t before = es->dwLineCount;
+    const int16_t ok = InsertBreak(w, 0, 1, 0, 1);
+    es->wViewFlags = static_cast<uint16_t>((es->wViewFlags & ~(VF_INSERT | VF_WRAP)) | modes);
+    if (!ok || es->dwLineCount != before + 1) return false;
+    if (soft) {
+        LineLock lock(w, CaretLinePos(es));
+        if (!lock) return false;
+        LineLock head(w, PackPos(lock.line->wPrevBlock, lock.line->wPrevOffset));
+        if (!head) return false;
+        head.line->fLineFlags = static_cast<uint16_t>((head.line->fLineFlags & ~LF_HARDEND) | LF_SOFTEND);
+    }
+    return true;
+}
+
 namespace {
 
 // The tab's bytes and run at the caret, without the layout that follows.
@@ -723,8 +741,10 @@ int16_t InsertEmptyParagraph(const FitContext& w, int16_t fUndo) {
                 return 1;
             }
         }
+        // In front of a wrapped line too the new line is a paragraph, not a piece of one that the
+        // layout takes away.
         flags = static_cast<uint16_t>((line->fLineFlags & (LF_ALIGNMASK | LF_SPACINGMASK)) | LF_VISIBLE |
-                                      (line->fLineFlags & LF_HARDEND));
+                                      LF_HARDEND);
         if (line->fLineFlags & LF_RULER) {
             if (CopyRuler(w.heap, line->mhRuler, &ruler) && ruler) flags |= LF_RULER;
         }

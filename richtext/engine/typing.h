@@ -33,6 +33,12 @@ KW_RTC_API bool CaretLineRefusesTyping(const FitContext& w, const LineRecord* li
 KW_RTC_API int16_t InsertChar(const FitContext& w, uint16_t ch, int16_t fUndo);
 KW_RTC_API int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, int16_t fUndo,
                                int16_t fHardBreak);
+// The break a whole-text insertion makes at the caret: in insert mode whatever the view's mode,
+// recording, repainting and laying out nothing (the insertion lays its lines out when they are
+// in); the caret then stands at the start of the tail, the head right in front of it. `soft`: the
+// head ends inside its paragraph, as a line cut at the length limit does. False when no line was
+// made.
+KW_RTC_API bool BreakForInsertion(const FitContext& w, bool soft);
 KW_RTC_API int16_t InsertTab(const FitContext& w, int16_t fRefuseOnField, int16_t fUndo);
 KW_RTC_API int16_t InsertEmptyParagraph(const FitContext& w, int16_t fUndo);
 KW_RTC_API int16_t InsertParagraphBytes(const FitContext& w, LineRecord* line, const uint8_t* bytes,

@@ -151,9 +151,9 @@ void UndoRecord::AdjustForRemove(uint16_t, int16_t fLineRemoved, uint16_t srcCol
     AdjustPosForRemove(dwLine, wColumn, fLineRemoved, srcColumn, destColumn, moved, bp);
 }
 
-void AdjustPosForInsert(uint32_t& line, uint16_t& column, uint16_t count, const BreakParam& bp) {
+void AdjustPosForInsert(uint32_t& line, uint16_t& column, uint16_t count, const BreakParam& bp, bool startsText) {
     if ((bp.bFitFlags & BF_CONTINUATION) && line > bp.dwLine) ++line;
-    if (line == bp.dwLine && bp.Offset < column) {
+    if (line == bp.dwLine && (bp.Offset < column || (startsText && bp.Offset == column))) {
         line = bp.dwLine + 1;
         column = static_cast<uint16_t>(column - bp.Offset);
     } else if (line == bp.dwLine + 1) {

@@ -127,7 +127,10 @@ KW_RTC_API const UndoRecord* NewestUndoRecord(DocContext* doc, EditState* es);
 
 // How a recorded position follows text that layout moved between lines (bp.dwLine is the line the
 // bytes left).
-KW_RTC_API void AdjustPosForInsert(uint32_t& line, uint16_t& column, uint16_t count, const BreakParam& bp);
+// startsText: the position is the start of text that follows it, which goes with the bytes moved
+// down when they start right there.
+KW_RTC_API void AdjustPosForInsert(uint32_t& line, uint16_t& column, uint16_t count, const BreakParam& bp,
+                                   bool startsText = false);
 KW_RTC_API void AdjustPosForRemove(uint32_t& line, uint16_t& column, int16_t fLineRemoved, uint16_t srcColumn,
                                    uint16_t destColumn, uint16_t moved, const BreakParam& bp);
 

@@ -88,8 +88,22 @@ int16_t UndoTyping::TryMerge(UndoList& list, UndoRecord& incoming) {
     return 1;
 }
 
+void UndoTyping::AdjustForInsert(uint16_t count, const BreakParam& bp) {
+    uint16_t start = static_cast<uint16_t>(wColumn - wPad);
+    AdjustPosForInsert(dwLine, start, count, bp, true);
+    wColumn = static_cast<uint16_t>(start + wPad);
+}
+
+void UndoTyping::AdjustForRemove(uint16_t, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
+                                 uint16_t moved, const BreakParam& bp) {
+    uint16_t start = static_cast<uint16_t>(wColumn - wPad);
+    AdjustPosForRemove(dwLine, start, fLineRemoved, srcColumn, destColumn, moved, bp);
+    wColumn = static_cast<uint16_t>(start + wPad);
+}
+
 uint16_t UndoTyping::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                           PageSetup* ps) {
+    if (wColumn < wPad) return 0;
     const uint16_t start = static_cast<uint16_t>(wColumn - wPad);
     if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine, start)) return 0;
     const UndoEdits& e = EditsForUndo();
@@ -133,21 +147,6 @@ uint16_t UndoDeleteBack::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryM
     if (!ReinsertByte(hwnd, doc, es, heap, sel, ps, wChar, byteStyle)) return 0;
     RecomputeCaretX(doc, es, heap, ps);
     return 1;
-}
-
-void UndoJoinLines::AdjustForInsert(uint16_t count, const BreakParam& bp) {
-    if (dwLine < wBack) return;
-    uint32_t line = dwLine - wBack;
-    AdjustPosForInsert(line, wColumn, count, bp);
-    dwLine = line + wBack;
-}
-
-void UndoJoinLines::AdjustForRemove(uint16_t, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
-                                    uint16_t moved, const BreakParam& bp) {
-    if (dwLine < wBack) return;
-    uint32_t line = dwLine - wBack;
-    AdjustPosForRemove(line, wColumn, fLineRemoved, srcColumn, destColumn, moved, bp);
-    dwLine = line + wBack;
 }
 
 void UndoJoinLines::KeepParagraphs(MemoryManager* heap, const LineRecord& upper, const LineRecord& lower) {
@@ -219,6 +218,21 @@ uint16_t UndoJoinLines::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryMa
     return 1;
 }
 
+void UndoJoinLines::AdjustForInsert(uint16_t count, const BreakParam& bp) {
+    if (dwLine < wBack) return;
+    uint32_t line = dwLine - wBack;
+    AdjustPosForInsert(line, wColumn, count, bp, true);
+    dwLine = line + wBack;
+}
+
+void UndoJoinLines::AdjustForRemove(uint16_t, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
+                                    uint16_t moved, const BreakParam& bp) {
+    if (dwLine < wBack) return;
+    uint32_t line = dwLine - wBack;
+    AdjustPosForRemove(line, wColumn, fLineRemoved, srcColumn, destColumn, moved, bp);
+    dwLine = line + wBack;
+}
+
 // --- breaks ---
 
 uint16_t UndoInsert::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
@@ -273,7 +287,17 @@ uint16_t UndoClearRange::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryM
     if (!e.insertNativeFragment ||
         !e.insertNativeFragment(hwnd, doc, es, heap, sel, ps, hglbText, hglbFragment, 0, 0))
         return 0;
-    if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, rRange.dwLineB, rRange.wColumnB)) return 0;
+    // The range as the insertion leaves it in the Selection (B its start), which the layout kept
+    // true; the recorded end may have drifted while the text was out.
+    Selection range = rRange;
+    if (sel) {
+        const bool bFirst = !aFirst;
+        (bFirst ? range.dwLineB : range.dwLineA) = sel->dwLineB;
+        (bFirst ? range.wColumnB : range.wColumnA) = sel->wColumnB;
+        (bFirst ? range.dwLineA : range.dwLineB) = sel->dwLineA;
+        (bFirst ? range.wColumnA : range.wColumnB) = sel->wColumnA;
+    }
+    if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, range.dwLineB, range.wColumnB)) return 0;
     if (rRange.dwLineA > rRange.dwLineB && e.applyParagraphFlags) {
         e.applyParagraphFlags(hwnd, doc, es, heap, sel, ps, 0x30000u + bAlign);
         e.applyParagraphFlags(hwnd, doc, es, heap, sel, ps,
@@ -281,7 +305,7 @@ uint16_t UndoClearRange::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryM
     }
     if (sel) {
         Selection* next = sel->lpNextRange;
-        *sel = rRange;
+        *sel = range;
         sel->lpNextRange = next;
     }
     es->wStateFlags |= SF_SELECTION;
@@ -317,8 +341,20 @@ void UndoInsertRange::SaveState(UndoList& list) {
 }
 
 void UndoInsertRange::AdjustForInsert(uint16_t count, const BreakParam& bp) {
-    UndoRangeRecord::AdjustForInsert(count, bp);
+    AdjustPosForInsert(rRange.dwLineA, rRange.wColumnA, count, bp, fStartA);
+    AdjustPosForInsert(rRange.dwLineB, rRange.wColumnB, count, bp, !fStartA);
+    UndoRecord::AdjustForInsert(count, bp);
     if (pDeletion) pDeletion->AdjustForInsert(count, bp);
+}
+
+void CloseInsertRange(UndoList* list, const UndoRecord* record, const EditState* es) {
+    if (!list || !record || list->HeadRecord() != record) return;
+    auto* range = dynamic_cast<UndoInsertRange*>(list->HeadRecord());
+    if (!range) return;
+    uint32_t& line = range->fStartA ? range->rRange.dwLineB : range->rRange.dwLineA;
+    uint16_t& column = range->fStartA ? range->rRange.wColumnB : range->rRange.wColumnA;
+    line = range->dwLine = es->dwCaretLine;
+    column = range->wColumn = es->wCaretColumn;
 }
 
 void UndoInsertRange::AdjustForRemove(uint16_t count, int16_t fLineRemoved, uint16_t srcColumn,

@@ -58,6 +58,10 @@ public:
     uint16_t Kind() const override { return 0; }
     uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps) override;
+    // The fill blanks and the characters go where layout takes their first byte.
+    void AdjustForInsert(uint16_t count, const BreakParam& bp) override;
+    void AdjustForRemove(uint16_t count, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
+                         uint16_t moved, const BreakParam& bp) override;
 
     uint16_t wCount = 1;
     uint16_t wPad = 0;
@@ -124,7 +128,8 @@ public:
     uint16_t Kind() const override { return 4; }
     uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps) override;
-    // The join point is (dwLine - wBack, wColumn): a Backspace records the lower line's number.
+    // The join point, wBack lines above the recorded line, goes where layout takes the text that
+    // followed it.
     void AdjustForInsert(uint16_t count, const BreakParam& bp) override;
     void AdjustForRemove(uint16_t count, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
                          uint16_t moved, const BreakParam& bp) override;
@@ -181,7 +186,9 @@ public:
 class KW_RTC_API UndoInsertRange : public UndoRangeRecord {
 public:
     explicit UndoInsertRange(const Selection& range, bool takesDeletion = false)
-        : UndoRangeRecord(range), fTakesDeletion(takesDeletion) {}
+        : UndoRangeRecord(range), fTakesDeletion(takesDeletion),
+          fStartA(range.dwLineA < range.dwLineB ||
+                  (range.dwLineA == range.dwLineB && range.wColumnA <= range.wColumnB)) {}
     uint16_t Kind() const override { return 6; }
     void SaveState(UndoList& list) override;
     uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
@@ -190,12 +197,17 @@ public:
     void AdjustForRemove(uint16_t count, int16_t fLineRemoved, uint16_t srcColumn, uint16_t destColumn,
                          uint16_t moved, const BreakParam& bp) override;
     bool fTakesDeletion;
+    bool fStartA; // the A end is where the text starts
     std::unique_ptr<UndoRecord> pDeletion;
 
 protected:
     // What a kind of range puts back once its text is gone, before the deletion is undone.
     virtual void AfterRangeRemoved(DocContext*, EditState*, MemoryManager*) {}
 };
+
+// An insertion that records itself before its text goes in ends its range at the caret once the
+// text is in; nothing happens when `record` is no longer the list's newest.
+KW_RTC_API void CloseInsertRange(UndoList* list, const UndoRecord* record, const EditState* es);
 
 class KW_RTC_API UndoDeleteObject : public UndoRecord {
 public:

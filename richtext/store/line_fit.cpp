@@ -305,7 +305,10 @@ int16_t TEXTLINEFIT(const FitContext& fc, BreakParam* bp, uint32_t linePos, cons
         if (remembered > 0 && remembered < used && !rememberedBeforeObject && !hard) {
             LineCursor lines(fc.heap, fc.doc->hglbLineTable);
             const LineRecord* next = lines.At(line->wNextBlock, line->wNextOffset);
-            if (next && next->UsedLen > 0 && next != line) {
+            // The last line's end mark alone continues no word.
+            const bool onlyEndMark = PackPos(line->wNextBlock, line->wNextOffset) == 0 && next &&
+                                     next->UsedLen == 1;
+            if (next && next->UsedLen > 0 && next != line && !onlyEndMark) {
                 if (const uint8_t* t = LockText(fc.heap, next)) {
                     rebreak = t[0] >= 0x20 && t[0] != '-';
                     UnlockBlock(fc.heap, next->mhText);

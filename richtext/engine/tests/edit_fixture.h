@@ -56,6 +56,21 @@ protected:
         input_.hold(win16::VK_SHIFT, false);
         input_.hold(win16::VK_CONTROL, false);
     }
+    // Every line's flags, runs and bytes, the end mark included.
+    std::string StoreDump() {
+        std::string out;
+        for (uint32_t pos : Walk()) {
+            const LineRecord line = Line(pos);
+            out += std::to_string(line.fLineFlags) + "[" + Runs(pos) + "]";
+            if (line.mhText && line.UsedLen) {
+                const auto* t = static_cast<const char*>(LockBlock(heap(), line.mhText));
+                out.append(t, line.UsedLen);
+                UnlockBlock(heap(), line.mhText);
+            }
+            out += '\n';
+        }
+        return out;
+    }
     std::string Caret() {
         return std::to_string(es()->dwCaretLine) + ":" + std::to_string(es()->wCaretColumn);
     }

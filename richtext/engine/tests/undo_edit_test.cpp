@@ -23,21 +23,6 @@ protected:
         ASSERT_TRUE(doc()->lpUndoList);
         Send(VXM_SETUNDODEPTH, 30000);
     }
-    // Every line's bytes, flags and runs.
-    std::string Dump() {
-        std::string out;
-        for (uint32_t pos : Walk()) {
-            const LineRecord line = Line(pos);
-            out += std::to_string(line.fLineFlags) + "[" + Runs(pos) + "]";
-            if (line.mhText && line.UsedLen) {
-                const auto* t = static_cast<const char*>(LockBlock(heap(), line.mhText));
-                out.append(t, line.UsedLen);
-                UnlockBlock(heap(), line.mhText);
-            }
-            out += '\n';
-        }
-        return out;
-    }
     void Start(const std::string& text) {
         for (char c : text) {
             if (c == '\n')
@@ -65,45 +50,45 @@ protected:
 
 TEST_F(UndoEditTest, ThreeTypedLettersAreOneStep) {
     Start("one\ntwo");
-    const std::string before = Dump();
+    const std::string before = StoreDump();
     Key(VK_END);
     Type("abc");
     EXPECT_EQ(Steps(), 1);
     EXPECT_EQ(Send(VXM_GETUNDOKIND, 0), 0);
     EXPECT_EQ(Send(VXM_UNDO), 1);
-    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(StoreDump(), before);
     EXPECT_EQ(Send(VXM_CANUNDO), 0);
 }
 
 TEST_F(UndoEditTest, AltBackspaceUndoesOneStepAndBeepsWithNothingLeft) {
     Start("one");
-    const std::string before = Dump();
+    const std::string before = StoreDump();
     Key(VK_END);
     Type("ab");
     Key(VK_RETURN);
     Send(WM_SYSKEYDOWN, VK_BACK, 0x20000000);
     Send(WM_SYSKEYDOWN, VK_BACK, 0x20000000);
-    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(StoreDump(), before);
     EXPECT_EQ(Send(VXM_CANUNDO), 0);
     Send(WM_SYSKEYDOWN, VK_BACK, 0x20000000);
-    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(StoreDump(), before);
 }
 
 TEST_F(UndoEditTest, AnEnterThatSplitsNothingRecordsNoStep) {
     Start("one\ntwo");
     Key(VK_RIGHT);
     Overwrite(true);
-    const std::string before = Dump();
+    const std::string before = StoreDump();
     Key(VK_RETURN);
     EXPECT_EQ(Caret(), "1:0") << "overwrite mode only moves to the next line";
-    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(StoreDump(), before);
     EXPECT_EQ(Send(VXM_CANUNDO), 0);
     // On the last line the same key splits it, and that is a step.
     Key(VK_RETURN);
     EXPECT_EQ(Text(), "one\ntwo\n") << "before the end mark";
     EXPECT_EQ(Steps(), 1);
     ASSERT_EQ(Send(VXM_UNDO), 1);
-    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(StoreDump(), before);
 }
 
 TEST_F(UndoEditTest, UndoPutsBackWhatEachEditChanged) {
@@ -128,7 +113,7 @@ TEST_F(UndoEditTest, UndoPutsBackWhatEachEditChanged) {
         Start("hello\nworld");
         for (int i = 0; i < c.down; ++i) Key(VK_DOWN);
         for (int i = 0; i < c.right; ++i) Key(VK_RIGHT);
-        const std::string before = Dump();
+        const std::string before = StoreDump();
         Overwrite(c.overwrite);
         for (const char* p = c.typed; *p; ++p) {
             if (*p == '\n')
@@ -138,10 +123,10 @@ TEST_F(UndoEditTest, UndoPutsBackWhatEachEditChanged) {
         }
         for (int i = 0; i < c.deletes; ++i) Key(VK_DELETE);
         for (int i = 0; i < c.backspaces; ++i) Key(VK_BACK);
-        ASSERT_NE(Dump(), before);
+        ASSERT_NE(StoreDump(), before);
         Overwrite(!c.overwrite); // undo does not depend on the mode of the moment
         while (Send(VXM_CANUNDO)) ASSERT_EQ(Send(VXM_UNDO), 1);
-        EXPECT_EQ(Dump(), before);
+        EXPECT_EQ(StoreDump(), before);
         TearDown();
         SetUp();
     }
@@ -149,7 +134,7 @@ TEST_F(UndoEditTest, UndoPutsBackWhatEachEditChanged) {
 
 TEST_F(UndoEditTest, ARandomRunOfEditsUndoesToTheOriginal) {
     Start("The quick brown fox\njumps over\n\nthe lazy dog");
-    const std::string before = Dump();
+    const std::string before = StoreDump();
     std::mt19937 rng(1403);
     const int kEdits = 3000;
     for (int i = 0; i < kEdits; ++i) {
@@ -174,14 +159,14 @@ TEST_F(UndoEditTest, ARandomRunOfEditsUndoesToTheOriginal) {
             Key(moves[rng() % 6]);
         }
     }
-    ASSERT_NE(Dump(), before);
+    ASSERT_NE(StoreDump(), before);
     int undone = 0;
     while (Send(VXM_CANUNDO)) {
         ASSERT_EQ(Send(VXM_UNDO), 1) << "step " << undone;
         ++undone;
     }
     EXPECT_GT(undone, 100);
-    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(StoreDump(), before);
 }
 
 } // namespace

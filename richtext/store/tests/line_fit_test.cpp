@@ -63,6 +63,14 @@ TEST_F(LineFitTest, AWordLongerThanTheLineIsCutAndJoinsBackWhenRoomReturns) {
     ExpectHeightsAdd();
 }
 
+TEST_F(LineFitTest, TheEndMarkIsNoWordThatALastWordGoesDownToJoin) {
+    PutCaret(Para("aaaa bbbb", LF_VISIBLE | LF_SOFTEND));
+    es()->dwLineCount = static_cast<uint32_t>(Walk().size());
+    EXPECT_EQ(ReformatAll(), 1);
+    EXPECT_EQ(Lines(), "aaaa bbbb") << "the end mark comes up behind the last word";
+    ExpectHeightsAdd();
+}
+
 TEST_F(LineFitTest, BreakRulesOfSpacesHyphensAndObjects) {
     struct Case {
         const char* name;
