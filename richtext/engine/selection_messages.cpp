@@ -249,8 +249,8 @@ LRESULT OnInsertBreakMsg(HWND hwnd, EngineBlock* b, WPARAM, LPARAM) {
     const uint32_t caretPos = CaretLinePos(es);
     const LineCopy line = ReadLineCopy(w, caretPos);
     if (line.ok)
-        CaretToLineEnd(hwnd, w.doc, es, w.heap, w.sel, nullptr, const_cast<PageSetup*>(w.ps), caretPos, &line.rec,
-                       0);
+        CaretToLineEnd(hwnd, w.doc, es, w.heap, w.sel, nullptr, const_cast<PageSetup*>(w.ps), caretPos,
+                       &line.rec, 0);
     DropSelection(hwnd, b);
     return InsertBreak(w, 1, 1, 0, 1);
 }

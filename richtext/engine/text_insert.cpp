@@ -133,7 +133,8 @@ int16_t DeleteRanges(const FitContext& w, int16_t fUndo, bool* refused) {
         int16_t pageEnds = 0;
         Int64 delta{};
         const int64_t want = static_cast<int64_t>(sel->dwLineA) - es->dwCaretLine;
-        if (StepLinesByCount(w.doc, es, w.heap, static_cast<int32_t>(want), &lb, &lo, &pageEnds, &delta, 1) != want)
+        if (StepLinesByCount(w.doc, es, w.heap, static_cast<int32_t>(want), &lb, &lo, &pageEnds, &delta, 1) !=
+            want)
             return 0;
     }
     if (!(es->wStateFlags & SF_OBJECTSELECTED)) {
@@ -170,8 +171,8 @@ int16_t DeleteRanges(const FitContext& w, int16_t fUndo, bool* refused) {
         es->wCaretColumn = a;
         SetCaretX(w, line);
     }
-    UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), onCaretLine ? line : nullptr,
-                       0, 0, 0, 0);
+    UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps),
+                       onCaretLine ? line : nullptr, 0, 0, 0, 0);
     UnlockLineRecord(w.doc, w.heap, lb);
     return FinishRangeRemoval(w, es->dwLineCount, es->dwCaretLine, style);
 }

@@ -271,19 +271,29 @@ bool GrowJustifyTable(DocContext* doc, EditState* es) {
     return true;
 }
 
-// ((natural × total × 10) / sum + 5) / 10, the rest of the rounding going to the last entry; with
-// no natural width to weigh by, the spaces share the total equally.
+// ((natural × total × 10) / sum + 5) / 10 each; with no natural width to weigh by, the spaces
+// share the total equally. What the rounding leaves over or takes too much is a pixel for each of
+// the last entries, never a pile on the last one: a line of many blanks stays even and its sum
+// exact.
 void Distribute(JustifyEntry* e, uint16_t count, int32_t natural, int32_t total, bool layout) {
+    auto stretched = [&](uint16_t i) -> int32_t& {
+        return layout ? e[i].lLayoutStretched : e[i].lScreenStretched;
+    };
     int64_t sum = 0;
     for (uint16_t i = 0; i < count; ++i) {
         const int32_t own = layout ? e[i].lLayout : e[i].lScreen;
         const int64_t v = natural != 0 ? (static_cast<int64_t>(own) * total * 10 / natural + 5) / 10
                                        : static_cast<int64_t>(total) / count;
-        (layout ? e[i].lLayoutStretched : e[i].lScreenStretched) = static_cast<int32_t>(v);
+        stretched(i) = static_cast<int32_t>(v);
         sum += v;
     }
-    (layout ? e[count - 1].lLayoutStretched : e[count - 1].lScreenStretched) +=
-        static_cast<int32_t>(total - sum);
+    int64_t rest = total - sum;
+    for (uint16_t i = count; i > 0 && rest != 0; --i) {
+        const int32_t step = rest > 0 ? 1 : -1;
+        stretched(static_cast<uint16_t>(i - 1)) += step;
+        rest -= step;
+    }
+    stretched(static_cast<uint16_t>(count - 1)) += static_cast<int32_t>(rest);
 }
 
 } // namespace

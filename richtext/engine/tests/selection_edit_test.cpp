@@ -5,8 +5,8 @@
 
 #include "../../print/tests/picture_bytes.h"
 #include "edit_fixture.h"
-#include "richtext/engine/typing.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/engine/typing.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -58,7 +58,8 @@ TEST_F(SelectionEditTest, APictureBeyondTheLastLinesTextPadsBeforeTheEndByte) {
         SCOPED_TRACE(wrap);
         Load("ab", wrap);
         PutCaret(Walk().back(), 4, 0);
-        ASSERT_EQ(InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, Dib24(2, 2), 0, 1, 0, 0), 1);
+        ASSERT_EQ(InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, Dib24(2, 2), 0, 1, 0, 0),
+                  1);
         EXPECT_EQ(Text(), "ab  \x04");
         EXPECT_EQ(Runs(Walk().back()), "0:4 6:1 0:1");
         EXPECT_EQ(WindowText(), std::string("ab  \0", 5)) << "the text ends before the end byte";
