@@ -73,6 +73,7 @@ TEST_F(LineFitTest, BreakRulesOfSpacesHyphensAndObjects) {
     const std::vector<Case> cases = {
         {"trailing spaces stay past the limit", a19 + "   ", a19 + "   |"},
         {"spaces after a break stay on the line", a18 + "    bb", a18 + "    |bb|"},
+        {"spaces running past the width stay on the line", a18 + "       bb", a18 + "       |bb|"},
         {"a hyphen that fits offers a break", a15 + "-bbbbbbbb", a15 + "-|bbbbbbbb|"},
         {"a hyphen past the limit offers none", a19 + "-bb", a19 + "|-bb|"},
         {"an object breaks only before itself", "aaaa \x04x", "aaaa |\x04|x|"},
