@@ -251,6 +251,34 @@ const char* StoreFault(HWND hwnd, int64_t* slack) {
     return fault;
 }
 
+// Each line's length, flags and runs (kind:length), for a replay with KW_STORM_TRACE set.
+void DumpLines(HWND hwnd) {
+    const HGLOBAL h = IsWindow(hwnd) ? GetWindowWord(hwnd, 0) : 0;
+    auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
+    if (!b) return;
+    LineCursor lines(b->edit.lpHeap, b->doc.hglbLineTable);
+    RunCursor runs(b->edit.lpHeap, b->doc.hglbRunTable);
+    const LineRecord* line = lines.At(0, 0);
+    for (uint32_t n = 0; line && n <= b->edit.dwLineCount; ++n) {
+        const uint16_t nb = line->wNextBlock, no = line->wNextOffset;
+        line = lines.At(nb, no);
+        if (!line) break;
+        std::fprintf(stderr, "line %u at %04x:%04x used %u flags %04x runs", n, nb, no, line->UsedLen,
+                     line->fLineFlags);
+        uint32_t left = 64;
+        for (uint16_t rb = line->wFirstRunBlock, ro = line->wFirstRunOffset; ro != 0 && left--;) {
+            const TextRun* run = runs.At(rb, ro);
+            if (!run) break;
+            std::fprintf(stderr, " %u:%u", run->wKind, run->wStyleLen);
+            rb = run->wNextBlock;
+            ro = run->wNextOffset;
+        }
+        std::fprintf(stderr, "\n");
+        if (nb == 0 && no == 0) break;
+    }
+    GlobalUnlock(h);
+}
+
 bool Ready(HWND hwnd) {
     const HGLOBAL h = IsWindow(hwnd) ? GetWindowWord(hwnd, 0) : 0;
     auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
@@ -258,6 +286,15 @@ bool Ready(HWND hwnd) {
     const bool ready = b->doc.hglbLineTable && (b->edit.wStateFlags & SF_READY);
     GlobalUnlock(h);
     return ready;
+}
+
+bool AnswersText(HWND hwnd) {
+    const HGLOBAL h = IsWindow(hwnd) ? GetWindowWord(hwnd, 0) : 0;
+    auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
+    if (!b) return false;
+    const bool own = ActivePart(&b->edit) == kPartBody;
+    GlobalUnlock(h);
+    return own;
 }
 
 // WM_GETTEXT answers the length WM_GETTEXTLENGTH gives (the NUL counted) less the slack the
@@ -283,15 +320,17 @@ const char* TextFault(HWND hwnd, int64_t slack) {
 }
 
 // The body and its panes, each an engine window with a store of its own.
-const char* WindowsFault(HWND body) {
+const char* WindowsFault(HWND body, HWND* where) {
     HWND windows[3] = {body, 0, 0};
     if (IsWindow(body) && GetWindowWord(body, 0))
         SendMessage(body, VXM_GETPARTWINDOWS, 0, reinterpret_cast<LPARAM>(windows + 1));
     for (HWND hwnd : windows) {
         if (!hwnd) continue;
         int64_t slack = 0;
+        *where = hwnd;
         if (const char* fault = StoreFault(hwnd, &slack)) return fault;
-        if (const char* fault = TextFault(hwnd, slack)) return fault;
+        // The text messages go to the active pane, whose own store is checked in its turn.
+        if (const char* fault = AnswersText(hwnd) ? TextFault(hwnd, slack) : nullptr) return fault;
     }
     return nullptr;
 }
@@ -429,7 +468,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int handedOut = HandedOutBlocks(msg);
         if (handedOut) std::fill(gScratch, gScratch + handedOut * sizeof(HGLOBAL), 0);
         const LRESULT result = SendMessage(target, msg, wParam, lParam);
-        if (const char* fault = WindowsFault(storm.body)) {
+        HWND where = 0;
+        if (const char* fault = WindowsFault(storm.body, &where)) {
+            if (trace) DumpLines(where);
             std::fprintf(stderr, "after message %04x: %s\n", msg, fault);
             std::abort();
         }
