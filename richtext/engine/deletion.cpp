@@ -449,6 +449,9 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                 es->dwCaretX -= entry->ScreenHalf.awWidths[uint8_t{' '}];
             return Finish(w, oldCount, oldLine, oldHeight);
         }
+        // The last line's end mark is no text: its text ends one byte before.
+        const uint16_t textEnd =
+            caretPos == 0 && line->UsedLen ? static_cast<uint16_t>(line->UsedLen - 1) : line->UsedLen;
         if (column > 0) {
             const uint8_t b = ByteAt(w, line.get(), static_cast<uint16_t>(column - 1));
             if (b == kCodeFieldBegin) {
@@ -457,7 +460,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                 return Beep();
             } else if (!MarkModified(w)) {
                 return 1;
-            } else if (insert || column == line->UsedLen) {
+            } else if (insert || column == textEnd) {
                 Record(w, fUndo, new UndoDeleteBack(b));
                 if (!RemoveByte(w, line.get(), static_cast<uint16_t>(column - 1))) return 0;
                 --es->wCaretColumn;
