@@ -8,6 +8,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -298,20 +299,22 @@ bool AnswersText(HWND hwnd) {
 }
 
 // WM_GETTEXT answers the length WM_GETTEXTLENGTH gives (the NUL counted) less the slack the
-// store explains, and writes no byte past what it answers.
+// store explains, and writes no byte past what it answers. Its buffer size is a 16-bit word: a
+// longer text is cut, and then only the room is checked.
 const char* TextFault(HWND hwnd, int64_t slack) {
     if (!Ready(hwnd)) return nullptr;
     const auto length = static_cast<uint32_t>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
     if (!IsWindow(hwnd)) return nullptr;
-    if (length > (64u << 20)) return "a text length past all sense";
     constexpr uint32_t kSpare = 16;
-    std::vector<char> buffer(length + kSpare, '\x7f');
-    const auto written = static_cast<uint32_t>(
-        SendMessage(hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data())));
+    const uint32_t room = std::min<uint32_t>(length + kSpare, 0xFFFF);
+    std::vector<char> buffer(room + kSpare, '\x7f');
+    const auto written =
+        static_cast<uint32_t>(SendMessage(hwnd, WM_GETTEXT, room, reinterpret_cast<LPARAM>(buffer.data())));
     if (!IsWindow(hwnd)) return nullptr;
-    if (written > length || static_cast<int64_t>(length) - written != slack) {
-        std::fprintf(stderr, "window %04x: WM_GETTEXTLENGTH %u, WM_GETTEXT %u, slack %lld\n", hwnd, length,
-                     written, static_cast<long long>(slack));
+    const int64_t expected = static_cast<int64_t>(length) - slack;
+    if (written > room || (expected <= room && written != expected)) {
+        std::fprintf(stderr, "window %04x: WM_GETTEXTLENGTH %u, WM_GETTEXT %u into %u, slack %lld\n", hwnd,
+                     length, written, room, static_cast<long long>(slack));
         return "WM_GETTEXT and WM_GETTEXTLENGTH disagree";
     }
     for (uint32_t i = written; i < buffer.size(); ++i)
