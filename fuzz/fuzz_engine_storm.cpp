@@ -182,6 +182,30 @@ int HandedOutBlocks(UINT msg) {
     }
 }
 
+// The EngineBlock of a window, locked while this lives; empty when the window has none.
+class LockedEngine {
+public:
+    explicit LockedEngine(HWND hwnd)
+        : h_(IsWindow(hwnd) ? GetWindowWord(hwnd, 0) : 0),
+          b_(h_ ? static_cast<EngineBlock*>(GlobalLock(h_)) : nullptr) {}
+    ~LockedEngine() {
+        if (b_) GlobalUnlock(h_);
+    }
+    LockedEngine(const LockedEngine&) = delete;
+    LockedEngine& operator=(const LockedEngine&) = delete;
+    EngineBlock* operator->() const { return b_; }
+    // A store to check: its tables made and the window ready for edits.
+    bool Ready() const {
+        return b_ && b_->doc.hglbLineTable && b_->doc.hglbRunTable && (b_->edit.wStateFlags & SF_READY);
+    }
+    // The text messages go to the active pane of a body; a pane answers them itself.
+    bool AnswersText() const { return b_ && ActivePart(&b_->edit) == kPartBody; }
+
+private:
+    HGLOBAL h_;
+    EngineBlock* b_;
+};
+
 // What is wrong with the store of a ready engine window, or null: the line chain (every line
 // once, each line's back link naming the line before it, the count in the EditState, and the
 // caret on a line of the chain with its number), each line's runs covering exactly its text (an
@@ -190,12 +214,10 @@ int HandedOutBlocks(UINT msg) {
 // inside its paragraph, and a page end of the last line, whose end is no text.
 const char* StoreFault(HWND hwnd, int64_t* slack) {
     *slack = 0;
-    const HGLOBAL h = IsWindow(hwnd) ? GetWindowWord(hwnd, 0) : 0;
-    auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
-    if (!b) return nullptr;
+    const LockedEngine b(hwnd);
     const char* fault = nullptr;
-    const EditState& es = b->edit;
-    if (b->doc.hglbLineTable && b->doc.hglbRunTable && (es.wStateFlags & SF_READY)) {
+    if (b.Ready()) {
+        const EditState& es = b->edit;
         LineCursor lines(es.lpHeap, b->doc.hglbLineTable);
         RunCursor runs(es.lpHeap, b->doc.hglbRunTable);
         const uint32_t runLimit = RunWalkLimit(b->doc.hglbRunTable);
@@ -248,15 +270,13 @@ const char* StoreFault(HWND hwnd, int64_t* slack) {
             (b->selection.dwLineA >= es.dwLineCount || b->selection.dwLineB >= es.dwLineCount))
             fault = "the selection names a line that does not exist";
     }
-    GlobalUnlock(h);
     return fault;
 }
 
 // Each line's length, flags and runs (kind:length), for a replay with KW_STORM_TRACE set.
 void DumpLines(HWND hwnd) {
-    const HGLOBAL h = IsWindow(hwnd) ? GetWindowWord(hwnd, 0) : 0;
-    auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
-    if (!b) return;
+    const LockedEngine b(hwnd);
+    if (!b.Ready()) return;
     LineCursor lines(b->edit.lpHeap, b->doc.hglbLineTable);
     RunCursor runs(b->edit.lpHeap, b->doc.hglbRunTable);
     const LineRecord* line = lines.At(0, 0);
@@ -277,32 +297,12 @@ void DumpLines(HWND hwnd) {
         std::fprintf(stderr, "\n");
         if (nb == 0 && no == 0) break;
     }
-    GlobalUnlock(h);
-}
-
-bool Ready(HWND hwnd) {
-    const HGLOBAL h = IsWindow(hwnd) ? GetWindowWord(hwnd, 0) : 0;
-    auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
-    if (!b) return false;
-    const bool ready = b->doc.hglbLineTable && (b->edit.wStateFlags & SF_READY);
-    GlobalUnlock(h);
-    return ready;
-}
-
-bool AnswersText(HWND hwnd) {
-    const HGLOBAL h = IsWindow(hwnd) ? GetWindowWord(hwnd, 0) : 0;
-    auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
-    if (!b) return false;
-    const bool own = ActivePart(&b->edit) == kPartBody;
-    GlobalUnlock(h);
-    return own;
 }
 
 // WM_GETTEXT answers the length WM_GETTEXTLENGTH gives (the NUL counted) less the slack the
 // store explains, and writes no byte past what it answers. Its buffer size is a 16-bit word: a
 // longer text is cut, and then only the room is checked.
 const char* TextFault(HWND hwnd, int64_t slack) {
-    if (!Ready(hwnd)) return nullptr;
     const auto length = static_cast<uint32_t>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
     if (!IsWindow(hwnd)) return nullptr;
     constexpr uint32_t kSpare = 16;
@@ -332,8 +332,12 @@ const char* WindowsFault(HWND body, HWND* where) {
         int64_t slack = 0;
         *where = hwnd;
         if (const char* fault = StoreFault(hwnd, &slack)) return fault;
-        // The text messages go to the active pane, whose own store is checked in its turn.
-        if (const char* fault = AnswersText(hwnd) ? TextFault(hwnd, slack) : nullptr) return fault;
+        bool answers = false;
+        {
+            const LockedEngine b(hwnd);
+            answers = b.Ready() && b.AnswersText();
+        }
+        if (const char* fault = answers ? TextFault(hwnd, slack) : nullptr) return fault;
     }
     return nullptr;
 }

@@ -276,24 +276,28 @@ bool GrowJustifyTable(DocContext* doc, EditState* es) {
 // the last entries, never a pile on the last one: a line of many blanks stays even and its sum
 // exact.
 void Distribute(JustifyEntry* e, uint16_t count, int32_t natural, int32_t total, bool layout) {
-    auto stretched = [&](uint16_t i) -> int32_t& {
-        return layout ? e[i].lLayoutStretched : e[i].lScreenStretched;
+    // The entries are packed: their fields are read and written by value, never bound to.
+    auto add = [&](uint16_t i, int64_t v) {
+        if (layout)
+            e[i].lLayoutStretched = static_cast<int32_t>(e[i].lLayoutStretched + v);
+        else
+            e[i].lScreenStretched = static_cast<int32_t>(e[i].lScreenStretched + v);
     };
     int64_t sum = 0;
     for (uint16_t i = 0; i < count; ++i) {
         const int32_t own = layout ? e[i].lLayout : e[i].lScreen;
         const int64_t v = natural != 0 ? (static_cast<int64_t>(own) * total * 10 / natural + 5) / 10
                                        : static_cast<int64_t>(total) / count;
-        stretched(i) = static_cast<int32_t>(v);
+        (layout ? e[i].lLayoutStretched : e[i].lScreenStretched) = static_cast<int32_t>(v);
         sum += v;
     }
     int64_t rest = total - sum;
     for (uint16_t i = count; i > 0 && rest != 0; --i) {
-        const int32_t step = rest > 0 ? 1 : -1;
-        stretched(static_cast<uint16_t>(i - 1)) += step;
+        const int64_t step = rest > 0 ? 1 : -1;
+        add(static_cast<uint16_t>(i - 1), step);
         rest -= step;
     }
-    stretched(static_cast<uint16_t>(count - 1)) += static_cast<int32_t>(rest);
+    add(static_cast<uint16_t>(count - 1), rest);
 }
 
 } // namespace

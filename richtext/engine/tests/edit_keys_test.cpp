@@ -32,7 +32,8 @@ protected:
         const auto* b = static_cast<const uint8_t*>(GlobalLock(h));
         for (uint8_t i = 0; i < b[0]; ++i)
             if (RulerEntryAt(b, i)->bKind == RULER_LEFTTAB) {
-                out.push_back(RulerEntryAt(b, i)->lPosDoc);
+                const int32_t at = RulerEntryAt(b, i)->lPosDoc; // a packed field, copied out
+                out.push_back(at);
             }
         GlobalUnlock(h);
         GlobalFree(h);

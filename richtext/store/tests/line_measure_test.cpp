@@ -121,12 +121,14 @@ TEST_F(LineMeasureTest, JustifiedSpacesDifferByAtMostOnePixelOnALineOfManyBlanks
         const auto* entries = reinterpret_cast<const JustifyEntry*>(head + 1);
         int32_t layoutLow = 1 << 20, layoutHigh = 0, layoutSum = 0;
         for (uint16_t i = 0; i < head->wCount; ++i) {
-            layoutLow = std::min(layoutLow, entries[i].lLayoutStretched);
-            layoutHigh = std::max(layoutHigh, entries[i].lLayoutStretched);
-            layoutSum += entries[i].lLayoutStretched;
+            const int32_t stretched = entries[i].lLayoutStretched; // a packed field, copied out
+            layoutLow = std::min(layoutLow, stretched);
+            layoutHigh = std::max(layoutHigh, stretched);
+            layoutSum += stretched;
         }
+        const int32_t total = head->lLayoutTotal, add = head->lLayoutAdd;
         EXPECT_LE(layoutHigh - layoutLow, 1);
-        EXPECT_EQ(layoutSum, head->lLayoutTotal + head->lLayoutAdd);
+        EXPECT_EQ(layoutSum, total + add);
     }
 }
 
