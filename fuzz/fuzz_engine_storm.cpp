@@ -1,11 +1,14 @@
 // A storm of messages against an engine window with header and footer panes: the engine's own
 // messages and the window messages, with parameters that mix valid DCs, windows, handles and
 // pointers with junk, and a parent that may destroy the window inside any notification.
-// Nothing may crash, and once every window is gone nothing may be left behind.
+// Nothing may crash, the store of every window holds together after each message (see
+// StoreFault and TextFault), and once every window is gone nothing may be left behind. Word wrap
+// is on or off as the input says.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +26,8 @@
 #include "richtext/engine/message_table.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
-#include "richtext/store/store_cursor.h"
 #include "richtext/store/module_data.h"
+#include "richtext/store/store_cursor.h"
 #include "win16/kernel/files.h"
 #include "win16/kernel/modules.h"
 #include "win16/layer.h"
@@ -179,18 +182,46 @@ int HandedOutBlocks(UINT msg) {
     }
 }
 
+// The EngineBlock of a window, locked while this lives; empty when the window has none.
+class LockedEngine {
+public:
+    explicit LockedEngine(HWND hwnd)
+        : h_(IsWindow(hwnd) ? GetWindowWord(hwnd, 0) : 0),
+          b_(h_ ? static_cast<EngineBlock*>(GlobalLock(h_)) : nullptr) {}
+    ~LockedEngine() {
+        if (b_) GlobalUnlock(h_);
+    }
+    LockedEngine(const LockedEngine&) = delete;
+    LockedEngine& operator=(const LockedEngine&) = delete;
+    EngineBlock* operator->() const { return b_; }
+    // A store to check: its tables made and the window ready for edits.
+    bool Ready() const {
+        return b_ && b_->doc.hglbLineTable && b_->doc.hglbRunTable && (b_->edit.wStateFlags & SF_READY);
+    }
+    // The text messages go to the active pane of a body; a pane answers them itself.
+    bool AnswersText() const { return b_ && ActivePart(&b_->edit) == kPartBody; }
 
-// What is wrong with the line chain of a ready engine, or null: every line once, each line's back
-// link naming the line before it, the count in the EditState, and the caret on a line of the chain
-// with its number.
-const char* ChainFault(HWND body) {
-    const HGLOBAL h = IsWindow(body) ? GetWindowWord(body, 0) : 0;
-    auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
-    if (!b) return nullptr;
+private:
+    HGLOBAL h_;
+    EngineBlock* b_;
+};
+
+// What is wrong with the store of a ready engine window, or null: the line chain (every line
+// once, each line's back link naming the line before it, the count in the EditState, and the
+// caret on a line of the chain with its number), each line's runs covering exactly its text (an
+// object run covers its one code byte), and a selection naming lines that exist. `slack` gets
+// how much more WM_GETTEXTLENGTH counts than WM_GETTEXT writes: the line end of a line that ends
+// inside its paragraph, and a page end of the last line, whose end is no text.
+const char* StoreFault(HWND hwnd, int64_t* slack) {
+    *slack = 0;
+    const LockedEngine b(hwnd);
     const char* fault = nullptr;
-    const EditState& es = b->edit;
-    if (b->doc.hglbLineTable && (es.wStateFlags & SF_READY)) {
+    if (b.Ready()) {
+        const EditState& es = b->edit;
         LineCursor lines(es.lpHeap, b->doc.hglbLineTable);
+        RunCursor runs(es.lpHeap, b->doc.hglbRunTable);
+        const uint32_t runLimit = RunWalkLimit(b->doc.hglbRunTable);
+        std::set<uint32_t> seen;
         uint16_t block = 0, offset = 0; // the last line; its next line is the first
         const LineRecord* line = lines.At(0, 0);
         if (!line) fault = "there is no last line";
@@ -203,12 +234,31 @@ const char* ChainFault(HWND body) {
                 fault = "a next link names no line";
                 break;
             }
+            if (!seen.insert(PackPos(nb, no)).second) fault = "a line comes twice in the chain";
             if (next->wPrevBlock != block || next->wPrevOffset != offset) fault = "a back link is wrong";
             if (nb == es.wCaretLineBlock && no == es.wCaretLineOffset) {
                 caretSeen = true;
                 if (n != es.dwCaretLine) fault = "the caret's line number is wrong";
             }
             if (++n > es.dwLineCount) fault = "more lines than counted";
+            uint32_t covered = 0, walked = 0;
+            for (uint16_t rb = next->wFirstRunBlock, ro = next->wFirstRunOffset; !fault && ro != 0;) {
+                const TextRun* run = runs.At(rb, ro);
+                if (!run)
+                    fault = "a run link names no run";
+                else if (++walked > runLimit)
+                    fault = "a run chain links back into itself";
+                if (fault) break;
+                covered += IsObjectKind(run->wKind) ? 1u : run->wStyleLen;
+                rb = run->wNextBlock;
+                ro = run->wNextOffset;
+            }
+            if (!fault && covered != next->UsedLen) fault = "a line's runs do not cover exactly its text";
+            const bool hard = next->fLineFlags & LF_HARDEND, soft = next->fLineFlags & LF_SOFTEND;
+            if (nb != 0 || no != 0)
+                *slack += soft && !hard ? 2 : 0;
+            else
+                *slack += (hard || soft ? 0 : -2) + ((next->fLineFlags & LF_PAGEEND) ? 1 : 0);
             if (nb == 0 && no == 0) break;
             block = nb;
             offset = no;
@@ -216,9 +266,80 @@ const char* ChainFault(HWND body) {
         }
         if (!fault && n < es.dwLineCount) fault = "fewer lines than counted";
         if (!fault && !caretSeen) fault = "the caret is on no line of the chain";
+        if (!fault && (es.wStateFlags & SF_SELECTION) &&
+            (b->selection.dwLineA >= es.dwLineCount || b->selection.dwLineB >= es.dwLineCount))
+            fault = "the selection names a line that does not exist";
     }
-    GlobalUnlock(h);
     return fault;
+}
+
+// Each line's length, flags and runs (kind:length), for a replay with KW_STORM_TRACE set.
+void DumpLines(HWND hwnd) {
+    const LockedEngine b(hwnd);
+    if (!b.Ready()) return;
+    LineCursor lines(b->edit.lpHeap, b->doc.hglbLineTable);
+    RunCursor runs(b->edit.lpHeap, b->doc.hglbRunTable);
+    const LineRecord* line = lines.At(0, 0);
+    for (uint32_t n = 0; line && n <= b->edit.dwLineCount; ++n) {
+        const uint16_t nb = line->wNextBlock, no = line->wNextOffset;
+        line = lines.At(nb, no);
+        if (!line) break;
+        std::fprintf(stderr, "line %u at %04x:%04x used %u flags %04x runs", n, nb, no, line->UsedLen,
+                     line->fLineFlags);
+        uint32_t left = 64;
+        for (uint16_t rb = line->wFirstRunBlock, ro = line->wFirstRunOffset; ro != 0 && left--;) {
+            const TextRun* run = runs.At(rb, ro);
+            if (!run) break;
+            std::fprintf(stderr, " %u:%u", run->wKind, run->wStyleLen);
+            rb = run->wNextBlock;
+            ro = run->wNextOffset;
+        }
+        std::fprintf(stderr, "\n");
+        if (nb == 0 && no == 0) break;
+    }
+}
+
+// WM_GETTEXT answers the length WM_GETTEXTLENGTH gives (the NUL counted) less the slack the
+// store explains, and writes no byte past what it answers. Its buffer size is a 16-bit word: a
+// longer text is cut, and then only the room is checked.
+const char* TextFault(HWND hwnd, int64_t slack) {
+    const auto length = static_cast<uint32_t>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
+    if (!IsWindow(hwnd)) return nullptr;
+    constexpr uint32_t kSpare = 16;
+    const uint32_t room = std::min<uint32_t>(length + kSpare, 0xFFFF);
+    std::vector<char> buffer(room + kSpare, '\x7f');
+    const auto written =
+        static_cast<uint32_t>(SendMessage(hwnd, WM_GETTEXT, room, reinterpret_cast<LPARAM>(buffer.data())));
+    if (!IsWindow(hwnd)) return nullptr;
+    const int64_t expected = static_cast<int64_t>(length) - slack;
+    if (written > room || (expected <= room && written != expected)) {
+        std::fprintf(stderr, "window %04x: WM_GETTEXTLENGTH %u, WM_GETTEXT %u into %u, slack %lld\n", hwnd,
+                     length, written, room, static_cast<long long>(slack));
+        return "WM_GETTEXT and WM_GETTEXTLENGTH disagree";
+    }
+    for (uint32_t i = written; i < buffer.size(); ++i)
+        if (buffer[i] != '\x7f') return "WM_GETTEXT writes past what it answers";
+    return nullptr;
+}
+
+// The body and its panes, each an engine window with a store of its own.
+const char* WindowsFault(HWND body, HWND* where) {
+    HWND windows[3] = {body, 0, 0};
+    if (IsWindow(body) && GetWindowWord(body, 0))
+        SendMessage(body, VXM_GETPARTWINDOWS, 0, reinterpret_cast<LPARAM>(windows + 1));
+    for (HWND hwnd : windows) {
+        if (!hwnd) continue;
+        int64_t slack = 0;
+        *where = hwnd;
+        if (const char* fault = StoreFault(hwnd, &slack)) return fault;
+        bool answers = false;
+        {
+            const LockedEngine b(hwnd);
+            answers = b.Ready() && b.AnswersText();
+        }
+        if (const char* fault = answers ? TextFault(hwnd, slack) : nullptr) return fault;
+    }
+    return nullptr;
 }
 
 constexpr LRESULT kMaxStormLines = 20000;
@@ -302,6 +423,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t extra : styles)
         if (in.ConsumeBool()) style |= extra;
     storm.body = CreateWindow(kEngineClass, "", style, 0, 0, 400, 300, storm.parent, 3232, library, nullptr);
+    // Word wrap on and off: the reformatting walks and the unwrapped store meet the same storm.
+    const bool wrap = in.ConsumeBool();
+    if (storm.body && GetWindowWord(storm.body, 0)) SendMessage(storm.body, VXM_SETWORDWRAP, wrap ? 1 : 0, 0);
+    if (getenv("KW_STORM_TRACE")) std::fprintf(stderr, "word wrap %s\n", wrap ? "on" : "off");
 
     const size_t scratchBytes = in.ConsumeIntegralInRange<size_t>(0, 256);
     const std::vector<uint8_t> fill = in.ConsumeBytes<uint8_t>(scratchBytes);
@@ -350,7 +475,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int handedOut = HandedOutBlocks(msg);
         if (handedOut) std::fill(gScratch, gScratch + handedOut * sizeof(HGLOBAL), 0);
         const LRESULT result = SendMessage(target, msg, wParam, lParam);
-        if (const char* fault = ChainFault(storm.body)) {
+        HWND where = 0;
+        if (const char* fault = WindowsFault(storm.body, &where)) {
+            if (trace) DumpLines(where);
             std::fprintf(stderr, "after message %04x: %s\n", msg, fault);
             std::abort();
         }

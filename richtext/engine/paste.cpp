@@ -144,8 +144,10 @@ int16_t PasteFromClipboard(const FitContext& w) {
     } else if (metafilePict && !dib && !bitmap) {
         ok = InsertMetafileHandle(w.hwnd, w.doc, es, w.heap, w.sel, ps, metafilePict, 0);
     } else if (dib) {
+        // The picture takes the copy over only when it is inserted.
         const HGLOBAL copy = CopyGlobalBlock(dib);
         ok = copy ? InsertBitmapObject(w.hwnd, w.doc, es, w.heap, w.sel, ps, copy, 0, 1, 0, 0) : 0;
+        if (copy && !ok) GlobalFree(copy);
     } else if (bitmap) {
         ok = InsertBitmapHandle(w.hwnd, w.doc, es, w.heap, w.sel, ps, bitmap, 0, 1, 0, 0);
     } else {

@@ -59,12 +59,13 @@ int16_t SetSelection(const FitContext& w, int16_t a, int32_t b) {
         SetCaretX(w, &caret.rec);
     }
     int32_t anchor = 0;
+    int32_t walked = b; // the walk stops at the document's first line: the anchor is where it ends
     if (b < 0) {
         if (es->dwCaretLine == 0) return 0;
         uint16_t tb = 0, to = 0;
         int16_t pageEnds = 0;
         Int64 delta{};
-        StepLinesByCount(w.doc, es, w.heap, b, &tb, &to, &pageEnds, &delta, 1);
+        walked = StepLinesByCount(w.doc, es, w.heap, b, &tb, &to, &pageEnds, &delta, 1);
         const LineCopy target = ReadLineCopy(w, PackPos(tb, to));
         if (!target.ok) return 0;
         anchor = target.rec.UsedLen + a;
@@ -87,7 +88,7 @@ int16_t SetSelection(const FitContext& w, int16_t a, int32_t b) {
         if (anchor > limit || anchor < 0) return 0;
     }
     sel->wColumnA = static_cast<uint16_t>(anchor);
-    sel->dwLineA = static_cast<uint32_t>(static_cast<int64_t>(es->dwCaretLine) + b);
+    sel->dwLineA = static_cast<uint32_t>(static_cast<int64_t>(es->dwCaretLine) + walked);
     sel->wColumnB = es->wCaretColumn;
     sel->dwLineB = es->dwCaretLine;
     SetSelectionActive(es, sel, (b != 0 || sel->wColumnA != sel->wColumnB) ? 1 : 0);
@@ -228,17 +229,34 @@ LRESULT OnReplaceSelection(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM lPar
                          reinterpret_cast<const char*>(lParam));
 }
 
+namespace {
+
+void DropSelection(HWND hwnd, EngineBlock* b) {
+    EditState* es = &b->edit;
+    if (!(es->wStateFlags & SF_SELECTION)) return;
+    es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
+    SetSelectionActive(es, &b->selection, 0);
+    RefreshView(hwnd, es, 0);
+}
+
+} // namespace
+
+// The break goes after the caret line's text; moving the caret there ends a selection, which
+// would otherwise keep ends on a line the caret has left.
 LRESULT OnInsertBreakMsg(HWND hwnd, EngineBlock* b, WPARAM, LPARAM) {
-    return InsertBreak(WorkerOf(hwnd, b), 1, 1, 0, 1);
+    const FitContext w = WorkerOf(hwnd, b);
+    EditState* es = w.es;
+    const uint32_t caretPos = CaretLinePos(es);
+    const LineCopy line = ReadLineCopy(w, caretPos);
+    if (line.ok)
+        CaretToLineEnd(hwnd, w.doc, es, w.heap, w.sel, nullptr, const_cast<PageSetup*>(w.ps), caretPos,
+                       &line.rec, 0);
+    DropSelection(hwnd, b);
+    return InsertBreak(w, 1, 1, 0, 1);
 }
 
 LRESULT OnInsertTabMsg(HWND hwnd, EngineBlock* b, WPARAM, LPARAM) {
-    EditState* es = &b->edit;
-    if (es->wStateFlags & SF_SELECTION) {
-        es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
-        SetSelectionActive(es, &b->selection, 0);
-        RefreshView(hwnd, es, 0);
-    }
+    DropSelection(hwnd, b);
     return InsertTab(WorkerOf(hwnd, b), 0, 0);
 }
 

@@ -153,26 +153,37 @@ int16_t DeleteRanges(const FitContext& w, int16_t fUndo, bool* refused) {
     }
     const uint16_t a = sel->wColumnA < sel->wColumnB ? sel->wColumnA : sel->wColumnB;
     uint16_t b = sel->wColumnA < sel->wColumnB ? sel->wColumnB : sel->wColumnA;
+    // The columns are the selection's line's, which need not be the caret's.
+    const bool onCaretLine = sel->dwLineA == es->dwCaretLine;
+    uint16_t lb = es->wCaretLineBlock, lo = es->wCaretLineOffset;
+    if (!onCaretLine) {
+        int16_t pageEnds = 0;
+        Int64 delta{};
+        const int64_t want = static_cast<int64_t>(sel->dwLineA) - es->dwCaretLine;
+        if (StepLinesByCount(w.doc, es, w.heap, static_cast<int32_t>(want), &lb, &lo, &pageEnds, &delta, 1) !=
+            want)
+            return 0;
+    }
     if (!(es->wStateFlags & SF_OBJECTSELECTED)) {
         // Refused before anything changes; a protected line refuses without a beep.
-        LineRecord* line = LockLineRecord(w.doc, w.heap, es->wCaretLineBlock, es->wCaretLineOffset);
+        LineRecord* line = LockLineRecord(w.doc, w.heap, lb, lo);
         if (!line) return 0;
         const bool locked = !(es->wOptionFlags & OF_IGNOREPROTECT) && (line->fLineFlags & LF_PROTECTED);
         const bool barred = IsFieldLine(es, line) || LineHooksRefuse(w);
-        UnlockLineRecord(w.doc, w.heap, es->wCaretLineBlock);
+        UnlockLineRecord(w.doc, w.heap, lb);
         if (barred) MessageBeep(0);
         if (locked || barred) {
             *refused = true;
             return 1;
         }
     }
-    LineRecord* line = LockLineRecord(w.doc, w.heap, es->wCaretLineBlock, es->wCaretLineOffset);
+    LineRecord* line = LockLineRecord(w.doc, w.heap, lb, lo);
     if (!line) return 0;
-    const uint16_t limit = CaretLinePos(es) == 0 && line->UsedLen ? line->UsedLen - 1 : line->UsedLen;
+    const uint16_t limit = PackPos(lb, lo) == 0 && line->UsedLen ? line->UsedLen - 1 : line->UsedLen;
     if (b > limit) b = limit;
     if (b > a) {
         RecordRangeRemoval(w.hwnd, w.doc, es, w.heap, w.ps,
-                           Selection{a, es->dwCaretLine, b, es->dwCaretLine, nullptr}, fUndo);
+                           Selection{a, sel->dwLineA, b, sel->dwLineA, nullptr}, fUndo);
         MarkDocumentModified(w.hwnd, es);
         AdjustRunsAfterEdit(w.hwnd, w.doc, es, w.heap, line, a, static_cast<int16_t>(a - b), 1);
         if (auto* t = static_cast<uint8_t*>(LockBlock(w.heap, line->mhText))) {
@@ -183,10 +194,13 @@ int16_t DeleteRanges(const FitContext& w, int16_t fUndo, bool* refused) {
     }
     es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
     SetSelectionActive(es, sel, 0);
-    es->wCaretColumn = a;
-    SetCaretX(w, line);
-    UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), line, 0, 0, 0, 0);
-    UnlockLineRecord(w.doc, w.heap, es->wCaretLineBlock);
+    if (onCaretLine) {
+        es->wCaretColumn = a;
+        SetCaretX(w, line);
+    }
+    UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps),
+                       onCaretLine ? line : nullptr, 0, 0, 0, 0);
+    UnlockLineRecord(w.doc, w.heap, lb);
     return FinishRangeRemoval(w, es->dwLineCount, es->dwCaretLine, style);
 }
 

@@ -78,13 +78,17 @@ bool SplitOffPictureRun(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
 }
 
 // Code 4 at the caret with its picture run; the caret line's text is padded with blanks when
-// the caret stands beyond its end. On failure the text and runs are put back.
+// the caret stands beyond its end, before the end byte on the document's last line. On failure
+// the text and runs are put back.
 bool InsertPictureCode(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, MemHandle record) {
     LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset);
     if (!line) return false;
     const uint16_t column = es->wCaretColumn;
     const uint16_t used = line->UsedLen;
-    const uint16_t blanks = column > used ? static_cast<uint16_t>(column - used) : 0;
+    const bool lastLine = es->wCaretLineBlock == 0 && es->wCaretLineOffset == 0;
+    const uint16_t textEnd = lastLine && used ? static_cast<uint16_t>(used - 1) : used;
+    const uint16_t at = column < textEnd ? column : textEnd;
+    const uint16_t blanks = static_cast<uint16_t>(column - at);
     const uint32_t length = uint32_t{used} + blanks + 1;
     const MemHandle text = length <= 0x7FFF ? GrowBlock16(hwnd, doc, heap, line->mhText, length) : 0;
     auto* bytes = text ? static_cast<uint8_t*>(LockBlock(heap, text)) : nullptr;
@@ -94,11 +98,10 @@ bool InsertPictureCode(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
         return false;
     }
     line->mhText = text;
-    std::memset(bytes + used, kBlank, blanks);
-    if (column < used) std::memmove(bytes + column + 1, bytes + column, used - column);
+    std::memmove(bytes + column + 1, bytes + at, used - at);
+    std::memset(bytes + at, kBlank, blanks);
     bytes[column] = TC_PICTURE;
     line->UsedLen = static_cast<uint16_t>(length);
-    const uint16_t at = column < used ? column : used;
     const auto count = static_cast<int16_t>(blanks + 1);
     bool ok = AdjustRunsAfterEdit(hwnd, doc, es, heap, line, at, count, 0) != 0;
     if (ok && !SplitOffPictureRun(hwnd, doc, es, heap, line, column, record)) {
@@ -106,7 +109,7 @@ bool InsertPictureCode(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
         ok = false;
     }
     if (!ok) {
-        if (column < used) std::memmove(bytes + column, bytes + column + 1, used - column);
+        std::memmove(bytes + at, bytes + column + 1, used - at);
         line->UsedLen = used;
     }
     UnlockBlock(heap, text);

@@ -320,7 +320,10 @@ void BroadcastPrinterChange(HWND hwnd) {
 }
 
 void RescaleForPrinter(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps) {
-    if (!ps->lBaseScale) return;
+    // A change told twice must not scale the widths twice: they go from the scale they stand on.
+    const int32_t from = es->lFieldScale ? es->lFieldScale : ps->lBaseScale;
+    if (!from) return;
+    es->lFieldScale = ps->lLayoutScale;
     auto gone = [hwnd] { return hwnd && !IsWindow(hwnd); };
     ProgressRecord progress{};
     ProgressBegin(hwnd, es, &progress, IDS_PRINTERADJUST);
@@ -333,12 +336,13 @@ void RescaleForPrinter(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
         for (uint16_t rb = line->wFirstRunBlock, ro = line->wFirstRunOffset; ro != 0 && left > 0; --left) {
             const TextRun* r = runs.At(rb, ro);
             if (!r) break;
-            if (r->wKind >= RK_FIELD && r->mhObject && SegmentOfHandle(heap, r->mhObject)) {
+            if (r->wKind >= RK_FIELD && from != ps->lLayoutScale && r->mhObject &&
+                SegmentOfHandle(heap, r->mhObject)) {
                 if (auto* rec = static_cast<uint8_t*>(LockBlock(heap, r->mhObject))) {
                     const int32_t width = rec[4] | (rec[5] << 8);
                     const int32_t scaled = static_cast<int32_t>(
-                        (static_cast<int64_t>(width) * ps->lLayoutScale * 10 + 5 * ps->lBaseScale) /
-                        (static_cast<int64_t>(ps->lBaseScale) * 10));
+                        (static_cast<int64_t>(width) * ps->lLayoutScale * 10 + 5 * from) /
+                        (static_cast<int64_t>(from) * 10));
                     rec[4] = LOBYTE(scaled);
                     rec[5] = HIBYTE(scaled);
                     UnlockBlock(heap, r->mhObject);

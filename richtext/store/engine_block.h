@@ -220,6 +220,9 @@ struct EditState {
     int16_t MarkerBar[4]; // left, top, right, height
     win16::RECT rcObjectFrame;
     uint32_t mhCaretRuler;
+    // The horizontal picture scale the input-field widths stand on; 0 until a printer change
+    // rescales them. The set-up's base scale is shared by its windows and cannot tell.
+    int32_t lFieldScale;
     MemoryManager* lpHeap;
 
     // Notification arguments, read back by the parent with engine messages.

@@ -277,9 +277,18 @@ bool GrowJustifyTable(DocContext* doc, EditState* es) {
     return true;
 }
 
-// ((natural × total × 10) / sum + 5) / 10, the rest of the rounding going to the last entry; with
-// no natural width to weigh by, the spaces share the total equally.
+// ((natural × total × 10) / sum + 5) / 10 each; with no natural width to weigh by, the spaces
+// share the total equally. What the rounding leaves over or takes too much is a pixel for each of
+// the last entries, never a pile on the last one: a line of many blanks stays even and its sum
+// exact.
 void Distribute(JustifyEntry* e, uint16_t count, int32_t natural, int32_t total, bool layout) {
+    // The entries are packed: their fields are read and written by value, never bound to.
+    auto add = [&](uint16_t i, int64_t v) {
+        if (layout)
+            e[i].lLayoutStretched = static_cast<int32_t>(e[i].lLayoutStretched + v);
+        else
+            e[i].lScreenStretched = static_cast<int32_t>(e[i].lScreenStretched + v);
+    };
     int64_t sum = 0;
     for (uint16_t i = 0; i < count; ++i) {
         const int32_t own = layout ? e[i].lLayout : e[i].lScreen;
@@ -288,8 +297,13 @@ void Distribute(JustifyEntry* e, uint16_t count, int32_t natural, int32_t total,
         (layout ? e[i].lLayoutStretched : e[i].lScreenStretched) = static_cast<int32_t>(v);
         sum += v;
     }
-    (layout ? e[count - 1].lLayoutStretched : e[count - 1].lScreenStretched) +=
-        static_cast<int32_t>(total - sum);
+    int64_t rest = total - sum;
+    for (uint16_t i = count; i > 0 && rest != 0; --i) {
+        const int64_t step = rest > 0 ? 1 : -1;
+        add(static_cast<uint16_t>(i - 1), step);
+        rest -= step;
+    }
+    add(static_cast<uint16_t>(count - 1), rest);
 }
 
 } // namespace

@@ -304,6 +304,27 @@ int16_t AdjustForDelete(DocContext* doc, MemoryManager* heap, LineRecord* line, 
         }
     }
     if (column == 0) {
+        // The marked object need not be the first run: empty runs in front of it take no byte.
+        if (firstMarked && PackPos(rb, ro) != PackPos(line->wFirstRunBlock, line->wFirstRunOffset)) {
+            uint16_t pb = line->wFirstRunBlock, po = line->wFirstRunOffset;
+            bool found = false;
+            {
+                RunCursor pc(heap, doc->hglbRunTable);
+                for (uint32_t left = RunWalkLimit(doc->hglbRunTable); po != 0 && left > 0; --left) {
+                    const TextRun* p = pc.At(pb, po);
+                    if (!p) break;
+                    if (p->wNextBlock == rb && p->wNextOffset == ro) {
+                        found = true;
+                        break;
+                    }
+                    pb = p->wNextBlock;
+                    po = p->wNextOffset;
+                }
+            }
+            if (!found) return 0; // a link that leads nowhere
+            RemoveRunRecord(doc, heap, line, pb, po, 0);
+            firstMarked = false;
+        }
         RunCursor fc(heap, doc->hglbRunTable);
         TextRun* f = fc.At(line->wFirstRunBlock, line->wFirstRunOffset);
         if (!f) return 1;

@@ -155,6 +155,20 @@ TEST_F(MoveTest, SelectRangeMessagesGiveTheirExtents) {
     }
 }
 
+TEST_F(MoveTest, ASelectRangeUpPastTheFirstLineAnchorsOnTheFirstLine) {
+    Load("zero line\r\none line\r\nabcdefgh\r\nlast");
+    Key(VK_HOME, false, true);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    for (int i = 0; i < 5; ++i) Key(VK_RIGHT);
+    ASSERT_EQ(Send(VXM_SELECTRANGE, 0, -5), 1);
+    EXPECT_EQ(sel()->dwLineA, 0u) << "the walk stops at the first line";
+    ASSERT_NE(Extent(), nullptr);
+    EXPECT_EQ(Extent()->dwLine, 2u);
+    Send(WM_CLEAR);
+    EXPECT_EQ(Text(), "zero linefgh\nlast");
+}
+
 TEST_F(MoveTest, SelectWordTakesTheApostropheAndOneBlank) {
     Load("say don't  now");
     Key(VK_HOME, false, true);

@@ -126,6 +126,43 @@ TEST_F(ClipboardPictureTest, AMetafilePictureIsCopiedAsAMetafileAloneAndPastedAs
     EXPECT_EQ(MetafileBytes(pasted.metafile), bits);
 }
 
+// The paste's own copy of the DIB is freed when the insertion refuses it: a DIB it cannot read,
+// or a selection on a protected or field line that the picture cannot replace. The fixture
+// fails on a block left behind.
+TEST_F(ClipboardPictureTest, ARefusedDibPasteFreesItsCopy) {
+    enum Refusal { kUnreadable, kProtectedLine, kFieldLine };
+    es()->wPaneFlags |= PF_TYPEREPLACES;
+    for (const Refusal refusal : {kUnreadable, kProtectedLine, kFieldLine}) {
+        SCOPED_TRACE(refusal);
+        HGLOBAL dib = Dib24(2, 2);
+        if (refusal == kUnreadable) {
+            auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+            header->biSize = 3;
+            GlobalUnlock(dib);
+        }
+        ASSERT_TRUE(OpenClipboard(engine_));
+        EmptyClipboard();
+        SetClipboardData(CF_DIB, dib);
+        CloseClipboard();
+        {
+            LineRecord* line = LockLineRecord(doc(), heap(), 0, 0);
+            if (refusal == kProtectedLine) line->fLineFlags |= LF_PROTECTED;
+            if (refusal == kFieldLine) line->bLineState = 1;
+            UnlockLineRecord(doc(), heap(), 0);
+        }
+        PutCaret(Walk().front(), 1, 0);
+        *sel() = Selection{0, 0, 1, 0, nullptr};
+        es()->wStateFlags |= SF_SELECTION;
+        Send(WM_PASTE);
+        EXPECT_EQ(Text(), "ab");
+        LineRecord* line = LockLineRecord(doc(), heap(), 0, 0);
+        line->fLineFlags &= static_cast<uint16_t>(~LF_PROTECTED);
+        line->bLineState = 0;
+        UnlockLineRecord(doc(), heap(), 0);
+        es()->wStateFlags |= SF_READY;
+    }
+}
+
 TEST_F(ClipboardPictureTest, ThePictureFormatsOutliveTheOwner) {
     for (const bool metafile : {false, true}) {
         if (metafile)

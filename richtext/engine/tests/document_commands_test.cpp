@@ -138,3 +138,32 @@ TEST_F(DocumentCommandsTest, TheRightAndBottomMarginsReadBackAsTheyWereSet) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+// Every paragraph is broken again for the new width, wherever the caret stands: the lines are
+// those of the same text typed in at that width.
+TEST_F(DocumentCommandsTest, ANewTextWidthRewrapsEveryLine) {
+    es()->wViewFlags |= VF_WRAP;
+    const std::string paragraph = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu";
+    const std::string text = paragraph + "\r\n" + paragraph + "\r\n" + paragraph;
+    Send(VXM_SETTEXTWIDTH, 6000);
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    for (const uint16_t width : {2000, 4000, 1500, 9000}) {
+        SCOPED_TRACE(width);
+        Key(VK_END, false, true); // the paragraphs above the caret's as well
+        const std::string before = Text();
+        Send(VXM_SETTEXTWIDTH, width);
+        const std::string rewrapped = Text();
+        EXPECT_NE(rewrapped, before);
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        EXPECT_EQ(rewrapped, Text());
+        const size_t first = rewrapped.find('\n');
+        EXPECT_EQ(rewrapped.substr(0, first + 1), rewrapped.substr(rewrapped.rfind('\n') + 1) + "\n")
+            << "the last paragraph wraps as the first";
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test

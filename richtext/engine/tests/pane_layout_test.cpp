@@ -119,5 +119,36 @@ TEST_F(PaneTest, ShowingThePanesCommitsAnOpenFieldEditorAndStopsWhenItRefuses) {
     SendMessage(body, VXM_UNLOCKFIELDTEXT, 10, 0);
 }
 
+// The panes lay their text out in the body's width, from the start and after each change.
+TEST_F(PaneTest, TheHeaderAndFooterTextWidthIsTheBodys) {
+    const HWND body = Create(VXS_HEADERFOOTER);
+    ASSERT_NE(body, 0);
+    HWND panes[2] = {0, 0};
+    {
+        BlockView b(body);
+        panes[0] = b.es().hwndHeader;
+        panes[1] = b.es().hwndFooter;
+    }
+    ASSERT_NE(panes[0], 0);
+    ASSERT_NE(panes[1], 0);
+    auto widths = [&](const char* step) {
+        SCOPED_TRACE(step);
+        BlockView b(body);
+        for (HWND pane : panes) {
+            BlockView p(pane);
+            EXPECT_EQ(p.es().wTextWidth, b.es().wTextWidth);
+            EXPECT_EQ(p.es().wTextWidthDoc, b.es().wTextWidthDoc);
+        }
+    };
+    widths("created");
+    SendMessage(body, VXM_SETTEXTWIDTH, 3000, 0);
+    ASSERT_EQ(BlockView(body).es().wTextWidthDoc, 3000);
+    widths("a new width");
+    SendMessage(body, VXM_SETTEXTAREA, 0, MAKELPARAM(4000, 5000));
+    widths("a new text area");
+    SendMessage(body, VXM_SETTEXTWIDTHPIXELS, 200, 0);
+    widths("a width in pixels");
+}
+
 } // namespace
 } // namespace kw::rtc::test

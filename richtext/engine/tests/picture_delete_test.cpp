@@ -147,6 +147,36 @@ TEST_F(PictureDeleteTest, ACutTheParentRefusesLeavesTheClipboardAlone) {
     EXPECT_TRUE(es()->wStateFlags & SF_DRAWING);
 }
 
+// The runs of the line cover its text exactly after each way of deleting the picture.
+TEST_F(PictureDeleteTest, APictureThatReplacedAFormattedSelectionGoesWithItsOwnRun) {
+    enum Edit { kClear, kDeleteKey, kSelectionOverIt };
+    for (const Edit edit : {kClear, kDeleteKey, kSelectionOverIt}) {
+        SCOPED_TRACE(edit);
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab"));
+        es()->wPaneFlags |= PF_TYPEREPLACES;
+        PutCaret(Walk().front(), 1, 0);
+        *sel() = Selection{0, 0, 1, 0, nullptr};
+        es()->wStateFlags |= SF_SELECTION;
+        ASSERT_EQ(Send(VXM_SETCHARFORMAT, FS_BOLD, static_cast<LPARAM>(0xFFFFFFFF)), 1);
+        ASSERT_EQ(InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, Dib(), 0, 1, 0, 0), 1);
+        ASSERT_EQ(Text(), "\x04"
+                          "b");
+        EXPECT_EQ(Runs(Walk().front()), "6:1 0:2") << "no empty run stands in front of the picture";
+        PutCaret(Walk().front(), 0, 0);
+        UpdateCaretContext(engine_, doc(), es(), heap(), sel(), nullptr, nullptr, 0, 0, 1, 0);
+        if (edit == kSelectionOverIt) {
+            *sel() = Selection{0, 0, 2, 0, nullptr};
+            es()->wStateFlags |= SF_SELECTION;
+        }
+        if (edit == kDeleteKey)
+            Key(VK_DELETE);
+        else
+            Send(WM_CLEAR);
+        EXPECT_EQ(Text(), edit == kSelectionOverIt ? "" : "b");
+        EXPECT_EQ(Runs(Walk().front()), edit == kSelectionOverIt ? "0:1" : "0:2");
+    }
+}
+
 TEST_F(PictureDeleteTest, ARemovedPictureWithoutUndoIsNotRecorded) {
     es()->wOptionFlags &= static_cast<uint16_t>(~OF_UNDO);
     PutCaret(Walk().front(), 1, 0);

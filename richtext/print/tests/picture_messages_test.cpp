@@ -46,6 +46,29 @@ TEST_F(PictureMessages, APictureFileIsInsertedOnlyWhenItIsABitmap) {
     EXPECT_EQ(CaretRuns(engine), "6:1 " + before);
 }
 
+// The file's DIB is the picture's only once it is in the document; the fixture fails on a block
+// left behind.
+TEST_F(PictureMessages, ABitmapFileWhoseInsertionFailsFreesItsDib) {
+    const HWND engine = Create();
+    writeFile("C:\\A.BMP", Bmp(BmpSpec{}));
+    SendMessage(engine, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab"));
+    const std::string before = CaretRuns(engine);
+    {
+        BlockView b(engine);
+        LineRecord* line = LockLineRecord(&b->doc, b.es().lpHeap, 0, 0);
+        line->fLineFlags |= LF_PROTECTED;
+        UnlockLineRecord(&b->doc, b.es().lpHeap, 0);
+        b.es().wPaneFlags |= PF_TYPEREPLACES;
+        b.es().wCaretLineBlock = b.es().wCaretLineOffset = 0;
+        b.es().wCaretColumn = 1;
+        b->selection = Selection{0, 0, 1, 0, nullptr};
+        b.es().wStateFlags |= SF_SELECTION;
+    }
+    EXPECT_EQ(SendMessage(engine, VXM_INSERTPICTUREFILE, 1, reinterpret_cast<LPARAM>("C:\\A.BMP")), 0)
+        << "the protected selection cannot give way";
+    EXPECT_EQ(CaretRuns(engine), before);
+}
+
 TEST_F(PictureMessages, AHeaderWithoutAPictureAtItsCaretFallsBackToTheBody) {
     const HWND body = Create(VXS_HEADERFOOTER);
     HBITMAP bitmap = CreateBitmap(40, 20, 1, 1, nullptr);

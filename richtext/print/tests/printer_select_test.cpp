@@ -242,5 +242,39 @@ TEST_F(PrinterSelection, FieldWidthsFollowANewResolution) {
               static_cast<uint16_t>((b.es().wTextWidthDoc * 600 * 10 + 5) / (b.es().wUnit * 10)));
 }
 
+TEST_F(PrinterSelection, FieldWidthsFollowEachPrinterChangeOnce) {
+    BlockView b = Block();
+    DocBuilder doc;
+    doc.Bind(&b->doc, &b->edit, b->edit.lpHeap);
+    const uint32_t line = doc.AppendLine("\x01", {{10, 1}});
+    const MemHandle field = doc.ObjectOf(line, 0);
+    auto width = [&] {
+        const auto* rec = static_cast<const uint8_t*>(LockBlock(b->edit.lpHeap, field));
+        const int w = rec[4] | (rec[5] << 8);
+        UnlockBlock(b->edit.lpHeap, field);
+        return w;
+    };
+    static_cast<uint8_t*>(LockBlock(b->edit.lpHeap, field))[4] = 100;
+    UnlockBlock(b->edit.lpHeap, field);
+    struct Step {
+        const char* name;
+        const char* device; // null: VXM_PRINTERCHANGED alone
+        int width;
+    } steps[] = {
+        {"to the 600 dpi printer", "Test Printer 2", 200},
+        {"the change told again", nullptr, 200},
+        {"and once more", nullptr, 200},
+        {"back to the first printer", "Test Printer", 100},
+        {"the change told again", nullptr, 100},
+    };
+    for (const Step& s : steps) {
+        if (s.device)
+            ASSERT_EQ(Select(engine_, DevNames("KWPRN", s.device, "LPT1:")), 1) << s.name;
+        else
+            SendMessage(engine_, VXM_PRINTERCHANGED, 0, 0);
+        EXPECT_EQ(width(), s.width) << s.name;
+    }
+}
+
 } // namespace
 } // namespace kw::rtc::test

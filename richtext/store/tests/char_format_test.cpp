@@ -276,3 +276,39 @@ TEST_F(CharFormat, AFormatAtAnObjectMeasuresItsLineAgain) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(CharFormat, TheFontTableRefusesExactlyTheFirstEntryPastItsMost) {
+    const uint32_t line = AppendLine("abcd", {{RK_TEXT, 4}});
+    for (int16_t size = 4; fonts()->wCount < kMaxFontEntries - 1; ++size)
+        ASSERT_GE(AddFont("Arial", size), 0) << "entry " << fonts()->wCount;
+    Select(line, 0, 0, 0, 2);
+    EXPECT_EQ(SetFormat(FS_BOLD), 1) << "the last entry the table holds";
+    EXPECT_EQ(fonts()->wCount, kMaxFontEntries);
+    EXPECT_TRUE(parent().notifications(VXN_FONTTABLEFULL).empty());
+    EXPECT_EQ(Styled(line), "2/1@" + std::to_string(kMaxFontEntries - 1) + " 2/0@0");
+    Select(line, 0, 2, 0, 4);
+    EXPECT_EQ(SetFormat(FS_ITALIC), 0) << "one past the most";
+    EXPECT_EQ(fonts()->wCount, kMaxFontEntries);
+    EXPECT_EQ(parent().notifications(VXN_FONTTABLEFULL).size(), 1u);
+    EXPECT_EQ(Styled(line), "2/1@" + std::to_string(kMaxFontEntries - 1) + " 2/0@0");
+}
+
+TEST_F(CharFormat, AOneLineSelectionMadeRightToLeftTakesTheFormat) {
+    struct Case {
+        uint16_t anchor, caret; // the selection's first end and the caret's column
+    } cases[] = {{1, 3}, {3, 1}};
+    for (uint32_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(testing::Message() << c.anchor << " to " << c.caret);
+        const uint32_t line = AppendLine("abcd", {{RK_TEXT, 4}});
+        Select(line, n, c.anchor, n, c.caret);
+        ASSERT_EQ(SetFormat(FS_UNDERLINE), 1);
+        EXPECT_EQ(Styled(line), "1/0@0 2/2@1 1/0@0");
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test

@@ -81,6 +81,7 @@ TEST_F(LineFitTest, BreakRulesOfSpacesHyphensAndObjects) {
     const std::vector<Case> cases = {
         {"trailing spaces stay past the limit", a19 + "   ", a19 + "   |"},
         {"spaces after a break stay on the line", a18 + "    bb", a18 + "    |bb|"},
+        {"spaces running past the width stay on the line", a18 + "       bb", a18 + "       |bb|"},
         {"a hyphen that fits offers a break", a15 + "-bbbbbbbb", a15 + "-|bbbbbbbb|"},
         {"a hyphen past the limit offers none", a19 + "-bb", a19 + "|-bb|"},
         {"an object breaks only before itself", "aaaa \x04x", "aaaa |\x04|x|"},
@@ -125,6 +126,40 @@ TEST_F(LineFitTest, CaretAndSelectionStayOnTheirTextAcrossARelayout) {
     EXPECT_EQ(es()->wCaretColumn, 26);
     EXPECT_EQ(sel.dwLineB, 0u);
     EXPECT_EQ(sel.wColumnB, 27);
+}
+
+// Each paragraph is fitted between its own indents, read again for every line of the range.
+TEST_F(LineFitTest, AReformatOverParagraphsOfDifferentIndentsGivesTheWholeDocumentsLayout) {
+    const std::string text = "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii";
+    const std::vector<std::vector<RulerEntry>> rulers = {
+        {},
+        {{100, 0, RULER_FIRSTINDENT, 0}, {100, 0, RULER_LEFTINDENT, 0}},
+        {{0, 0, RULER_FIRSTINDENT, 0}, {0, 0, RULER_LEFTINDENT, 0}, {260, 0, RULER_RIGHTINDENT, 0}},
+        {{160, 0, RULER_FIRSTINDENT, 0}, {0, 0, RULER_LEFTINDENT, 0}},
+    };
+    auto build = [&] {
+        TearDown();
+        SetUp();
+        uint32_t last = 0;
+        for (const auto& ruler : rulers) {
+            last = Para(text);
+            if (!ruler.empty()) GiveRuler(last, ruler);
+        }
+        es()->dwLineCount = static_cast<uint32_t>(Walk().size());
+        es()->qwDocHeight = MakeInt64(SumOfHeights());
+        PutCaret(last, 0, static_cast<uint32_t>(rulers.size() - 1));
+    };
+    build();
+    block()->selection = Selection{2, 0, 0, static_cast<uint32_t>(rulers.size() - 1), nullptr};
+    es()->wStateFlags |= SF_SELECTION;
+    ReformatRange(hwnd_, doc(), es(), heap(), &block()->selection, &ps_);
+    const std::string ranged = Lines();
+    ExpectHeightsAdd();
+    build();
+    ReformatAll();
+    EXPECT_EQ(ranged, Lines());
+    EXPECT_NE(ranged.substr(0, ranged.find("iiii")), ranged.substr(ranged.rfind("aaaa")))
+        << "the indents must shape the paragraphs differently";
 }
 
 TEST_F(LineFitTest, ARelayoutOfTheWholeDocumentOrOntoAHiddenLineDropsTheSelection) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,38 @@ TEST_F(LineMeasureTest, JustifiedSpacesShareTheExtraWidthExactly) {
     const uint32_t plain = Para("abcd", LF_VISIBLE | LF_SOFTEND | 3);
     Para("x");
     EXPECT_EQ(X(plain, 4), 40) << "without a space the natural widths stand";
+}
+
+// The rounding of each share must not pile up on one blank: however many blanks there are,
+// their stretched widths differ by at most a pixel and still add up to the line's width.
+TEST_F(LineMeasureTest, JustifiedSpacesDifferByAtMostOnePixelOnALineOfManyBlanks) {
+    for (const char* text : {"i i i i i i i i i i i i i", "ab cd ef gh ij kl mn op", "a b c"}) {
+        SCOPED_TRACE(text);
+        const std::string s = text;
+        const uint32_t pos = Para(s, LF_VISIBLE | LF_SOFTEND | 3);
+        Para("x");
+        int low = 1 << 20, high = 0;
+        for (uint16_t c = 0; c < s.size(); ++c) {
+            if (s[c] != ' ') continue;
+            const int gap = X(pos, static_cast<uint16_t>(c + 1)) - X(pos, c);
+            low = std::min(low, gap);
+            high = std::max(high, gap);
+        }
+        EXPECT_LE(high - low, 1);
+        EXPECT_EQ(X(pos, static_cast<uint16_t>(s.size())), 200);
+        const auto* head = static_cast<const JustifyHead*>(doc()->lpJustifyTable);
+        const auto* entries = reinterpret_cast<const JustifyEntry*>(head + 1);
+        int32_t layoutLow = 1 << 20, layoutHigh = 0, layoutSum = 0;
+        for (uint16_t i = 0; i < head->wCount; ++i) {
+            const int32_t stretched = entries[i].lLayoutStretched; // a packed field, copied out
+            layoutLow = std::min(layoutLow, stretched);
+            layoutHigh = std::max(layoutHigh, stretched);
+            layoutSum += stretched;
+        }
+        const int32_t total = head->lLayoutTotal, add = head->lLayoutAdd;
+        EXPECT_LE(layoutHigh - layoutLow, 1);
+        EXPECT_EQ(layoutSum, total + add);
+    }
 }
 
 TEST_F(LineMeasureTest, LineHeightsFollowScriptsSpacingPageEndsAndPictures) {

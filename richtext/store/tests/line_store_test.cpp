@@ -192,6 +192,17 @@ TEST_F(LineStore, AdjustingRunsAfterAnEdit) {
         {"deleting a leading picture removes its run", {{RK_PICTURE, 1}, {RK_TEXT, 3}}, 0, -1, "0:3"},
         {"deleting the only picture leaves an empty text run", {{RK_PICTURE, 1}}, 0, -1, "0:0"},
         {"deleting a whole leading run removes it", {{RK_TEXT, 2, 1}, {RK_TEXT, 3}}, 0, -2, "0:3"},
+        {"deleting a picture behind an empty run removes both",
+         {{RK_TEXT, 0, 1}, {RK_PICTURE, 1}, {RK_TEXT, 1}},
+         0,
+         -1,
+         "0:1"},
+        {"deleting a picture and text behind an empty run",
+         {{RK_TEXT, 0, 1}, {RK_PICTURE, 1}, {RK_TEXT, 3}},
+         0,
+         -2,
+         "0:2"},
+        {"deleting the only picture behind an empty run", {{RK_TEXT, 0, 1}, {RK_PICTURE, 1}}, 0, -1, "0:0/1"},
     };
     for (const EditCase& c : cases) {
         const uint32_t pos = AppendLine("", c.runs);

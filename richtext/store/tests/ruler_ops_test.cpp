@@ -5,6 +5,7 @@
 #include "layout_fixture.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/ruler_ops.h"
+#include "richtext/store/rulers.h"
 #include "win16/faults.h"
 
 namespace kw::rtc::test {
@@ -191,6 +192,34 @@ TEST_F(RulerOpsTest, AMarkerRulerPutsTheMarkersInFrontAndReachesEveryLine) {
     EXPECT_TRUE(Line(first).fLineFlags & LF_RULER);
     EXPECT_EQ(MemHandle{Line(first).mhRuler}, MemHandle{Line(second).mhRuler});
     EXPECT_EQ(Print(RulerOf(first)), "4@100/334 5@200/667 ");
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(RulerOpsTest, ARulerOf255EntriesRefusesOneMoreStopAndKeepsThemAll) {
+    const uint32_t pos = Para("abc");
+    std::vector<RulerEntry> entries = {{30, 100, RULER_FIRSTINDENT, 0}, {30, 100, RULER_LEFTINDENT, 0}};
+    for (int32_t i = 0; i < 251; ++i) entries.push_back({300 + 6 * i, 1000 + 20 * i, RULER_LEFTTAB, 0});
+    entries.push_back({2700, 9000, RULER_RIGHTINDENT, 0});
+    GiveRuler(pos, entries);
+    PutCaret(pos);
+    ASSERT_EQ(AddTabStop(fc(), RULER_LEFTTAB, 7000), 2100) << "the 255th entry";
+    const std::vector<RulerEntry> full = RulerOf(pos);
+    ASSERT_EQ(full.size(), 255u);
+    parent_->clear();
+    EXPECT_EQ(AddTabStop(fc(), RULER_RIGHTTAB, 8000), kNothingAdded);
+    EXPECT_EQ(RulerReports(), 1u);
+    EXPECT_EQ(Print(RulerOf(pos)), Print(full));
+    const LineRecord line = Line(pos);
+    int32_t left = 0, right = 0, first = 0;
+    LineIndents(es(), heap(), &line, &left, &right, &first);
+    EXPECT_EQ(first, 30);
+    EXPECT_EQ(left, 30);
+    EXPECT_EQ(right, 2700);
 }
 
 } // namespace
