@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "filter_fixture.h"
-#include "richtext/files/rtf_keywords.h"
-#include "richtext/files/rtf_lexer.h"
+#include "richtext/files/rtf/rtf_keywords.h"
+#include "richtext/files/rtf/rtf_lexer.h"
 
 namespace kw::rtc::test {
 namespace {

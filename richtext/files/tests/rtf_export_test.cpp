@@ -7,7 +7,7 @@
 #include "../../engine/tests/edit_fixture.h"
 #include "../../print/tests/picture_bytes.h"
 #include "richtext/engine/services_print.h"
-#include "richtext/files/rtf_export.h"
+#include "richtext/files/rtf/rtf_export.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/ruler_block.h"

@@ -1,10 +1,10 @@
-#include "richtext/files/rtf_writer.h"
+#include "richtext/files/rtf/rtf_writer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-#include "richtext/files/rtf_keywords.h"
+#include "richtext/files/rtf/rtf_keywords.h"
 
 namespace kw::rtc {
 

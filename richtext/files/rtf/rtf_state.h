@@ -3,8 +3,8 @@
 // plain record, zeroed at creation; everything it owns is a handle it frees itself.
 #include <cstdint>
 
-#include "richtext/files/rtf_protocol.h"
-#include "richtext/files/rtf_stream.h"
+#include "richtext/files/rtf/rtf_protocol.h"
+#include "richtext/files/rtf/rtf_stream.h"
 
 namespace kw::rtc {
 

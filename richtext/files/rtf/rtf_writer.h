@@ -2,7 +2,7 @@
 // The writer: each writer message appends one construct to the file or the memory block.
 #include <string>
 
-#include "richtext/files/rtf_state.h"
+#include "richtext/files/rtf/rtf_state.h"
 
 namespace kw::rtc {
 

@@ -1,10 +1,10 @@
-#include "richtext/files/rtf_reader.h"
+#include "richtext/files/rtf/rtf_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "richtext/files/rtf_keywords.h"
-#include "richtext/files/rtf_lexer.h"
+#include "richtext/files/rtf/rtf_keywords.h"
+#include "richtext/files/rtf/rtf_lexer.h"
 
 namespace kw::rtc {
 

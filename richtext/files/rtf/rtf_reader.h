@@ -1,7 +1,7 @@
 #pragma once
 // The reader: the read entry points, the group walk and the dispatcher's framework, and the
 // services the control-word actions share.
-#include "richtext/files/rtf_state.h"
+#include "richtext/files/rtf/rtf_state.h"
 
 namespace kw::rtc {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The two lexers: over the file stream and over NUL-terminated text in memory. Each reads the
 // next token into the work block and fills the token.
-#include "richtext/files/rtf_state.h"
+#include "richtext/files/rtf/rtf_state.h"
 
 namespace kw::rtc {
 

@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "richtext/engine/room_startup.h"
-#include "richtext/files/rtf_keywords.h"
-#include "richtext/files/rtf_reader.h"
-#include "richtext/files/rtf_writer.h"
+#include "richtext/files/rtf/rtf_keywords.h"
+#include "richtext/files/rtf/rtf_reader.h"
+#include "richtext/files/rtf/rtf_writer.h"
 
 namespace kw::rtc {
 

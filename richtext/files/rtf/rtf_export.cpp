@@ -1,6 +1,6 @@
 // Writing a document as RTF: the font and colour tables, the document information, the page
 // set-up, the header and footer groups and the body, sent to a filter window made for the export.
-#include "richtext/files/rtf_export.h"
+#include "richtext/files/rtf/rtf_export.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +10,8 @@
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/files/native/target_file.h"
+#include "richtext/files/rtf/rtf_import.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/memory_manager.h"
 #include "richtext/store/module_data.h"
@@ -20,12 +22,14 @@ using namespace win16;
 
 namespace {
 
-// The export under way, so that the filter's hand-over of the memory block finds it.
+// The exports under way, so that the filter's hand-over of the memory block finds its export
+// by the engine it calls back.
 struct ActiveExport {
+    const EditState* es = nullptr;
     HWND filter = 0;
     HGLOBAL ready = 0;
 };
-ActiveExport* gActive = nullptr;
+std::vector<ActiveExport*> gActive;
 
 int16_t FamilyCode(uint8_t pitchAndFamily) {
     switch (pitchAndFamily & 0xF0) {
@@ -179,24 +183,6 @@ bool HeaderAndFooter(const Export& x, size_t headerFrom, size_t footerFrom) {
     return true;
 }
 
-// Opens the target once so that a file in use or a bad path is known before anything is
-// written; the file that still backs the document's heap is read in first.
-int16_t PrepareFile(MemoryManager* heap, const char* fileName) {
-    if (!fileName) return -2;
-    OFSTRUCT of{};
-    if (heap->hBackingFile >= 0) {
-        if (OpenFile(fileName, &of, OF_PARSE) == HFILE_ERROR) return -2;
-        if (lstrcmpi(of.szPathName, heap->szBackingPath) == 0) {
-            if (!LoadBackedSegments(heap)) return -2;
-            SetBackingFile(heap, HFILE_ERROR, nullptr);
-        }
-    }
-    const HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
-    if (file == HFILE_ERROR) return of.nErrCode == 0x20 ? -6 : -2;
-    _lclose(file);
-    return 0;
-}
-
 } // namespace
 
 int16_t SaveRtf(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
@@ -210,14 +196,15 @@ int16_t SaveRtf(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     if (!memory) {
         if (const int16_t r = PrepareFile(heap, fileName)) return r;
     }
+    RtfEngineClaim claim(es);
+    if (!claim) return -2;
     Export x{hwnd, doc, es, heap, ps};
     x.mode = memory ? kRtfMemoryMode : kRtfFileMode;
     const auto instance = static_cast<HINSTANCE>(GetWindowWord(hwnd, GWW_HINSTANCE));
     x.filter = CreateWindow(kRtfFilterClass, "", WS_CHILD, 0, 0, 0, 0, hwnd, kRtfFilterId, instance, nullptr);
     if (!x.filter) return -2;
-    ActiveExport active{x.filter, 0};
-    ActiveExport* outer = gActive;
-    gActive = &active;
+    ActiveExport active{es, x.filter, 0};
+    gActive.push_back(&active);
     ProgressRecord progress{};
     bool started = false;
     auto run = [&]() {
@@ -243,7 +230,7 @@ int16_t SaveRtf(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     const bool ok = run();
     DestroyWindow(x.filter);
     if (started) ProgressEnd(hwnd, es, &progress);
-    gActive = outer;
+    gActive.erase(std::find(gActive.begin(), gActive.end(), &active));
     if (!ok || (memory && !active.ready)) {
         if (active.ready) GlobalFree(active.ready);
         return -2;
@@ -260,12 +247,13 @@ int16_t SaveRtfToMemory(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
     return 1;
 }
 
-// Reading RTF is not built yet; the one callback taken is the export's hand-over of its block.
-int16_t RtfImportSink(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, uint16_t code) {
-    if (code != RTFN_RTFREADY || !gActive || !gActive->filter) return 0;
-    const auto block = static_cast<HGLOBAL>(LOWORD(SendMessage(gActive->filter, RTFM_GETARG, 0, 0)));
-    if (gActive->ready && gActive->ready != block) GlobalFree(gActive->ready);
-    gActive->ready = block;
+int16_t RtfExportReady(const EditState* es) {
+    for (ActiveExport* active : gActive) {
+        if (active->es != es || !active->filter) continue;
+        const auto block = static_cast<HGLOBAL>(LOWORD(SendMessage(active->filter, RTFM_GETARG, 0, 0)));
+        if (active->ready && active->ready != block) GlobalFree(active->ready);
+        active->ready = block;
+    }
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // The text rules of the writer: numbers, runs, escaped text and the picture's hexadecimal data.
-#include "richtext/files/rtf_keywords.h"
-#include "richtext/files/rtf_writer.h"
+#include "richtext/files/rtf/rtf_keywords.h"
+#include "richtext/files/rtf/rtf_writer.h"
 
 namespace kw::rtc {
 

@@ -1,4 +1,4 @@
-#include "richtext/files/rtf_keywords.h"
+#include "richtext/files/rtf/rtf_keywords.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-#include "richtext/files/rtf_lexer.h"
+#include "richtext/files/rtf/rtf_lexer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "richtext/files/rtf_keywords.h"
+#include "richtext/files/rtf/rtf_keywords.h"
 
 namespace kw::rtc {
 

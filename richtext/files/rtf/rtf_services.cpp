@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "richtext/files/rtf_keywords.h"
-#include "richtext/files/rtf_reader.h"
+#include "richtext/files/rtf/rtf_keywords.h"
+#include "richtext/files/rtf/rtf_reader.h"
 
 namespace kw::rtc {
 

@@ -1,8 +1,8 @@
 // What each of the 135 control words does when the reader meets it: one row per word.
 #include <cstdlib>
 
-#include "richtext/files/rtf_keywords.h"
-#include "richtext/files/rtf_reader.h"
+#include "richtext/files/rtf/rtf_keywords.h"
+#include "richtext/files/rtf/rtf_reader.h"
 
 namespace kw::rtc {
 

@@ -3,8 +3,8 @@
 // the metafile bits.
 #include <cstring>
 
-#include "richtext/files/rtf_keywords.h"
-#include "richtext/files/rtf_reader.h"
+#include "richtext/files/rtf/rtf_keywords.h"
+#include "richtext/files/rtf/rtf_reader.h"
 
 namespace kw::rtc {
 

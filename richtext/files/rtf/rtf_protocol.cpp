@@ -1,4 +1,4 @@
-#include "richtext/files/rtf_protocol.h"
+#include "richtext/files/rtf/rtf_protocol.h"
 
 #include <algorithm>
 #include <iterator>

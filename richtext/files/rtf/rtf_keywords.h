@@ -3,7 +3,7 @@
 // destinations, the dispatcher). Token services over the current token's text.
 #include <cstdint>
 
-#include "richtext/files/rtf_state.h"
+#include "richtext/files/rtf/rtf_state.h"
 
 namespace kw::rtc {
 

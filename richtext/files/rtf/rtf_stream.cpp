@@ -1,4 +1,4 @@
-#include "richtext/files/rtf_stream.h"
+#include "richtext/files/rtf/rtf_stream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // to a hidden filter window, which turns them into RTF text in a file or a memory block.
 #include <cstdint>
 
-#include "richtext/files/rtf_protocol.h"
+#include "richtext/files/rtf/rtf_protocol.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/page_setup.h"
@@ -41,6 +41,9 @@ KW_RTC_API int16_t ExportRtfBody(win16::HWND hwnd, DocContext* doc, EditState* e
 // The run record of a font-table entry and a colour, without text.
 KW_RTC_API void FillRunRecord(DocContext* doc, const PageSetup& ps, const RtfExportRequest& request,
                               uint16_t fontIndex, int16_t colour, RtfRunRecord* out);
+
+// The filter's hand-over of a memory export's block to the export of that engine.
+KW_RTC_API int16_t RtfExportReady(const EditState* es);
 
 // Twips of a value given in units per inch, the 5 of the rounding following the sign.
 KW_RTC_API int32_t RtfTwips(int32_t value, int32_t perInch);
