@@ -1,5 +1,8 @@
 // What each of the 135 control words does when the reader meets it: one row per word.
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <string_view>
 
 #include "richtext/files/rtf/rtf_keywords.h"
 #include "richtext/files/rtf/rtf_reader.h"
@@ -35,6 +38,7 @@ void Default(RtfFilterState* s, const ActionRow&, int16_t) {
 
 void Notify(RtfFilterState* s, const ActionRow& r, int16_t) {
     RtfNotifyParent(s, r.code);
+    RtfTextInTextDestinations(s);
 }
 
 void NotifyText(RtfFilterState* s, const ActionRow& r, int16_t) {
@@ -44,34 +48,35 @@ void NotifyText(RtfFilterState* s, const ActionRow& r, int16_t) {
 
 void Signed(RtfFilterState* s, const ActionRow& r, int16_t) {
     RtfNotifyParent(s, r.code, RtfNumber(s));
-}
-
-void SignedText(RtfFilterState* s, const ActionRow& r, int16_t w) {
-    Signed(s, r, w);
     RtfTextInTextDestinations(s);
 }
 
 void Unsigned(RtfFilterState* s, const ActionRow& r, int16_t) {
     RtfNotifyParent(s, r.code, static_cast<uint16_t>(RtfNumber(s)));
+    RtfTextInTextDestinations(s);
 }
 
 void Long(RtfFilterState* s, const ActionRow& r, int16_t) {
     RtfNotifyParent(s, r.code, RtfLongNumber(s));
+    RtfTextInTextDestinations(s);
 }
 
 void Landscape(RtfFilterState* s, const ActionRow& r, int16_t) {
     RtfNotifyParent(s, r.code, 0);
+    RtfTextInTextDestinations(s);
 }
 
 void Enter(RtfFilterState* s, const ActionRow& r, int16_t word) {
     s->destination = word;
     s->destinationEndDepth = s->groupDepth - 1;
     RtfNotifyParent(s, r.code);
+    RtfTextInTextDestinations(s);
 }
 
 void Push(RtfFilterState* s, const ActionRow& r, int16_t word) {
     RtfPushDestination(s, word);
     RtfNotifyParent(s, r.code);
+    RtfTextInTextDestinations(s);
 }
 
 void Pict(RtfFilterState* s, const ActionRow& r, int16_t word) {
@@ -82,6 +87,7 @@ void Pict(RtfFilterState* s, const ActionRow& r, int16_t word) {
     s->pictureData.used = 0;
     s->decodedBytes = 0;
     RtfNotifyParent(s, r.code);
+    RtfTextInTextDestinations(s);
 }
 
 void Ignorable(RtfFilterState* s, const ActionRow& r, int16_t) {
@@ -91,6 +97,7 @@ void Ignorable(RtfFilterState* s, const ActionRow& r, int16_t) {
         s->ignorableEndDepth = s->groupDepth - 1;
     }
     RtfNotifyParent(s, r.code);
+    RtfTextInTextDestinations(s);
 }
 
 void Hyphen(RtfFilterState* s, const ActionRow&, int16_t) {
@@ -174,6 +181,7 @@ void Sub(RtfFilterState* s, const ActionRow&, int16_t) {
 void Font(RtfFilterState* s, const ActionRow&, int16_t) {
     if (s->destination == kwFonttbl) {
         s->font.number = RtfNumber(s);
+        RtfTextInTextDestinations(s);
         return;
     }
     s->format.font = RtfNumber(s);
@@ -195,10 +203,12 @@ void DefaultFont(RtfFilterState* s, const ActionRow&, int16_t) {
     s->defaultFont = n;
     RtfNotifyParent(s, RTFN_DEFF, static_cast<uint16_t>(n));
     s->format.font = n;
+    RtfTextInTextDestinations(s);
 }
 
 void Component(RtfFilterState* s, const ActionRow&, int16_t word) {
     (word == kwRed ? s->red : s->green) = RtfNumber(s);
+    RtfTextInTextDestinations(s);
 }
 
 void Blue(RtfFilterState* s, const ActionRow&, int16_t) {
@@ -207,6 +217,7 @@ void Blue(RtfFilterState* s, const ActionRow&, int16_t) {
     s->colour.color =
         static_cast<COLORREF>((s->red & 0xFF) | ((s->green & 0xFF) << 8) | ((s->blue & 0xFF) << 16));
     RtfNotifyParent(s, RTFN_COLORENTRY, Record(&s->colour));
+    RtfTextInTextDestinations(s);
 }
 
 void Info(RtfFilterState* s, const ActionRow& r, int16_t) {
@@ -219,12 +230,14 @@ void Info(RtfFilterState* s, const ActionRow& r, int16_t) {
 void Date(RtfFilterState* s, const ActionRow&, int16_t word) {
     s->dateKind = word;
     s->dateDepth = s->groupDepth - 1;
+    RtfTextInTextDestinations(s);
 }
 
 void DatePart(RtfFilterState* s, const ActionRow& r, int16_t) {
     int16_t* fields[] = {&s->date.year, &s->date.month,  &s->date.day,
                          &s->date.hour, &s->date.minute, &s->date.second};
     *fields[r.arg] = RtfNumber(s);
+    RtfTextInTextDestinations(s);
 }
 
 void Pard(RtfFilterState* s, const ActionRow&, int16_t) {
@@ -271,6 +284,7 @@ void StyleNumber(RtfFilterState* s, const ActionRow&, int16_t word) {
     const int16_t n = RtfNumber(s);
     if (word == kwS) {
         s->style.number = n;
+        RtfTextInTextDestinations(s);
         return;
     }
     (word == kwSbasedon ? s->style.basedOn : s->style.next) = n;
@@ -293,10 +307,12 @@ void WBitmap(RtfFilterState* s, const ActionRow&, int16_t) {
     s->pictureKind = 1;
     s->picture = {};
     s->bitmapHeader.bmType = RtfNumber(s);
+    RtfTextInTextDestinations(s);
 }
 
 void WMetafile(RtfFilterState* s, const ActionRow&, int16_t) {
     s->pictureKind = 2;
+    RtfTextInTextDestinations(s);
 }
 
 void PictureValue(RtfFilterState* s, const ActionRow&, int16_t word) {
@@ -304,11 +320,11 @@ void PictureValue(RtfFilterState* s, const ActionRow&, int16_t word) {
     RtfPictureRecord& p = s->picture;
     BITMAP& bm = s->bitmapHeader;
     switch (word) {
-    case kwPicw: bm.bmWidth = p.width = n; return;
-    case kwPich: bm.bmHeight = p.height = n; return;
-    case kwWbmwidthbytes: bm.bmWidthBytes = n; return;
-    case kwWbmplanes: bm.bmPlanes = static_cast<BYTE>(n); return;
-    case kwWbmbitspixel: bm.bmBitsPixel = static_cast<BYTE>(n); return;
+    case kwPicw: bm.bmWidth = p.width = n; break;
+    case kwPich: bm.bmHeight = p.height = n; break;
+    case kwWbmwidthbytes: bm.bmWidthBytes = n; break;
+    case kwWbmplanes: bm.bmPlanes = static_cast<BYTE>(n); break;
+    case kwWbmbitspixel: bm.bmBitsPixel = static_cast<BYTE>(n); break;
     case kwPicwgoal:
     case kwPicwGoalU: p.goalWidth = n; break;
     case kwPichgoal:
@@ -321,20 +337,20 @@ void PictureValue(RtfFilterState* s, const ActionRow&, int16_t word) {
     case kwPicscaley: p.scaleY = n; break;
     default: break;
     }
-    RtfTextToHexData(s);
+    RtfTextInTextDestinations(s);
 }
 
 // Rows in control-word order (the word's value is its index).
 const ActionRow kActions[kRtfKeywordCount] = {
     {Ignorable, RTFN_IGNOREDEST, 0}, // *
     {Hyphen, 0, 0},                  // -
-    {SignedText, RTFN_ABSW, 0},      // absw
+    {Signed, RTFN_ABSW, 0},      // absw
     {Info, RTFN_AUTHOR, 0},          // author
     {Attribute, 0, kRtfBold},        // b
     {Nothing, 0, 0},                 // bkmkend
     {Nothing, 0, 0},                 // bkmkstart
     {Blue, 0, 0},                    // blue
-    {Nothing, 0, 0},                 // break
+    {Default, 0, 0},                 // break
     {Attribute, 0, kRtfCaps},        // caps
     {NotifyText, RTFN_CELL, 0},      // cell
     {Signed, RTFN_CELLX, 0},         // cellx
@@ -354,7 +370,7 @@ const ActionRow kActions[kRtfKeywordCount] = {
     {StyleOr, RTFN_FI, 0},           // fi
     {Push, RTFN_FIELD, 0},           // field
     {Notify, RTFN_FLDDIRTY, 0},      // flddirty
-    {Nothing, 0, 0},                 // fldedit
+    {Default, 0, 0},                 // fldedit
     {FieldPart, RTFN_FLDINST, 0},    // fldinst
     {Notify, RTFN_FLDMULI, 0},       // fldmuli
     {FieldPart, RTFN_FLDRSLT, 0},    // fldrslt
@@ -434,7 +450,7 @@ const ActionRow kActions[kRtfKeywordCount] = {
     {StyleNumber, 0, 0},             // sbasedon
     {Attribute, 0, kRtfSmallCaps},   // scaps
     {DatePart, 0, 5},                // sec
-    {SignedText, RTFN_SL, 0},        // sl
+    {Signed, RTFN_SL, 0},        // sl
     {StyleNumber, 0, 0},             // snext
     {Attribute, 0, kRtfStrike},      // strike
     {Enter, RTFN_STYLESHEET, 0},     // stylesheet
@@ -449,7 +465,7 @@ const ActionRow kActions[kRtfKeywordCount] = {
     {Signed, RTFN_TRGAPH, 0},        // trgaph
     {Signed, RTFN_TRLEFT, 0},        // trleft
     {Notify, RTFN_TROWD, 0},         // trowd
-    {SignedText, RTFN_TX, 0},        // tx
+    {Signed, RTFN_TX, 0},        // tx
     {Attribute, 0, kRtfUnderline},   // ul
     {Up, 0, 0},                      // up
     {Attribute, 0, kRtfHidden},      // v
@@ -470,11 +486,71 @@ void RtfControlWordAction(RtfFilterState* s, int16_t word) {
     row.act(s, row, word);
 }
 
-void RtfDefaultAction(RtfFilterState* s) {
-    if (s->destination == kwPict)
-        RtfTextToHexData(s);
-    else
+namespace {
+
+// The code page 1252 byte of a Unicode character; 0 when the code page has none.
+uint8_t Cp1252Of(uint32_t cp) {
+    static const std::array<uint16_t, 128> high = [] {
+        std::array<uint16_t, 128> t{};
+        for (int b = 0x80; b <= 0xFF; ++b) t[b - 0x80] = static_cast<uint16_t>(ext::Cp1252ToUnicode(static_cast<unsigned char>(b)));
+        return t;
+    }();
+    if (cp < 0x80) return static_cast<uint8_t>(cp);
+    for (int b = 0x80; b <= 0xFF; ++b)
+        if (high[b - 0x80] == cp && !(cp >= 0x80 && cp < 0xA0)) return static_cast<uint8_t>(b);
+    return 0;
+}
+
+// The words outside the table that stand for characters: \u with its fallback, \uc, and the
+// quotes, dashes and bullet of code page 1252.
+bool CharacterWord(RtfFilterState* s) {
+    static const struct {
+        const char* word;
+        uint8_t byte;
+    } kChars[] = {{"ldblquote", 0x93}, {"rdblquote", 0x94}, {"lquote", 0x91}, {"rquote", 0x92},
+                  {"endash", 0x96},    {"emdash", 0x97},    {"bullet", 0x95}};
+    const char* w = s->work + 1;
+    int32_t n = 0;
+    while (n < s->token.restLength && ((w[n] >= 'a' && w[n] <= 'z') || (w[n] >= 'A' && w[n] <= 'Z'))) ++n;
+    const std::string_view word(w, static_cast<size_t>(n));
+    uint8_t byte = 0;
+    int32_t skip = 0;
+    if (word == "uc") {
+        s->unicodeSkip = static_cast<int16_t>(std::max<int16_t>(0, RtfNumber(s)));
         RtfTextInTextDestinations(s);
+        return true;
+    }
+    if (word == "u") {
+        byte = Cp1252Of(static_cast<uint16_t>(RtfNumber(s)));
+        // Without a character of our own the fallback stays as text.
+        if (!byte) {
+            RtfTextInTextDestinations(s);
+            return true;
+        }
+        skip = s->unicodeSkip;
+    } else {
+        for (const auto& c : kChars)
+            if (word == c.word) byte = c.byte;
+        if (!byte) return false;
+    }
+    RtfTakeText(s);
+    int32_t at = RtfWordLength(s->work, s->token.restLength);
+    const int32_t inToken = std::min<int32_t>(skip, s->format.textLength);
+    at += inToken;
+    s->skipPending = static_cast<int16_t>(skip - inToken);
+    // The character goes in front of the text that follows it, in the place of the word's last byte.
+    s->work[at - 1] = static_cast<char>(byte);
+    s->format.text = s->work + at - 1;
+    s->format.textLength = s->token.restLength - at + 2;
+    if (RtfIsTextDestination(s->destination)) RtfDeliverText(s);
+    return true;
+}
+
+} // namespace
+
+void RtfDefaultAction(RtfFilterState* s) {
+    if (s->destination != kwPict && CharacterWord(s)) return;
+    RtfTextInTextDestinations(s);
 }
 
 } // namespace kw::rtc

@@ -148,10 +148,17 @@ uint8_t RtfKeywordLength[kRtfKeywordCount];
 
 namespace {
 
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A word is its letters: anything else ends it.
 bool IsDelimiter(char c) {
-    // A NUL stands for the end of the input, which ends a word too.
-    return c == ' ' || c == '{' || c == '\\' || c == '-' || c == '}' || c == ';' || (c >= '0' && c <= '9') ||
-           c == '\0';
+    return !IsLetter(c);
 }
 
 int CompareSigned(const char* a, size_t an, const char* b, size_t bn) {
@@ -197,12 +204,18 @@ int16_t RtfCompareKeyword(const char* input, int32_t inputLength, const char* wo
 }
 
 int16_t RtfFindKeyword(const char* text, int32_t restLength) {
-    if (restLength >= 1 && text[1] == '-') return kwHyphen;
+    if (restLength < 1) return kTokUnknown;
+    const char first = text[1];
+    if (!IsLetter(first)) {
+        // A control symbol is one character; a backslash before a line end is a paragraph mark.
+        if (first == '-') return kwHyphen;
+        if (first == '*') return kwIgnorable;
+        if (first == '\r' || first == '\n') return kwPar;
+        return kTokUnknown;
+    }
     const char* input = text + 1;
-    // The word is the input up to its first delimiter; the search then needs one exact match.
     int32_t n = 0;
-    while (n < restLength && !IsDelimiter(input[n])) ++n;
-    if (n == 0) return kTokUnknown;
+    while (n < restLength && IsLetter(input[n])) ++n;
     const auto& rows = SortedRows();
     const auto it = std::lower_bound(rows.begin(), rows.end(), n, [&](int16_t row, int32_t) {
         const char* w = RtfKeywordTable[row];
@@ -211,7 +224,7 @@ int16_t RtfFindKeyword(const char* text, int32_t restLength) {
     if (it == rows.end()) return kTokUnknown;
     const char* w = RtfKeywordTable[*it];
     const auto wl = static_cast<int16_t>(std::strlen(w));
-    if (wl != n || RtfCompareKeyword(input, restLength, w, wl) != 0) return kTokUnknown;
+    if (wl != n || std::memcmp(w, input, static_cast<size_t>(n)) != 0) return kTokUnknown;
     return *it;
 }
 
@@ -240,21 +253,26 @@ int16_t RtfHexDigit(uint8_t c) {
 
 namespace {
 
-// Where the digits start (index of the first digit or "-"), or -1 when there is no parameter.
+// Index of the first character after a control word's letters (1 for a control symbol).
+int32_t AfterLetters(const char* text, int32_t restLength) {
+    int32_t i = 1;
+    while (i <= restLength && IsLetter(text[i])) ++i;
+    return i;
+}
+
+// Where the word's own number starts, right after its letters; -1 when it has none.
 int32_t ParameterStart(const char* text, int32_t restLength) {
-    for (int32_t i = 1; i <= restLength; ++i) {
-        const char c = text[i];
-        if ((c >= '0' && c <= '9') || c == '-') return i;
-        if (c == '\\') return -1;
-    }
-    return -1;
+    const int32_t i = AfterLetters(text, restLength);
+    if (i == 1 || i > restLength) return -1;
+    if (IsDigit(text[i])) return i;
+    return text[i] == '-' && i + 1 <= restLength && IsDigit(text[i + 1]) ? i : -1;
 }
 
 template <class U> U Accumulate(const char* text, int32_t restLength, int32_t i, bool* negative) {
     *negative = text[i] == '-';
     if (*negative) ++i;
     U value = 0;
-    for (; i <= restLength && text[i] >= '0' && text[i] <= '9'; ++i)
+    for (; i <= restLength && IsDigit(text[i]); ++i)
         value = static_cast<U>(value * 10u + static_cast<U>(text[i] - '0'));
     return *negative ? static_cast<U>(0u - value) : value;
 }
@@ -275,20 +293,21 @@ int32_t RtfParseLongNumber(const char* text, int32_t restLength) {
     return static_cast<int32_t>(Accumulate<uint32_t>(text, restLength, i, &negative));
 }
 
-void RtfTextAfterKeyword(char* text, int32_t restLength, RtfRunRecord* run) {
-    run->textLength = 0;
-    run->text = nullptr;
-    for (int32_t i = 1; i <= restLength; ++i) {
-        const char c = text[i];
-        if (c == '\\' || c == '{' || c == '}' || c == ';') return;
-        if (c == ' ') {
-            if (i < restLength) {
-                run->text = text + i + 1;
-                run->textLength = restLength - i;
-            }
-            return;
-        }
+int32_t RtfWordLength(const char* text, int32_t restLength) {
+    int32_t i = AfterLetters(text, restLength);
+    if (i == 1) return std::min<int32_t>(2, restLength + 1);
+    if (const int32_t n = ParameterStart(text, restLength); n > 0) {
+        i = n + 1;
+        while (i <= restLength && IsDigit(text[i])) ++i;
     }
+    if (i <= restLength && text[i] == ' ') ++i;
+    return i;
+}
+
+void RtfTextAfterKeyword(char* text, int32_t restLength, RtfRunRecord* run) {
+    const int32_t at = RtfWordLength(text, restLength);
+    run->text = at <= restLength ? text + at : nullptr;
+    run->textLength = at <= restLength ? restLength - at + 1 : 0;
 }
 
 } // namespace kw::rtc

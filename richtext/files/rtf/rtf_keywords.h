@@ -163,11 +163,15 @@ KW_RTC_API void RtfClassifyChar(const char* text, int32_t restLength, RtfToken* 
 KW_RTC_API int16_t RtfHexDigit(uint8_t c); // 0-15; a byte that is no hexadecimal digit counts 0
 bool RtfIsHexDigit(uint8_t c);
 
+// A control word is its letters, an optional signed number right after them and one optional
+// blank; a control symbol is one character. What follows in the token is text.
 // The numeric parameter of the control word in `text` (restLength bytes after the first);
 // -1 when there is none.
 KW_RTC_API int16_t RtfParseNumber(const char* text, int32_t restLength);
 KW_RTC_API int32_t RtfParseLongNumber(const char* text, int32_t restLength);
-// The text after the control word and its blank, into the run record's text fields.
+// Characters of the word itself, backslash and blank included.
+KW_RTC_API int32_t RtfWordLength(const char* text, int32_t restLength);
+// The text after the control word, into the run record's text fields.
 KW_RTC_API void RtfTextAfterKeyword(char* text, int32_t restLength, RtfRunRecord* run);
 
 } // namespace kw::rtc

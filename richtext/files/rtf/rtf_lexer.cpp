@@ -60,27 +60,33 @@ struct MemorySource {
 
 enum class End : uint8_t { Terminator, ControlWord, Input };
 
-// Step 4 of both lexers: reads from index i until the token ends.
+bool IsWordChar(uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// Reads from index i until the token ends. CR and LF are never text: inside a control word they
+// end it (as the blank that delimits it), anywhere else they are dropped.
 template <class Source> End ReadToken(RtfFilterState* s, Source& src, int32_t& i) {
     bool blank = false;
+    bool inWord = s->work[0] == '\\' && (i == 1 || IsWordChar(static_cast<uint8_t>(s->work[1])));
     for (;;) {
         uint8_t c;
         if (!src.Next(&c)) return End::Input;
-        if (c == ' ') blank = true;
         if (c == kCR || c == kLF) {
-            if (blank) continue;
-            if (c == kCR) {
-                uint8_t d;
-                if (!src.Next(&d)) return End::Input;
-                if (d == kCR) continue;
-                if (d == kLF)
-                    c = ' ';
-                else if ((c = d) == ' ')
-                    blank = true;
-            } else {
-                c = ' '; // a lone LF delimits like CR LF
+            if (i == 1 && inWord) {
+                // A backslash before a line end: the symbol of a paragraph mark.
+                if (!Store(s, i, c)) return End::Input;
+                ++i;
+                inWord = false;
+                continue;
             }
+            if (!inWord) continue;
+            c = ' ';
+        } else if (c == ' ') {
+            blank = true;
         }
+        if (inWord && !(IsWordChar(c) && !(c == '-' && i > 1 && s->work[i - 1] >= '0' && s->work[i - 1] <= '9')))
+            inWord = false;
         if (!Store(s, i, c)) return End::Input;
         if (c == '\\') {
             uint8_t e;
@@ -101,8 +107,9 @@ template <class Source> End ReadToken(RtfFilterState* s, Source& src, int32_t& i
                 s->work[i++] = static_cast<char>(e);
                 continue;
             }
-            if (e == '~') {
-                s->work[i++] = ' ';
+            // The fixed blank and the fixed hyphen, as code page 1252 has them.
+            if (e == '~' || e == '_') {
+                s->work[i++] = static_cast<char>(e == '~' ? 0xA0 : '-');
                 continue;
             }
             s->pending = e;

@@ -51,6 +51,8 @@ void ResetReader(RtfFilterState* s) {
     s->ignorable = 0;
     s->ignorableEndDepth = -1;
     s->carried = s->pending = 0;
+    s->unicodeSkip = 1;
+    s->skipPending = 0;
     s->outOfMemory = 0;
 }
 
@@ -129,7 +131,8 @@ bool PushFormat(RtfFilterState* s) {
         return false;
     }
     const RtfRunRecord& f = s->format;
-    const RtfSavedFormat saved{s->groupDepth, f.attributes, f.font, f.size, f.colour, f.raise, f.lower};
+    const RtfSavedFormat saved{s->groupDepth, f.attributes, f.font,  f.size,
+                               f.colour,      f.raise,      f.lower, s->unicodeSkip};
     auto* p = static_cast<uint8_t*>(GlobalLock(b->handle));
     std::memcpy(p + b->used, &saved, sizeof saved);
     GlobalUnlock(b->handle);
@@ -154,6 +157,7 @@ void PopFormat(RtfFilterState* s) {
     f.colour = saved.colour;
     f.raise = saved.raise;
     f.lower = saved.lower;
+    s->unicodeSkip = saved.unicodeSkip;
 }
 
 void OpenGroup(RtfFilterState* s) {
@@ -169,7 +173,43 @@ void OpenGroup(RtfFilterState* s) {
         st.basedOn = st.next = -1;
     }
     s->groupAttributes = 0;
+    s->skipPending = 0;
     PushFormat(s);
+}
+
+// The characters after a brace in its token: picture data in a picture, a font or style name in
+// their tables, text in text destinations.
+void BraceRest(RtfFilterState* s) {
+    const int32_t rest = s->token.restLength;
+    s->format.text = nullptr;
+    s->format.textLength = 0;
+    if (rest == 0) return;
+    bool blanks = true;
+    for (int32_t i = 1; i <= rest && blanks; ++i) blanks = s->work[i] == ' ';
+    if (s->destination == kwPict) {
+        // Only data replaces the data read so far; other text in a picture means nothing.
+        int32_t i = 1;
+        while (i <= rest && s->work[i] == ' ') ++i;
+        if (i < rest && RtfIsHexDigit(static_cast<uint8_t>(s->work[i])) &&
+            RtfIsHexDigit(static_cast<uint8_t>(s->work[i + 1])))
+            RtfDecodeHexData(s, s->work + 1, rest);
+        return;
+    }
+    if (s->destination == kwFonttbl) {
+        if (blanks) return;
+        s->font.name = s->work + 1;
+        s->font.nameLength = static_cast<int16_t>(rest > 0x7FFF ? 0x7FFF : rest);
+        RtfNotifyParent(s, RTFN_FONTENTRY, reinterpret_cast<LPARAM>(&s->font));
+        return;
+    }
+    if (s->destination == kwStylesheet) {
+        if (!blanks) RtfStyleNameFrom(s, s->work + 1, rest);
+        return;
+    }
+    if (!RtfIsTextDestination(s->destination)) return;
+    s->format.text = s->work + 1;
+    s->format.textLength = rest;
+    RtfDeliverText(s);
 }
 
 // The destination whose group has closed sends its end and gives way. Pushed destinations go
@@ -242,34 +282,8 @@ void CloseGroup(RtfFilterState* s) {
         s->fieldPart = 0;
     }
     PopFormat(s);
-    // The rest of the token follows the group; in a picture it is the picture's data.
-    const int32_t rest = s->token.restLength;
-    s->format.text = nullptr;
-    s->format.textLength = 0;
-    if (rest == 0 || (rest == 1 && s->work[1] == ' ')) return;
-    if (s->destination == kwPict) {
-        // Only data replaces the data read so far; other text in a picture means nothing.
-        int32_t i = 1;
-        while (i <= rest && s->work[i] == ' ') ++i;
-        if (i < rest && RtfIsHexDigit(static_cast<uint8_t>(s->work[i])) &&
-            RtfIsHexDigit(static_cast<uint8_t>(s->work[i + 1])))
-            RtfDecodeHexData(s, s->work + 1, rest);
-        return;
-    }
-    // After an inner group of a font or style entry comes the entry's name, not document text.
-    if (s->destination == kwFonttbl) {
-        s->font.name = s->work + 1;
-        s->font.nameLength = static_cast<int16_t>(rest > 0x7FFF ? 0x7FFF : rest);
-        RtfNotifyParent(s, RTFN_FONTENTRY, reinterpret_cast<LPARAM>(&s->font));
-        return;
-    }
-    if (s->destination == kwStylesheet) {
-        RtfStyleNameFrom(s, s->work + 1, rest);
-        return;
-    }
-    s->format.text = s->work + 1;
-    s->format.textLength = rest;
-    RtfDeliverText(s);
+    s->skipPending = 0;
+    BraceRest(s);
 }
 
 } // namespace
@@ -283,9 +297,20 @@ void RtfDispatchKeyword(RtfFilterState* s) {
     const int16_t v = s->token.value;
     if (v >= 0 && v < kRtfKeywordCount) return RtfControlWordAction(s, v);
     switch (v) {
-    case kTokOpen: OpenGroup(s); break;
+    case kTokOpen:
+        OpenGroup(s);
+        BraceRest(s);
+        break;
     case kTokClose: CloseGroup(s); break;
-    case kTokSemicolon: ++s->semicolons; break;
+    case kTokSemicolon:
+        ++s->semicolons;
+        // In text a semicolon is a character like any other.
+        if (RtfIsTextDestination(s->destination)) {
+            s->format.text = s->work;
+            s->format.textLength = s->token.restLength + 1;
+            RtfDeliverText(s);
+        }
+        break;
     case kTokText:
         s->format.text = s->work;
         s->format.textLength = s->token.restLength + 1;

@@ -57,6 +57,14 @@ template <class F> void InPieces(char* text, int32_t length, F convert) {
 
 void RtfDeliverText(RtfFilterState* s) {
     RtfRunRecord& f = s->format;
+    // What a \u word left of its fallback to skip.
+    if (s->skipPending > 0 && f.text && f.textLength > 0) {
+        const int32_t n = std::min<int32_t>(s->skipPending, f.textLength);
+        f.text += n;
+        f.textLength -= n;
+        s->skipPending = static_cast<int16_t>(s->skipPending - n);
+        if (f.textLength == 0) return;
+    }
     if (f.text && f.textLength > 0) {
         if (f.attributes & kRtfCaps) InPieces(f.text, f.textLength, AnsiUpperBuff);
         if (f.attributes & kRtfSmallCaps) InPieces(f.text, f.textLength, AnsiLowerBuff);
@@ -72,8 +80,27 @@ void RtfDeliverFormatOnly(RtfFilterState* s, uint16_t code) {
     RtfNotifyParent(s, code, reinterpret_cast<LPARAM>(&s->format));
 }
 
+// The text after a word goes where its destination takes text: a picture's data, a font or style
+// name, or document text.
 void RtfTextInTextDestinations(RtfFilterState* s) {
-    if (RtfTakeText(s) && RtfIsTextDestination(s->destination)) RtfDeliverText(s);
+    if (!RtfTakeText(s)) return;
+    RtfRunRecord& f = s->format;
+    switch (s->destination) {
+    case kwPict: RtfDecodeHexData(s, f.text, f.textLength); break;
+    case kwFonttbl:
+        // An ignorable group inside an entry (panose, falt) holds no name.
+        if (s->ignorable) break;
+        s->font.name = f.text;
+        s->font.nameLength = static_cast<int16_t>(std::min<int32_t>(f.textLength, 0x7FFF));
+        RtfNotifyParent(s, RTFN_FONTENTRY, reinterpret_cast<LPARAM>(&s->font));
+        break;
+    case kwStylesheet:
+        if (!s->ignorable) RtfStyleNameFrom(s, f.text, f.textLength);
+        break;
+    default:
+        if (RtfIsTextDestination(s->destination)) RtfDeliverText(s);
+        break;
+    }
 }
 
 void RtfTextAlways(RtfFilterState* s) {

@@ -34,6 +34,7 @@ struct RtfSavedFormat {
     int32_t depth;
     uint16_t attributes;
     int16_t font, size, colour, raise, lower;
+    int16_t unicodeSkip;
 };
 
 struct RtfSavedDestination {
@@ -80,6 +81,8 @@ struct RtfFilterState {
     uint8_t ignorable;
     int32_t ignorableEndDepth; // depth at which the outermost "\*" group closes
     uint8_t carried, pending;
+    int16_t unicodeSkip; // fallback characters after a \u word (\uc)
+    int16_t skipPending; // of those, the ones still to come
 
     // Work areas of a read, each freed when the read ends.
     char* work;             // the work block, locked for the whole read

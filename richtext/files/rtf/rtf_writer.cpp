@@ -234,7 +234,7 @@ void Break(std::string& out, int16_t word, const RtfRunRecord* run, bool crlf, b
         return;
     }
     out += '{';
-    if (run) RtfWriteRun(out, *run, false, memory);
+    if (run) RtfWriteRun(out, *run, false);
     if (crlf && !memory) out += "\r\n";
     RtfWriteWord(out, word);
     out += '}';
@@ -274,7 +274,7 @@ LRESULT RtfWriterMessage(RtfFilterState* s, UINT msg, WPARAM wParam, LPARAM lPar
         if (!lParam) return Fail(s);
         out += '{';
         RtfWriteWord(out, g.word);
-        RtfWriteRun(out, *Rec<RtfRunRecord>(lParam), false, memory);
+        RtfWriteRun(out, *Rec<RtfRunRecord>(lParam), false);
         out += '}';
         return Emit(s, memory, out) ? 1 : Fail(s);
     }
@@ -289,7 +289,7 @@ LRESULT RtfWriterMessage(RtfFilterState* s, UINT msg, WPARAM wParam, LPARAM lPar
             const auto* info = Rec<RtfInfoText>(lParam);
             out += ' ';
             if (info->text)
-                RtfWriteEscaped(out, info->text, static_cast<uint16_t>(info->length), memory, false);
+                RtfWriteEscaped(out, info->text, static_cast<uint16_t>(info->length), false);
         }
         out += '}';
         return Emit(s, memory, out) ? 1 : Fail(s);
@@ -323,18 +323,18 @@ LRESULT RtfWriterMessage(RtfFilterState* s, UINT msg, WPARAM wParam, LPARAM lPar
         if (!lParam) return Fail(s);
         out += "{\\*";
         RtfWriteWord(out, kwFldinst);
-        RtfWriteRun(out, *Rec<RtfRunRecord>(lParam), false, memory);
+        RtfWriteRun(out, *Rec<RtfRunRecord>(lParam), false);
         out += '}';
         break;
     case RTFM_TEXTRUN:
         if (!lParam) return Fail(s);
-        RtfWriteRun(out, *Rec<RtfRunRecord>(lParam), true, memory);
+        RtfWriteRun(out, *Rec<RtfRunRecord>(lParam), true);
         break;
     case RTFM_TAB: Break(out, kwTab, Rec<RtfRunRecord>(lParam), false, memory); break;
     case RTFM_PAR: Break(out, kwPar, Rec<RtfRunRecord>(lParam), true, memory); break;
     case RTFM_LINE: Break(out, kwLine, Rec<RtfRunRecord>(lParam), false, memory); break;
     case RTFM_CELL:
-        if (lParam) RtfWriteRun(out, *Rec<RtfRunRecord>(lParam), true, memory);
+        if (lParam) RtfWriteRun(out, *Rec<RtfRunRecord>(lParam), true);
         RtfWriteWord(out, kwCell);
         break;
     case RTFM_PICTBITMAP:

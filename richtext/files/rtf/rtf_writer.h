@@ -17,8 +17,8 @@ void RtfWriteWord(std::string& out, int16_t word);
 void RtfWriteWordNumber(std::string& out, int16_t word, int32_t n);
 // The attribute words of a run or a style: b, i, strike, scaps, caps, v, ul.
 void RtfWriteAttributes(std::string& out, uint16_t attributes);
-void RtfWriteRun(std::string& out, const RtfRunRecord& run, bool braces, bool memory);
-void RtfWriteEscaped(std::string& out, const char* text, uint32_t length, bool memory, bool lineBreaks);
+void RtfWriteRun(std::string& out, const RtfRunRecord& run, bool braces);
+void RtfWriteEscaped(std::string& out, const char* text, uint32_t length, bool lineBreaks);
 // The picture group's body for a metafile; false when no metafile can be had.
 bool RtfWritePicture(std::string& out, const RtfPictureRecord& p, bool fromBitmap);
 

@@ -48,7 +48,7 @@ void RtfWriteNumber(std::string& out, int32_t n) {
     while (k) out += digits[--k];
 }
 
-void RtfWriteEscaped(std::string& out, const char* text, uint32_t length, bool memory, bool lineBreaks) {
+void RtfWriteEscaped(std::string& out, const char* text, uint32_t length, bool lineBreaks) {
     for (uint32_t i = 0; i < length; ++i) {
         const auto c = static_cast<uint8_t>(text[i]);
         switch (c) {
@@ -64,37 +64,32 @@ void RtfWriteEscaped(std::string& out, const char* text, uint32_t length, bool m
         case '\\':
         case '{':
         case '}': out += '\\'; break;
-        case 0xC4:
-        case 0xD6:
-        case 0xDC:
-        case 0xE4:
-        case 0xF6:
-        case 0xFC:
-        case 0xDF:
-            if (c == 0xDF && memory) break;
+        default: break;
+        }
+        // Other readers drop or garble raw bytes from 0x80 up; escaped, every reader has them.
+        if (c >= 0x80) {
             out += "\\'";
             out += kHex[c >> 4];
             out += kHex[c & 15];
             continue;
-        default: break;
         }
         out += static_cast<char>(c);
     }
 }
 
-void RtfWriteRun(std::string& out, const RtfRunRecord& run, bool braces, bool memory) {
+void RtfWriteRun(std::string& out, const RtfRunRecord& run, bool braces) {
     if (braces) out += '{';
     RtfWriteAttributes(out, run.attributes);
     if (run.font >= 0) RtfWriteWordNumber(out, kwF, run.font);
     if (run.size >= 0) RtfWriteWordNumber(out, kwFs, run.size);
     if (run.colour >= 0) RtfWriteWordNumber(out, kwCf, run.colour);
+    // A raised run writes \\up alone: \\dn0 after it would cancel the raise for other readers.
     const bool plain = run.raise == 0 && run.lower == 0;
-    if (memory ? run.raise >= 0 : (run.raise > 0 || plain)) RtfWriteWordNumber(out, kwUp, run.raise);
-    if (memory ? run.lower >= 0 : (run.lower > 0 || plain)) RtfWriteWordNumber(out, kwDn, run.lower);
+    if (run.raise > 0 || plain) RtfWriteWordNumber(out, kwUp, run.raise);
+    if (run.lower > 0 || plain) RtfWriteWordNumber(out, kwDn, run.lower);
     if (run.text) {
         out += ' ';
-        RtfWriteEscaped(out, run.text, run.textLength > 0 ? static_cast<uint32_t>(run.textLength) : 0, memory,
-                        true);
+        RtfWriteEscaped(out, run.text, run.textLength > 0 ? static_cast<uint32_t>(run.textLength) : 0, true);
     }
     if (braces) out += '}';
 }

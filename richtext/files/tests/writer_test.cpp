@@ -64,7 +64,7 @@ TEST_F(Writer, EveryConstructWritesItsBytesInFileAndMemoryMode) {
     static const RtfRunRecord raised = MakeRun(kRtfUnderline | kRtfHidden, -1, -1, -1, 6, 0, "t");
     static const RtfRunRecord noLower =
         MakeRun(kRtfStrike | kRtfSmallCaps | kRtfCaps, 2, -1, -1, 0, -1, nullptr);
-    static const RtfRunRecord umlauts = MakeRun(0, -1, -1, -1, 0, 0, "\xC4\xD6\xDC\xE4\xF6\xFC\xDF");
+    static const RtfRunRecord umlauts = MakeRun(0, -1, -1, -1, 0, 0, "\xC4\xD6\xDC\xE4\xF6\xFC\xDF\x80\x93\xE9\xFF");
     static const RtfRunRecord plain = MakeRun(0, -1, -1, -1, 0, 0, nullptr);
     static const RtfFontRecord arial{1, kRtfSwiss, 5, const_cast<char*>("Arial")};
     static const RtfColorRecord red{3, RGB(255, 0, 0)};
@@ -85,15 +85,15 @@ TEST_F(Writer, EveryConstructWritesItsBytesInFileAndMemoryMode) {
          "{\\b\\i\\f0\\fs24\\cf1\\up0\\dn0 a\\{b\\}}",
          nullptr},
         {"CR LF once, lone LF", {{RTFM_TEXTRUN, rec(&lines)}}, "{\\up0\\dn0 x\\par y\\line z\\\\}", nullptr},
-        {"raise only", {{RTFM_TEXTRUN, rec(&raised)}}, "{\\v\\ul\\up6 t}", "{\\v\\ul\\up6\\dn0 t}"},
+        {"raise only", {{RTFM_TEXTRUN, rec(&raised)}}, "{\\v\\ul\\up6 t}", nullptr},
         {"no lower, no text",
          {{RTFM_TEXTRUN, rec(&noLower)}},
          "{\\strike\\scaps\\caps\\f2}",
-         "{\\strike\\scaps\\caps\\f2\\up0}"},
-        {"escaped letters",
+         nullptr},
+        {"every byte from 0x80 up escaped",
          {{RTFM_TEXTRUN, rec(&umlauts)}},
-         "{\\up0\\dn0 \\'c4\\'d6\\'dc\\'e4\\'f6\\'fc\\'df}",
-         "{\\up0\\dn0 \\'c4\\'d6\\'dc\\'e4\\'f6\\'fc\xDF}"},
+         "{\\up0\\dn0 \\'c4\\'d6\\'dc\\'e4\\'f6\\'fc\\'df\\'80\\'93\\'e9\\'ff}",
+         nullptr},
         {"font table",
          {{RTFM_FONTTBL, 0}, {RTFM_FONTENTRY, rec(&arial)}, {RTFM_ENDFONTTBL, 0}},
          "\r\n{\\fonttbl{\\f1\\fswiss Arial;}}",
@@ -119,11 +119,11 @@ TEST_F(Writer, EveryConstructWritesItsBytesInFileAndMemoryMode) {
          "\r\n{\\info{\\title "
          "Ma\\'df\\{x\\}\r\nz}{\\creatim\\yr1995\\mo3\\dy10\\hr12\\min5}{\\version70000}{\\vern1}}",
          "{\\info{\\title "
-         "Ma\xDF\\{x\\}\r\nz}{\\creatim\\yr1995\\mo3\\dy10\\hr12\\min5}{\\version70000}{\\vern1}}"},
+         "Ma\\'df\\{x\\}\r\nz}{\\creatim\\yr1995\\mo3\\dy10\\hr12\\min5}{\\version70000}{\\vern1}}"},
         {"info texts",
          {{RTFM_SUBJECT, rec(&title)}, {RTFM_OPERATOR, rec(&title)}},
          "{\\subject Ma\\'df\\{x\\}\r\nz}{\\operator Ma\\'df\\{x\\}\r\nz}",
-         "{\\subject Ma\xDF\\{x\\}\r\nz}{\\operator Ma\xDF\\{x\\}\r\nz}"},
+         nullptr},
         {"page values",
          {{RTFM_PAPERW, 12240},
           {RTFM_PAPERH, 15840},
