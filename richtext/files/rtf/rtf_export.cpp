@@ -108,13 +108,21 @@ bool Colours(const Export& x) {
     return x.Send(RTFM_ENDFONTTBL);
 }
 
-// "yyyy-mm-dd-hh.mm.ss", each part read on its own.
-RtfDateRecord ParseInfoDate(const char* text) {
-    char copy[24] = {};
-    std::strncpy(copy, text, sizeof copy - 1);
-    for (int at : {4, 7, 10, 13, 16, 19}) copy[at] = 0;
-    auto part = [&copy](int at) { return static_cast<int16_t>(std::strtol(copy + at, nullptr, 10)); };
-    return RtfDateRecord{part(0), part(5), part(8), part(11), part(14), part(17)};
+// "yyyy-mm-dd-hh.mm.ss", as the engine writes it; false for any other text.
+bool ParseInfoDate(const char* text, RtfDateRecord* date) {
+    static const char kForm[] = "dddd-dd-dd-dd.dd.dd";
+    if (std::strlen(text) != sizeof kForm - 1) return false;
+    for (size_t i = 0; kForm[i]; ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kForm[i] == 'd' ? !digit : text[i] != kForm[i]) return false;
+    }
+    auto part = [text](int at, int n) {
+        int v = 0;
+        for (int i = 0; i < n; ++i) v = v * 10 + (text[at + i] - '0');
+        return static_cast<int16_t>(v);
+    };
+    *date = RtfDateRecord{part(0, 4), part(5, 2), part(8, 2), part(11, 2), part(14, 2), part(17, 2)};
+    return true;
 }
 
 bool Information(const Export& x) {
@@ -128,8 +136,8 @@ bool Information(const Export& x) {
         bool ok = true;
         if (i < 6)
             ok = x.SendRecord(kTexts[i], RtfInfoText{static_cast<int32_t>(std::strlen(text)), text});
-        else if (*text)
-            ok = x.SendRecord(kTexts[i], ParseInfoDate(text));
+        else if (RtfDateRecord date{}; ParseInfoDate(text, &date))
+            ok = x.SendRecord(kTexts[i], date);
         UnlockBlock(x.heap, h);
         if (!ok) return false;
     }
@@ -141,7 +149,10 @@ bool PageValues(const Export& x) {
     const EditState* es = x.es;
     PageSetup copy = x.ps;
     const uint32_t page = QueryPrinterPageSize(const_cast<EditState*>(es), &copy);
-    const auto width = static_cast<int16_t>(LOWORD(page)), height = static_cast<int16_t>(HIWORD(page));
+    // Without a printer the page is a Letter page, as an import without page values takes it.
+    const int32_t unit = es->wUnit ? es->wUnit : 1000;
+    const auto width = static_cast<int16_t>(page ? LOWORD(page) : unit * 17 / 2),
+               height = static_cast<int16_t>(page ? HIWORD(page) : unit * 11);
     const auto right = static_cast<uint16_t>(width - es->wTextWidthDoc - es->wLeftMarginDoc);
     const auto bottom = static_cast<uint16_t>(height - es->wTextHeightDoc - es->wTopMarginDoc);
     return x.Send(RTFM_PAPERW, x.Twips(width)) && x.Send(RTFM_PAPERH, x.Twips(height)) &&

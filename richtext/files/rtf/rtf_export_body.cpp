@@ -13,6 +13,7 @@
 #include "richtext/store/field_record.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/module_data.h"
+#include "richtext/store/paragraph_flags.h"
 #include "richtext/store/ruler_block.h"
 #include "richtext/store/store_cursor.h"
 
@@ -47,9 +48,14 @@ struct Walk {
     MemoryManager* heap;
     const PageSetup& ps;
     const RtfExportRequest& rq;
-    MemHandle lastRulerHandle = 0; // the last ruler written
+    MemHandle lastRulerHandle = 0; // the last ruler written since the last \\pard
 
     bool Send(UINT msg, LPARAM lParam = 0) const { return SendMessage(rq.filter, msg, rq.mode, lParam) != 0; }
+    // Readers reset tab stops and indents at \\pard, so the next paragraph writes its ruler again.
+    bool Pard() {
+        lastRulerHandle = 0;
+        return Send(RTFM_PARD);
+    }
     template <class T> bool SendRecord(UINT msg, const T& record) const {
         return Send(msg, reinterpret_cast<LPARAM>(&record));
     }
@@ -219,7 +225,8 @@ bool WriteRuns(const Walk& w, const LineRecord& line, const LineSpan& span, bool
                 }
             } else if (run.wKind == RK_PICTURE) {
                 ok = WritePicture(w, run.mhObject);
-            } else if (run.wKind == 3 || run.wKind == 4 || run.wKind >= RK_FIELD) {
+            } else if (run.wKind >= RK_FIELD) {
+                // Kinds 3 and 4 are one-byte marks: their style bytes are no record to read.
                 ok = WriteField(w, run.wKind, run.mhObject);
             }
         }
@@ -269,7 +276,7 @@ bool WriteLine(Walk& w, const LineRecord& line, const LineSpan& span, bool final
         }
         FillRunRecord(w.doc, w.ps, w.rq, font, colour, &r);
         if (ends && breakEnd && !w.SendRecord(RTFM_LINE, r)) return false;
-        if (ends && !breakEnd && !lastOfRange && (!w.SendRecord(RTFM_PAR, r) || !w.Send(RTFM_PARD)))
+        if (ends && !breakEnd && !lastOfRange && (!w.SendRecord(RTFM_PAR, r) || !w.Pard()))
             return false;
     } else {
         bool lineEnds = true;
@@ -277,7 +284,7 @@ bool WriteLine(Walk& w, const LineRecord& line, const LineSpan& span, bool final
         if (ends && lineEnds) {
             if (breakEnd) {
                 if (!w.Send(RTFM_LINE)) return false;
-            } else if (!lastOfRange && (!w.Send(RTFM_PAR) || !w.Send(RTFM_PARD))) {
+            } else if (!lastOfRange && (!w.Send(RTFM_PAR) || !w.Pard())) {
                 return false;
             }
         }
@@ -316,7 +323,7 @@ int16_t ExportRtfBody(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     else
         ReadPageSetup(es->wPageSetupIndex, &ps, EngineModule().lpPageSetupTable);
     Walk w{hwnd, doc, es, heap, ps, rq};
-    if (!w.Send(RTFM_PARD)) return 0;
+    if (!w.Pard()) return 0;
     const bool selection = (rq.flags & kRtfExportSelection) != 0;
     uint16_t b = 0, o = 0;
     uint32_t count = es->dwLineCount;
@@ -356,8 +363,9 @@ int16_t ExportRtfBody(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             line = *l;
         }
         const bool finalLine = b == 0 && o == 0;
+        const bool skipped = (line.fLineFlags & LF_NOPRINT) && !(es->wOptionFlags & OF_EXPORTFLAGGED);
         const LineSpan span = !selection ? LineSpan{} : n == 1 ? first : n == count ? last : LineSpan{};
-        if (!WriteLine(w, line, span, finalLine, n == count)) return 0;
+        if (!skipped && !WriteLine(w, line, span, finalLine, n == count)) return 0;
         if (progress && n % step == 0)
             ProgressStep(hwnd, es, progress, static_cast<uint16_t>(n * 100 / count));
         if (finalLine) break;
