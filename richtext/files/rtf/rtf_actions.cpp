@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "richtext/files/rtf/rtf_keywords.h"
@@ -549,7 +550,12 @@ bool CharacterWord(RtfFilterState* s) {
 } // namespace
 
 void RtfDefaultAction(RtfFilterState* s) {
-    if (s->destination != kwPict && CharacterWord(s)) return;
+    if (s->destination == kwPict) {
+        if (s->token.restLength >= 8 && std::strncmp(s->work + 1, "dibitmap", 8) == 0)
+            s->pictureKind = kRtfPictureDib;
+    } else if (CharacterWord(s)) {
+        return;
+    }
     RtfTextInTextDestinations(s);
 }
 

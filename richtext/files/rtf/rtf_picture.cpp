@@ -5,6 +5,7 @@
 
 #include "richtext/files/rtf/rtf_keywords.h"
 #include "richtext/files/rtf/rtf_reader.h"
+#include "richtext/print/dib_routines.h"
 
 namespace kw::rtc {
 
@@ -108,6 +109,29 @@ void FinishMetafile(RtfFilterState* s) {
     p.metafileBits = 0;
 }
 
+// A device-independent bitmap: its header, colours and bits, each inside the data.
+void FinishDib(RtfFilterState* s) {
+    const uint32_t n = s->decodedBytes;
+    if (!n) return;
+    const HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE, n);
+    if (!dib) return;
+    std::memcpy(GlobalLock(dib), GlobalLock(s->pictureData.handle), n);
+    GlobalUnlock(s->pictureData.handle);
+    GlobalUnlock(dib);
+    BITMAPINFOHEADER h{};
+    uint32_t bits = 0;
+    const HBITMAP hbm = GetDibBits(dib, &h, &bits) ? DibToBitmap(dib, 0) : 0;
+    GlobalFree(dib);
+    if (!hbm) return;
+    RtfPictureRecord& p = s->picture;
+    p.extentWidth = static_cast<int16_t>(h.biWidth);
+    p.extentHeight = static_cast<int16_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
+    p.bitmap = hbm;
+    RtfNotifyParent(s, RTFN_PICTBITMAP, reinterpret_cast<LPARAM>(&p));
+    p.bitmap = 0;
+    DeleteObject(hbm);
+}
+
 } // namespace
 
 void RtfDecodeHexData(RtfFilterState* s, const char* text, int32_t length) {
@@ -142,6 +166,8 @@ void RtfFinishPicture(RtfFilterState* s) {
         FinishBitmap(s);
     else if (s->pictureKind == 2)
         FinishMetafile(s);
+    else if (s->pictureKind == kRtfPictureDib)
+        FinishDib(s);
 }
 
 } // namespace kw::rtc

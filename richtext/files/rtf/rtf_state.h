@@ -16,6 +16,8 @@ constexpr int16_t kTokOpen = 2001;
 constexpr int16_t kTokClose = 2002;
 constexpr int16_t kTokSemicolon = 2003;
 
+constexpr int16_t kRtfPictureDib = 3;
+
 struct RtfToken {
     int16_t value;
     int32_t parameter; // always 0: the parameter is parsed on demand
@@ -59,7 +61,7 @@ struct RtfFilterState {
     RtfInfoText info;
     int16_t nextColour; // writer
     int16_t red, blue, green;
-    int16_t pictureKind; // 1 wbitmap, 2 wmetafile, 0 none
+    int16_t pictureKind; // 1 wbitmap, 2 wmetafile, kRtfPictureDib dibitmap, 0 none
     RtfColorRecord colour;
     RtfFontRecord font;
     win16::BITMAP bitmapHeader;

@@ -1,6 +1,7 @@
 // The text rules of the writer: numbers, runs, escaped text and the picture's hexadecimal data.
 #include "richtext/files/rtf/rtf_keywords.h"
 #include "richtext/files/rtf/rtf_writer.h"
+#include "richtext/print/dib_routines.h"
 
 namespace kw::rtc {
 
@@ -96,43 +97,19 @@ void RtfWriteRun(std::string& out, const RtfRunRecord& run, bool braces) {
 
 namespace {
 
-// A new metafile holding the bitmap drawn at its size; 0 when it cannot be made.
-HMETAFILE BitmapToMetafile(HBITMAP bitmap) {
-    BITMAP bm{};
-    if (!bitmap || GetObject(bitmap, sizeof bm, &bm) != static_cast<int>(sizeof bm)) return 0;
-    const HDC mem = CreateCompatibleDC(0);
-    if (!mem) return 0;
-    const HDC meta = CreateMetaFile(nullptr);
-    if (!meta) {
-        DeleteDC(mem);
-        return 0;
+void WriteHex(std::string& out, HGLOBAL block) {
+    const DWORD size = GlobalSize(block);
+    const auto* data = static_cast<const uint8_t*>(GlobalLock(block));
+    out.reserve(out.size() + size * 2 + 2);
+    for (DWORD i = 0; i < size; ++i) {
+        out += kHex[data[i] >> 4];
+        out += kHex[data[i] & 15];
     }
-    const HGDIOBJ old = SelectObject(mem, bitmap);
-    SetWindowOrg(meta, 0, 0);
-    SetWindowExt(meta, bm.bmWidth, bm.bmHeight);
-    if (old) BitBlt(meta, 0, 0, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
-    if (old) SelectObject(mem, old);
-    const HMETAFILE mf = CloseMetaFile(meta);
-    DeleteDC(mem);
-    if (!old && mf) {
-        DeleteMetaFile(mf);
-        return 0;
-    }
-    return mf;
+    GlobalUnlock(block);
 }
 
-} // namespace
-
-bool RtfWritePicture(std::string& out, const RtfPictureRecord& p, bool fromBitmap) {
-    const HMETAFILE mf =
-        fromBitmap ? BitmapToMetafile(p.bitmap) : (p.metafile ? CopyMetaFile(p.metafile, nullptr) : 0);
-    if (!mf) return false;
-    const HGLOBAL bits = GetMetaFileBits(mf);
-    if (!bits) {
-        DeleteMetaFile(mf);
-        return false;
-    }
-    RtfWriteWordNumber(out, kwWmetafile, 8);
+// The size words after the picture's kind.
+void WritePictureWords(std::string& out, const RtfPictureRecord& p) {
     RtfWriteWordNumber(out, kwPicw, p.width);
     RtfWriteWordNumber(out, kwPich, p.height);
     RtfWriteWordNumber(out, kwPicwgoal, p.goalWidth);
@@ -146,14 +123,31 @@ bool RtfWritePicture(std::string& out, const RtfPictureRecord& p, bool fromBitma
         RtfWriteWordNumber(out, kwPicscaley, p.scaleY);
         out += ' ';
     }
-    const DWORD size = GlobalSize(bits);
-    const auto* data = static_cast<const uint8_t*>(GlobalLock(bits));
-    out.reserve(out.size() + size * 2 + 2);
-    for (DWORD i = 0; i < size; ++i) {
-        out += kHex[data[i] >> 4];
-        out += kHex[data[i] & 15];
+}
+
+} // namespace
+
+// A bitmap goes out as the device-independent bitmap it is, a metafile as a copy of its bits.
+bool RtfWritePicture(std::string& out, const RtfPictureRecord& p, bool fromBitmap) {
+    if (fromBitmap) {
+        const HGLOBAL dib = p.bitmap ? BitmapToDib(p.bitmap) : 0;
+        if (!dib) return false;
+        out += "\\dibitmap0";
+        WritePictureWords(out, p);
+        WriteHex(out, dib);
+        GlobalFree(dib);
+        return true;
     }
-    GlobalUnlock(bits);
+    const HMETAFILE mf = p.metafile ? CopyMetaFile(p.metafile, nullptr) : 0;
+    if (!mf) return false;
+    const HGLOBAL bits = GetMetaFileBits(mf);
+    if (!bits) {
+        DeleteMetaFile(mf);
+        return false;
+    }
+    RtfWriteWordNumber(out, kwWmetafile, 8);
+    WritePictureWords(out, p);
+    WriteHex(out, bits);
     GlobalFree(bits);
     return true;
 }

@@ -232,8 +232,8 @@ TEST_F(Writer, AFontFamilyOutsideTheTableIsAWriteErrorInFileModeOnly) {
     EXPECT_EQ(answers, std::vector<LRESULT>{1});
 }
 
-TEST_F(Writer, PicturesAreWrittenAsMetafileHex) {
-    // A 2x2 bitmap drawn into a metafile, and a copy of a recorded metafile.
+TEST_F(Writer, PicturesAreWrittenAsHex) {
+    // A 2x2 bitmap as the device-independent bitmap it is, and a copy of a recorded metafile.
     const HBITMAP bitmap = CreateBitmap(2, 2, 1, 1, nullptr);
     const HDC rec = CreateMetaFile(nullptr);
     SetWindowExt(rec, 40, 30);
@@ -254,13 +254,13 @@ TEST_F(Writer, PicturesAreWrittenAsMetafileHex) {
     for (bool memory : {false, true}) {
         const std::string out = Write(memory, {{RTFM_PICTBITMAP, reinterpret_cast<LPARAM>(&fromBitmap)},
                                                {RTFM_PICTMETAFILE, reinterpret_cast<LPARAM>(&fromMeta)}});
-        const std::string head1 = "{\\pict\\wmetafile8\\picw2\\pich2\\picwgoal30\\pichgoal30 ";
+        const std::string head1 = "{\\pict\\dibitmap0\\picw2\\pich2\\picwgoal30\\pichgoal30 ";
         ASSERT_EQ(out.rfind(head1, 0), 0u) << out;
         const size_t second = out.find("}{\\pict");
         ASSERT_NE(second, std::string::npos);
         const std::string hex1 = out.substr(head1.size(), second - head1.size());
         EXPECT_EQ(hex1.find_first_not_of("0123456789abcdef"), std::string::npos);
-        EXPECT_EQ(hex1.substr(0, 4), "0100") << "a memory metafile's header";
+        EXPECT_EQ(hex1.substr(0, 8), "28000000") << "a BITMAPINFOHEADER";
         const std::string head2 =
             "{\\pict\\wmetafile8\\picw40\\pich30\\picwgoal600\\pichgoal450 \\picscalex50 \\picscaley75 ";
         EXPECT_EQ(out.compare(second + 1, head2.size(), head2), 0) << out.substr(second + 1, 120);
