@@ -89,11 +89,14 @@ void WalkGroup(RtfFilterState* s, NextToken next) {
     }
 }
 
+// "{" and the rtf word start every document; text after the word is the document's first text.
 bool EntryCheck(RtfFilterState* s, NextToken next) {
     next(s, &s->token);
     if (s->token.value != kTokOpen) return false;
     next(s, &s->token);
-    return s->token.value == kwRtf;
+    if (s->token.value != kwRtf) return false;
+    if (RtfTakeText(s)) RtfDeliverText(s);
+    return true;
 }
 
 void TopLevel(RtfFilterState* s, NextToken next, bool file) {

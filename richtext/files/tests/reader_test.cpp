@@ -114,7 +114,7 @@ TEST_F(Reader, SmallDocumentsGiveTheCallbacksOfTheirWords) {
         const char* rtf;
         Seq texts;
     } cases[] = {
-        {"text in the rtf token", "{\\rtf1 Hello}", {}},
+        {"text in the rtf token", "{\\rtf1 Hello}", {"TEXT Hello"}},
         {"plain text", "{\\rtf1\\ansi\\plain Hello}", {"TEXT Hello"}},
         {"a group restores its format", "{\\rtf1{\\b bold}plain}", {"TEXT bold", "TEXT plain"}},
         {"b0 clears, b1 sets", "{\\rtf1\\b1 x\\b0 y\\b z}", {"TEXT x", "TEXT y", "TEXT z"}},
@@ -182,7 +182,7 @@ TEST_F(Reader, TextThatOtherWritersProduceComesThroughWithItsFormat) {
         {"text right after an opening brace", "{\\rtf1{Hello} world}", {"Hello/0/-1/0", " world/0/-1/0"}},
         {"a comma ends a word", "{\\rtf1\\b0, plain}", {", plain/0/-1/0"}},
         {"escaped bytes after a word", "{\\rtf1\\i\\'e9t\\'e9}", {"\xE9t\xE9/1/-1/0"}},
-        {"a paragraph before a comma", "{\\rtf1 a\\par, b}", {"PAR", ", b/0/-1/0"}},
+        {"a paragraph before a comma", "{\\rtf1 a\\par, b}", {"a/0/-1/0", "PAR", ", b/0/-1/0"}},
         {"a tab ends a word", "{\\rtf1\\b\tx}", {"TAB", "x/2/-1/0"}},
         {"text after a style number", "{\\rtf1\\s1 styled}", {"styled/0/-1/0"}},
         {"text after a page value", "{\\rtf1\\margl10 text}", {"text/0/-1/0"}},
@@ -249,7 +249,7 @@ TEST_F(Reader, EmptyForeignUnopenableAndTruncatedInputGiveTheirResults) {
         {"ends inside a group", "{\\rtf1{\\b bold", 0, {"TEXT bold"}},
         {"ends after a group", "{\\rtf1{\\b bold}", 0, {"TEXT bold"}},
         {"ends in text at the top level", "{\\rtf1\\par text", 11, {"TEXT ", "PAR", "TEXT text", "DONE"}},
-        {"stray closing brace", "{\\rtf1 x}}\\par more}", 0, {}},
+        {"stray closing brace", "{\\rtf1 x}}\\par more}", 0, {"TEXT x"}},
     };
     for (const Case& c : cases) {
         const HWND f = Filter();
