@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include "../../engine/tests/edit_fixture.h"
 #include "richtext/engine/fields.h"
 #include "richtext/files/rtf/rtf_import.h"
+#include "richtext/store/font_table.h"
+#include "richtext/store/ruler_block.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -211,6 +214,113 @@ TEST_F(RtfCorpus, EveryFileImportsWithItsWords) {
     }
     EXPECT_EQ(files, 37);
     std::cout << whole << " of " << files << " files read with exactly their words\n";
+}
+
+// Twips of a document-unit value.
+long Twips(int32_t doc, int32_t unit) {
+    const double t = static_cast<double>(doc) * 1440 / (unit ? unit : 1000);
+    return static_cast<long>(t < 0 ? t - 0.5 : t + 0.5);
+}
+
+// Per paragraph its alignment and indents in twips, per run its text, bold, italic, underline,
+// face, size in points and a colour other than black.
+std::string FormatListing(HWND hwnd) {
+    BlockView v(hwnd);
+    DocContext* doc = &v->doc;
+    EditState* es = &v.es();
+    MemoryManager* heap = es->lpHeap;
+    FontTable* fonts = FontTableOf(doc);
+    const auto* colours = static_cast<const COLORREF*>(doc->lpColorTable);
+    static const char* const kAlign[] = {"left", "right", "centre", "justify"};
+    std::string out;
+    bool paragraphStart = true;
+    uint32_t lineNumber = 0;
+    ForEachLine(doc, heap, [&](LineRecord* line) {
+        // The final line, walked last, ends in the end mark.
+        const bool finalLine = ++lineNumber == es->dwLineCount;
+        std::string bytes;
+        if (line->mhText && line->UsedLen) {
+            bytes.assign(static_cast<const char*>(LockBlock(heap, line->mhText)), line->UsedLen);
+            UnlockBlock(heap, line->mhText);
+        }
+        if (paragraphStart) {
+            int32_t left = 0, right = es->wTextWidthDoc, first = 0;
+            bool hasFirst = false;
+            if ((line->fLineFlags & LF_RULER) && line->mhRuler) {
+                const auto* r = static_cast<const uint8_t*>(LockBlock(heap, line->mhRuler));
+                for (unsigned i = 0; i < r[0]; ++i) {
+                    const RulerEntry* e = RulerEntryAt(r, i);
+                    if (e->bKind == RULER_LEFTINDENT) left = e->lPosDoc;
+                    if (e->bKind == RULER_RIGHTINDENT) right = e->lPosDoc;
+                    if (e->bKind == RULER_FIRSTINDENT) {
+                        first = e->lPosDoc;
+                        hasFirst = true;
+                    }
+                }
+                UnlockBlock(heap, line->mhRuler);
+            }
+            out += std::string(kAlign[line->fLineFlags & LF_ALIGNMASK]) + " li=" +
+                   std::to_string(Twips(left, es->wUnit)) + " ri=" +
+                   std::to_string(Twips(es->wTextWidthDoc - right, es->wUnit)) +
+                   " fi=" + std::to_string(hasFirst ? Twips(first - left, es->wUnit) : 0) + "\n";
+        }
+        paragraphStart = (line->fLineFlags & LF_HARDEND) && !(line->fLineFlags & LF_SOFTEND);
+        RunCursor runs(heap, doc->hglbRunTable);
+        uint32_t column = 0;
+        for (uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset; o;) {
+            const TextRun* r = runs.At(b, o);
+            if (!r) break;
+            const uint32_t n = IsObjectKind(r->wKind) ? 1 : r->wStyleLen;
+            std::string text = bytes.substr(std::min<size_t>(column, bytes.size()), n);
+            column += n;
+            const bool more = r->wNextOffset != 0;
+            if (!more && finalLine && !text.empty()) text.pop_back();
+            if (r->wKind == RK_TEXT && !text.empty()) {
+                out += "  \"" + ext::Cp1252ToUtf8(text) + "\"";
+                if (r->bAttr & 0x01) out += " b";
+                if (r->bAttr & 0x04) out += " i";
+                if (r->bAttr & 0x02) out += " u";
+                if (LockedFontEntry e{fonts, r->wFont}) {
+                    char face[LF_FACESIZE] = {};
+                    GetAtomName(e.key()->wFaceAtom, face, sizeof face);
+                    const int q = e.key()->nSize;
+                    out += std::string(" ") + face + " " + std::to_string(q / 4) + (q % 4 ? ".5" : "");
+                }
+                if (colours && colours[r->bColor]) {
+                    char rgb[16];
+                    std::snprintf(rgb, sizeof rgb, " #%06x", static_cast<unsigned>(colours[r->bColor]));
+                    out += rgb;
+                }
+                out += "\n";
+            }
+            if (!more) break;
+            b = r->wNextBlock;
+            o = r->wNextOffset;
+        }
+    });
+    return out;
+}
+
+TEST_F(RtfCorpus, SmallFilesOfOurOwnComeWithTheirFormats) {
+    const auto folder = std::filesystem::path(__FILE__).parent_path() / "formats";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".rtf") continue;
+        ++files;
+        SCOPED_TRACE(entry.path().filename().string());
+        writeFile("C:\\IN.RTF", HostFile(entry.path()));
+        const HWND w = Create();
+        {
+            BlockView v(w);
+            ASSERT_EQ(LoadRtfFile(w, &v->doc, &v.es(), v.es().lpHeap, &v->selection, nullptr, "C:\\IN.RTF", false),
+                      0);
+        }
+        EXPECT_EQ(Inconsistency(w), "");
+        std::string listing = HostFile(std::filesystem::path(entry.path()).replace_extension(".txt"));
+        EXPECT_EQ(FormatListing(w), listing);
+        DestroyWindow(w);
+    }
+    EXPECT_EQ(files, 4);
 }
 
 } // namespace
