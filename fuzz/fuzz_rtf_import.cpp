@@ -8,51 +8,16 @@
 #include <string>
 
 #include "fuzz_desk.h"
+#include "fuzz_store_check.h"
 #include "richtext/engine/classes.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/files/rtf/rtf_import.h"
 #include "richtext/store/engine_block.h"
-#include "richtext/store/line_store.h"
-#include "richtext/store/store_cursor.h"
 
 using namespace kw::rtc;
 using namespace win16;
 
 namespace {
-
-// Every line's runs cover exactly its text, and the line chain comes back to its last line.
-void CheckLines(HWND engine) {
-    const HGLOBAL h = GetWindowWord(engine, 0);
-    auto* block = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
-    if (!block) return;
-    DocContext* doc = &block->doc;
-    MemoryManager* heap = block->edit.lpHeap;
-    if (LineStoreExists(doc, heap)) {
-        LineCursor lines(heap, doc->hglbLineTable);
-        RunCursor runs(heap, doc->hglbRunTable);
-        const LineRecord* last = lines.At(0, 0);
-        if (!last) std::abort();
-        uint16_t b = last->wNextBlock, o = last->wNextOffset;
-        for (uint32_t n = 0;; ++n) {
-            const LineRecord* line = lines.At(b, o);
-            if (!line || n > block->edit.dwLineCount + 1) std::abort();
-            uint32_t covered = 0, steps = 0;
-            for (uint16_t rb = line->wFirstRunBlock, ro = line->wFirstRunOffset; ro;) {
-                const TextRun* r = runs.At(rb, ro);
-                if (!r || ++steps > 0x10000) std::abort();
-                covered += IsObjectKind(r->wKind) ? 1 : r->wStyleLen;
-                if (!r->wNextOffset) break;
-                rb = r->wNextBlock;
-                ro = r->wNextOffset;
-            }
-            if (covered != line->UsedLen) std::abort();
-            if (b == 0 && o == 0) break;
-            b = line->wNextBlock;
-            o = line->wNextOffset;
-        }
-    }
-    GlobalUnlock(h);
-}
 
 void CheckParts(HWND engine) {
     HWND header = 0, footer = 0;
@@ -63,7 +28,7 @@ void CheckParts(HWND engine) {
         GlobalUnlock(h);
     }
     for (HWND part : {engine, header, footer})
-        if (part) CheckLines(part);
+        if (part) kw::fuzz::CheckLines(part);
 }
 
 HWND NewEngine(HINSTANCE library, HWND parent) {
