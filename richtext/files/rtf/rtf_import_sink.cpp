@@ -142,7 +142,9 @@ uint8_t ColourOf(const Import& x, int16_t number) {
 // The caret takes the run's style, font and colour; -1 when the font table is full.
 int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
     EditState* es = x.es();
-    int16_t size = r.size;
+    // Sizes in half-points; none above the 1638 points a font can have.
+    constexpr int16_t kLargestSize = 3276;
+    int16_t size = std::min(r.size, kLargestSize);
     if (size <= 0 && !keepSizeZero) size = 20;
     const uint8_t style = RunStyle(r);
     es->bCaretAttr = style;

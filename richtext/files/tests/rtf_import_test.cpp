@@ -237,8 +237,11 @@ TEST_F(RtfImportTest, TheImportRules) {
          [](RtfImportTest& x) {
              EXPECT_EQ(x.FirstFont(0), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde 48 0");
          }},
-        {"a huge size", kHead + "\\f0\\fs30000 a}",
-         [](RtfImportTest& x) { EXPECT_EQ(x.Text(), "a"); }},
+        {"a huge size is the largest a font has", kHead + "\\f0\\fs30000 a}",
+         [](RtfImportTest& x) {
+             EXPECT_EQ(x.Text(), "a");
+             EXPECT_EQ(x.FirstFont(0), "Arial 6552 0");
+         }},
         {"a list table in an ignorable group sets no indent",
          kHead + "{\\*\\listtable{\\list{\\listlevel\\li720\\fi-360\\ql\\tx720 }}}\\pard text}",
          [](RtfImportTest& x) {
