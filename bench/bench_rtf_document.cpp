@@ -23,8 +23,9 @@ const char kLine[] = "A paragraph of a long document, with words enough to wrap 
 
 // About `megabytes` of RTF: paragraphs of formatted runs; `text` receives the same text plain.
 std::string Document(int64_t megabytes, std::string* text) {
-    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}}\r\n"
-                      "{\\colortbl;\\red255\\green0\\blue0;}\r\n";
+    std::string rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}}\r\n"
+        "{\\colortbl;\\red255\\green0\\blue0;}\r\n";
     const size_t size = static_cast<size_t>(megabytes) << 20;
     text->clear();
     while (rtf.size() < size) {
@@ -93,9 +94,11 @@ void BM_FilterReadsTheDocument(benchmark::State& state) {
     wc.lpfnWndProc = QuietParent;
     wc.lpszClassName = "BenchQuietParent";
     RegisterClass(&wc);
-    const HWND parent = CreateWindow("BenchQuietParent", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, nullptr);
+    const HWND parent =
+        CreateWindow("BenchQuietParent", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, nullptr);
     for (auto _ : state) {
-        const HWND f = CreateWindow(kRtfFilterClass, "", WS_CHILD, 0, 0, 0, 0, parent, kRtfFilterId, library, nullptr);
+        const HWND f =
+            CreateWindow(kRtfFilterClass, "", WS_CHILD, 0, 0, 0, 0, parent, kRtfFilterId, library, nullptr);
         SendMessage(f, RTFM_READFILE, 0, reinterpret_cast<LPARAM>("C:\\DOC.RTF"));
         DestroyWindow(f);
     }

@@ -32,8 +32,8 @@ void CheckParts(HWND engine) {
 }
 
 HWND NewEngine(HINSTANCE library, HWND parent) {
-    const HWND engine = CreateWindow(kEngineClass, "", WS_CHILD | WS_VISIBLE | VXS_UNDO | VXS_HEADERFOOTER, 0, 0,
-                                     400, 300, parent, 1, library, nullptr);
+    const HWND engine = CreateWindow(kEngineClass, "", WS_CHILD | WS_VISIBLE | VXS_UNDO | VXS_HEADERFOOTER, 0,
+                                     0, 400, 300, parent, 1, library, nullptr);
     if (!engine) std::abort();
     return engine;
 }

@@ -72,9 +72,11 @@ inline std::string Dump(win16::HWND hwnd) {
                 GetAtomName(e.key()->wFaceAtom, face, sizeof face);
                 out << '/' << face << ' ' << e.key()->nSize << ' ' << +e.key()->bStyle;
             }
-            if (rec && r->wKind == RK_PICTURE)
-                out << " pic " << GlobalBytes(static_cast<HGLOBAL>(rec[10] | rec[11] << 8)).size() << ' '
-                    << +static_cast<uint8_t>(GlobalBytes(static_cast<HGLOBAL>(rec[10] | rec[11] << 8))[45]);
+            if (rec && r->wKind == RK_PICTURE) {
+                // A picture without bits of its own (a metafile) shows none.
+                const std::string bits = GlobalBytes(static_cast<HGLOBAL>(rec[10] | rec[11] << 8));
+                out << " pic " << bits.size() << ' ' << (bits.size() > 45 ? +static_cast<uint8_t>(bits[45]) : -1);
+            }
             if (rec && r->wKind >= RK_FIELD) {
                 FieldRecord f{};
                 std::memcpy(&f, rec, sizeof f);

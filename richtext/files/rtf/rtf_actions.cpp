@@ -345,7 +345,7 @@ void PictureValue(RtfFilterState* s, const ActionRow&, int16_t word) {
 const ActionRow kActions[kRtfKeywordCount] = {
     {Ignorable, RTFN_IGNOREDEST, 0}, // *
     {Hyphen, 0, 0},                  // -
-    {Signed, RTFN_ABSW, 0},      // absw
+    {Signed, RTFN_ABSW, 0},          // absw
     {Info, RTFN_AUTHOR, 0},          // author
     {Attribute, 0, kRtfBold},        // b
     {Nothing, 0, 0},                 // bkmkend
@@ -451,7 +451,7 @@ const ActionRow kActions[kRtfKeywordCount] = {
     {StyleNumber, 0, 0},             // sbasedon
     {Attribute, 0, kRtfSmallCaps},   // scaps
     {DatePart, 0, 5},                // sec
-    {Signed, RTFN_SL, 0},        // sl
+    {Signed, RTFN_SL, 0},            // sl
     {StyleNumber, 0, 0},             // snext
     {Attribute, 0, kRtfStrike},      // strike
     {Enter, RTFN_STYLESHEET, 0},     // stylesheet
@@ -466,7 +466,7 @@ const ActionRow kActions[kRtfKeywordCount] = {
     {Signed, RTFN_TRGAPH, 0},        // trgaph
     {Signed, RTFN_TRLEFT, 0},        // trleft
     {Notify, RTFN_TROWD, 0},         // trowd
-    {Signed, RTFN_TX, 0},        // tx
+    {Signed, RTFN_TX, 0},            // tx
     {Attribute, 0, kRtfUnderline},   // ul
     {Up, 0, 0},                      // up
     {Attribute, 0, kRtfHidden},      // v
@@ -493,7 +493,8 @@ namespace {
 uint8_t Cp1252Of(uint32_t cp) {
     static const std::array<uint16_t, 128> high = [] {
         std::array<uint16_t, 128> t{};
-        for (int b = 0x80; b <= 0xFF; ++b) t[b - 0x80] = static_cast<uint16_t>(ext::Cp1252ToUnicode(static_cast<unsigned char>(b)));
+        for (int b = 0x80; b <= 0xFF; ++b)
+            t[b - 0x80] = static_cast<uint16_t>(ext::Cp1252ToUnicode(static_cast<unsigned char>(b)));
         return t;
     }();
     if (cp < 0x80) return static_cast<uint8_t>(cp);

@@ -276,8 +276,7 @@ bool WriteLine(Walk& w, const LineRecord& line, const LineSpan& span, bool final
         }
         FillRunRecord(w.doc, w.ps, w.rq, font, colour, &r);
         if (ends && breakEnd && !w.SendRecord(RTFM_LINE, r)) return false;
-        if (ends && !breakEnd && !lastOfRange && (!w.SendRecord(RTFM_PAR, r) || !w.Pard()))
-            return false;
+        if (ends && !breakEnd && !lastOfRange && (!w.SendRecord(RTFM_PAR, r) || !w.Pard())) return false;
     } else {
         bool lineEnds = true;
         if (!WriteRuns(w, line, span, finalLine, &lineEnds)) return false;

@@ -133,9 +133,10 @@ uint8_t ColourOf(const Import& x, int16_t number) {
     const RtfImportState& st = x.st;
     if (number < 0) return 0;
     uint32_t index = static_cast<uint16_t>(number);
-    if (st.hasColourMap) index = number <= st.highestColour && static_cast<size_t>(number) < st.colourMap.size()
-                                     ? st.colourMap[static_cast<size_t>(number)]
-                                     : 0;
+    if (st.hasColourMap)
+        index = number <= st.highestColour && static_cast<size_t>(number) < st.colourMap.size()
+                    ? st.colourMap[static_cast<size_t>(number)]
+                    : 0;
     return index < x.es()->wColorCount ? static_cast<uint8_t>(index) : 0;
 }
 
@@ -163,7 +164,8 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
         lf.lfStrikeOut = (style & 0x08) ? 1 : 0;
         lf.lfCharSet = DEFAULT_CHARSET;
         if (f->onPrinter < 0)
-            f->onPrinter = static_cast<int8_t>(x.st.printerIC && EnumFontsDriver(x.st.printerIC, f->face.c_str()));
+            f->onPrinter =
+                static_cast<int8_t>(x.st.printerIC && EnumFontsDriver(x.st.printerIC, f->face.c_str()));
         lf.lfOutPrecision = f->onPrinter ? 0 : OUT_TT_PRECIS;
         lf.lfClipPrecision = 0;
         lf.lfQuality = DRAFT_QUALITY;
@@ -194,7 +196,8 @@ int16_t InsertRun(Import& x, const RtfRunRecord& r, const char* text, size_t len
 }
 
 int16_t InsertRecord(Import& x, const RtfRunRecord& r) {
-    return InsertRun(x, r, r.text ? r.text : "", r.text && r.textLength > 0 ? static_cast<size_t>(r.textLength) : 0);
+    return InsertRun(x, r, r.text ? r.text : "",
+                     r.text && r.textLength > 0 ? static_cast<size_t>(r.textLength) : 0);
 }
 
 int16_t FlushResult(Import& x) {
@@ -214,8 +217,9 @@ int16_t Text(Import& x, uint16_t) {
     RtfImportState& st = x.st;
     const RtfRunRecord* r = x.Run();
     if (!r) return 0;
-    const std::string piece(r->text && r->textLength > 0 ? std::string(r->text, static_cast<size_t>(r->textLength))
-                                                          : std::string());
+    const std::string piece(r->text && r->textLength > 0
+                                ? std::string(r->text, static_cast<size_t>(r->textLength))
+                                : std::string());
     if (st.fieldDepth == 1 && st.inInstruction) {
         if (piece.empty()) return 0;
         if (!st.hasInstruction) {
@@ -349,7 +353,9 @@ int16_t Spacing(Import& x, uint16_t) {
 }
 
 int16_t TabKind(Import& x, uint16_t code) {
-    x.st.nextTabKind = code == RTFN_TQR ? RULER_RIGHTTAB : code == RTFN_TQDEC ? RULER_DECIMALTAB : RULER_CENTRETAB;
+    x.st.nextTabKind = code == RTFN_TQR     ? RULER_RIGHTTAB
+                       : code == RTFN_TQDEC ? RULER_DECIMALTAB
+                                            : RULER_CENTRETAB;
     return 0;
 }
 
@@ -476,13 +482,15 @@ int16_t Picture(Import& x, uint16_t code) {
     if (!p) return 0;
     EditState* es = x.es();
     const HDC dc = es->hdcForeign ? es->hdcForeign : GetDC(x.w.hwnd);
-    const int32_t dpiX = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96, dpiY = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    const int32_t dpiX = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96,
+                  dpiY = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
     if (dc && !es->hdcForeign) ReleaseDC(x.w.hwnd, dc);
     const auto width = static_cast<uint16_t>(PictureSide(p->goalWidth, dpiX, p->scaleX));
     const auto height = static_cast<uint16_t>(PictureSide(p->goalHeight, dpiY, p->scaleY));
     auto* ps = const_cast<PageSetup*>(x.w.ps);
     if (code == RTFN_PICTBITMAP)
-        return InsertBitmapHandle(x.w.hwnd, x.w.doc, es, x.w.heap, x.w.sel, ps, p->bitmap, 1, 1, width, height)
+        return InsertBitmapHandle(x.w.hwnd, x.w.doc, es, x.w.heap, x.w.sel, ps, p->bitmap, 1, 1, width,
+                                  height)
                    ? 0
                    : -1;
     if (!p->metafileBits) return 0;
@@ -496,10 +504,11 @@ int16_t Picture(Import& x, uint16_t code) {
     PLACEABLEMETAHEADER header{};
     std::memcpy(&header, p->placeableHeader, sizeof header);
     const bool placeable = key == 0x9AC6CDD7u;
-    const int16_t ok = InsertMetafileObject(
-        x.w.hwnd, x.w.doc, es, x.w.heap, x.w.sel, ps, mf, 1, 1, width, height,
-        placeable ? 0 : static_cast<uint16_t>(PictureSide(p->goalWidth, dpiX, 0)),
-        placeable ? 0 : static_cast<uint16_t>(PictureSide(p->goalHeight, dpiY, 0)), placeable ? &header : nullptr);
+    const int16_t ok =
+        InsertMetafileObject(x.w.hwnd, x.w.doc, es, x.w.heap, x.w.sel, ps, mf, 1, 1, width, height,
+                             placeable ? 0 : static_cast<uint16_t>(PictureSide(p->goalWidth, dpiX, 0)),
+                             placeable ? 0 : static_cast<uint16_t>(PictureSide(p->goalHeight, dpiY, 0)),
+                             placeable ? &header : nullptr);
     return ok ? 0 : -1;
 }
 
@@ -512,7 +521,8 @@ int16_t FontTableStart(Import& x, uint16_t) {
 int16_t FontEntry(Import& x, uint16_t) {
     const auto* f = reinterpret_cast<const RtfFontRecord*>(x.arg);
     if (!x.st.hasFontTable || !f) return 0;
-    std::string face(f->name ? f->name : "", f->name && f->nameLength > 0 ? static_cast<size_t>(f->nameLength) : 0);
+    std::string face(f->name ? f->name : "",
+                     f->name && f->nameLength > 0 ? static_cast<size_t>(f->nameLength) : 0);
     if (!face.empty() && face.back() == ';') face.pop_back();
     if (face.size() > LF_FACESIZE - 1) face.resize(LF_FACESIZE - 1);
     x.st.fonts.push_back(ImportFont{f->number, f->family, face});
@@ -536,7 +546,8 @@ int16_t ColourEntry(Import& x, uint16_t) {
     const auto n = static_cast<uint16_t>(c->number);
     st.highestColour = std::max(st.highestColour, n);
     st.hasColourMap = true;
-    if (st.colourMap.size() < static_cast<size_t>(st.highestColour) + 1u) st.colourMap.resize(st.highestColour + 1u, 0);
+    if (st.colourMap.size() < static_cast<size_t>(st.highestColour) + 1u)
+        st.colourMap.resize(st.highestColour + 1u, 0);
     st.colourMap[n] = ColorIndexFor(x.w.hwnd, x.w.doc, x.es(), c->color);
     return 0;
 }

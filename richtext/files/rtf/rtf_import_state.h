@@ -15,7 +15,7 @@ namespace kw::rtc {
 struct ImportFont {
     int16_t number;
     int16_t family;
-    std::string face;    // at most 31 characters, the entry's closing ";" left out
+    std::string face;      // at most 31 characters, the entry's closing ";" left out
     int8_t onPrinter = -1; // -1 not looked up yet
 };
 
@@ -41,9 +41,9 @@ struct RtfImportState {
     RtfRunRecord resultRun{};
 
     int16_t headerSkip = 0, footerSkip = 0, styleDepth = 0, fieldDepth = 0;
-    bool insert = false, rulerChanged = false, pagePending = true, inInstruction = false,
-         inResult = false, headerOpen = false, footerOpen = false, ignorable = false, multiLine = false,
-         listText = false, dirty = false;
+    bool insert = false, rulerChanged = false, pagePending = true, inInstruction = false, inResult = false,
+         headerOpen = false, footerOpen = false, ignorable = false, multiLine = false, listText = false,
+         dirty = false;
 
     // Twips: paper width and height, left, top, right and bottom margins.
     int32_t paperWidth = 12240, paperHeight = 15840, left = 1800, top = 1440, right = 1800, bottom = 1440;

@@ -85,7 +85,8 @@ template <class Source> End ReadToken(RtfFilterState* s, Source& src, int32_t& i
         } else if (c == ' ') {
             blank = true;
         }
-        if (inWord && !(IsWordChar(c) && !(c == '-' && i > 1 && s->work[i - 1] >= '0' && s->work[i - 1] <= '9')))
+        if (inWord &&
+            !(IsWordChar(c) && !(c == '-' && i > 1 && s->work[i - 1] >= '0' && s->work[i - 1] <= '9')))
             inWord = false;
         if (!Store(s, i, c)) return End::Input;
         if (c == '\\') {

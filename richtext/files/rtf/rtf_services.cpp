@@ -97,6 +97,11 @@ void RtfTextInTextDestinations(RtfFilterState* s) {
     case kwStylesheet:
         if (!s->ignorable) RtfStyleNameFrom(s, f.text, f.textLength);
         break;
+    case kwColortbl:
+        // "\colortbl ;" keeps its semicolon in the word's token; it still ends the first entry.
+        for (int32_t i = 0; i < f.textLength; ++i)
+            if (f.text[i] == ';') ++s->semicolons;
+        break;
     default:
         if (RtfIsTextDestination(s->destination)) RtfDeliverText(s);
         break;

@@ -288,8 +288,7 @@ LRESULT RtfWriterMessage(RtfFilterState* s, UINT msg, WPARAM wParam, LPARAM lPar
         } else {
             const auto* info = Rec<RtfInfoText>(lParam);
             out += ' ';
-            if (info->text)
-                RtfWriteEscaped(out, info->text, static_cast<uint16_t>(info->length), false);
+            if (info->text) RtfWriteEscaped(out, info->text, static_cast<uint16_t>(info->length), false);
         }
         out += '}';
         return Emit(s, memory, out) ? 1 : Fail(s);

@@ -60,7 +60,11 @@ TEST_F(Lexer, CutsTheInputIntoTheTokensTheReaderExpects) {
         {"word after word", "\\par\\tab", {"76:\\par", "115:\\tab", "2000:"}},
         {"a line end is no text", "Hello\r\nWorld", {"-2:HelloWorld", "2000:"}},
         {"line end after a blank", "one two\r\nthree", {"-2:one twothree", "2000:"}},
-        {"escapes", "a\\'e4\\\\\\{\\}\\~b\\_}", {"-2:a\xE4\\{}\xA0" "b-", "2002:}", "2000:"}},
+        {"escapes",
+         "a\\'e4\\\\\\{\\}\\~b\\_}",
+         {"-2:a\xE4\\{}\xA0"
+          "b-",
+          "2002:}", "2000:"}},
         {"semicolon after a blank", "{Times New Roman;}", {"2001:{Times New Roman;", "2002:}", "2000:"}},
         {"semicolon without a blank", "{Arial;}", {"2001:{Arial", "2003:;", "2002:}", "2000:"}},
         {"literal tab", "a\tb;c", {"-2:a", "115:\\tab b", "2003:;c", "2000:"}},
@@ -122,8 +126,8 @@ TEST_F(Lexer, ParametersAndTextAfterAWord) {
         {"\\fs24", 24, 24, nullptr},       {"\\fs Size 12", -1, -1, "Size 12"},
         {"\\ri-720", -720, -720, nullptr}, {"\\b", -1, -1, nullptr},
         {"\\b Hello", -1, -1, "Hello"},    {"\\b ", -1, -1, nullptr},
-        {"\\b;x 1", -1, -1, ";x 1"},        {"\\version70000", 4464, 70000, nullptr},
-        {"\\f\\ 2", -1, -1, "\\ 2"},      {"\\fs24 Big text", 24, 24, "Big text"},
+        {"\\b;x 1", -1, -1, ";x 1"},       {"\\version70000", 4464, 70000, nullptr},
+        {"\\f\\ 2", -1, -1, "\\ 2"},       {"\\fs24 Big text", 24, 24, "Big text"},
     };
     for (const auto& c : cases) {
         char buf[64];

@@ -190,17 +190,27 @@ TEST_F(Reader, TextThatOtherWritersProduceComesThroughWithItsFormat) {
         {"a blank between groups", "{\\rtf1{\\b bold} {\\i it}}", {"bold/2/-1/0", " /0/-1/0", "it/1/-1/0"}},
         {"a line end after a group is no blank", "{\\rtf1{\\b x}\r\n{\\i y}}", {"x/2/-1/0", "y/1/-1/0"}},
         {"a line end inside text is no blank", "{\\rtf1\\plain one\r\ntwo}", {"onetwo/0/-1/0"}},
-        {"backslash and a line end", "{\\rtf1\\plain a\\\r\nb\\\nc}", {"a/0/-1/0", "PAR", "b/0/-1/0", "PAR", "c/0/-1/0"}},
-        {"unicode in the code page", "{\\rtf1\\plain \\u8220\\'93q\\u8221?}", {"\x93q/0/-1/0", "\x94/0/-1/0"}},
+        {"backslash and a line end",
+         "{\\rtf1\\plain a\\\r\nb\\\nc}",
+         {"a/0/-1/0", "PAR", "b/0/-1/0", "PAR", "c/0/-1/0"}},
+        {"unicode in the code page",
+         "{\\rtf1\\plain \\u8220\\'93q\\u8221?}",
+         {"\x93q/0/-1/0", "\x94/0/-1/0"}},
         {"unicode outside it keeps its fallback", "{\\rtf1\\plain \\u1234?x}", {"?x/0/-1/0"}},
         {"a fallback of two", "{\\rtf1\\uc2\\u8212--x}", {"\x97x/0/-1/0"}},
-        {"the fallback count ends with its group", "{\\rtf1{\\uc2 a}\\u8212?x}", {"a/0/-1/0", "\x97x/0/-1/0"}},
+        {"the fallback count ends with its group",
+         "{\\rtf1{\\uc2 a}\\u8212?x}",
+         {"a/0/-1/0", "\x97x/0/-1/0"}},
         {"quotes, dashes, bullet and the fixed blanks",
          "{\\rtf1\\ldblquote a\\rdblquote\\lquote\\rquote\\endash\\emdash\\bullet\\~\\_}",
-         {"\x93" "a/0/-1/0", "\x94/0/-1/0", "\x91/0/-1/0", "\x92/0/-1/0", "\x96/0/-1/0", "\x97/0/-1/0",
-          "\x95\xA0-/0/-1/0"}},
-        {"b sets and b0 clears", "{\\rtf1\\b on\\b0 off\\b again}", {"on/2/-1/0", "off/0/-1/0", "again/2/-1/0"}},
-        {"a group restores font and colour", "{\\rtf1\\f1\\cf2 x{\\f3\\cf4\\ul y}z}",
+         {"\x93"
+          "a/0/-1/0",
+          "\x94/0/-1/0", "\x91/0/-1/0", "\x92/0/-1/0", "\x96/0/-1/0", "\x97/0/-1/0", "\x95\xA0-/0/-1/0"}},
+        {"b sets and b0 clears",
+         "{\\rtf1\\b on\\b0 off\\b again}",
+         {"on/2/-1/0", "off/0/-1/0", "again/2/-1/0"}},
+        {"a group restores font and colour",
+         "{\\rtf1\\f1\\cf2 x{\\f3\\cf4\\ul y}z}",
          {"x/0/1/2", "y/64/3/4", "z/0/1/2"}},
         {"a number belongs to its word alone", "{\\rtf1\\fs Size 12}", {"Size 12/0/-1/0"}},
         {"header text", "{\\rtf1{\\header Text}}", {"Text/0/-1/0"}},
@@ -212,10 +222,19 @@ TEST_F(Reader, TextThatOtherWritersProduceComesThroughWithItsFormat) {
         }
 }
 
+TEST_F(Reader, ASemicolonAfterTheColourTableWordEndsItsFirstEntry) {
+    for (Source src : kSources) {
+        Read("{\\rtf1{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}}", src);
+        EXPECT_EQ(Texts(), (Seq{"COLORTBL", "COLORENTRY 1 0000ff", "COLORENTRY 2 ff0000", "ENDCOLORTBL"}))
+            << SourceName(src);
+    }
+}
+
 TEST_F(Reader, AFontEntryWithoutAFamilyKeepsItsName) {
     for (Source src : kSources) {
         Read("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fnil\\fcharset0 Courier New;}}}", src);
-        EXPECT_EQ(Texts(), (Seq{"FONTTBL", "FONTENTRY 0 0 Arial;", "FONTENTRY 1 7 Courier New;", "ENDFONTTBL"}))
+        EXPECT_EQ(Texts(),
+                  (Seq{"FONTTBL", "FONTENTRY 0 0 Arial;", "FONTENTRY 1 7 Courier New;", "ENDFONTTBL"}))
             << SourceName(src);
     }
 }

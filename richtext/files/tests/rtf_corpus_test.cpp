@@ -67,7 +67,8 @@ std::string DocumentText(HWND hwnd) {
             if (!r) break;
             const uint32_t n = IsObjectKind(r->wKind) ? 1 : r->wStyleLen;
             if (r->wKind >= RK_FIELD) {
-                if (const char* value = LoadFieldRef(doc, es, heap, r->wKind, 0)) text += std::string(" ") + value + " ";
+                if (const char* value = LoadFieldRef(doc, es, heap, r->wKind, 0))
+                    text += std::string(" ") + value + " ";
                 FreeFieldRef(doc, es, heap);
             } else if (r->wKind == RK_TAB) {
                 text += ' ';
@@ -132,7 +133,9 @@ const Allowance kAllowances[] = {
     {"ListWord.rtf", false, kBullet, kOurBullet},
     {"ListGoogle.rtf", false, kBullet, {}},
     // Symbol-font letters, outside the code page.
-    {"Test01.rtf", false, {"\"\xEF\x81\xA1\xEF\x81\xA2\xEF\x81\xA3\"", "[\xCE\x93]", "\"[G][\xCE\x93]\""},
+    {"Test01.rtf",
+     false,
+     {"\"\xEF\x81\xA1\xEF\x81\xA2\xEF\x81\xA3\"", "[\xCE\x93]", "\"[G][\xCE\x93]\""},
      {"\"abc\"", "[G]", "\"[G]\""}},
 };
 
@@ -259,9 +262,9 @@ std::string FormatListing(HWND hwnd) {
                 }
                 UnlockBlock(heap, line->mhRuler);
             }
-            out += std::string(kAlign[line->fLineFlags & LF_ALIGNMASK]) + " li=" +
-                   std::to_string(Twips(left, es->wUnit)) + " ri=" +
-                   std::to_string(Twips(es->wTextWidthDoc - right, es->wUnit)) +
+            out += std::string(kAlign[line->fLineFlags & LF_ALIGNMASK]) +
+                   " li=" + std::to_string(Twips(left, es->wUnit)) +
+                   " ri=" + std::to_string(Twips(es->wTextWidthDoc - right, es->wUnit)) +
                    " fi=" + std::to_string(hasFirst ? Twips(first - left, es->wUnit) : 0) + "\n";
         }
         paragraphStart = (line->fLineFlags & LF_HARDEND) && !(line->fLineFlags & LF_SOFTEND);
@@ -312,8 +315,9 @@ TEST_F(RtfCorpus, SmallFilesOfOurOwnComeWithTheirFormats) {
         const HWND w = Create();
         {
             BlockView v(w);
-            ASSERT_EQ(LoadRtfFile(w, &v->doc, &v.es(), v.es().lpHeap, &v->selection, nullptr, "C:\\IN.RTF", false),
-                      0);
+            ASSERT_EQ(
+                LoadRtfFile(w, &v->doc, &v.es(), v.es().lpHeap, &v->selection, nullptr, "C:\\IN.RTF", false),
+                0);
         }
         EXPECT_EQ(Inconsistency(w), "");
         std::string listing = HostFile(std::filesystem::path(entry.path()).replace_extension(".txt"));

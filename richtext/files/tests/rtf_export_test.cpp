@@ -197,12 +197,14 @@ TEST_F(RtfExportTest, AFileInUseOrAFullDiskFailsTheExport) {
     inUse.dosError = 0x20;
     inUse.predicate = [](const ext::FaultContext& c) { return c.name.find("OUT.RTF") != std::string::npos; };
     ext::ArmFault(ext::FaultPoint::FileOpen, inUse);
-    EXPECT_EQ(SaveRtf(engine_, doc(), es(), heap(), sel(), nullptr, "C:\\OUT.RTF", false, false, nullptr), -6);
+    EXPECT_EQ(SaveRtf(engine_, doc(), es(), heap(), sel(), nullptr, "C:\\OUT.RTF", false, false, nullptr),
+              -6);
     ext::DisarmAllFaults();
     ext::FaultSpec full;
     full.andAfter = true;
     ext::ArmFault(ext::FaultPoint::FileWrite, full);
-    EXPECT_EQ(SaveRtf(engine_, doc(), es(), heap(), sel(), nullptr, "C:\\OUT.RTF", false, false, nullptr), -2);
+    EXPECT_EQ(SaveRtf(engine_, doc(), es(), heap(), sel(), nullptr, "C:\\OUT.RTF", false, false, nullptr),
+              -2);
     ext::DisarmAllFaults();
     EXPECT_EQ(ext::OpenFileCount(), open) << "the target is closed again";
 }
@@ -226,7 +228,9 @@ TEST_F(RtfExportTest, InMemoryTheHeaderAndFooterGiveTheirFontsButNoGroups) {
     courier.nSize = courier.lf.lfHeight = 40;
     courier.lf.lfWeight = FW_NORMAL;
     std::strcpy(courier.lf.lfFaceName, "Courier New");
-    ASSERT_EQ(SendMessage(header, VXM_SETFONT, FM_FACE | kSizeQuarterPoints, reinterpret_cast<LPARAM>(&courier)), 1);
+    ASSERT_EQ(
+        SendMessage(header, VXM_SETFONT, FM_FACE | kSizeQuarterPoints, reinterpret_cast<LPARAM>(&courier)),
+        1);
     SendMessage(header, WM_CHAR, 'h', 0);
     SendMessage(body, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("body"));
     std::string rtf;
@@ -253,7 +257,8 @@ TEST_F(RtfExportTest, OneByteMarksWriteNothing) {
     }
     const auto attr = static_cast<uint8_t>(block), colour = static_cast<uint8_t>(block >> 8);
     const auto font = static_cast<uint16_t>(block >> 16);
-    AppendLine("a\x01\x02z", {{RK_TEXT, 1}, {3, 1, attr, font, colour}, {4, 1, attr, font, colour}, {RK_TEXT, 1}});
+    AppendLine("a\x01\x02z",
+               {{RK_TEXT, 1}, {3, 1, attr, font, colour}, {4, 1, attr, font, colour}, {RK_TEXT, 1}});
     const std::string rtf = MemoryRtf(engine_, doc(), es(), heap(), sel());
     EXPECT_EQ(rtf.find("\\field"), std::string::npos) << rtf;
     EXPECT_NE(rtf.find(" a}"), std::string::npos) << rtf;

@@ -67,7 +67,8 @@ public:
         if (!e) return "";
         char face[LF_FACESIZE] = {};
         GetAtomName(e.key()->wFaceAtom, face, sizeof face);
-        return std::string(face) + " " + std::to_string(e.key()->nSize) + " " + std::to_string(e.key()->bStyle);
+        return std::string(face) + " " + std::to_string(e.key()->nSize) + " " +
+               std::to_string(e.key()->bStyle);
     }
     uint8_t FirstColour(size_t line) {
         const LineRecord l = Line(Walk()[line]);
@@ -129,8 +130,9 @@ TEST_F(RtfImportTest, AnEngineThatExportsOrImportsRefusesAnother) {
 }
 
 TEST_F(RtfImportTest, InformationTextsAndDatesReplaceWhatTheyHeld) {
-    const std::string info = "{\\info{\\title One}{\\title Two}{\\author Me}{\\creatim\\yr1995\\mo3\\dy10\\hr12\\min5}"
-                             "{\\revtim\\yr-4\\mo-1\\dy99}}";
+    const std::string info =
+        "{\\info{\\title One}{\\title Two}{\\author Me}{\\creatim\\yr1995\\mo3\\dy10\\hr12\\min5}"
+        "{\\revtim\\yr-4\\mo-1\\dy99}}";
     ASSERT_EQ(Paste(kHead + info + "text}"), 1);
     auto slot = [this](int i) {
         const MemHandle h = es()->amhDocInfo[i];
@@ -188,7 +190,8 @@ TEST_F(RtfImportTest, TheImportRules) {
              EXPECT_EQ(r.es()->wLeftMarginDoc, 1250);
              EXPECT_EQ(r.es()->wTopMarginDoc, 1000);
          }},
-        {"margins wider than the paper lose the right one", kHead + "\\paperw12240\\margl7000\\margr7000\\plain text}",
+        {"margins wider than the paper lose the right one",
+         kHead + "\\paperw12240\\margl7000\\margr7000\\plain text}",
          [](RtfImportTest& x) {
              EXPECT_EQ(x.es()->wTextWidthDoc, 3640);
              EXPECT_EQ(x.es()->wLeftMarginDoc, 4860);
@@ -197,7 +200,10 @@ TEST_F(RtfImportTest, TheImportRules) {
          [](RtfImportTest& x) {
              auto& r = x;
              for (size_t i = 0; i < 4; ++i)
-                 EXPECT_EQ((r.Flags(i) & LF_SPACINGMASK) >> LF_SPACINGSHIFT, i == 0 ? 0 : i == 1 ? 1 : 2) << i;
+                 EXPECT_EQ((r.Flags(i) & LF_SPACINGMASK) >> LF_SPACINGSHIFT, i == 0   ? 0
+                                                                             : i == 1 ? 1
+                                                                                      : 2)
+                     << i;
          }},
         {"hidden text is skipped", kHead + "a{\\v hidden}b}",
          [](RtfImportTest& x) { EXPECT_EQ(x.Text(), "ab"); }},
@@ -215,7 +221,8 @@ TEST_F(RtfImportTest, TheImportRules) {
          }},
         {"a multi-line field", kHead + "{\\field\\fldmuli{\\*\\fldinst M}{\\fldrslt\\b A\\b0 B}}}",
          [](RtfImportTest& x) { EXPECT_EQ(x.FieldData(), "A\r\nB"); }},
-        {"an unnamed field's instruction becomes its name", kHead + "{\\field{\\*\\fldinst VXF12}{\\fldrslt ab}}}",
+        {"an unnamed field's instruction becomes its name",
+         kHead + "{\\field{\\*\\fldinst VXF12}{\\fldrslt ab}}}",
          [](RtfImportTest& x) {
              auto& r = x;
              EXPECT_NE(Dump(r.engine()).find("field {VXF12}"), std::string::npos) << Dump(r.engine());
@@ -234,9 +241,7 @@ TEST_F(RtfImportTest, TheImportRules) {
          [](RtfImportTest& x) { EXPECT_EQ(x.FirstColour(0), 0); }},
         {"a 40-character face keeps 31",
          "{\\rtf1{\\fonttbl{\\f0\\fswiss ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn;}}\\f0 a}",
-         [](RtfImportTest& x) {
-             EXPECT_EQ(x.FirstFont(0), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde 48 0");
-         }},
+         [](RtfImportTest& x) { EXPECT_EQ(x.FirstFont(0), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde 48 0"); }},
         {"a huge size is the largest a font has", kHead + "\\f0\\fs30000 a}",
          [](RtfImportTest& x) {
              EXPECT_EQ(x.Text(), "a");

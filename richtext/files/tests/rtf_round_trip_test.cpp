@@ -40,7 +40,8 @@ std::string InfoAndValues(HWND hwnd) {
         if (p) UnlockBlock(heap, h);
     }
     for (uint16_t id = kFirstFieldId; id < kFirstFieldId + 10; ++id) {
-        if (const char* value = LoadFieldRef(&v->doc, es, heap, id, 0)) out += std::to_string(id) + "=" + value + "|";
+        if (const char* value = LoadFieldRef(&v->doc, es, heap, id, 0))
+            out += std::to_string(id) + "=" + value + "|";
         FreeFieldRef(&v->doc, es, heap);
     }
     return out;
@@ -57,7 +58,8 @@ protected:
     }
     int16_t Save(HWND hwnd, const char* name) {
         BlockView v(hwnd);
-        return SaveRtf(hwnd, &v->doc, &v.es(), v.es().lpHeap, &v->selection, nullptr, name, false, false, nullptr);
+        return SaveRtf(hwnd, &v->doc, &v.es(), v.es().lpHeap, &v->selection, nullptr, name, false, false,
+                       nullptr);
     }
     int16_t Load(HWND hwnd, const char* name) {
         BlockView v(hwnd);
@@ -82,7 +84,8 @@ const std::string kDocument =
     "{\\field\\fldmuli{\\*\\fldinst LINES}{\\fldrslt{A}{B}}} fixed {\\field\\fldwidth1440{\\*\\fldinst WIDE}"
     "{\\fldrslt W}}\\par"
     "\\pard\\f0\\fs20 metafile {\\pict\\wmetafile8\\picw100\\pich50\\picwgoal1500\\pichgoal750 " +
-    std::string(kMetafileHex) + "} end\\par"
+    std::string(kMetafileHex) +
+    "} end\\par"
     "\\pard\\f0\\fs20 dib \\par"
     "\\pard\\f0\\fs20 last"
     "}";
@@ -92,8 +95,9 @@ TEST_F(RtfRoundTrip, ADocumentSurvivesSavingAndLoading) {
     ASSERT_NE(a.header, 0);
     ASSERT_EQ(Load(a.body, "C:\\NONE.RTF"), -1);
     // The header and footer first: the file holds them first, and their field takes the first id.
-    ASSERT_EQ(Paste(a.header, "{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs16 page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} "
-                             "{\\field\\fldmuli\\fldwidth720{\\*\\fldinst NOTE}{\\fldrslt n}}}"),
+    ASSERT_EQ(Paste(a.header, "{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs16 page {\\field{\\*\\fldinst "
+                              "PAGE}{\\fldrslt 1}} "
+                              "{\\field\\fldmuli\\fldwidth720{\\*\\fldinst NOTE}{\\fldrslt n}}}"),
               1);
     ASSERT_EQ(Paste(a.footer, "{\\rtf1{\\fonttbl{\\f0\\froman Times New Roman;}}\\f0\\fs16\\qc footer}"), 1);
     writeFile("C:\\A.RTF", kDocument);
@@ -101,8 +105,8 @@ TEST_F(RtfRoundTrip, ADocumentSurvivesSavingAndLoading) {
     ASSERT_EQ(SendMessage(a.body, VXM_SETCARETPOS, 4, 10), 1);
     {
         BlockView v(a.body);
-        ASSERT_EQ(InsertBitmapObject(a.body, &v->doc, &v.es(), v.es().lpHeap, &v->selection, nullptr, Dib24(4, 2), 0,
-                                     1, 0, 0),
+        ASSERT_EQ(InsertBitmapObject(a.body, &v->doc, &v.es(), v.es().lpHeap, &v->selection, nullptr,
+                                     Dib24(4, 2), 0, 1, 0, 0),
                   1);
     }
     ASSERT_EQ(Inconsistency(a.body), "");

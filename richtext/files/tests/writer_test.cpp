@@ -64,7 +64,8 @@ TEST_F(Writer, EveryConstructWritesItsBytesInFileAndMemoryMode) {
     static const RtfRunRecord raised = MakeRun(kRtfUnderline | kRtfHidden, -1, -1, -1, 6, 0, "t");
     static const RtfRunRecord noLower =
         MakeRun(kRtfStrike | kRtfSmallCaps | kRtfCaps, 2, -1, -1, 0, -1, nullptr);
-    static const RtfRunRecord umlauts = MakeRun(0, -1, -1, -1, 0, 0, "\xC4\xD6\xDC\xE4\xF6\xFC\xDF\x80\x93\xE9\xFF");
+    static const RtfRunRecord umlauts =
+        MakeRun(0, -1, -1, -1, 0, 0, "\xC4\xD6\xDC\xE4\xF6\xFC\xDF\x80\x93\xE9\xFF");
     static const RtfRunRecord plain = MakeRun(0, -1, -1, -1, 0, 0, nullptr);
     static const RtfFontRecord arial{1, kRtfSwiss, 5, const_cast<char*>("Arial")};
     static const RtfColorRecord red{3, RGB(255, 0, 0)};
@@ -86,10 +87,7 @@ TEST_F(Writer, EveryConstructWritesItsBytesInFileAndMemoryMode) {
          nullptr},
         {"CR LF once, lone LF", {{RTFM_TEXTRUN, rec(&lines)}}, "{\\up0\\dn0 x\\par y\\line z\\\\}", nullptr},
         {"raise only", {{RTFM_TEXTRUN, rec(&raised)}}, "{\\v\\ul\\up6 t}", nullptr},
-        {"no lower, no text",
-         {{RTFM_TEXTRUN, rec(&noLower)}},
-         "{\\strike\\scaps\\caps\\f2}",
-         nullptr},
+        {"no lower, no text", {{RTFM_TEXTRUN, rec(&noLower)}}, "{\\strike\\scaps\\caps\\f2}", nullptr},
         {"every byte from 0x80 up escaped",
          {{RTFM_TEXTRUN, rec(&umlauts)}},
          "{\\up0\\dn0 \\'c4\\'d6\\'dc\\'e4\\'f6\\'fc\\'df\\'80\\'93\\'e9\\'ff}",
