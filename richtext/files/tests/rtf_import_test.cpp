@@ -173,6 +173,43 @@ TEST_F(RtfImportTest, AFullFontTableIsReportedAndTheImportGoesOn) {
     EXPECT_EQ(Inconsistency(engine_), "");
 }
 
+TEST_F(RtfImportTest, APasteDropsHeaderAndFooterGroupsAndALoadRoutesThem) {
+    const HWND body = Create(VXS_HEADERFOOTER);
+    ASSERT_NE(body, 0);
+    HWND header = 0, footer = 0;
+    {
+        BlockView v(body);
+        header = v.es().hwndHeader;
+        footer = v.es().hwndFooter;
+    }
+    auto textOf = [](HWND w) {
+        char buf[64] = {};
+        SendMessage(w, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
+        return std::string(buf);
+    };
+    const std::string rtf = kHead + "{\\header\\qc head}{\\footer foot}body}";
+    const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, rtf.size() + 1);
+    std::memcpy(GlobalLock(h), rtf.c_str(), rtf.size() + 1);
+    GlobalUnlock(h);
+    ASSERT_EQ(SendMessage(body, VXM_INSERTRTF, 0, MAKELONG(h, 0)), 1);
+    GlobalFree(h);
+    EXPECT_EQ(textOf(body), "body");
+    EXPECT_EQ(textOf(header), "");
+    writeFile("C:\\HF.RTF", rtf);
+    SendMessage(body, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    {
+        BlockView v(body);
+        ASSERT_EQ(
+            LoadRtfFile(body, &v->doc, &v.es(), v.es().lpHeap, &v->selection, nullptr, "C:\\HF.RTF", false),
+            0);
+    }
+    EXPECT_EQ(textOf(body), "body");
+    EXPECT_EQ(textOf(header), "head");
+    EXPECT_EQ(textOf(footer), "foot");
+    for (HWND w : {body, header, footer}) EXPECT_EQ(Inconsistency(w), "");
+    DestroyWindow(body);
+}
+
 // One table of the import's rules, each case on a fresh engine.
 struct Rule {
     const char* name;
