@@ -68,7 +68,7 @@ void BM_LoadRtfDocument(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
 }
-BENCHMARK(BM_LoadRtfDocument)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadRtfDocument)->Arg(1)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SaveRtfDocument(benchmark::State& state) {
     Files files(state.range(0));
@@ -122,7 +122,7 @@ void BM_SetTextOfTheDocument(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(files.text.size()));
 }
-BENCHMARK(BM_SetTextOfTheDocument)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SetTextOfTheDocument)->Arg(1)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

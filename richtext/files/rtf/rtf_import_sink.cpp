@@ -275,34 +275,29 @@ int16_t PageBreakBefore(Import& x, uint16_t code) {
     return x.st.fieldDepth > 0 ? 0 : Par(x, code);
 }
 
-// The page ends after the line before the caret when the caret starts a fresh line; text that
-// follows the break on its line starts a new paragraph, on the next page.
+// A page ends after a line: the one before the caret when the caret starts a fresh line, else
+// the caret's, which a paragraph break closes first so that the text after it starts the page.
 int16_t Page(Import& x, uint16_t code) {
     EditState* es = x.es();
-    uint32_t pos = PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
-    bool breakHere = false;
+    auto caretLine = [&](LineCursor& lines) { return lines.At(es->wCaretLineBlock, es->wCaretLineOffset); };
+    bool fresh = false;
     {
         LineCursor lines(x.w.heap, x.w.doc->hglbLineTable);
-        const LineRecord* l = lines.At(PosBlock(pos), PosOffset(pos));
+        const LineRecord* l = caretLine(lines);
         if (!l) return 0;
-        const uint32_t prev = PackPos(l->wPrevBlock, l->wPrevOffset);
-        const bool fresh = es->wCaretColumn == 0 && (pos == 0 ? l->UsedLen <= 1 : l->UsedLen == 0);
-        if (fresh && es->dwCaretLine > 0)
-            pos = prev;
-        else
-            breakHere = true;
+        const bool last = es->wCaretLineBlock == 0 && es->wCaretLineOffset == 0;
+        fresh = es->dwCaretLine > 0 && es->wCaretColumn == 0 && l->UsedLen <= (last ? 1 : 0);
     }
-    if (breakHere && Par(x, code) < 0) return -1;
-    LineRecord* line = breakHere ? nullptr : LockLineRecord(x.w.doc, x.w.heap, PosBlock(pos), PosOffset(pos));
-    if (breakHere) {
-        pos = PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
+    if (!fresh && Par(x, code) < 0) return -1;
+    if (es->dwCaretLine == 0) return 0;
+    uint32_t pos = 0;
+    {
         LineCursor lines(x.w.heap, x.w.doc->hglbLineTable);
-        const LineRecord* l = lines.At(PosBlock(pos), PosOffset(pos));
+        const LineRecord* l = caretLine(lines);
         if (!l) return 0;
         pos = PackPos(l->wPrevBlock, l->wPrevOffset);
-        lines.Release();
-        line = LockLineRecord(x.w.doc, x.w.heap, PosBlock(pos), PosOffset(pos));
     }
+    LineRecord* line = LockLineRecord(x.w.doc, x.w.heap, PosBlock(pos), PosOffset(pos));
     if (!line) return 0;
     if (!(line->fLineFlags & LF_PAGEEND)) {
         line->fLineFlags |= LF_PAGEEND;

@@ -220,8 +220,7 @@ struct Rule {
 TEST_F(RtfImportTest, TheImportRules) {
     const std::vector<Rule> rules = {
         {"a Letter page without page values", kHead + "text}",
-         [](RtfImportTest& x) {
-             auto& r = x;
+         [](RtfImportTest& r) {
              EXPECT_EQ(r.es()->wTextWidthDoc, 6000);
              EXPECT_EQ(r.es()->wTextHeightDoc, 9000);
              EXPECT_EQ(r.es()->wLeftMarginDoc, 1250);
@@ -234,8 +233,7 @@ TEST_F(RtfImportTest, TheImportRules) {
              EXPECT_EQ(x.es()->wLeftMarginDoc, 4860);
          }},
         {"spacing by \\sl", kHead + "\\sl359 a\\par\\sl360 b\\par\\sl480 c\\par\\sl-480 d}",
-         [](RtfImportTest& x) {
-             auto& r = x;
+         [](RtfImportTest& r) {
              for (size_t i = 0; i < 4; ++i)
                  EXPECT_EQ((r.Flags(i) & LF_SPACINGMASK) >> LF_SPACINGSHIFT, i == 0   ? 0
                                                                              : i == 1 ? 1
@@ -250,8 +248,7 @@ TEST_F(RtfImportTest, TheImportRules) {
         {"\\tx without a kind is a plain stop", kHead + "\\tx1440\\tqr\\tx2880 a}",
          [](RtfImportTest& x) { EXPECT_EQ(x.Ruler(0), "0@1000 1@2000"); }},
         {"a named field", kHead + "a{\\field{\\*\\fldinst NAME}{\\fldrslt VALUE}}b}",
-         [](RtfImportTest& x) {
-             auto& r = x;
+         [](RtfImportTest& r) {
              EXPECT_EQ(r.FieldData(), "VALUE");
              EXPECT_NE(Dump(r.engine()).find("field {NAME}"), std::string::npos) << Dump(r.engine());
              EXPECT_EQ(r.Text().size(), 3u);
@@ -260,17 +257,20 @@ TEST_F(RtfImportTest, TheImportRules) {
          [](RtfImportTest& x) { EXPECT_EQ(x.FieldData(), "A\r\nB"); }},
         {"an unnamed field's instruction becomes its name",
          kHead + "{\\field{\\*\\fldinst VXF12}{\\fldrslt ab}}}",
-         [](RtfImportTest& x) {
-             auto& r = x;
+         [](RtfImportTest& r) {
              EXPECT_NE(Dump(r.engine()).find("field {VXF12}"), std::string::npos) << Dump(r.engine());
              EXPECT_EQ(r.FieldData(), "ab");
          }},
         {"\\page ends the page after its line", kHead + "one\\par\\page two}",
-         [](RtfImportTest& x) {
-             auto& r = x;
+         [](RtfImportTest& r) {
              EXPECT_EQ(r.Text(), "one\ntwo");
              EXPECT_TRUE(r.Flags(0) & LF_PAGEEND);
              EXPECT_FALSE(r.Flags(1) & LF_PAGEEND);
+         }},
+        {"\\page inside a paragraph starts the next page with the text after it", kHead + "one\\page two}",
+         [](RtfImportTest& x) {
+             EXPECT_EQ(x.Text(), "one\ntwo");
+             EXPECT_TRUE(x.Flags(0) & LF_PAGEEND);
          }},
         {"colour 60000 is colour 0", kHead + "{\\colortbl;\\red255\\green0\\blue0;}\\cf60000 a}",
          [](RtfImportTest& x) { EXPECT_EQ(x.FirstColour(0), 0); }},
@@ -286,8 +286,7 @@ TEST_F(RtfImportTest, TheImportRules) {
          }},
         {"a list table in an ignorable group sets no indent",
          kHead + "{\\*\\listtable{\\list{\\listlevel\\li720\\fi-360\\ql\\tx720 }}}\\pard text}",
-         [](RtfImportTest& x) {
-             auto& r = x;
+         [](RtfImportTest& r) {
              EXPECT_EQ(r.Ruler(0), "");
              EXPECT_EQ(r.Text(), "text");
          }},
