@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "richtext/files/rtf_protocol.h"
+#include "richtext/files/rtf/rtf_protocol.h"
 #include "win16/layer.h"
 #include "win16/win16.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz_desk.h"
+#include "fuzz_store_check.h"
 #include "richtext/engine/classes.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/store/engine_block.h"
@@ -29,40 +30,6 @@ HGLOBAL BlockOf(const std::vector<uint8_t>& bytes) {
     return h;
 }
 
-// Every line's runs cover exactly its text, and the line chain comes back to its last line.
-void CheckLines(HWND engine) {
-    const HGLOBAL h = GetWindowWord(engine, 0);
-    auto* block = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
-    if (!block) return;
-    DocContext* doc = &block->doc;
-    MemoryManager* heap = block->edit.lpHeap;
-    if (LineStoreExists(doc, heap)) {
-        LineCursor lines(heap, doc->hglbLineTable);
-        RunCursor runs(heap, doc->hglbRunTable);
-        const LineRecord* last = lines.At(0, 0);
-        if (!last) std::abort();
-        uint16_t b = last->wNextBlock, o = last->wNextOffset;
-        for (uint32_t n = 0;; ++n) {
-            const LineRecord* line = lines.At(b, o);
-            if (!line || n > block->edit.dwLineCount + 1) std::abort();
-            uint32_t covered = 0, steps = 0;
-            for (uint16_t rb = line->wFirstRunBlock, ro = line->wFirstRunOffset; ro;) {
-                const TextRun* r = runs.At(rb, ro);
-                if (!r || ++steps > 0x10000) std::abort();
-                covered += IsObjectKind(r->wKind) ? 1 : r->wStyleLen;
-                if (!r->wNextOffset) break;
-                rb = r->wNextBlock;
-                ro = r->wNextOffset;
-            }
-            if (covered != line->UsedLen) std::abort();
-            if (b == 0 && o == 0) break;
-            b = line->wNextBlock;
-            o = line->wNextOffset;
-        }
-    }
-    GlobalUnlock(h);
-}
-
 void InsertIntoWindow(const std::vector<uint8_t>& fragment, const std::vector<uint8_t>& text) {
     const HINSTANCE library = kw::fuzz::BeginRun();
     WNDCLASS wc{};
@@ -77,9 +44,9 @@ void InsertIntoWindow(const std::vector<uint8_t>& fragment, const std::vector<ui
     const HGLOBAL t = BlockOf(text), f = BlockOf(fragment);
     WORD pair[2] = {static_cast<WORD>(t), static_cast<WORD>(f)};
     SendMessage(engine, VXM_INSERTNATIVEFRAGMENT, 1, reinterpret_cast<LPARAM>(pair));
-    CheckLines(engine);
+    kw::fuzz::CheckLines(engine);
     SendMessage(engine, VXM_UNDO, 0, 0);
-    CheckLines(engine);
+    kw::fuzz::CheckLines(engine);
     GlobalFree(t);
     GlobalFree(f);
     DestroyWindow(parent);

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "richtext/files/rtf_protocol.h"
+#include "richtext/files/rtf/rtf_protocol.h"
 #include "win16/handles.h"
 #include "win16/layer.h"
 #include "win16/win16.h"

@@ -24,17 +24,5 @@ int16_t LoadNativeFromMemory(HWND, DocContext*, EditState*, MemoryManager*, Sele
                              WPARAM) {
     return 0;
 }
-// TODO: insert RTF text at the caret.
-int16_t InsertRtfText(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, HGLOBAL) {
-    return 0;
-}
-// TODO: start an RTF import through the filter window.
-int16_t RtfImportBegin(EditState*, uint16_t, WPARAM, uint16_t) {
-    return 0;
-}
-// TODO: end an RTF import.
-int16_t RtfImportEnd(EditState*, LPARAM) {
-    return 0;
-}
 
 } // namespace kw::rtc

@@ -1,6 +1,6 @@
 #pragma once
-// What the engine calls of the document-file and RTF code. Until that code exists each
-// operation answers "failed" (0) and does nothing else.
+// What the engine calls of the document-file and RTF code. The file commands and the native
+// load from memory answer "failed" (0) and do nothing else until that code exists.
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"

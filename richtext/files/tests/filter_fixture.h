@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "richtext/files/rtf_protocol.h"
+#include "richtext/files/rtf/rtf_protocol.h"
 #include "testkit/desktop.h"
 #include "testkit/testparent.h"
 #include "win16/win16.h"

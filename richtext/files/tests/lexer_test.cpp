@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "filter_fixture.h"
-#include "richtext/files/rtf_keywords.h"
-#include "richtext/files/rtf_lexer.h"
+#include "richtext/files/rtf/rtf_keywords.h"
+#include "richtext/files/rtf/rtf_lexer.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -58,9 +58,13 @@ TEST_F(Lexer, CutsTheInputIntoTheTokensTheReaderExpects) {
         {"CR LF after a word", "\\par\r\nNext", {"76:\\par Next", "2000:"}},
         {"LF after a word", "\\par\nNext", {"76:\\par Next", "2000:"}},
         {"word after word", "\\par\\tab", {"76:\\par", "115:\\tab", "2000:"}},
-        {"line end before a blank", "Hello\r\nWorld", {"-2:Hello World", "2000:"}},
+        {"a line end is no text", "Hello\r\nWorld", {"-2:HelloWorld", "2000:"}},
         {"line end after a blank", "one two\r\nthree", {"-2:one twothree", "2000:"}},
-        {"escapes", "a\\'e4\\\\\\{\\}\\~b}", {"-2:a\xE4\\{} b", "2002:}", "2000:"}},
+        {"escapes",
+         "a\\'e4\\\\\\{\\}\\~b\\_}",
+         {"-2:a\xE4\\{}\xA0"
+          "b-",
+          "2002:}", "2000:"}},
         {"semicolon after a blank", "{Times New Roman;}", {"2001:{Times New Roman;", "2002:}", "2000:"}},
         {"semicolon without a blank", "{Arial;}", {"2001:{Arial", "2003:;", "2002:}", "2000:"}},
         {"literal tab", "a\tb;c", {"-2:a", "115:\\tab b", "2003:;c", "2000:"}},
@@ -103,7 +107,7 @@ TEST_F(Lexer, FindsEveryControlWordAndOnlyThose) {
         int32_t rest;
         int16_t value;
     } cases[] = {
-        {"\\pardx\\", 5, -1}, {"\\pa\\", 2, -1},   {"\\zzz\\", 3, -1}, {"\\aaa\\", 3, -1}, {"\\par\t", 3, -1},
+        {"\\pardx\\", 5, -1}, {"\\pa\\", 2, -1},   {"\\zzz\\", 3, -1}, {"\\aaa\\", 3, -1}, {"\\par\t", 3, 76},
         {"\\\xE4x\\", 2, -1}, {"\\fs24 x", 6, 43}, {"\\-abc", 4, 1},   {"\\", 0, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(RtfFindKeyword(c.text, c.rest), c.value) << c.text;
@@ -119,11 +123,11 @@ TEST_F(Lexer, ParametersAndTextAfterAWord) {
         int32_t n32;
         const char* text; // nullptr: none
     } cases[] = {
-        {"\\fs24", 24, 24, nullptr},       {"\\fs Size 12", 12, 12, "Size 12"},
+        {"\\fs24", 24, 24, nullptr},       {"\\fs Size 12", -1, -1, "Size 12"},
         {"\\ri-720", -720, -720, nullptr}, {"\\b", -1, -1, nullptr},
         {"\\b Hello", -1, -1, "Hello"},    {"\\b ", -1, -1, nullptr},
-        {"\\b;x 1", 1, 1, nullptr},        {"\\version70000", 4464, 70000, nullptr},
-        {"\\f\\ 2", -1, -1, nullptr},      {"\\fs24 Big text", 24, 24, "Big text"},
+        {"\\b;x 1", -1, -1, ";x 1"},       {"\\version70000", 4464, 70000, nullptr},
+        {"\\f\\ 2", -1, -1, "\\ 2"},       {"\\fs24 Big text", 24, 24, "Big text"},
     };
     for (const auto& c : cases) {
         char buf[64];

@@ -114,11 +114,11 @@ TEST_F(Reader, SmallDocumentsGiveTheCallbacksOfTheirWords) {
         const char* rtf;
         Seq texts;
     } cases[] = {
-        {"text in the rtf token", "{\\rtf1 Hello}", {}},
+        {"text in the rtf token", "{\\rtf1 Hello}", {"TEXT Hello"}},
         {"plain text", "{\\rtf1\\ansi\\plain Hello}", {"TEXT Hello"}},
         {"a group restores its format", "{\\rtf1{\\b bold}plain}", {"TEXT bold", "TEXT plain"}},
         {"b0 clears, b1 sets", "{\\rtf1\\b1 x\\b0 y\\b z}", {"TEXT x", "TEXT y", "TEXT z"}},
-        {"header text is not delivered", "{\\rtf1{\\header Text}}", {"HEADER", "ENDHEADER"}},
+        {"header text goes to the header", "{\\rtf1{\\header Text}}", {"HEADER", "TEXT Text", "ENDHEADER"}},
         {"caps upper, small caps lower",
          "{\\rtf1\\caps Mixed\\caps0\\scaps Mixed}",
          {"TEXT MIXED", "TEXT mixed"}},
@@ -161,6 +161,84 @@ TEST_F(Reader, SmallDocumentsGiveTheCallbacksOfTheirWords) {
         }
 }
 
+// Each delivered text with its format: "text/attributes/font/colour"; breaks as their names.
+Seq Runs(const std::vector<Event>& events) {
+    Seq out;
+    for (const Event& e : events) {
+        if (e.code == RTFN_PAR || e.code == RTFN_TAB || e.code == RTFN_LINE) out.push_back(e.text);
+        if (e.code != RTFN_TEXT || e.text.size() <= 5) continue;
+        out.push_back(e.text.substr(5) + "/" + std::to_string(e.format.attributes) + "/" +
+                      std::to_string(e.format.font) + "/" + std::to_string(e.format.colour));
+    }
+    return out;
+}
+
+TEST_F(Reader, TextThatOtherWritersProduceComesThroughWithItsFormat) {
+    const struct Case {
+        const char* name;
+        std::string rtf;
+        Seq runs;
+    } cases[] = {
+        {"text right after an opening brace", "{\\rtf1{Hello} world}", {"Hello/0/-1/0", " world/0/-1/0"}},
+        {"a comma ends a word", "{\\rtf1\\b0, plain}", {", plain/0/-1/0"}},
+        {"escaped bytes after a word", "{\\rtf1\\i\\'e9t\\'e9}", {"\xE9t\xE9/1/-1/0"}},
+        {"a paragraph before a comma", "{\\rtf1 a\\par, b}", {"a/0/-1/0", "PAR", ", b/0/-1/0"}},
+        {"a tab ends a word", "{\\rtf1\\b\tx}", {"TAB", "x/2/-1/0"}},
+        {"text after a style number", "{\\rtf1\\s1 styled}", {"styled/0/-1/0"}},
+        {"text after a page value", "{\\rtf1\\margl10 text}", {"text/0/-1/0"}},
+        {"a semicolon in the body", "{\\rtf1\\plain a{\\b b};c}", {"a/0/-1/0", "b/2/-1/0", ";c/0/-1/0"}},
+        {"a blank between groups", "{\\rtf1{\\b bold} {\\i it}}", {"bold/2/-1/0", " /0/-1/0", "it/1/-1/0"}},
+        {"a line end after a group is no blank", "{\\rtf1{\\b x}\r\n{\\i y}}", {"x/2/-1/0", "y/1/-1/0"}},
+        {"a line end inside text is no blank", "{\\rtf1\\plain one\r\ntwo}", {"onetwo/0/-1/0"}},
+        {"backslash and a line end",
+         "{\\rtf1\\plain a\\\r\nb\\\nc}",
+         {"a/0/-1/0", "PAR", "b/0/-1/0", "PAR", "c/0/-1/0"}},
+        {"unicode in the code page",
+         "{\\rtf1\\plain \\u8220\\'93q\\u8221?}",
+         {"\x93q/0/-1/0", "\x94/0/-1/0"}},
+        {"unicode outside it keeps its fallback", "{\\rtf1\\plain \\u1234?x}", {"?x/0/-1/0"}},
+        {"a fallback of two", "{\\rtf1\\uc2\\u8212--x}", {"\x97x/0/-1/0"}},
+        {"the fallback count ends with its group",
+         "{\\rtf1{\\uc2 a}\\u8212?x}",
+         {"a/0/-1/0", "\x97x/0/-1/0"}},
+        {"quotes, dashes, bullet and the fixed blanks",
+         "{\\rtf1\\ldblquote a\\rdblquote\\lquote\\rquote\\endash\\emdash\\bullet\\~\\_}",
+         {"\x93"
+          "a/0/-1/0",
+          "\x94/0/-1/0", "\x91/0/-1/0", "\x92/0/-1/0", "\x96/0/-1/0", "\x97/0/-1/0", "\x95\xA0-/0/-1/0"}},
+        {"b sets and b0 clears",
+         "{\\rtf1\\b on\\b0 off\\b again}",
+         {"on/2/-1/0", "off/0/-1/0", "again/2/-1/0"}},
+        {"a group restores font and colour",
+         "{\\rtf1\\f1\\cf2 x{\\f3\\cf4\\ul y}z}",
+         {"x/0/1/2", "y/64/3/4", "z/0/1/2"}},
+        {"a number belongs to its word alone", "{\\rtf1\\fs Size 12}", {"Size 12/0/-1/0"}},
+        {"header text", "{\\rtf1{\\header Text}}", {"Text/0/-1/0"}},
+    };
+    for (const Case& c : cases)
+        for (Source src : kSources) {
+            Read(c.rtf, src);
+            EXPECT_EQ(Runs(events_), c.runs) << c.name << " (" << SourceName(src) << ")";
+        }
+}
+
+TEST_F(Reader, ASemicolonAfterTheColourTableWordEndsItsFirstEntry) {
+    for (Source src : kSources) {
+        Read("{\\rtf1{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}}", src);
+        EXPECT_EQ(Texts(), (Seq{"COLORTBL", "COLORENTRY 1 0000ff", "COLORENTRY 2 ff0000", "ENDCOLORTBL"}))
+            << SourceName(src);
+    }
+}
+
+TEST_F(Reader, AFontEntryWithoutAFamilyKeepsItsName) {
+    for (Source src : kSources) {
+        Read("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fnil\\fcharset0 Courier New;}}}", src);
+        EXPECT_EQ(Texts(),
+                  (Seq{"FONTTBL", "FONTENTRY 0 0 Arial;", "FONTENTRY 1 7 Courier New;", "ENDFONTTBL"}))
+            << SourceName(src);
+    }
+}
+
 TEST_F(Reader, FormatValuesFollowTheirWords) {
     for (Source src : kSources) {
         Read("{\\rtf1\\plain\\fs24\\super a\\fs2\\dn4\\super b\\up6 c\\sub d}", src);
@@ -190,7 +268,7 @@ TEST_F(Reader, EmptyForeignUnopenableAndTruncatedInputGiveTheirResults) {
         {"ends inside a group", "{\\rtf1{\\b bold", 0, {"TEXT bold"}},
         {"ends after a group", "{\\rtf1{\\b bold}", 0, {"TEXT bold"}},
         {"ends in text at the top level", "{\\rtf1\\par text", 11, {"TEXT ", "PAR", "TEXT text", "DONE"}},
-        {"stray closing brace", "{\\rtf1 x}}\\par more}", 0, {}},
+        {"stray closing brace", "{\\rtf1 x}}\\par more}", 0, {"TEXT x"}},
     };
     for (const Case& c : cases) {
         const HWND f = Filter();
@@ -285,6 +363,10 @@ TEST_F(Reader, PicturesGiveTheirBitsAndExtent) {
          "{\\rtf1{\\pict\\wmetafile8\\picw100\\pich50\\pichgoal750 " + Hex(placeable + wmf) + "}after}",
          {"PICT", "PICTMETAFILE 300x200", "TEXT after"},
          wmf},
+        {"data right after the height",
+         "{\\rtf1{\\pict\\wmetafile8\\picw100\\pich50 " + Hex(wmf) + "}after}",
+         {"PICT", "PICTMETAFILE 300x200", "TEXT after"},
+         wmf},
         {"data after an inner group",
          "{\\rtf1{\\pict\\wmetafile8{\\*\\blipuid 12ab}" + Hex(wmf) + "}}",
          {"PICT", "IGNOREDEST", "ENDIGNOREDEST", "PICTMETAFILE 300x200"},
@@ -343,7 +425,7 @@ TEST_F(Reader, AFilterDestroyedDuringARead) {
         };
         Read("{\\rtf1{\\pict\\wmetafile8 0100}{\\b one}{\\i two}\\par three}", src);
         onEvent_ = nullptr;
-        EXPECT_EQ(Texts(), (Seq{"PICT", "TEXT one"})) << SourceName(src);
+        EXPECT_EQ(Texts(), (Seq{"PICT", "PICTMETAFILE 0x0", "TEXT one"})) << SourceName(src);
         EXPECT_EQ(ext::OpenFileCount(), 0);
     }
 }

@@ -7,10 +7,15 @@
 #include "../../engine/tests/edit_fixture.h"
 #include "../../print/tests/picture_bytes.h"
 #include "richtext/engine/services_print.h"
-#include "richtext/files/rtf_export.h"
+#include "richtext/files/rtf/rtf_export.h"
+#include "richtext/store/char_format.h"
+#include "richtext/store/field_record.h"
 #include "richtext/store/font_table.h"
+#include "richtext/store/memory_manager.h"
 #include "richtext/store/notify.h"
+#include "richtext/store/paragraph_flags.h"
 #include "richtext/store/ruler_block.h"
+#include "win16/faults.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -109,7 +114,7 @@ size_t Count(const std::string& text, const std::string& piece) {
     return n;
 }
 
-TEST_F(RtfExportTest, ARulerIsWrittenWhereItChangesWithTheLeftIndentBeforeTheFirstLineIndent) {
+TEST_F(RtfExportTest, EveryParagraphWritesItsRulerAfterItsPardWithTheLeftIndentBeforeTheFirstLineIndent) {
     // A first-line indent in front of the left indent, then a right-aligned tab.
     const MemHandle ruler = AllocBlock(heap(), kRulerHeadBytes + 3 * kRulerEntryBytes);
     {
@@ -133,10 +138,11 @@ TEST_F(RtfExportTest, ARulerIsWrittenWhereItChangesWithTheLeftIndentBeforeTheFir
     es()->wUnit = 1000;
     Select(0, 0, 3, 4);
     const std::string body = Body(GetRtf());
-    // Twice: for the first line, and again after the line without a ruler.
-    EXPECT_EQ(Count(body, "\\li1440"), 2u) << body;
-    EXPECT_EQ(Count(body, "\\fi-720"), 2u) << body;
-    EXPECT_EQ(Count(body, "\\tqr\\tx2880"), 2u) << body;
+    // Readers reset the ruler at \\pard: the three paragraphs with it write it each, also the two
+    // that share one block.
+    EXPECT_EQ(Count(body, "\\li1440"), 3u) << body;
+    EXPECT_EQ(Count(body, "\\fi-720"), 3u) << body;
+    EXPECT_EQ(Count(body, "\\tqr\\tx2880"), 3u) << body;
     EXPECT_LT(body.find("\\li1440"), body.find("\\fi-720"));
     EXPECT_LT(body.find("\\fi-720"), body.find("two"));
 }
@@ -170,6 +176,130 @@ TEST_F(RtfExportTest, APictureIsWrittenAsAPictureGroup) {
     ASSERT_NE(pict, std::string::npos) << body;
     EXPECT_LT(body.find(" a}"), pict);
     EXPECT_GT(body.find(" b}"), pict);
+}
+
+TEST_F(RtfExportTest, TheFileThatBacksTheHeapIsKnownByAnyOfItsNames) {
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("text"));
+    writeFile("C:\\DOC.RTF", "{\\rtf1 old}");
+    ext::MapDrive('D', ext::DriveFolder('C'));
+    OFSTRUCT of{};
+    SetBackingFile(heap(), OpenFile("C:\\DOC.RTF", &of, OF_READ), "C:\\DOC.RTF");
+    ASSERT_GE(heap()->hBackingFile, 0);
+    ASSERT_EQ(SaveRtf(engine_, doc(), es(), heap(), sel(), nullptr, "d:\\doc.rtf", false, false, nullptr), 0);
+    EXPECT_LT(heap()->hBackingFile, 0) << "read in and let go before the file is written";
+    EXPECT_NE(readFile("C:\\DOC.RTF").find("text}"), std::string::npos);
+}
+
+TEST_F(RtfExportTest, AFileInUseOrAFullDiskFailsTheExport) {
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("text"));
+    const int open = ext::OpenFileCount();
+    ext::FaultSpec inUse;
+    inUse.dosError = 0x20;
+    inUse.predicate = [](const ext::FaultContext& c) { return c.name.find("OUT.RTF") != std::string::npos; };
+    ext::ArmFault(ext::FaultPoint::FileOpen, inUse);
+    EXPECT_EQ(SaveRtf(engine_, doc(), es(), heap(), sel(), nullptr, "C:\\OUT.RTF", false, false, nullptr),
+              -6);
+    ext::DisarmAllFaults();
+    ext::FaultSpec full;
+    full.andAfter = true;
+    ext::ArmFault(ext::FaultPoint::FileWrite, full);
+    EXPECT_EQ(SaveRtf(engine_, doc(), es(), heap(), sel(), nullptr, "C:\\OUT.RTF", false, false, nullptr),
+              -2);
+    ext::DisarmAllFaults();
+    EXPECT_EQ(ext::OpenFileCount(), open) << "the target is closed again";
+}
+
+// The text of a whole-document export in memory.
+std::string MemoryRtf(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel) {
+    HGLOBAL h = 0;
+    if (SaveRtf(hwnd, doc, es, heap, sel, nullptr, nullptr, false, true, &h) != 0 || !h) return "(failed)";
+    std::string out(static_cast<const char*>(GlobalLock(h)));
+    GlobalUnlock(h);
+    GlobalFree(h);
+    return out;
+}
+
+TEST_F(RtfExportTest, InMemoryTheHeaderAndFooterGiveTheirFontsButNoGroups) {
+    const HWND body = Create(VXS_HEADERFOOTER);
+    ASSERT_NE(body, 0);
+    const HWND header = BlockView(body).es().hwndHeader;
+    ASSERT_NE(header, 0);
+    FontRecord courier{};
+    courier.nSize = courier.lf.lfHeight = 40;
+    courier.lf.lfWeight = FW_NORMAL;
+    std::strcpy(courier.lf.lfFaceName, "Courier New");
+    ASSERT_EQ(
+        SendMessage(header, VXM_SETFONT, FM_FACE | kSizeQuarterPoints, reinterpret_cast<LPARAM>(&courier)),
+        1);
+    SendMessage(header, WM_CHAR, 'h', 0);
+    SendMessage(body, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("body"));
+    std::string rtf;
+    {
+        BlockView v(body);
+        rtf = MemoryRtf(body, &v->doc, &v.es(), v.es().lpHeap, &v->selection);
+    }
+    EXPECT_NE(rtf.find("Courier New;"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("\\header"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("\\footer"), std::string::npos) << rtf;
+    DestroyWindow(body);
+}
+
+TEST_F(RtfExportTest, OneByteMarksWriteNothing) {
+    // A mark's style bytes that happen to spell the handle of a block holding a field record.
+    const MemHandle block = AllocBlock(heap(), sizeof(FieldRecord) + 4);
+    {
+        auto* p = static_cast<uint8_t*>(LockBlock(heap(), block));
+        FieldRecord f{};
+        f.wTextLen = 4;
+        std::memcpy(p, &f, sizeof f);
+        std::memcpy(p + sizeof f, "{ab}", 4);
+        UnlockBlock(heap(), block);
+    }
+    const auto attr = static_cast<uint8_t>(block), colour = static_cast<uint8_t>(block >> 8);
+    const auto font = static_cast<uint16_t>(block >> 16);
+    AppendLine("a\x01\x02z",
+               {{RK_TEXT, 1}, {3, 1, attr, font, colour}, {4, 1, attr, font, colour}, {RK_TEXT, 1}});
+    const std::string rtf = MemoryRtf(engine_, doc(), es(), heap(), sel());
+    EXPECT_EQ(rtf.find("\\field"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find(" a}"), std::string::npos) << rtf;
+    FreeBlock(heap(), block);
+}
+
+TEST_F(RtfExportTest, NoPrintParagraphsAreLeftOutUnlessFlaggedOnesAreExported) {
+    AppendLine("shown", {{RK_TEXT, 5}});
+    AppendLine("secret", {{RK_TEXT, 6}}, 10, LF_VISIBLE | LF_HARDEND | LF_NOPRINT);
+    AppendLine("end", {{RK_TEXT, 3}});
+    EXPECT_EQ(MemoryRtf(engine_, doc(), es(), heap(), sel()).find("secret"), std::string::npos);
+    Send(VXM_SETEXPORTFLAGGED, 1);
+    ASSERT_TRUE(es()->wOptionFlags & OF_EXPORTFLAGGED);
+    EXPECT_NE(MemoryRtf(engine_, doc(), es(), heap(), sel()).find("secret"), std::string::npos);
+}
+
+TEST_F(RtfExportTest, OnlyADateOfTheEnginesFormWritesADateGroup) {
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x"));
+    auto setDate = [this](int slot, const char* text) {
+        if (es()->amhDocInfo[slot]) FreeBlock(heap(), es()->amhDocInfo[slot]);
+        es()->amhDocInfo[slot] = AllocBlock(heap(), static_cast<uint32_t>(std::strlen(text) + 1));
+        std::strcpy(static_cast<char*>(LockBlock(heap(), es()->amhDocInfo[slot])), text);
+        UnlockBlock(heap(), es()->amhDocInfo[slot]);
+    };
+    setDate(6, "1995-03-10-12.05.00");
+    setDate(7, "yesterday");
+    setDate(8, "1995-03-10");
+    const std::string rtf = MemoryRtf(engine_, doc(), es(), heap(), sel());
+    EXPECT_NE(rtf.find("{\\creatim\\yr1995\\mo3\\dy10\\hr12\\min5\\sec0}"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("\\revtim"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("\\printim"), std::string::npos) << rtf;
+}
+
+TEST_F(RtfExportTest, WithoutAPrinterTheExportWritesALetterPage) {
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x"));
+    es()->wUnit = 1000;
+    es()->wLeftMarginDoc = 1250;
+    es()->wTextWidthDoc = 6000;
+    es()->wPageSetupIndex = kNoPageSetup;
+    const std::string rtf = MemoryRtf(engine_, doc(), es(), heap(), sel());
+    EXPECT_NE(rtf.find("\\paperw12240\\paperh15840\\margl1800\\margr1800"), std::string::npos) << rtf;
 }
 
 } // namespace

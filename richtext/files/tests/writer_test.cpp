@@ -64,7 +64,8 @@ TEST_F(Writer, EveryConstructWritesItsBytesInFileAndMemoryMode) {
     static const RtfRunRecord raised = MakeRun(kRtfUnderline | kRtfHidden, -1, -1, -1, 6, 0, "t");
     static const RtfRunRecord noLower =
         MakeRun(kRtfStrike | kRtfSmallCaps | kRtfCaps, 2, -1, -1, 0, -1, nullptr);
-    static const RtfRunRecord umlauts = MakeRun(0, -1, -1, -1, 0, 0, "\xC4\xD6\xDC\xE4\xF6\xFC\xDF");
+    static const RtfRunRecord umlauts =
+        MakeRun(0, -1, -1, -1, 0, 0, "\xC4\xD6\xDC\xE4\xF6\xFC\xDF\x80\x93\xE9\xFF");
     static const RtfRunRecord plain = MakeRun(0, -1, -1, -1, 0, 0, nullptr);
     static const RtfFontRecord arial{1, kRtfSwiss, 5, const_cast<char*>("Arial")};
     static const RtfColorRecord red{3, RGB(255, 0, 0)};
@@ -85,15 +86,12 @@ TEST_F(Writer, EveryConstructWritesItsBytesInFileAndMemoryMode) {
          "{\\b\\i\\f0\\fs24\\cf1\\up0\\dn0 a\\{b\\}}",
          nullptr},
         {"CR LF once, lone LF", {{RTFM_TEXTRUN, rec(&lines)}}, "{\\up0\\dn0 x\\par y\\line z\\\\}", nullptr},
-        {"raise only", {{RTFM_TEXTRUN, rec(&raised)}}, "{\\v\\ul\\up6 t}", "{\\v\\ul\\up6\\dn0 t}"},
-        {"no lower, no text",
-         {{RTFM_TEXTRUN, rec(&noLower)}},
-         "{\\strike\\scaps\\caps\\f2}",
-         "{\\strike\\scaps\\caps\\f2\\up0}"},
-        {"escaped letters",
+        {"raise only", {{RTFM_TEXTRUN, rec(&raised)}}, "{\\v\\ul\\up6 t}", nullptr},
+        {"no lower, no text", {{RTFM_TEXTRUN, rec(&noLower)}}, "{\\strike\\scaps\\caps\\f2}", nullptr},
+        {"every byte from 0x80 up escaped",
          {{RTFM_TEXTRUN, rec(&umlauts)}},
-         "{\\up0\\dn0 \\'c4\\'d6\\'dc\\'e4\\'f6\\'fc\\'df}",
-         "{\\up0\\dn0 \\'c4\\'d6\\'dc\\'e4\\'f6\\'fc\xDF}"},
+         "{\\up0\\dn0 \\'c4\\'d6\\'dc\\'e4\\'f6\\'fc\\'df\\'80\\'93\\'e9\\'ff}",
+         nullptr},
         {"font table",
          {{RTFM_FONTTBL, 0}, {RTFM_FONTENTRY, rec(&arial)}, {RTFM_ENDFONTTBL, 0}},
          "\r\n{\\fonttbl{\\f1\\fswiss Arial;}}",
@@ -119,11 +117,11 @@ TEST_F(Writer, EveryConstructWritesItsBytesInFileAndMemoryMode) {
          "\r\n{\\info{\\title "
          "Ma\\'df\\{x\\}\r\nz}{\\creatim\\yr1995\\mo3\\dy10\\hr12\\min5}{\\version70000}{\\vern1}}",
          "{\\info{\\title "
-         "Ma\xDF\\{x\\}\r\nz}{\\creatim\\yr1995\\mo3\\dy10\\hr12\\min5}{\\version70000}{\\vern1}}"},
+         "Ma\\'df\\{x\\}\r\nz}{\\creatim\\yr1995\\mo3\\dy10\\hr12\\min5}{\\version70000}{\\vern1}}"},
         {"info texts",
          {{RTFM_SUBJECT, rec(&title)}, {RTFM_OPERATOR, rec(&title)}},
          "{\\subject Ma\\'df\\{x\\}\r\nz}{\\operator Ma\\'df\\{x\\}\r\nz}",
-         "{\\subject Ma\xDF\\{x\\}\r\nz}{\\operator Ma\xDF\\{x\\}\r\nz}"},
+         nullptr},
         {"page values",
          {{RTFM_PAPERW, 12240},
           {RTFM_PAPERH, 15840},
@@ -232,8 +230,8 @@ TEST_F(Writer, AFontFamilyOutsideTheTableIsAWriteErrorInFileModeOnly) {
     EXPECT_EQ(answers, std::vector<LRESULT>{1});
 }
 
-TEST_F(Writer, PicturesAreWrittenAsMetafileHex) {
-    // A 2x2 bitmap drawn into a metafile, and a copy of a recorded metafile.
+TEST_F(Writer, PicturesAreWrittenAsHex) {
+    // A 2x2 bitmap as the device-independent bitmap it is, and a copy of a recorded metafile.
     const HBITMAP bitmap = CreateBitmap(2, 2, 1, 1, nullptr);
     const HDC rec = CreateMetaFile(nullptr);
     SetWindowExt(rec, 40, 30);
@@ -254,13 +252,13 @@ TEST_F(Writer, PicturesAreWrittenAsMetafileHex) {
     for (bool memory : {false, true}) {
         const std::string out = Write(memory, {{RTFM_PICTBITMAP, reinterpret_cast<LPARAM>(&fromBitmap)},
                                                {RTFM_PICTMETAFILE, reinterpret_cast<LPARAM>(&fromMeta)}});
-        const std::string head1 = "{\\pict\\wmetafile8\\picw2\\pich2\\picwgoal30\\pichgoal30 ";
+        const std::string head1 = "{\\pict\\dibitmap0\\picw2\\pich2\\picwgoal30\\pichgoal30 ";
         ASSERT_EQ(out.rfind(head1, 0), 0u) << out;
         const size_t second = out.find("}{\\pict");
         ASSERT_NE(second, std::string::npos);
         const std::string hex1 = out.substr(head1.size(), second - head1.size());
         EXPECT_EQ(hex1.find_first_not_of("0123456789abcdef"), std::string::npos);
-        EXPECT_EQ(hex1.substr(0, 4), "0100") << "a memory metafile's header";
+        EXPECT_EQ(hex1.substr(0, 8), "28000000") << "a BITMAPINFOHEADER";
         const std::string head2 =
             "{\\pict\\wmetafile8\\picw40\\pich30\\picwgoal600\\pichgoal450 \\picscalex50 \\picscaley75 ";
         EXPECT_EQ(out.compare(second + 1, head2.size(), head2), 0) << out.substr(second + 1, 120);

@@ -1,0 +1,58 @@
+#pragma once
+// The state of one engine taking part in an import (the body, the header, the footer): found by
+// its engine's EditState while the import runs, gone when it ends.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "richtext/files/rtf/rtf_protocol.h"
+#include "richtext/store/engine_block.h"
+#include "richtext/store/notify.h"
+#include "richtext/store/page_setup.h"
+
+namespace kw::rtc {
+
+struct ImportFont {
+    int16_t number;
+    int16_t family;
+    std::string face;      // at most 31 characters, the entry's closing ";" left out
+    int8_t onPrinter = -1; // -1 not looked up yet
+};
+
+struct RtfImportState {
+    EditState* es = nullptr;
+    win16::HWND filter = 0;
+    PageSetup ps{};
+    win16::HDC printerIC = 0;
+    ProgressRecord* progress = nullptr;
+
+    bool hasFontTable = false;
+    std::vector<ImportFont> fonts;
+    bool hasColourMap = false;
+    std::vector<uint8_t> colourMap; // document colour index per RTF colour number
+    uint16_t highestColour = 0;
+
+    bool hasInstruction = false;
+    std::string instruction; // "{" + the instruction text + "}"
+    RtfRunRecord instructionRun{};
+    bool hasResult = false;
+    bool resultSpilled = false; // a single-line result that came in pieces went in as text
+    std::string result;
+    RtfRunRecord resultRun{};
+
+    int16_t headerSkip = 0, footerSkip = 0, styleDepth = 0, fieldDepth = 0;
+    bool insert = false, rulerChanged = false, pagePending = true, inInstruction = false, inResult = false,
+         headerOpen = false, footerOpen = false, ignorable = false, multiLine = false, listText = false,
+         dirty = false;
+
+    // Twips: paper width and height, left, top, right and bottom margins.
+    int32_t paperWidth = 12240, paperHeight = 15840, left = 1800, top = 1440, right = 1800, bottom = 1440;
+    uint8_t nextTabKind = 0;
+    int16_t fieldWidth = 0; // printer pixels
+    uint16_t savedInsertMode = 0;
+};
+
+// The state of the engine with this EditState in the import under way, or null.
+RtfImportState* FindImportState(const EditState* es);
+
+} // namespace kw::rtc

@@ -1,0 +1,137 @@
+// The filter window: its class, its state block and the routing of its messages.
+#include <cstring>
+
+#include "richtext/engine/room_startup.h"
+#include "richtext/files/rtf/rtf_keywords.h"
+#include "richtext/files/rtf/rtf_reader.h"
+#include "richtext/files/rtf/rtf_writer.h"
+
+namespace kw::rtc {
+
+using namespace win16;
+
+namespace {
+
+HINSTANCE gInstance = 0;
+
+const bool kJoined = AddRoomStartup(RtfRegisterClass, RtfUnregisterClass);
+
+// Everything the state still holds: an open file, an output block not handed over, the work
+// areas of a read.
+void ReleaseAll(RtfFilterState* s) {
+    if (s->work) GlobalUnlock(s->block);
+    s->work = nullptr;
+    s->reading = 0;
+    RtfReleaseOutput(s);
+    for (RtfBuffer* b : {&s->formats, &s->destinations, &s->pictureData, &s->styleName}) RtfBufferFree(b);
+}
+
+LRESULT Create(HWND hwnd) {
+    ext::DataSegmentScope ds(gInstance);
+    const HLOCAL h = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, sizeof(RtfFilterState));
+    if (!h) {
+        DestroyWindow(hwnd);
+        return 0;
+    }
+    auto* s = static_cast<RtfFilterState*>(LocalLock(h));
+    RtfStreamReset(&s->stream);
+    s->hwnd = hwnd;
+    LocalUnlock(h);
+    SetWindowWord(hwnd, 0, h);
+    return 0;
+}
+
+void Free(HLOCAL h, RtfFilterState* s) {
+    ReleaseAll(s);
+    ext::DataSegmentScope ds(gInstance);
+    LocalUnlock(h);
+    LocalFree(h);
+}
+
+LRESULT Read(RtfFilterState* s, HWND hwnd, UINT msg, LPARAM lParam) {
+    // A read from inside one of this window's own callbacks would overwrite the one running.
+    if (s->reading) return 0;
+    RtfReleaseOutput(s);
+    RtfFillKeywordLengths();
+    s->reading = 1;
+    LRESULT result = 0;
+    if (msg == RTFM_READMEMORY) {
+        RtfReadMemory(hwnd, reinterpret_cast<const char*>(lParam), s);
+    } else {
+        const char* name = reinterpret_cast<const char*>(lParam);
+        const int16_t r = name ? RtfReadFile(hwnd, name, s) : 0;
+        s->reading = 0;
+        if (s->destroyPending) return 0;
+        if (r == 0) result = RtfNotifyParent(s, RTFN_OPENFAILED);
+        if (r == 1) result = RtfNotifyParent(s, RTFN_DONE);
+    }
+    s->reading = 0;
+    return result;
+}
+
+LRESULT Dispatch(RtfFilterState* s, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const RtfMessageRow* row = RtfFindMessage(msg);
+    if (!row) return DefWindowProc(hwnd, msg, wParam, lParam);
+    switch (row->kind) {
+    case RtfMessageKind::GetArg: return s->callbackArgument;
+    case RtfMessageKind::Read: return Read(s, hwnd, msg, lParam);
+    case RtfMessageKind::Writer: return s->reading ? 0 : RtfWriterMessage(s, msg, wParam, lParam);
+    }
+    return 0;
+}
+
+} // namespace
+
+LRESULT RtfNotifyParent(RtfFilterState* s, uint16_t code, LPARAM arg) {
+    const RtfCallbackRow* row = RtfFindCallback(code);
+    if (row && row->arg != RtfArgKind::None) s->callbackArgument = arg;
+    if (s->destroyPending) return 0;
+    const HWND hwnd = s->hwnd;
+    return SendMessage(GetParent(hwnd), WM_COMMAND, static_cast<WPARAM>(GetWindowWord(hwnd, GWW_ID)),
+                       MAKELPARAM(hwnd, code));
+}
+
+LRESULT RTFWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CREATE) return Create(hwnd);
+    const auto h = static_cast<HLOCAL>(GetWindowWord(hwnd, 0));
+    if (!h) return DefWindowProc(hwnd, msg, wParam, lParam);
+    auto* s = static_cast<RtfFilterState*>(LocalLock(h));
+    if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
+    if (msg == WM_DESTROY) {
+        SetWindowWord(hwnd, 0, 0);
+        if (s->nesting) {
+            // Destroyed from inside a callback: the message in progress frees the state.
+            s->destroyPending = 1;
+            LocalUnlock(h);
+        } else {
+            Free(h, s);
+        }
+        return 0;
+    }
+    ++s->nesting;
+    const LRESULT result = Dispatch(s, hwnd, msg, wParam, lParam);
+    --s->nesting;
+    if (s->destroyPending && s->nesting == 0) {
+        Free(h, s);
+        return result;
+    }
+    LocalUnlock(h);
+    return result;
+}
+
+int16_t RtfRegisterClass(HINSTANCE instance) {
+    gInstance = instance;
+    WNDCLASS wc{};
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = RTFWNDFN;
+    wc.cbWndExtra = 2;
+    wc.hInstance = instance;
+    wc.lpszClassName = kRtfFilterClass;
+    return RegisterClass(&wc) ? 1 : 0;
+}
+
+int16_t RtfUnregisterClass() {
+    return UnregisterClass(kRtfFilterClass, gInstance) ? 1 : 0;
+}
+
+} // namespace kw::rtc

@@ -1,0 +1,309 @@
+// RTF read into an engine window: by VXM_INSERTRTF and from a file, with the rules by which
+// callbacks become text, formats, rulers, fields and pictures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../engine/tests/edit_fixture.h"
+#include "richtext/engine/fields.h"
+#include "richtext/files/rtf/rtf_export.h"
+#include "richtext/files/rtf/rtf_import.h"
+#include "richtext/store/char_format.h"
+#include "richtext/store/font_table.h"
+#include "richtext/store/notify.h"
+#include "richtext/store/ruler_block.h"
+#include "win16/faults.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+class RtfImportTest : public EditTest {
+public:
+    using EditTest::es;
+    using EditTest::Text;
+    HWND engine() const { return engine_; }
+    void SetUp() override {
+        EditTest::SetUp();
+        es()->wUnit = 1000;
+    }
+    LRESULT Paste(const std::string& rtf) {
+        const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, rtf.size() + 1);
+        std::memcpy(GlobalLock(h), rtf.c_str(), rtf.size() + 1);
+        GlobalUnlock(h);
+        const LRESULT r = Send(VXM_INSERTRTF, 0, MAKELONG(h, 0));
+        GlobalFree(h);
+        return r;
+    }
+    int16_t Load(const std::string& rtf) {
+        writeFile("C:\\IN.RTF", rtf);
+        return LoadRtfFile(engine_, doc(), es(), heap(), sel(), nullptr, "C:\\IN.RTF", false);
+    }
+    // The ruler of a line as "kind@position" in document units.
+    std::string Ruler(size_t line) {
+        const LineRecord l = Line(Walk()[line]);
+        if (!(l.fLineFlags & LF_RULER) || !l.mhRuler) return "";
+        std::string out;
+        const auto* r = static_cast<const uint8_t*>(LockBlock(heap(), l.mhRuler));
+        for (unsigned i = 0; i < r[0]; ++i) {
+            const RulerEntry* e = RulerEntryAt(r, i);
+            out += (out.empty() ? "" : " ") + std::to_string(e->bKind) + "@" + std::to_string(e->lPosDoc);
+        }
+        UnlockBlock(heap(), l.mhRuler);
+        return out;
+    }
+    uint16_t Flags(size_t line) { return Line(Walk()[line]).fLineFlags; }
+    // Face, size in quarter points and style of the font of a line's first run.
+    std::string FirstFont(size_t line) {
+        const LineRecord l = Line(Walk()[line]);
+        RunCursor runs(heap(), doc()->hglbRunTable);
+        const TextRun* r = runs.At(l.wFirstRunBlock, l.wFirstRunOffset);
+        if (!r) return "";
+        LockedFontEntry e(FontTableOf(doc()), r->wFont);
+        if (!e) return "";
+        char face[LF_FACESIZE] = {};
+        GetAtomName(e.key()->wFaceAtom, face, sizeof face);
+        return std::string(face) + " " + std::to_string(e.key()->nSize) + " " +
+               std::to_string(e.key()->bStyle);
+    }
+    uint8_t FirstColour(size_t line) {
+        const LineRecord l = Line(Walk()[line]);
+        RunCursor runs(heap(), doc()->hglbRunTable);
+        const TextRun* r = runs.At(l.wFirstRunBlock, l.wFirstRunOffset);
+        return r ? r->bColor : 0xFF;
+    }
+    // The data of the first field in the document.
+    std::string FieldData() {
+        uint16_t id = 0;
+        for (uint32_t pos : Walk()) {
+            const LineRecord l = Line(pos);
+            RunCursor runs(heap(), doc()->hglbRunTable);
+            for (uint16_t b = l.wFirstRunBlock, o = l.wFirstRunOffset; o && !id;) {
+                const TextRun* r = runs.At(b, o);
+                if (!r) break;
+                if (r->wKind >= RK_FIELD) id = r->wKind;
+                b = r->wNextBlock;
+                o = r->wNextOffset;
+            }
+            if (id) break;
+        }
+        return id ? FieldData(id) : "(no field)";
+    }
+    std::string FieldData(uint16_t id) {
+        const char* p = LoadFieldRef(doc(), es(), heap(), id, 0);
+        std::string out = p ? p : "";
+        FreeFieldRef(doc(), es(), heap());
+        return out;
+    }
+};
+
+const std::string kHead = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}";
+
+TEST_F(RtfImportTest, TextAndParagraphsComeInWithTheirFormat) {
+    ASSERT_EQ(Paste(kHead + "\\f0\\fs24 Hello\\par \\b World}"), 1);
+    EXPECT_EQ(Text(), "Hello\nWorld");
+    EXPECT_EQ(FirstFont(0), "Arial 48 0");
+    EXPECT_EQ(FirstFont(1), "Arial 48 1");
+    EXPECT_EQ(Inconsistency(engine_), "");
+}
+
+TEST_F(RtfImportTest, AFileLoadAnswersWhetherItRead) {
+    EXPECT_EQ(LoadRtfFile(engine_, doc(), es(), heap(), sel(), nullptr, "C:\\NONE.RTF", false), -1);
+    EXPECT_EQ(Load("plain text, no RTF"), -5);
+    EXPECT_EQ(Load(""), -5);
+    EXPECT_EQ(Load(kHead + "read}"), 0);
+    EXPECT_EQ(Text(), "read");
+}
+
+TEST_F(RtfImportTest, AnEngineThatExportsOrImportsRefusesAnother) {
+    RtfEngineClaim busy(es());
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(Paste(kHead + "text}"), 0);
+    EXPECT_EQ(Load(kHead + "text}"), -1);
+    HGLOBAL rtf = 0;
+    EXPECT_EQ(SaveRtf(engine_, doc(), es(), heap(), sel(), nullptr, nullptr, false, true, &rtf), -2);
+    EXPECT_EQ(Text(), "");
+}
+
+TEST_F(RtfImportTest, InformationTextsAndDatesReplaceWhatTheyHeld) {
+    const std::string info =
+        "{\\info{\\title One}{\\title Two}{\\author Me}{\\creatim\\yr1995\\mo3\\dy10\\hr12\\min5}"
+        "{\\revtim\\yr-4\\mo-1\\dy99}}";
+    ASSERT_EQ(Paste(kHead + info + "text}"), 1);
+    auto slot = [this](int i) {
+        const MemHandle h = es()->amhDocInfo[i];
+        const auto* p = h ? static_cast<const char*>(LockBlock(heap(), h)) : nullptr;
+        std::string out = p ? p : "(none)";
+        if (p) UnlockBlock(heap(), h);
+        return out;
+    };
+    EXPECT_EQ(slot(0), "Two");
+    EXPECT_EQ(slot(3), "Me");
+    EXPECT_EQ(slot(6), "1995-03-10-12.05.00");
+    EXPECT_EQ(slot(7), "0000-00-31-00.00.00") << "parts below 0 become 0, above their limit the limit";
+}
+
+TEST_F(RtfImportTest, PastingKeepsTheColourTable) {
+    const uint16_t before = es()->wColorCount;
+    const uint8_t green = ColorIndexFor(engine_, doc(), es(), RGB(0, 255, 0));
+    ASSERT_GT(green, 0);
+    ASSERT_EQ(Paste(kHead + "{\\colortbl;\\red255\\green0\\blue0;}\\cf1 red}"), 1);
+    EXPECT_EQ(ColorIndexFor(engine_, doc(), es(), RGB(0, 255, 0)), green);
+    EXPECT_GE(es()->wColorCount, before);
+    const auto* colours = static_cast<const COLORREF*>(doc()->lpColorTable);
+    EXPECT_EQ(colours[FirstColour(0)], RGB(255, 0, 0));
+}
+
+TEST_F(RtfImportTest, AFullFontTableIsReportedAndTheImportGoesOn) {
+    const uint16_t count = FontTableOf(doc())->wCount;
+    // Arial at 12 points is the one new font and the array cannot grow for it; font 9 is none.
+    ext::ArmFault(ext::FaultPoint::GlobalAlloc, {1, true, [&](const ext::FaultContext& c) {
+                                                     return c.size == (count + 1u) * sizeof(FontTableEntry);
+                                                 }});
+    parent().clear();
+    const LRESULT r = Paste(kHead + "\\f0\\fs24 lost\\par\\f9 kept}");
+    ext::DisarmAllFaults();
+    ASSERT_EQ(r, 1);
+    EXPECT_EQ(parent().notifications(VXN_FONTTABLEFULL).size(), 1u);
+    EXPECT_EQ(Text(), "\nkept");
+    EXPECT_EQ(Inconsistency(engine_), "");
+}
+
+TEST_F(RtfImportTest, APasteDropsHeaderAndFooterGroupsAndALoadRoutesThem) {
+    const HWND body = Create(VXS_HEADERFOOTER);
+    ASSERT_NE(body, 0);
+    HWND header = 0, footer = 0;
+    {
+        BlockView v(body);
+        header = v.es().hwndHeader;
+        footer = v.es().hwndFooter;
+    }
+    auto textOf = [](HWND w) {
+        char buf[64] = {};
+        SendMessage(w, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
+        return std::string(buf);
+    };
+    const std::string rtf = kHead + "{\\header\\qc head}{\\footer foot}body}";
+    const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, rtf.size() + 1);
+    std::memcpy(GlobalLock(h), rtf.c_str(), rtf.size() + 1);
+    GlobalUnlock(h);
+    ASSERT_EQ(SendMessage(body, VXM_INSERTRTF, 0, MAKELONG(h, 0)), 1);
+    GlobalFree(h);
+    EXPECT_EQ(textOf(body), "body");
+    EXPECT_EQ(textOf(header), "");
+    writeFile("C:\\HF.RTF", rtf);
+    SendMessage(body, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    {
+        BlockView v(body);
+        ASSERT_EQ(
+            LoadRtfFile(body, &v->doc, &v.es(), v.es().lpHeap, &v->selection, nullptr, "C:\\HF.RTF", false),
+            0);
+    }
+    EXPECT_EQ(textOf(body), "body");
+    EXPECT_EQ(textOf(header), "head");
+    EXPECT_EQ(textOf(footer), "foot");
+    for (HWND w : {body, header, footer}) EXPECT_EQ(Inconsistency(w), "");
+    DestroyWindow(body);
+}
+
+// One table of the import's rules, each case on a fresh engine.
+struct Rule {
+    const char* name;
+    std::string rtf;
+    std::function<void(RtfImportTest&)> check;
+};
+
+TEST_F(RtfImportTest, TheImportRules) {
+    const std::vector<Rule> rules = {
+        {"a Letter page without page values", kHead + "text}",
+         [](RtfImportTest& r) {
+             EXPECT_EQ(r.es()->wTextWidthDoc, 6000);
+             EXPECT_EQ(r.es()->wTextHeightDoc, 9000);
+             EXPECT_EQ(r.es()->wLeftMarginDoc, 1250);
+             EXPECT_EQ(r.es()->wTopMarginDoc, 1000);
+         }},
+        {"margins wider than the paper lose the right one",
+         kHead + "\\paperw12240\\margl7000\\margr7000\\plain text}",
+         [](RtfImportTest& x) {
+             EXPECT_EQ(x.es()->wTextWidthDoc, 3640);
+             EXPECT_EQ(x.es()->wLeftMarginDoc, 4860);
+         }},
+        {"spacing by \\sl", kHead + "\\sl359 a\\par\\sl360 b\\par\\sl480 c\\par\\sl-480 d}",
+         [](RtfImportTest& r) {
+             for (size_t i = 0; i < 4; ++i)
+                 EXPECT_EQ((r.Flags(i) & LF_SPACINGMASK) >> LF_SPACINGSHIFT, i == 0   ? 0
+                                                                             : i == 1 ? 1
+                                                                                      : 2)
+                     << i;
+         }},
+        {"hidden text is skipped", kHead + "a{\\v hidden}b}",
+         [](RtfImportTest& x) { EXPECT_EQ(x.Text(), "ab"); }},
+        {"left, right and first-page headers are dropped",
+         kHead + "{\\headerl L}{\\headerr R}{\\headerf F}{\\footerl L}body}",
+         [](RtfImportTest& x) { EXPECT_EQ(x.Text(), "body"); }},
+        {"\\tx without a kind is a plain stop", kHead + "\\tx1440\\tqr\\tx2880 a}",
+         [](RtfImportTest& x) { EXPECT_EQ(x.Ruler(0), "0@1000 1@2000"); }},
+        {"a named field", kHead + "a{\\field{\\*\\fldinst NAME}{\\fldrslt VALUE}}b}",
+         [](RtfImportTest& r) {
+             EXPECT_EQ(r.FieldData(), "VALUE");
+             EXPECT_NE(Dump(r.engine()).find("field {NAME}"), std::string::npos) << Dump(r.engine());
+             EXPECT_EQ(r.Text().size(), 3u);
+         }},
+        {"a multi-line field", kHead + "{\\field\\fldmuli{\\*\\fldinst M}{\\fldrslt\\b A\\b0 B}}}",
+         [](RtfImportTest& x) { EXPECT_EQ(x.FieldData(), "A\r\nB"); }},
+        {"an unnamed field's instruction becomes its name",
+         kHead + "{\\field{\\*\\fldinst VXF12}{\\fldrslt ab}}}",
+         [](RtfImportTest& r) {
+             EXPECT_NE(Dump(r.engine()).find("field {VXF12}"), std::string::npos) << Dump(r.engine());
+             EXPECT_EQ(r.FieldData(), "ab");
+         }},
+        {"\\page ends the page after its line", kHead + "one\\par\\page two}",
+         [](RtfImportTest& r) {
+             EXPECT_EQ(r.Text(), "one\ntwo");
+             EXPECT_TRUE(r.Flags(0) & LF_PAGEEND);
+             EXPECT_FALSE(r.Flags(1) & LF_PAGEEND);
+         }},
+        {"\\page inside a paragraph starts the next page with the text after it", kHead + "one\\page two}",
+         [](RtfImportTest& x) {
+             EXPECT_EQ(x.Text(), "one\ntwo");
+             EXPECT_TRUE(x.Flags(0) & LF_PAGEEND);
+         }},
+        {"colour 60000 is colour 0", kHead + "{\\colortbl;\\red255\\green0\\blue0;}\\cf60000 a}",
+         [](RtfImportTest& x) { EXPECT_EQ(x.FirstColour(0), 0); }},
+        {"a colour outside the table is colour 0", kHead + "\\cf200 a}",
+         [](RtfImportTest& x) { EXPECT_EQ(x.FirstColour(0), 0); }},
+        {"a 40-character face keeps 31",
+         "{\\rtf1{\\fonttbl{\\f0\\fswiss ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn;}}\\f0 a}",
+         [](RtfImportTest& x) { EXPECT_EQ(x.FirstFont(0), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde 48 0"); }},
+        {"a huge size is the largest a font has", kHead + "\\f0\\fs30000 a}",
+         [](RtfImportTest& x) {
+             EXPECT_EQ(x.Text(), "a");
+             EXPECT_EQ(x.FirstFont(0), "Arial 6552 0");
+         }},
+        {"a list table in an ignorable group sets no indent",
+         kHead + "{\\*\\listtable{\\list{\\listlevel\\li720\\fi-360\\ql\\tx720 }}}\\pard text}",
+         [](RtfImportTest& r) {
+             EXPECT_EQ(r.Ruler(0), "");
+             EXPECT_EQ(r.Text(), "text");
+         }},
+        {"\\fi before \\li", kHead + "\\fi-360\\li720 a}",
+         [](RtfImportTest& x) { EXPECT_EQ(x.Ruler(0), "9@250 6@500 7@6000"); }},
+        {"\\fi after \\li", kHead + "\\li720\\fi-360 a}",
+         [](RtfImportTest& x) { EXPECT_EQ(x.Ruler(0), "9@250 6@500 7@6000"); }},
+    };
+    for (const Rule& rule : rules) {
+        SCOPED_TRACE(rule.name);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(Paste(rule.rtf), 1);
+        rule.check(*this);
+        EXPECT_EQ(Inconsistency(engine_), "");
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test
