@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+
+#include <string.h>
 
 #include "win16/win16.h"
 
@@ -226,6 +229,22 @@ const uint8_t* SearchForward(FormatState* fs, const SearchStretch& s, const char
     const size_t least = n;
     const uint8_t* skip = star < 0 ? fs->abSkip : fs->abSkipHead;
     if (static_cast<size_t>(s.end - s.first) < least) return nullptr;
+    // A pattern of plain bytes is found by the C library's substring search.
+    uint8_t plain[std::size(fs->awPattern)];
+    bool isPlain = star < 0;
+    for (uint16_t i = 0; isPlain && i < n; ++i) {
+        isPlain = fs->awPattern[i] < 0x100;
+        plain[i] = static_cast<uint8_t>(fs->awPattern[i]);
+    }
+    if (isPlain) {
+        for (const uint8_t* p = s.first; p + least <= s.end; ++p) {
+            p = static_cast<const uint8_t*>(memmem(p, static_cast<size_t>(s.end - p), plain, n));
+            if (!p) return nullptr;
+            const uint8_t* start = p;
+            if (SettleMatch(fs, s, ShapeOf(text), star, fWholeWords != 0, start, n)) return start;
+        }
+        return nullptr;
+    }
     for (const uint8_t* p = s.first; p + least <= s.end;) {
         const size_t len = MatchPatternAt(fs, star, p, s.end);
         if (len) {

@@ -1,6 +1,7 @@
 // Fitting one line, the pull-up test, and the movers of text between neighbouring lines.
 #include "richtext/store/line_fit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "richtext/store/caret_place.h"
@@ -69,6 +70,19 @@ bool EnsureText(const FitContext& fc, LineRecord* line, uint32_t need) {
     if (!h) return false;
     line->mhText = h;
     return true;
+}
+
+// A line that lost bytes gives back what its text block holds beyond them, so that a paragraph
+// broken line by line does not keep every earlier length of its first lines.
+void FitTextBlock(const FitContext& fc, LineRecord* line) {
+    if (!line->mhText) return;
+    const uint8_t* t = LockText(fc.heap, line);
+    if (!t) return;
+    const uint32_t room = LockedBlockBytes(t);
+    UnlockBlock(fc.heap, line->mhText);
+    const uint32_t want = (static_cast<uint32_t>(line->UsedLen) + 15) & ~15u;
+    if (room <= std::max<uint32_t>(want, 16)) return;
+    if (const MemHandle h = ReAllocBlock(fc.heap, line->mhText, std::max<uint32_t>(want, 16))) line->mhText = h;
 }
 
 // Cuts the run chain of a line after its first k bytes (k > 0); the runs after the cut are
@@ -166,6 +180,7 @@ bool MoveTailToNextLine(const FitContext& fc, LineRecord* a, LineRecord* next, u
     if (to) UnlockBlock(fc.heap, next->mhText);
     next->UsedLen = static_cast<uint16_t>(next->UsedLen + moveLen);
     a->UsedLen = k;
+    FitTextBlock(fc, a);
     if (first) {
         LinkRun(fc, last, PackPos(next->wFirstRunBlock, next->wFirstRunOffset));
         next->wFirstRunBlock = PosBlock(first);
@@ -199,6 +214,7 @@ bool MoveHeadToLineEnd(const FitContext& fc, LineRecord* upper, LineRecord* lowe
     if (to) UnlockBlock(fc.heap, upper->mhText);
     upper->UsedLen = static_cast<uint16_t>(upper->UsedLen + n);
     lower->UsedLen = static_cast<uint16_t>(lower->UsedLen - n);
+    FitTextBlock(fc, lower);
     if (PosOffset(chain)) {
         if (n && upperWasEmpty) DropEmptyLineRuns(fc, upper);
         const uint32_t tail = LastRunOf(fc, upper);

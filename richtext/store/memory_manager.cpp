@@ -62,6 +62,7 @@ void CoalesceFreeList(MemSegment* seg, uint8_t* base) {
 }
 
 void WriteFreshSegment(MemoryManager* mm, MemSegment* seg, uint8_t* base) {
+    seg->fClean = 0;
     WriteHeader(base, 0, BlockHeader{kNoFreeBlock, mm->wSegSize});
     seg->wFreeHead = 0;
     seg->wFreeBytes = mm->wSegSize;
@@ -125,9 +126,21 @@ void AssignFilePlace(MemoryManager* mm, MemSegment* seg) {
     mm->dwSwapEnd += static_cast<uint32_t>(mm->wSegSize) + 2;
 }
 
+// The memory of a segment whose image the swap file holds, taken from it.
+HGLOBAL HandOverSegmentMemory(MemoryManager* mm, MemSegment* seg) {
+    HGLOBAL mem = seg->hglbSegment;
+    seg->hglbSegment = 0;
+    seg->wSegState = SEG_SWAPPED;
+    seg->fClean = 0;
+    mm->wSegsInMemory -= 1;
+    IndexOut(mm, seg);
+    return mem;
+}
+
 // Writes the victim to its place in the swap file and hands over its memory; 0 on failure
 // (the victim then stays in memory).
 HGLOBAL SwapOutSegment(MemoryManager* mm, MemSegment* seg) {
+    if (seg->fClean && seg->dwFileOffset != kNoFilePlace) return HandOverSegmentMemory(mm, seg);
     AssignFilePlace(mm, seg);
     if (mm->hSwapFile < 0) return 0;
     if (_llseek(mm->hSwapFile, static_cast<LONG>(seg->dwFileOffset), 0) !=
@@ -146,12 +159,8 @@ HGLOBAL SwapOutSegment(MemoryManager* mm, MemSegment* seg) {
         NotifyParent(notify, VXN_SWAPPING, nullptr);
         return 0;
     }
-    HGLOBAL mem = seg->hglbSegment;
-    seg->hglbSegment = 0;
-    seg->wSegState = SEG_SWAPPED;
-    mm->wSegsInMemory -= 1;
-    IndexOut(mm, seg);
-    return mem;
+    mm->qwSwapBytesWritten += 2u + mm->wSegSize;
+    return HandOverSegmentMemory(mm, seg);
 }
 
 // One block of wSegSize bytes for a segment, from Windows or from a swapped-out victim.
@@ -188,6 +197,7 @@ bool ReadSegmentBack(MemoryManager* mm, MemSegment* seg, HGLOBAL mem) {
     const bool complete = _hread(file, p, mm->wSegSize) == static_cast<LONG>(mm->wSegSize);
     GlobalUnlock(mem);
     if (!complete) return false;
+    seg->fClean = seg->wSegState == SEG_SWAPPED ? 1 : 0;
     seg->hglbSegment = mem;
     seg->wSegState = SEG_INMEMORY;
     mm->wSegsInMemory += 1;
@@ -228,7 +238,7 @@ void ReleaseSegment(MemoryManager* mm, MemSegment* seg) {
 }
 
 // Takes one segment lock; the pointer is the base of the segment's memory.
-uint8_t* LockSegment(MemoryManager* mm, MemSegment* seg, bool toFront) {
+uint8_t* LockSegment(MemoryManager* mm, MemSegment* seg, bool toFront, bool toWrite = true) {
     if (seg->wSegState == SEG_SWAPPED || seg->wSegState == SEG_BACKED) {
         if (!BringSegmentBack(mm, seg)) return nullptr;
         if (toFront) MoveSegmentToFront(mm, seg);
@@ -238,6 +248,7 @@ uint8_t* LockSegment(MemoryManager* mm, MemSegment* seg, bool toFront) {
     if (!base) return nullptr;
     seg->wLockCount += 1;
     seg->wSegState = SEG_LOCKED;
+    if (toWrite) seg->fClean = 0;
     return base;
 }
 
@@ -356,6 +367,7 @@ int16_t OpenSwapFile(HWND hwnd, MemoryManager* mm, uint32_t size) {
     mm->wLowMemory = 0;
     mm->hwndNotify = hwnd;
     mm->wMaxSegsInMemory = kMaxSegsInMemory;
+    mm->qwSwapBytesWritten = 0;
     if (size == 0 || size > 0xFFFFu - sizeof(BlockHeader)) return 0;
     mm->wSegSize = static_cast<uint16_t>(size + sizeof(BlockHeader));
 
@@ -385,6 +397,7 @@ MemHandle AllocBlock(MemoryManager* mm, uint32_t size) {
     if (!seg) return 0;
     auto* base = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
     if (!base) return 0;
+    seg->fClean = 0;
 
     uint16_t prev = kNoFreeBlock;
     uint16_t off = seg->wFreeHead;
@@ -422,6 +435,14 @@ void* LockBlock(MemoryManager* mm, MemHandle h) {
     uint16_t off = 0;
     if (!seg || !BlockOffset(mm, h, &off)) return nullptr;
     uint8_t* base = LockSegment(mm, seg, true);
+    return base ? base + LOWORD(h) : nullptr;
+}
+
+const void* LockBlockToRead(MemoryManager* mm, MemHandle h) {
+    MemSegment* seg = SegmentOfHandle(mm, h);
+    uint16_t off = 0;
+    if (!seg || !BlockOffset(mm, h, &off)) return nullptr;
+    const uint8_t* base = LockSegment(mm, seg, true, false);
     return base ? base + LOWORD(h) : nullptr;
 }
 

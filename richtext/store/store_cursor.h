@@ -39,6 +39,9 @@ inline uint32_t RunWalkLimit(win16::HGLOBAL runTable) {
 template <class Record> class StoreCursor {
 public:
     StoreCursor(MemoryManager* heap, win16::HGLOBAL table) : heap_(heap), tableHandle_(table) {}
+    // A cursor that only reads leaves the segments it passes as clean as they were.
+    struct ToRead {};
+    StoreCursor(MemoryManager* heap, win16::HGLOBAL table, ToRead) : StoreCursor(heap, table) { toRead_ = true; }
     ~StoreCursor() { Release(); }
     StoreCursor(const StoreCursor&) = delete;
     StoreCursor& operator=(const StoreCursor&) = delete;
@@ -49,7 +52,8 @@ public:
             ReleaseBlock();
             BlockTableEntry* entry = Entry(block);
             if (!entry || !heap_) return nullptr;
-            base_ = static_cast<uint8_t*>(LockBlock(heap_, entry->mhBlock));
+            base_ = toRead_ ? static_cast<uint8_t*>(const_cast<void*>(LockBlockToRead(heap_, entry->mhBlock)))
+                            : static_cast<uint8_t*>(LockBlock(heap_, entry->mhBlock));
             if (!base_) return nullptr;
             block_ = block;
             mhBlock_ = entry->mhBlock;
@@ -82,6 +86,7 @@ private:
     MemHandle mhBlock_ = 0;
     uint16_t slots_ = 0;
     uint8_t* base_ = nullptr;
+    bool toRead_ = false;
 };
 
 using LineCursor = StoreCursor<LineRecord>;
