@@ -6,9 +6,9 @@
 // and going to a line by number at 1 and 30 MB must cost about the same.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include <string.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -71,9 +71,6 @@ struct Window {
         std::strncpy(record.lf.lfFaceName, "Times New Roman", LF_FACESIZE - 1);
         Send(VXM_SETFONT, FM_FACE | FM_SIZE | kSizeQuarterPoints, reinterpret_cast<LPARAM>(&record));
         Send(VXM_SETTEXTWIDTHPIXELS, 600);
-        if (std::getenv("KW_BENCH_DEBUG"))
-            std::fprintf(stderr, "width %u flags %x font %u\n", view.block->edit.wTextWidth,
-                         view.block->edit.wStateFlags, view.block->edit.wCaretFont);
     }
     LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
         return SendMessage(view.engine, msg, wParam, lParam);
@@ -188,7 +185,16 @@ void BM_FindAfterLoad(benchmark::State& state) {
     state.counters["swapMBByLoad"] = static_cast<double>(before) / kMB;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_FindAfterLoad)->Arg(10)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAfterLoad)->Arg(1)->Arg(10)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// memmem over the same bytes, the bound for the find.
+void BM_MemmemSameBytes(benchmark::State& state) {
+    const std::string& text = Text(static_cast<size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(memmem(text.data(), text.size(), kFindWord, sizeof kFindWord - 1));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_MemmemSameBytes)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // The caret from the top to the bottom by the scroll bar's thumb, and back.
 void BM_ThumbToTheBottom(benchmark::State& state) {
