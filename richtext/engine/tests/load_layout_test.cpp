@@ -71,11 +71,12 @@ protected:
             ASSERT_EQ(PackPos(next->wPrevBlock, next->wPrevOffset), PackPos(b, o)) << "line " << n;
             ASSERT_TRUE(seen.insert(PackPos(nb, no)).second) << "a line twice in the chain";
             if (next->UsedLen) {
-                ASSERT_NE(next->mhText, 0u);
-                const void* t = LockBlock(heap(), next->mhText);
+                const MemHandle text = next->mhText;
+                ASSERT_NE(text, 0u);
+                const void* t = LockBlock(heap(), text);
                 ASSERT_NE(t, nullptr);
-                EXPECT_GE(LockedBlockBytes(t), next->UsedLen);
-                UnlockBlock(heap(), next->mhText);
+                EXPECT_GE(LockedBlockBytes(t), static_cast<uint32_t>(next->UsedLen));
+                UnlockBlock(heap(), text);
             }
             ++n;
             if (nb == 0 && no == 0) break;
