@@ -111,7 +111,8 @@ void BM_LoadBySetText(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadBySetText)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The same text, one paragraph per message with its line end, as a reader that inserts as it goes.
+// The same text, one paragraph per message with its line end, as a reader that inserts as it goes:
+// with the window frozen, as the readers freeze it, and one repaint at the end.
 void BM_BuildByReplaceSelection(benchmark::State& state) {
     const std::string& text = Text(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
@@ -122,6 +123,7 @@ void BM_BuildByReplaceSelection(benchmark::State& state) {
             return;
         }
         state.ResumeTiming();
+        w->Send(WM_SETREDRAW, 0);
         for (size_t at = 0; at < text.size();) {
             size_t end = text.find("\r\n", at);
             end = end == std::string::npos ? text.size() : end + 2;
@@ -129,6 +131,7 @@ void BM_BuildByReplaceSelection(benchmark::State& state) {
             w->Send(VXM_REPLACESELECTION, paragraph.size(), reinterpret_cast<LPARAM>(paragraph.c_str()));
             at = end;
         }
+        w->Send(WM_SETREDRAW, 1);
         state.PauseTiming();
         state.counters["lines"] = w->view.block->edit.dwLineCount;
         state.counters["storePerByte"] = w->StoreBytes() / static_cast<double>(text.size());
@@ -137,7 +140,7 @@ void BM_BuildByReplaceSelection(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_BuildByReplaceSelection)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildByReplaceSelection)->Arg(1)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Every byte looked up in the caret font's cached width table: the least a layout does.
 void BM_SumCachedWidths(benchmark::State& state) {
