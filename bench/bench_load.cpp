@@ -170,7 +170,9 @@ void BM_SumCachedWidths(benchmark::State& state) {
 BENCHMARK(BM_SumCachedWidths)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // A find of the word in the last paragraph from the top, after a load that left most of the
-// document in the swap file: the find only reads, so it writes nothing more.
+// document in the swap file. The find only reads: the first one writes out what the load left
+// dirty in memory as it makes room, later ones write nothing. The caret goes back to the top
+// outside the timing.
 void BM_FindAfterLoad(benchmark::State& state) {
     const std::string& text = Text(static_cast<size_t>(state.range(0)));
     Window w;
@@ -179,16 +181,26 @@ void BM_FindAfterLoad(benchmark::State& state) {
         return;
     }
     w.Load(text);
+    // The search, not the repaint that shows the hit: the window stays frozen.
+    w.Send(WM_SETREDRAW, 0);
     const uint64_t before = w.heap()->qwSwapBytesWritten;
+    uint64_t afterFirst = 0;
+    bool first = true;
     for (auto _ : state) {
+        state.PauseTiming();
         w.Send(VXM_CARETTOSTART);
+        state.ResumeTiming();
         benchmark::DoNotOptimize(w.Send(VXM_FIND, FT_NEWSEARCH, reinterpret_cast<LPARAM>(kFindWord)));
+        if (first) afterFirst = w.heap()->qwSwapBytesWritten;
+        first = false;
     }
-    state.counters["swapMBByFind"] = static_cast<double>(w.heap()->qwSwapBytesWritten - before) / kMB;
     state.counters["swapMBByLoad"] = static_cast<double>(before) / kMB;
+    state.counters["swapMBByFirstFind"] = static_cast<double>(afterFirst - before) / kMB;
+    state.counters["swapMBByLaterFinds"] = static_cast<double>(w.heap()->qwSwapBytesWritten - afterFirst) / kMB;
+    state.counters["found"] = w.view.block->edit.dwCaretLine + 1 == w.view.block->edit.dwLineCount;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_FindAfterLoad)->Arg(1)->Arg(10)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAfterLoad)->Arg(1)->Arg(10)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // memmem over the same bytes, the bound for the find.
 void BM_MemmemSameBytes(benchmark::State& state) {

@@ -73,6 +73,7 @@ struct Hit {
 bool Walk(const FitContext& w, FormatState* fs, bool backward, uint32_t pos, uint32_t number, int32_t from,
           int32_t to, const char* text, bool whole, Hit* hit) {
     LineReader lines(w);
+    const ForwardSearch forward(fs, text, whole);
     for (uint32_t guard = 0; guard <= w.es->dwLineCount; ++guard) {
         const LineText line = lines.Read(pos);
         if (!line.ok) return false;
@@ -82,7 +83,7 @@ bool Walk(const FitContext& w, FormatState* fs, bool backward, uint32_t pos, uin
             const uint8_t* base = line.bytes;
             const SearchStretch s{base, base + a, base + b};
             const uint8_t* at =
-                backward ? SearchBackward(fs, s, text, whole) : SearchForward(fs, s, text, whole);
+                backward ? SearchBackward(fs, s, text, whole) : forward.Find(s);
             if (at) {
                 *hit = {number, static_cast<uint16_t>(at - base)};
                 return true;
