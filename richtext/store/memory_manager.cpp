@@ -3,6 +3,8 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
+#include <utility>
 
 #include "richtext/store/engine_block.h"
 #include "richtext/store/notify.h"
@@ -36,7 +38,9 @@ bool OwnerGone(HWND hwnd) {
     return hwnd != 0 && !IsWindow(hwnd);
 }
 
-void UpdateLargestFree(MemSegment* seg, const uint8_t* base) {
+void NoteRoom(MemoryManager* mm, MemSegment* seg);
+
+void UpdateLargestFree(MemoryManager* mm, MemSegment* seg, const uint8_t* base) {
     uint16_t largest = 0;
     for (uint16_t off = seg->wFreeHead; off != kNoFreeBlock;) {
         BlockHeader h = ReadHeader(base, off);
@@ -44,6 +48,7 @@ void UpdateLargestFree(MemSegment* seg, const uint8_t* base) {
         off = h.wLink;
     }
     seg->wLargestFree = largest;
+    NoteRoom(mm, seg);
 }
 
 void CoalesceFreeList(MemSegment* seg, uint8_t* base) {
@@ -67,6 +72,7 @@ void WriteFreshSegment(MemoryManager* mm, MemSegment* seg, uint8_t* base) {
     seg->wFreeHead = 0;
     seg->wFreeBytes = mm->wSegSize;
     seg->wLargestFree = mm->wSegSize;
+    NoteRoom(mm, seg);
 }
 
 } // namespace
@@ -74,9 +80,26 @@ void WriteFreshSegment(MemoryManager* mm, MemSegment* seg, uint8_t* base) {
 struct SegmentIndex {
     std::map<int64_t, MemSegment*> byRank;
     int64_t frontRank = 0;
+    // Segments by their largest free piece and segment number: those in memory, and the others.
+    std::set<std::pair<uint16_t, uint16_t>> room[2];
 };
 
 namespace {
+
+int RoomList(const MemSegment* seg) {
+    return seg->wSegState == SEG_INMEMORY || seg->wSegState == SEG_LOCKED ? 1 : 2;
+}
+
+void NoteRoom(MemoryManager* mm, MemSegment* seg) {
+    SegmentIndex* index = mm->lpInMemory;
+    if (!index) return;
+    const int list = RoomList(seg);
+    if (seg->wRoomList == list && seg->wRoomKey == seg->wLargestFree) return;
+    if (seg->wRoomList) index->room[seg->wRoomList - 1].erase({seg->wRoomKey, seg->wSegNumber});
+    seg->wRoomList = static_cast<uint16_t>(list);
+    seg->wRoomKey = seg->wLargestFree;
+    index->room[list - 1].insert({seg->wRoomKey, seg->wSegNumber});
+}
 
 SegmentIndex* IndexOf(MemoryManager* mm) {
     if (!mm->lpInMemory) mm->lpInMemory = new (std::nothrow) SegmentIndex;
@@ -85,10 +108,12 @@ SegmentIndex* IndexOf(MemoryManager* mm) {
 
 void IndexIn(MemoryManager* mm, MemSegment* seg) {
     if (SegmentIndex* index = mm->lpInMemory) index->byRank[seg->llChainRank] = seg;
+    NoteRoom(mm, seg);
 }
 
 void IndexOut(MemoryManager* mm, MemSegment* seg) {
     if (SegmentIndex* index = mm->lpInMemory) index->byRank.erase(seg->llChainRank);
+    NoteRoom(mm, seg);
 }
 
 // Puts a segment at the chain front, unlinked from wherever it was.
@@ -299,31 +324,58 @@ MemSegment* NewSegment(MemoryManager* mm) {
     return seg;
 }
 
-MemSegment* FindSegmentFor(MemoryManager* mm, uint16_t need) {
-    for (MemSegment* seg = mm->lpFirstSegment; seg; seg = seg->lpNext) {
-        if (seg->wLargestFree < need) continue;
-        switch (seg->wSegState) {
-        case SEG_INMEMORY:
-        case SEG_LOCKED: return seg;
-        case SEG_SWAPPED:
-        case SEG_BACKED: return BringSegmentBack(mm, seg) ? seg : nullptr;
-        case SEG_RELEASED: {
-            HGLOBAL mem = GetSegmentMemory(mm);
-            if (!mem) return nullptr;
-            auto* base = static_cast<uint8_t*>(GlobalLock(mem));
-            if (!base) {
-                GlobalFree(mem);
-                return nullptr;
-            }
-            seg->hglbSegment = mem;
-            seg->wSegState = SEG_INMEMORY;
-            mm->wSegsInMemory += 1;
-            IndexIn(mm, seg);
-            WriteFreshSegment(mm, seg, base);
-            GlobalUnlock(mem);
-            return seg;
+// A segment with room, made ready to take a block: read back or given memory again.
+MemSegment* ReadyForBlock(MemoryManager* mm, MemSegment* seg) {
+    switch (seg->wSegState) {
+    case SEG_INMEMORY:
+    case SEG_LOCKED: return seg;
+    case SEG_SWAPPED:
+    case SEG_BACKED: return BringSegmentBack(mm, seg) ? seg : nullptr;
+    case SEG_RELEASED: {
+        HGLOBAL mem = GetSegmentMemory(mm);
+        if (!mem) return nullptr;
+        auto* base = static_cast<uint8_t*>(GlobalLock(mem));
+        if (!base) {
+            GlobalFree(mem);
+            return nullptr;
         }
-        default: continue;
+        seg->hglbSegment = mem;
+        seg->wSegState = SEG_INMEMORY;
+        mm->wSegsInMemory += 1;
+        IndexIn(mm, seg);
+        WriteFreshSegment(mm, seg, base);
+        GlobalUnlock(mem);
+        return seg;
+    }
+    default: return nullptr;
+    }
+}
+
+// The segment in memory whose largest free piece fits best, else the best one elsewhere, else a
+// new one. An entry that no longer tells the truth (a state set from outside) is put right as it
+// is met.
+MemSegment* FindSegmentFor(MemoryManager* mm, uint16_t need) {
+    SegmentIndex* index = mm->lpInMemory;
+    if (!index) {
+        for (MemSegment* seg = mm->lpFirstSegment; seg; seg = seg->lpNext) {
+            if (seg->wLargestFree < need) continue;
+            if (seg->wSegState >= SEG_INMEMORY && seg->wSegState <= SEG_BACKED) return ReadyForBlock(mm, seg);
+        }
+        return NewSegment(mm);
+    }
+    for (int list = 1; list <= 2; ++list) {
+        auto& room = index->room[list - 1];
+        for (auto it = room.lower_bound({need, 0}); it != room.end(); it = room.lower_bound({need, 0})) {
+            MemSegment* seg = SegmentOfHandle(mm, static_cast<MemHandle>(it->second) << 16);
+            if (!seg || seg->wRoomList != list || seg->wRoomKey != it->first) {
+                room.erase(it);
+                continue;
+            }
+            if (seg->wLargestFree < need || RoomList(seg) != list) {
+                NoteRoom(mm, seg);
+                continue;
+            }
+            return ReadyForBlock(mm, seg);
         }
     }
     return NewSegment(mm);
@@ -418,7 +470,7 @@ MemHandle AllocBlock(MemoryManager* mm, uint32_t size) {
                 seg->wFreeHead = replacement;
             else
                 SetLink(base, prev, replacement);
-            UpdateLargestFree(seg, base);
+            UpdateLargestFree(mm, seg, base);
             GlobalUnlock(seg->hglbSegment);
             return (static_cast<MemHandle>(seg->wSegNumber) << 16) |
                    static_cast<uint16_t>(off + sizeof(BlockHeader));
@@ -492,7 +544,7 @@ MemHandle FreeBlock(MemoryManager* mm, MemHandle h) {
         SetLink(base, prev, off);
     seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes + freed);
     CoalesceFreeList(seg, base);
-    UpdateLargestFree(seg, base);
+    UpdateLargestFree(mm, seg, base);
     DropSegmentLock(mm, seg);
     return 0;
 }
@@ -575,7 +627,7 @@ MemHandle ReAllocBlock(MemoryManager* mm, MemHandle h, uint32_t size) {
     }
     if (inPlace) {
         CoalesceFreeList(seg, base);
-        UpdateLargestFree(seg, base);
+        UpdateLargestFree(mm, seg, base);
     }
     DropSegmentLock(mm, seg);
     return result;

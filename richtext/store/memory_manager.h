@@ -61,6 +61,10 @@ struct MemSegment {
     // 1 while the memory is what the swap file holds at dwFileOffset: only read since it came
     // back, so it leaves memory again without a write.
     uint16_t fClean;
+    // Where the segment stands in the manager's lists of room: the largest free piece it was
+    // entered with, and 1 (in memory) or 2 (not) for the list, 0 for none.
+    uint16_t wRoomKey;
+    uint16_t wRoomList;
 };
 
 struct SegmentIndex;
