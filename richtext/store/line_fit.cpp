@@ -72,19 +72,6 @@ bool EnsureText(const FitContext& fc, LineRecord* line, uint32_t need) {
     return true;
 }
 
-// A line that lost bytes gives back what its text block holds beyond them, so that a paragraph
-// broken line by line does not keep every earlier length of its first lines.
-void FitTextBlock(const FitContext& fc, LineRecord* line) {
-    if (!line->mhText) return;
-    const uint8_t* t = LockText(fc.heap, line);
-    if (!t) return;
-    const uint32_t room = LockedBlockBytes(t);
-    UnlockBlock(fc.heap, line->mhText);
-    const uint32_t want = (static_cast<uint32_t>(line->UsedLen) + 15) & ~15u;
-    if (room <= std::max<uint32_t>(want, 16)) return;
-    if (const MemHandle h = ReAllocBlock(fc.heap, line->mhText, std::max<uint32_t>(want, 16))) line->mhText = h;
-}
-
 // Cuts the run chain of a line after its first k bytes (k > 0); the runs after the cut are
 // unlinked and returned as a chain. False when a run could not be split.
 bool CutRunsAfter(const FitContext& fc, LineRecord* line, uint16_t k, uint32_t* first, uint32_t* last) {
@@ -180,7 +167,7 @@ bool MoveTailToNextLine(const FitContext& fc, LineRecord* a, LineRecord* next, u
     if (to) UnlockBlock(fc.heap, next->mhText);
     next->UsedLen = static_cast<uint16_t>(next->UsedLen + moveLen);
     a->UsedLen = k;
-    FitTextBlock(fc, a);
+    FitTextBlock(fc.heap, a);
     if (first) {
         LinkRun(fc, last, PackPos(next->wFirstRunBlock, next->wFirstRunOffset));
         next->wFirstRunBlock = PosBlock(first);
@@ -214,7 +201,7 @@ bool MoveHeadToLineEnd(const FitContext& fc, LineRecord* upper, LineRecord* lowe
     if (to) UnlockBlock(fc.heap, upper->mhText);
     upper->UsedLen = static_cast<uint16_t>(upper->UsedLen + n);
     lower->UsedLen = static_cast<uint16_t>(lower->UsedLen - n);
-    FitTextBlock(fc, lower);
+    FitTextBlock(fc.heap, lower);
     if (PosOffset(chain)) {
         if (n && upperWasEmpty) DropEmptyLineRuns(fc, upper);
         const uint32_t tail = LastRunOf(fc, upper);
@@ -256,6 +243,18 @@ template <class F> void ForEachSelectionEnd(Selection* sel, F f) {
 }
 
 } // namespace
+
+void FitTextBlock(MemoryManager* heap, LineRecord* line) {
+    if (!line->mhText) return;
+    const void* t = LockBlockToRead(heap, line->mhText);
+    if (!t) return;
+    const uint32_t room = LockedBlockBytes(t);
+    UnlockBlock(heap, line->mhText);
+    const uint32_t want = std::max<uint32_t>((static_cast<uint32_t>(line->UsedLen) + 15) & ~15u, 16);
+    if (room <= want) return;
+    if (const MemHandle h = ReAllocBlock(heap, line->mhText, want)) line->mhText = h;
+}
+
 
 int16_t TEXTLINEFIT(const FitContext& fc, BreakParam* bp, uint32_t linePos, const LineRecord* line) {
     LineScope scope(fc.doc, fc.es, fc.heap, fc.ps, linePos, line);
