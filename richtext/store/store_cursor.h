@@ -4,7 +4,7 @@
 // valid until the cursor moves to another block or is released. A locked table cannot grow, so a
 // cursor is released before a slot is taken.
 #include <cstdint>
-#include <memory>
+#include <optional>
 
 #include "richtext/store/line_store.h"
 #include "richtext/store/memory_manager.h"
@@ -68,7 +68,7 @@ public:
         table_.reset();
     }
     BlockTableEntry* Entry(uint16_t block) {
-        if (!table_) table_ = std::make_unique<BlockTable>(tableHandle_);
+        if (!table_) table_.emplace(tableHandle_);
         return table_->Entry(block);
     }
 
@@ -81,7 +81,7 @@ private:
     static constexpr uint16_t kNone = 0xFFFF;
     MemoryManager* heap_;
     win16::HGLOBAL tableHandle_;
-    std::unique_ptr<BlockTable> table_;
+    std::optional<BlockTable> table_;
     uint16_t block_ = kNone;
     MemHandle mhBlock_ = 0;
     uint16_t slots_ = 0;
