@@ -82,8 +82,17 @@ struct StoreRoom {
         uint16_t count = 0;
         std::set<uint16_t> withRoom;
         std::vector<uint16_t> low;
+        // The table kept locked for the record locks, which come one by one and many: one lock
+        // of it held here until the table grows or goes.
+        HGLOBAL heldTable = 0;
+        BlockTableEntry* held = nullptr;
+        uint16_t heldCount = 0;
     };
     Kind kinds[2];
+    ~StoreRoom() {
+        for (Kind& k : kinds)
+            if (k.held) GlobalUnlock(k.heldTable);
+    }
 };
 
 namespace {
@@ -102,6 +111,33 @@ StoreRoom::Kind* RoomOf(DocContext* doc, const SlotKind& kind, HGLOBAL table, Bl
             if (entries.Entry(d)->wFreeSlots > 0) room.withRoom.insert(room.withRoom.end(), d);
     }
     return &room;
+}
+
+// Gives up the lock the store room holds on a table, before the table is moved or freed.
+void DropHeldTable(DocContext* doc, HGLOBAL table) {
+    if (!doc || !doc->lpStoreRoom || !table) return;
+    for (StoreRoom::Kind& k : doc->lpStoreRoom->kinds) {
+        if (!k.held || k.heldTable != table) continue;
+        GlobalUnlock(k.heldTable);
+        k.held = nullptr;
+        k.heldTable = 0;
+        k.heldCount = 0;
+    }
+}
+
+// The entry of a block of a table that the store room keeps locked; null when the table cannot
+// be locked or has no such block.
+BlockTableEntry* HeldEntry(DocContext* doc, bool runs, HGLOBAL table, uint16_t block) {
+    if (!doc->lpStoreRoom) doc->lpStoreRoom = new (std::nothrow) StoreRoom;
+    if (!doc->lpStoreRoom) return nullptr;
+    StoreRoom::Kind& k = doc->lpStoreRoom->kinds[runs ? 1 : 0];
+    if (k.heldTable != table || !k.held) {
+        if (k.held) GlobalUnlock(k.heldTable);
+        k.held = static_cast<BlockTableEntry*>(GlobalLock(table));
+        k.heldTable = k.held ? table : 0;
+        k.heldCount = k.held ? static_cast<uint16_t>(GlobalSize(table) / sizeof(BlockTableEntry)) : 0;
+    }
+    return block < k.heldCount ? &k.held[block] : nullptr;
 }
 
 void NoteSlotFree(DocContext* doc, const SlotKind& kind, uint16_t block, uint16_t offset) {
@@ -147,6 +183,7 @@ bool GrowTable(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* table, 
         if (!h) return false;
     }
     const DWORD bytes = static_cast<DWORD>(*count + 1) * sizeof(BlockTableEntry);
+    DropHeldTable(doc, *table);
     HGLOBAL grown = *table ? GlobalReAlloc(*table, bytes, GMEM_MOVEABLE) : GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (!grown) {
         ReleaseMemoryReserve(hwnd, doc);
@@ -418,16 +455,15 @@ namespace {
 void* LockRecord(DocContext* doc, MemoryManager* heap, HGLOBAL table, size_t size, uint16_t firstSlot,
                  uint16_t block, uint16_t offset) {
     if (!doc || !LineStoreExists(doc, heap)) return nullptr;
-    BlockTable entries(table);
-    BlockTableEntry* e = entries.Entry(block);
+    BlockTableEntry* e = HeldEntry(doc, firstSlot != 0, table, block);
     if (!e || offset % size != 0 || offset / size < firstSlot || offset / size >= e->wSlots) return nullptr;
     auto* base = static_cast<uint8_t*>(LockBlock(heap, e->mhBlock));
     return base ? base + offset : nullptr;
 }
 
-void UnlockRecord(MemoryManager* heap, HGLOBAL table, uint16_t block) {
-    BlockTable entries(table);
-    if (BlockTableEntry* e = entries.Entry(block)) UnlockBlock(heap, e->mhBlock);
+void UnlockRecord(DocContext* doc, MemoryManager* heap, HGLOBAL table, bool runs, uint16_t block) {
+    if (!table) return;
+    if (BlockTableEntry* e = HeldEntry(doc, runs, table, block)) UnlockBlock(heap, e->mhBlock);
 }
 
 } // namespace
@@ -439,7 +475,7 @@ LineRecord* LockLineRecord(DocContext* doc, MemoryManager* heap, uint16_t block,
 }
 
 void UnlockLineRecord(DocContext* doc, MemoryManager* heap, uint16_t block) {
-    UnlockRecord(heap, doc->hglbLineTable, block);
+    UnlockRecord(doc, heap, doc->hglbLineTable, false, block);
 }
 
 TextRun* LockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset) {
@@ -449,7 +485,7 @@ TextRun* LockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t block, uin
 }
 
 void UnlockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t block) {
-    UnlockRecord(heap, doc->hglbRunTable, block);
+    UnlockRecord(doc, heap, doc->hglbRunTable, true, block);
 }
 
 bool LineStoreExists(const DocContext* doc, const MemoryManager* heap) {
@@ -501,12 +537,12 @@ int16_t CreateLineStore(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
 
 void FreeLineStore(DocContext* doc, EditState* es) {
     // The blocks themselves go with the memory manager.
+    delete doc->lpStoreRoom;
+    doc->lpStoreRoom = nullptr;
     if (doc->hglbRunTable) GlobalFree(doc->hglbRunTable);
     if (doc->hglbLineTable) GlobalFree(doc->hglbLineTable);
     doc->hglbRunTable = doc->hglbLineTable = 0;
     doc->lpLineTable = doc->lpLineBlock = doc->lpRunTable = doc->lpRunBlock = nullptr;
-    delete doc->lpStoreRoom;
-    doc->lpStoreRoom = nullptr;
     es->wLineBlockCount = es->wRunBlockCount = 0;
 }
 
