@@ -269,8 +269,13 @@ uint8_t* LockSegment(MemoryManager* mm, MemSegment* seg, bool toFront, bool toWr
         if (toFront) MoveSegmentToFront(mm, seg);
     }
     if (seg->wSegState != SEG_INMEMORY && seg->wSegState != SEG_LOCKED) return nullptr;
-    auto* base = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
-    if (!base) return nullptr;
+    uint8_t* base = seg->wLockCount ? seg->lpLockedBase : nullptr;
+    if (!base) {
+        base = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
+        if (!base) return nullptr;
+        if (seg->wLockCount) GlobalUnlock(seg->hglbSegment); // held already by the first lock
+        seg->lpLockedBase = base;
+    }
     seg->wLockCount += 1;
     seg->wSegState = SEG_LOCKED;
     if (toWrite) seg->fClean = 0;
@@ -281,8 +286,11 @@ uint8_t* LockSegment(MemoryManager* mm, MemSegment* seg, bool toFront, bool toWr
 void DropSegmentLock(MemoryManager* mm, MemSegment* seg) {
     if (seg->wSegState != SEG_LOCKED) return;
     seg->wLockCount -= 1;
-    if (seg->wLockCount == 0) seg->wSegState = SEG_INMEMORY;
-    GlobalUnlock(seg->hglbSegment);
+    if (seg->wLockCount == 0) {
+        seg->wSegState = SEG_INMEMORY;
+        seg->lpLockedBase = nullptr;
+        GlobalUnlock(seg->hglbSegment);
+    }
     if (seg->wLockCount == 0 && seg->wFreeBytes == mm->wSegSize) ReleaseSegment(mm, seg);
 }
 
@@ -658,7 +666,7 @@ int16_t ReleaseAllBlocks(MemoryManager* mm) {
     for (MemSegment* seg = mm->lpFirstSegment; seg;) {
         MemSegment* next = seg->lpNext;
         if (seg->hglbSegment && (seg->wSegState == SEG_INMEMORY || seg->wSegState == SEG_LOCKED)) {
-            for (uint16_t i = 0; i < seg->wLockCount; ++i) GlobalUnlock(seg->hglbSegment);
+            if (seg->wLockCount) GlobalUnlock(seg->hglbSegment);
             GlobalFree(seg->hglbSegment);
         }
         _ffree(seg);

@@ -65,6 +65,8 @@ struct MemSegment {
     // entered with, and 1 (in memory) or 2 (not) for the list, 0 for none.
     uint16_t wRoomKey;
     uint16_t wRoomList;
+    // While wLockCount is above 0: the segment's memory, locked once for all its block locks.
+    uint8_t* lpLockedBase;
 };
 
 struct SegmentIndex;
