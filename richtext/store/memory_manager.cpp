@@ -151,8 +151,16 @@ void AssignFilePlace(MemoryManager* mm, MemSegment* seg) {
     mm->dwSwapEnd += static_cast<uint32_t>(mm->wSegSize) + 2;
 }
 
+// A segment in memory keeps its memory locked, so that a block lock costs no global lock; the
+// lock goes with the memory.
+void LetGoSegmentMemory(MemSegment* seg) {
+    if (seg->lpLockedBase) GlobalUnlock(seg->hglbSegment);
+    seg->lpLockedBase = nullptr;
+}
+
 // The memory of a segment whose image the swap file holds, taken from it.
 HGLOBAL HandOverSegmentMemory(MemoryManager* mm, MemSegment* seg) {
+    LetGoSegmentMemory(seg);
     HGLOBAL mem = seg->hglbSegment;
     seg->hglbSegment = 0;
     seg->wSegState = SEG_SWAPPED;
@@ -220,10 +228,13 @@ bool ReadSegmentBack(MemoryManager* mm, MemSegment* seg, HGLOBAL mem) {
     void* p = GlobalLock(mem);
     if (!p) return false;
     const bool complete = _hread(file, p, mm->wSegSize) == static_cast<LONG>(mm->wSegSize);
-    GlobalUnlock(mem);
-    if (!complete) return false;
+    if (!complete) {
+        GlobalUnlock(mem);
+        return false;
+    }
     seg->fClean = seg->wSegState == SEG_SWAPPED ? 1 : 0;
     seg->hglbSegment = mem;
+    seg->lpLockedBase = static_cast<uint8_t*>(p);
     seg->wSegState = SEG_INMEMORY;
     mm->wSegsInMemory += 1;
     IndexIn(mm, seg);
@@ -252,7 +263,11 @@ void MoveSegmentToFront(MemoryManager* mm, MemSegment* seg) {
 }
 
 void ReleaseSegment(MemoryManager* mm, MemSegment* seg) {
-    if (GlobalFree(seg->hglbSegment) != 0) return;
+    LetGoSegmentMemory(seg);
+    if (GlobalFree(seg->hglbSegment) != 0) {
+        seg->lpLockedBase = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
+        return;
+    }
     seg->wFreeBytes = seg->wLargestFree = mm->wSegSize;
     seg->wLockCount = 0;
     seg->wFreeHead = 0;
@@ -269,11 +284,10 @@ uint8_t* LockSegment(MemoryManager* mm, MemSegment* seg, bool toFront, bool toWr
         if (toFront) MoveSegmentToFront(mm, seg);
     }
     if (seg->wSegState != SEG_INMEMORY && seg->wSegState != SEG_LOCKED) return nullptr;
-    uint8_t* base = seg->wLockCount ? seg->lpLockedBase : nullptr;
+    uint8_t* base = seg->lpLockedBase;
     if (!base) {
         base = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
         if (!base) return nullptr;
-        if (seg->wLockCount) GlobalUnlock(seg->hglbSegment); // held already by the first lock
         seg->lpLockedBase = base;
     }
     seg->wLockCount += 1;
@@ -286,11 +300,7 @@ uint8_t* LockSegment(MemoryManager* mm, MemSegment* seg, bool toFront, bool toWr
 void DropSegmentLock(MemoryManager* mm, MemSegment* seg) {
     if (seg->wSegState != SEG_LOCKED) return;
     seg->wLockCount -= 1;
-    if (seg->wLockCount == 0) {
-        seg->wSegState = SEG_INMEMORY;
-        seg->lpLockedBase = nullptr;
-        GlobalUnlock(seg->hglbSegment);
-    }
+    if (seg->wLockCount == 0) seg->wSegState = SEG_INMEMORY;
     if (seg->wLockCount == 0 && seg->wFreeBytes == mm->wSegSize) ReleaseSegment(mm, seg);
 }
 
@@ -325,7 +335,7 @@ MemSegment* NewSegment(MemoryManager* mm) {
     seg->wSegNumber = mm->wSegCount;
     seg->wSegState = SEG_INMEMORY;
     WriteFreshSegment(mm, seg, base);
-    GlobalUnlock(mem);
+    seg->lpLockedBase = base;
     LinkAtFront(mm, seg);
     IndexIn(mm, seg);
     table[mm->wSegCount - 1] = seg;
@@ -348,11 +358,11 @@ MemSegment* ReadyForBlock(MemoryManager* mm, MemSegment* seg) {
             return nullptr;
         }
         seg->hglbSegment = mem;
+        seg->lpLockedBase = base;
         seg->wSegState = SEG_INMEMORY;
         mm->wSegsInMemory += 1;
         IndexIn(mm, seg);
         WriteFreshSegment(mm, seg, base);
-        GlobalUnlock(mem);
         return seg;
     }
     default: return nullptr;
@@ -666,7 +676,7 @@ int16_t ReleaseAllBlocks(MemoryManager* mm) {
     for (MemSegment* seg = mm->lpFirstSegment; seg;) {
         MemSegment* next = seg->lpNext;
         if (seg->hglbSegment && (seg->wSegState == SEG_INMEMORY || seg->wSegState == SEG_LOCKED)) {
-            if (seg->wLockCount) GlobalUnlock(seg->hglbSegment);
+            if (seg->lpLockedBase) GlobalUnlock(seg->hglbSegment);
             GlobalFree(seg->hglbSegment);
         }
         _ffree(seg);

@@ -65,7 +65,7 @@ struct MemSegment {
     // entered with, and 1 (in memory) or 2 (not) for the list, 0 for none.
     uint16_t wRoomKey;
     uint16_t wRoomList;
-    // While wLockCount is above 0: the segment's memory, locked once for all its block locks.
+    // The segment's memory while it is in memory, held locked all that time.
     uint8_t* lpLockedBase;
 };
 

@@ -544,6 +544,8 @@ protected:
         auto* p = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
         std::memcpy(image.data(), p, image.size());
         GlobalUnlock(seg->hglbSegment);
+        if (seg->lpLockedBase) GlobalUnlock(seg->hglbSegment);
+        seg->lpLockedBase = nullptr;
         GlobalFree(seg->hglbSegment);
         seg->hglbSegment = 0;
         seg->wSegState = SEG_BACKED;
