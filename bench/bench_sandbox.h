@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "win16/kernel/files.h"
@@ -25,6 +26,14 @@ struct Sandbox {
         win16::ext::ResetLayer();
         std::error_code ec;
         if (!root.empty()) std::filesystem::remove_all(root, ec);
+    }
+};
+
+// The layout measures against the default printer, as a program with one installed does.
+struct PrinterProfile {
+    explicit PrinterProfile(const Sandbox& sandbox) {
+        std::filesystem::create_directories(sandbox.root + "/C/WINDOWS");
+        std::ofstream(sandbox.root + "/C/WINDOWS/WIN.INI") << "[windows]\r\ndevice=Test Printer,KWPRN,LPT1:\r\n";
     }
 };
 

@@ -27,18 +27,9 @@ namespace {
 const char kLine[] = "A line of a long document, typed into in its middle one key at a time.";
 constexpr int kTargets = 1000;
 
-// The layout measures against the default printer, as a program with one installed does.
-struct PrinterProfile {
-    explicit PrinterProfile(const Sandbox& sandbox) {
-        std::filesystem::create_directories(sandbox.root + "/C/WINDOWS");
-        std::ofstream(sandbox.root + "/C/WINDOWS/WIN.INI")
-            << "[windows]\r\ndevice=Test Printer,KWPRN,LPT1:\r\n";
-    }
-};
-
 struct Document {
     Sandbox sandbox;
-    PrinterProfile profile{sandbox};
+    kw::bench::PrinterProfile profile{sandbox};
     kw::bench::EngineView view;
     std::vector<uint32_t> targets;
     uint32_t firstTarget = 0;

@@ -8,18 +8,17 @@
 namespace win16::ext {
 namespace {
 
-struct Slot {
-    HandleKind kind = HandleKind::Free;
-    void* object = nullptr;
-};
+using Slot = detail::HandleSlot;
 
 struct Table {
     std::vector<Slot> slots = std::vector<Slot>(0x10000);
     std::deque<uint16_t> freeList;
     uint32_t nextFresh = kFirstHandle;
 
+    Table() { detail::handleSlots = slots.data(); }
     void Reset() {
         slots.assign(0x10000, Slot{});
+        detail::handleSlots = slots.data();
         freeList.clear();
         nextFresh = kFirstHandle;
     }
@@ -65,11 +64,14 @@ bool ReserveFixedHandle(uint16_t handle, HandleKind kind, void* object) {
     return true;
 }
 
-void* HandleObject(uint16_t handle, HandleKind kind) {
-    if (handle == 0 || handle > kLastHandle) return nullptr;
+namespace detail {
+HandleSlot* handleSlots = nullptr;
+
+void* HandleObjectSlow(uint16_t handle, HandleKind kind) {
     const Slot& s = table().slots[handle];
     return s.kind == kind && kind != HandleKind::Free ? s.object : nullptr;
 }
+} // namespace detail
 
 HandleKind KindOf(uint16_t handle) {
     if (handle == 0 || handle > kLastHandle) return HandleKind::Free;

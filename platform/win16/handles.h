@@ -37,8 +37,24 @@ constexpr uint16_t kLastHandle = 0xBFFF;  // 0xC000 and up are atoms
 uint16_t AllocHandle(HandleKind kind, void* object);
 // Fixed handles below kFirstHandle (stock objects).
 bool ReserveFixedHandle(uint16_t handle, HandleKind kind, void* object);
+namespace detail {
+struct HandleSlot {
+    HandleKind kind = HandleKind::Free;
+    void* object = nullptr;
+};
+// The table's slots once the table exists: the lookup below is on every lock of a block.
+extern HandleSlot* handleSlots;
+void* HandleObjectSlow(uint16_t handle, HandleKind kind);
+} // namespace detail
+
 // The object of a live handle of this kind, else nullptr.
-void* HandleObject(uint16_t handle, HandleKind kind);
+inline void* HandleObject(uint16_t handle, HandleKind kind) {
+    if (handle == 0 || handle > kLastHandle) return nullptr;
+    const detail::HandleSlot* slots = detail::handleSlots;
+    if (!slots) return detail::HandleObjectSlow(handle, kind);
+    const detail::HandleSlot& s = slots[handle];
+    return s.kind == kind && kind != HandleKind::Free ? s.object : nullptr;
+}
 template <class T> T* Lookup(uint16_t handle, HandleKind kind) {
     return static_cast<T*>(HandleObject(handle, kind));
 }

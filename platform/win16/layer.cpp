@@ -64,11 +64,11 @@ size_t MisuseCount() {
     return registry().misuseCount;
 }
 
-void AssertLayerThread() {
 #ifndef NDEBUG
+void AssertLayerThread() {
     static const std::thread::id owner = std::this_thread::get_id();
     assert(std::this_thread::get_id() == owner && "win16 is single-threaded");
-#endif
 }
+#endif
 
 } // namespace win16::ext

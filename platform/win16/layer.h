@@ -41,6 +41,10 @@ bool MisuseExpected();
 size_t MisuseCount();
 
 // The layer is one cooperative task: every entry point runs on the thread that first used it.
+#ifdef NDEBUG
+inline void AssertLayerThread() {}
+#else
 void AssertLayerThread();
+#endif
 
 } // namespace win16::ext

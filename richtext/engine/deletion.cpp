@@ -538,6 +538,8 @@ bool CutBytes(const Work& w, LineRecord* line, uint16_t from, uint16_t to) {
     if (line->UsedLen == 0) {
         FreeBlock(w.heap, line->mhText);
         line->mhText = 0;
+    } else {
+        FitTextBlock(w.heap, line);
     }
     return true;
 }

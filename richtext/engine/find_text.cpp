@@ -1,6 +1,6 @@
 #include "richtext/engine/find_text.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "richtext/engine/search_pattern.h"
 #include "richtext/engine/selection_messages.h"
@@ -17,30 +17,51 @@ using namespace win16;
 
 namespace {
 
-// One line's bytes, less the document's end mark on the last line.
+// One line's links and its bytes, less the document's end mark on the last line, read in place.
 struct LineText {
     bool ok = false;
     uint16_t nextBlock = 0, nextOffset = 0, prevBlock = 0, prevOffset = 0;
-    std::vector<uint8_t> bytes;
+    const uint8_t* bytes = nullptr;
+    int32_t size = 0;
 };
 
-LineText ReadLine(const FitContext& w, LineCursor& lines, uint32_t pos) {
-    LineText out;
-    const LineRecord* line = lines.At(PosBlock(pos), PosOffset(pos));
-    if (!line) return out;
-    out.ok = true;
-    out.nextBlock = line->wNextBlock;
-    out.nextOffset = line->wNextOffset;
-    out.prevBlock = line->wPrevBlock;
-    out.prevOffset = line->wPrevOffset;
-    if (line->mhText && line->UsedLen)
-        if (const auto* t = static_cast<const uint8_t*>(LockBlock(w.heap, line->mhText))) {
-            out.bytes.assign(t, t + line->UsedLen);
-            UnlockBlock(w.heap, line->mhText);
-        }
-    if (pos == 0 && !out.bytes.empty()) out.bytes.pop_back();
-    return out;
-}
+// The text stays locked until the next line is read or the reader goes.
+class LineReader {
+public:
+    LineReader(const FitContext& w) : w_(w), lines_(w.heap, w.doc->hglbLineTable, LineCursor::ToRead{}) {}
+    ~LineReader() { UnlockText(); }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    LineText Read(uint32_t pos) {
+        UnlockText();
+        LineText out;
+        const LineRecord* line = lines_.At(PosBlock(pos), PosOffset(pos));
+        if (!line) return out;
+        out.ok = true;
+        out.nextBlock = line->wNextBlock;
+        out.nextOffset = line->wNextOffset;
+        out.prevBlock = line->wPrevBlock;
+        out.prevOffset = line->wPrevOffset;
+        if (line->mhText && line->UsedLen)
+            if (const auto* t = static_cast<const uint8_t*>(LockBlockToRead(w_.heap, line->mhText))) {
+                locked_ = line->mhText;
+                out.bytes = t;
+                out.size = line->UsedLen;
+            }
+        if (pos == 0 && out.size) --out.size;
+        return out;
+    }
+
+private:
+    void UnlockText() {
+        if (locked_) UnlockBlock(w_.heap, locked_);
+        locked_ = 0;
+    }
+    const FitContext& w_;
+    LineCursor lines_;
+    MemHandle locked_ = 0;
+};
 
 struct Hit {
     uint32_t line;
@@ -51,17 +72,18 @@ struct Hit {
 // line whole; to < 0 means the line's end.
 bool Walk(const FitContext& w, FormatState* fs, bool backward, uint32_t pos, uint32_t number, int32_t from,
           int32_t to, const char* text, bool whole, Hit* hit) {
-    LineCursor lines(w.heap, w.doc->hglbLineTable);
+    LineReader lines(w);
+    const ForwardSearch forward(fs, text, whole);
     for (uint32_t guard = 0; guard <= w.es->dwLineCount; ++guard) {
-        const LineText line = ReadLine(w, lines, pos);
+        const LineText line = lines.Read(pos);
         if (!line.ok) return false;
-        const auto size = static_cast<int32_t>(line.bytes.size());
+        const int32_t size = line.size;
         const int32_t a = std::min(from, size), b = to < 0 ? size : std::min(to, size);
         if (a < b) {
-            const uint8_t* base = line.bytes.data();
+            const uint8_t* base = line.bytes;
             const SearchStretch s{base, base + a, base + b};
             const uint8_t* at =
-                backward ? SearchBackward(fs, s, text, whole) : SearchForward(fs, s, text, whole);
+                backward ? SearchBackward(fs, s, text, whole) : forward.Find(s);
             if (at) {
                 *hit = {number, static_cast<uint16_t>(at - base)};
                 return true;

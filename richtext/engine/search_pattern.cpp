@@ -260,4 +260,32 @@ const uint8_t* SearchBackward(FormatState* fs, const SearchStretch& s, const cha
     return nullptr;
 }
 
+ForwardSearch::ForwardSearch(FormatState* fs, const char* text, int16_t fWholeWords)
+    : fs_(fs), text_(text), whole_(fWholeWords) {
+    n_ = fs->wPatternCount;
+    plain_ = n_ > 0 && n_ <= sizeof bytes_ && StarIndex(fs) < 0;
+    for (uint16_t i = 0; plain_ && i < n_; ++i) {
+        plain_ = fs->awPattern[i] < 0x100;
+        bytes_[i] = static_cast<uint8_t>(fs->awPattern[i]);
+    }
+    if (!plain_) return;
+    std::memset(shift_, n_ > 255 ? 255 : n_, sizeof shift_);
+    for (uint16_t i = 0; i + 1 < n_; ++i) shift_[bytes_[i]] = static_cast<uint8_t>(std::min(255, n_ - 1 - i));
+}
+
+const uint8_t* ForwardSearch::Find(const SearchStretch& s) const {
+    if (!plain_) return SearchForward(fs_, s, text_, whole_);
+    if (s.end - s.first < n_) return nullptr;
+    const uint8_t last = bytes_[n_ - 1];
+    for (const uint8_t* p = s.first; p + n_ <= s.end;) {
+        const uint8_t c = p[n_ - 1];
+        if (c == last && std::memcmp(p, bytes_, n_ - 1u) == 0) {
+            const uint8_t* start = p;
+            if (SettleMatch(fs_, s, ShapeOf(text_), -1, whole_ != 0, start, n_)) return start;
+        }
+        p += shift_[c];
+    }
+    return nullptr;
+}
+
 } // namespace kw::rtc

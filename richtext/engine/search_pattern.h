@@ -30,4 +30,21 @@ KW_RTC_API const uint8_t* SearchForward(FormatState* fs, const SearchStretch& s,
 KW_RTC_API const uint8_t* SearchBackward(FormatState* fs, const SearchStretch& s, const char* text,
                                          int16_t fWholeWords);
 
+// SearchForward over many stretches with the compiled pattern looked at once: a pattern of plain
+// bytes gets its own shift table, whatever direction the state's tables were built for.
+class KW_RTC_API ForwardSearch {
+public:
+    ForwardSearch(FormatState* fs, const char* text, int16_t fWholeWords);
+    const uint8_t* Find(const SearchStretch& s) const;
+
+private:
+    FormatState* fs_;
+    const char* text_;
+    int16_t whole_;
+    bool plain_ = false;
+    uint16_t n_ = 0;
+    uint8_t bytes_[128] = {};
+    uint8_t shift_[256] = {};
+};
+
 } // namespace kw::rtc

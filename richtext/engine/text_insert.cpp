@@ -108,6 +108,32 @@ private:
     const UndoRecord* record_;
 };
 
+// Ends the caret's paragraph: it is broken off first and fitted after, as the line it then is.
+// Fitted before, it would still hold the bytes after the caret (on the last line, the end mark)
+// and keep lines that a full relayout does not give it.
+int16_t EndParagraph(const FitContext& w, bool wrap) {
+    EditState* es = w.es;
+    if (!BreakForInsertion(w, false)) return 0;
+    if (!wrap || es->dwCaretLine == 0) return 1;
+    const uint16_t cb = es->wCaretLineBlock, co = es->wCaretLineOffset, column = es->wCaretColumn;
+    LineRecord* caret = LockLineRecord(w.doc, w.heap, cb, co);
+    if (!caret) return 0;
+    const uint16_t pb = caret->wPrevBlock, po = caret->wPrevOffset;
+    UnlockLineRecord(w.doc, w.heap, cb);
+    const uint32_t lines = es->dwLineCount, number = es->dwCaretLine;
+    es->wCaretLineBlock = pb;
+    es->wCaretLineOffset = po;
+    es->dwCaretLine = number - 1;
+    es->wCaretColumn = 0;
+    const int16_t fitted = ReformatFrom(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, 1);
+    // The paragraph above may have gained or lost lines; the caret's line is the same record.
+    es->wCaretLineBlock = cb;
+    es->wCaretLineOffset = co;
+    es->dwCaretLine = number + es->dwLineCount - lines;
+    es->wCaretColumn = column;
+    return fitted < 0 ? 0 : 1;
+}
+
 } // namespace
 
 namespace {
@@ -261,7 +287,7 @@ int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const 
         const uint8_t c = bytes[i];
         if (c == 13) {
             // CR LF ends a paragraph; a lone CR does too, and never skips the byte after it.
-            if (!flush() || !FitParagraph(w, wrap) || !BreakForInsertion(w, false)) return 0;
+            if (!flush() || !EndParagraph(w, wrap)) return 0;
             if (i + 1 < length && bytes[i + 1] == 10) ++i;
             stretch = indent;
         } else if (c == TC_TAB) {

@@ -212,7 +212,7 @@ int16_t SelectRange(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
     bool repaint = false;
     LineRecord line{};
     {
-        LineCursor lines(heap, doc->hglbLineTable);
+        LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
         const LineRecord* cur = lines.At(es->wCaretLineBlock, es->wCaretLineOffset);
         if (!cur) return 0;
         int32_t top = es->wCaretLineTop;

@@ -285,6 +285,8 @@ struct Selection {
     Selection* lpNextRange;
 };
 
+struct StoreRoom;
+
 struct DocContext {
     void* lpFontTable;
     void* lpUndoList;
@@ -308,6 +310,9 @@ struct DocContext {
     uint32_t mhFieldValue; // MemHandle of the text VXM_LOCKFIELDTEXT locked
     // 1 while that lock holds back a SF_READY that was set; only then does the unlock set it again.
     uint8_t fFieldRefHoldsReady;
+    // Which blocks of the two tables have free slots, and where in each the free ones start;
+    // made when a slot is first taken, gone with the store.
+    StoreRoom* lpStoreRoom;
 };
 
 // The search state of the find command.

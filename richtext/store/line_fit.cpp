@@ -1,6 +1,7 @@
 // Fitting one line, the pull-up test, and the movers of text between neighbouring lines.
 #include "richtext/store/line_fit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "richtext/store/caret_place.h"
@@ -166,6 +167,7 @@ bool MoveTailToNextLine(const FitContext& fc, LineRecord* a, LineRecord* next, u
     if (to) UnlockBlock(fc.heap, next->mhText);
     next->UsedLen = static_cast<uint16_t>(next->UsedLen + moveLen);
     a->UsedLen = k;
+    FitTextBlock(fc.heap, a);
     if (first) {
         LinkRun(fc, last, PackPos(next->wFirstRunBlock, next->wFirstRunOffset));
         next->wFirstRunBlock = PosBlock(first);
@@ -199,6 +201,7 @@ bool MoveHeadToLineEnd(const FitContext& fc, LineRecord* upper, LineRecord* lowe
     if (to) UnlockBlock(fc.heap, upper->mhText);
     upper->UsedLen = static_cast<uint16_t>(upper->UsedLen + n);
     lower->UsedLen = static_cast<uint16_t>(lower->UsedLen - n);
+    FitTextBlock(fc.heap, lower);
     if (PosOffset(chain)) {
         if (n && upperWasEmpty) DropEmptyLineRuns(fc, upper);
         const uint32_t tail = LastRunOf(fc, upper);
@@ -240,6 +243,18 @@ template <class F> void ForEachSelectionEnd(Selection* sel, F f) {
 }
 
 } // namespace
+
+void FitTextBlock(MemoryManager* heap, LineRecord* line) {
+    if (!line->mhText) return;
+    const void* t = LockBlockToRead(heap, line->mhText);
+    if (!t) return;
+    const uint32_t room = LockedBlockBytes(t);
+    UnlockBlock(heap, line->mhText);
+    const uint32_t want = std::max<uint32_t>((static_cast<uint32_t>(line->UsedLen) + 15) & ~15u, 16);
+    if (room <= want) return;
+    if (const MemHandle h = ReAllocBlock(heap, line->mhText, want)) line->mhText = h;
+}
+
 
 int16_t TEXTLINEFIT(const FitContext& fc, BreakParam* bp, uint32_t linePos, const LineRecord* line) {
     LineScope scope(fc.doc, fc.es, fc.heap, fc.ps, linePos, line);

@@ -45,6 +45,10 @@ struct FitContext {
     const PageSetup* ps;
 };
 
+// A line that lost bytes gives back what its text block holds beyond them (kept to 16-byte steps),
+// so that a paragraph broken line by line or a cut range leaves no unused room behind.
+KW_RTC_API void FitTextBlock(MemoryManager* heap, LineRecord* line);
+
 KW_RTC_API int16_t TEXTLINEFIT(const FitContext& fc, BreakParam* bp, uint32_t linePos,
                                const LineRecord* line);
 KW_RTC_API int16_t FitLineHead(const FitContext& fc, BreakParam* bp, uint32_t lowerPos,

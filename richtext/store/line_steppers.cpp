@@ -46,7 +46,7 @@ int16_t StepLinesByHeight(DocContext* doc, EditState* es, MemoryManager* heap, i
     *outPageEnds = 0;
     *outOvershoot = 0;
     const bool stops = fFieldStops && (es->wMiscFlags & MF_FIELDBARRIER);
-    LineCursor lines(heap, doc->hglbLineTable);
+    LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
     LineRecord* cur = lines.At(b, o);
     if (!cur) return 0;
     int32_t sum = 0, count = 0, pageEnds = 0;
@@ -111,7 +111,7 @@ int32_t StepLinesByCount(DocContext* doc, EditState* es, MemoryManager* heap, in
     *outPageEnds = 0;
     int64_t delta = 0;
     int32_t result = 0, pageEnds = 0;
-    LineCursor lines(heap, doc->hglbLineTable);
+    LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
     LineRecord* cur = lines.At(b, o);
     if (cur && n >= 1) {
         for (int32_t i = 0; i < n && !IsLastLine(b, o); ++i) {
@@ -154,7 +154,7 @@ int16_t StepToVisibleLine(DocContext* doc, EditState* es, MemoryManager* heap, u
     uint16_t b = es->wCaretLineBlock, o = es->wCaretLineOffset;
     *outBlock = b;
     *outOffset = o;
-    LineCursor lines(heap, doc->hglbLineTable);
+    LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
     LineRecord* cur = lines.At(b, o);
     int16_t result = 0;
     while (cur) {

@@ -1,5 +1,10 @@
 #include "richtext/store/line_store.h"
 
+#include <algorithm>
+#include <new>
+#include <set>
+#include <vector>
+
 #include "richtext/store/char_format.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/store_cursor.h"
@@ -35,9 +40,10 @@ uint16_t& SlotNextOffset(uint8_t* base, uint16_t offset) {
     return reinterpret_cast<uint16_t*>(base + offset)[1];
 }
 
-// Finds a free slot in block d of the table; the slot after the hint first when d is the hint's block.
+// Finds a free slot in block d of the table; the slot after the hint first when d is the hint's block,
+// else the first free one at or after *low, below which no slot of the block is free.
 bool TakeFromBlock(MemoryManager* heap, BlockTableEntry& entry, const SlotKind& kind, bool hintBlock,
-                   uint16_t hintOffset, uint16_t* outOffset) {
+                   uint16_t hintOffset, uint16_t* low, uint16_t* outOffset) {
     auto* base = static_cast<uint8_t*>(LockBlock(heap, entry.mhBlock));
     if (!base) return false;
     const uint32_t end = static_cast<uint32_t>(entry.wSlots) * kind.size;
@@ -48,10 +54,11 @@ bool TakeFromBlock(MemoryManager* heap, BlockTableEntry& entry, const SlotKind& 
         *outOffset = static_cast<uint16_t>(next);
         found = true;
     }
-    for (uint32_t off = static_cast<uint32_t>(kind.firstSlot) * kind.size; !found && off < end;
-         off += kind.size) {
+    const uint16_t first = std::max(*low, kind.firstSlot);
+    for (uint32_t off = static_cast<uint32_t>(first) * kind.size; !found && off < end; off += kind.size) {
         if (SlotNextOffset(base, static_cast<uint16_t>(off)) == kFreeSlot) {
             *outOffset = static_cast<uint16_t>(off);
+            *low = static_cast<uint16_t>(off / kind.size + 1);
             found = true;
         }
     }
@@ -60,8 +67,93 @@ bool TakeFromBlock(MemoryManager* heap, BlockTableEntry& entry, const SlotKind& 
         --entry.wFreeSlots;
     } else {
         entry.wFreeSlots = 0; // the count was wrong: no slot of the block is free
+        *low = entry.wSlots;
     }
     return found;
+}
+
+} // namespace
+
+// For each table: the blocks whose entries count free slots, and per block the first slot that
+// may be free. Rebuilt from the table when the table is not the one it was made for.
+struct StoreRoom {
+    struct Kind {
+        HGLOBAL table = 0;
+        uint16_t count = 0;
+        std::set<uint16_t> withRoom;
+        std::vector<uint16_t> low;
+        // The table kept locked for the record locks, which come one by one and many: one lock
+        // of it held here until the table grows or goes.
+        HGLOBAL heldTable = 0;
+        BlockTableEntry* held = nullptr;
+        uint16_t heldCount = 0;
+    };
+    Kind kinds[2];
+    ~StoreRoom() {
+        for (Kind& k : kinds)
+            if (k.held) GlobalUnlock(k.heldTable);
+    }
+};
+
+namespace {
+
+StoreRoom::Kind* RoomOf(DocContext* doc, const SlotKind& kind, HGLOBAL table, BlockTable& entries) {
+    if (!doc) return nullptr;
+    if (!doc->lpStoreRoom) doc->lpStoreRoom = new (std::nothrow) StoreRoom;
+    if (!doc->lpStoreRoom) return nullptr;
+    StoreRoom::Kind& room = doc->lpStoreRoom->kinds[&kind == &kRunKind ? 1 : 0];
+    if (room.table != table || room.count != entries.Count() || room.low.size() != entries.Count()) {
+        room.table = table;
+        room.count = entries.Count();
+        room.withRoom.clear();
+        room.low.assign(room.count, 0);
+        for (uint16_t d = 0; d < room.count; ++d)
+            if (entries.Entry(d)->wFreeSlots > 0) room.withRoom.insert(room.withRoom.end(), d);
+    }
+    return &room;
+}
+
+// Gives up the lock the store room holds on a table, before the table is moved or freed.
+void DropHeldTable(DocContext* doc, HGLOBAL table) {
+    if (!doc || !doc->lpStoreRoom || !table) return;
+    for (StoreRoom::Kind& k : doc->lpStoreRoom->kinds) {
+        if (!k.held || k.heldTable != table) continue;
+        GlobalUnlock(k.heldTable);
+        k.held = nullptr;
+        k.heldTable = 0;
+        k.heldCount = 0;
+    }
+}
+
+// The entry of a block of a table that the store room keeps locked; null when the table cannot
+// be locked or has no such block.
+BlockTableEntry* HeldEntry(DocContext* doc, bool runs, HGLOBAL table, uint16_t block) {
+    if (!doc->lpStoreRoom) doc->lpStoreRoom = new (std::nothrow) StoreRoom;
+    if (!doc->lpStoreRoom) return nullptr;
+    StoreRoom::Kind& k = doc->lpStoreRoom->kinds[runs ? 1 : 0];
+    if (k.heldTable != table || !k.held) {
+        if (k.held) GlobalUnlock(k.heldTable);
+        k.held = static_cast<BlockTableEntry*>(GlobalLock(table));
+        k.heldTable = k.held ? table : 0;
+        k.heldCount = k.held ? static_cast<uint16_t>(GlobalSize(table) / sizeof(BlockTableEntry)) : 0;
+    }
+    return block < k.heldCount ? &k.held[block] : nullptr;
+}
+
+void NoteSlotFree(DocContext* doc, const SlotKind& kind, uint16_t block, uint16_t offset) {
+    if (!doc || !doc->lpStoreRoom) return;
+    StoreRoom::Kind& room = doc->lpStoreRoom->kinds[&kind == &kRunKind ? 1 : 0];
+    if (block >= room.low.size()) return;
+    room.withRoom.insert(block);
+    room.low[block] = std::min(room.low[block], static_cast<uint16_t>(offset / kind.size));
+}
+
+void MarkSlotFree(DocContext* doc, const SlotKind& kind, BlockTableEntry* e, uint16_t block, uint16_t offset,
+                  uint16_t* nextOffsetField) {
+    *nextOffsetField = kFreeSlot;
+    if (!e) return;
+    ++e->wFreeSlots;
+    NoteSlotFree(doc, kind, block, offset);
 }
 
 MemHandle NewStoreBlock(MemoryManager* heap, const SlotKind& kind) {
@@ -91,6 +183,7 @@ bool GrowTable(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* table, 
         if (!h) return false;
     }
     const DWORD bytes = static_cast<DWORD>(*count + 1) * sizeof(BlockTableEntry);
+    DropHeldTable(doc, *table);
     HGLOBAL grown = *table ? GlobalReAlloc(*table, bytes, GMEM_MOVEABLE) : GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (!grown) {
         ReleaseMemoryReserve(hwnd, doc);
@@ -115,17 +208,42 @@ int16_t TakeSlot(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* table
     {
         BlockTable entries(*table);
         const uint16_t n = entries.Count();
-        if (n) {
+        StoreRoom::Kind* room = n ? RoomOf(doc, kind, *table, entries) : nullptr;
+        if (room) {
+            if (hintBlock >= n) hintBlock = 0;
+            // The hint's block, then the next with room after it, round to the first.
+            auto take = [&](uint16_t d) {
+                BlockTableEntry* e = entries.Entry(d);
+                const bool got = e->wFreeSlots > 0 &&
+                                 TakeFromBlock(heap, *e, kind, d == hintBlock, hintOffset, &room->low[d], outOffset);
+                if (e->wFreeSlots == 0) room->withRoom.erase(d);
+                if (got) *outBlock = d;
+                return got;
+            };
+            if (take(hintBlock)) return 1;
+            while (!room->withRoom.empty()) {
+                auto it = room->withRoom.upper_bound(hintBlock);
+                if (it == room->withRoom.end()) it = room->withRoom.begin();
+                const uint16_t d = *it;
+                if (d == hintBlock) {
+                    room->withRoom.erase(it);
+                    continue;
+                }
+                if (take(d)) return 1;
+                room->withRoom.erase(d);
+            }
+        } else if (n) {
             if (hintBlock >= n) hintBlock = 0;
             uint16_t d = hintBlock;
+            uint16_t low = 0;
             do {
                 BlockTableEntry* e = entries.Entry(d);
-                if (e->wFreeSlots > 0 &&
-                    TakeFromBlock(heap, *e, kind, d == hintBlock, hintOffset, outOffset)) {
+                low = 0;
+                if (e->wFreeSlots > 0 && TakeFromBlock(heap, *e, kind, d == hintBlock, hintOffset, &low, outOffset)) {
                     *outBlock = d;
                     return 1;
                 }
-                d = static_cast<uint16_t>((d + 1) % n);
+                d = static_cast<uint16_t>(d + 1 == n ? 0 : d + 1);
             } while (d != hintBlock);
         }
     }
@@ -134,21 +252,38 @@ int16_t TakeSlot(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* table
         BlockTable entries(*table);
         tableCount = entries.Count();
     }
+    StoreRoom::Kind* room = doc && doc->lpStoreRoom ? &doc->lpStoreRoom->kinds[&kind == &kRunKind ? 1 : 0] : nullptr;
+    const bool inStep = room && room->table == *table && room->count == tableCount;
     if (!GrowTable(hwnd, doc, heap, table, &tableCount, kind)) return 0;
     *count = tableCount;
     BlockTable entries(*table);
-    BlockTableEntry* e = entries.Entry(static_cast<uint16_t>(tableCount - 1));
-    if (!e || !TakeFromBlock(heap, *e, kind, false, 0, outOffset)) return 0;
-    *outBlock = static_cast<uint16_t>(tableCount - 1);
+    const auto d = static_cast<uint16_t>(tableCount - 1);
+    if (inStep) {
+        room->table = *table;
+        room->count = tableCount;
+        room->low.push_back(0);
+        room->withRoom.insert(d);
+    }
+    BlockTableEntry* e = entries.Entry(d);
+    room = RoomOf(doc, kind, *table, entries);
+    uint16_t low = 0;
+    if (!e || !TakeFromBlock(heap, *e, kind, false, 0, room ? &room->low[d] : &low, outOffset)) return 0;
+    if (room && e->wFreeSlots == 0) room->withRoom.erase(d);
+    *outBlock = d;
     return 1;
 }
 
-void MarkSlotFree(BlockTable& table, uint16_t block, uint16_t* nextOffsetField) {
-    *nextOffsetField = kFreeSlot;
-    if (BlockTableEntry* e = table.Entry(block)) ++e->wFreeSlots;
+} // namespace
+
+void MarkLineSlotFree(DocContext* doc, BlockTableEntry* entry, uint16_t block, uint16_t offset,
+                      uint16_t* nextOffsetField) {
+    MarkSlotFree(doc, kLineKind, entry, block, offset, nextOffsetField);
 }
 
-} // namespace
+void MarkRunSlotFree(DocContext* doc, BlockTableEntry* entry, uint16_t block, uint16_t offset,
+                     uint16_t* nextOffsetField) {
+    MarkSlotFree(doc, kRunKind, entry, block, offset, nextOffsetField);
+}
 
 int16_t TakeLineSlot(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, uint16_t hintBlock,
                      uint16_t hintOffset, uint16_t* outBlock, uint16_t* outOffset) {
@@ -216,7 +351,7 @@ uint16_t RemoveLineRecordBefore(DocContext* doc, MemoryManager* heap, uint16_t b
             const uint16_t nb = run->wNextBlock, no = run->wNextOffset;
             // Runs that layout moved to another line are no longer in this chain.
             ReleaseRunObject(doc, heap, *run);
-            MarkSlotFree(runTable, b, &run->wNextOffset);
+            MarkSlotFree(doc, kRunKind, runTable.Entry(b), b, o, &run->wNextOffset);
             b = nb;
             o = no;
         }
@@ -224,7 +359,7 @@ uint16_t RemoveLineRecordBefore(DocContext* doc, MemoryManager* heap, uint16_t b
     const uint16_t qb = r->wPrevBlock, qo = r->wPrevOffset;
     {
         BlockTable lineTable(doc->hglbLineTable);
-        MarkSlotFree(lineTable, rb, &r->wNextOffset);
+        MarkSlotFree(doc, kLineKind, lineTable.Entry(rb), rb, ro, &r->wNextOffset);
     }
     l->wPrevBlock = qb;
     l->wPrevOffset = qo;
@@ -254,7 +389,7 @@ int16_t InsertRunRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
         TextRun* r = rc.At(block, offset);
         if (!r) {
             BlockTable runTable(doc->hglbRunTable);
-            MarkSlotFree(runTable, nb, &fresh->wNextOffset);
+            MarkSlotFree(doc, kRunKind, runTable.Entry(nb), nb, no, &fresh->wNextOffset);
             return 0;
         }
         fresh->wNextBlock = r->wNextBlock;
@@ -320,16 +455,15 @@ namespace {
 void* LockRecord(DocContext* doc, MemoryManager* heap, HGLOBAL table, size_t size, uint16_t firstSlot,
                  uint16_t block, uint16_t offset) {
     if (!doc || !LineStoreExists(doc, heap)) return nullptr;
-    BlockTable entries(table);
-    BlockTableEntry* e = entries.Entry(block);
+    BlockTableEntry* e = HeldEntry(doc, firstSlot != 0, table, block);
     if (!e || offset % size != 0 || offset / size < firstSlot || offset / size >= e->wSlots) return nullptr;
     auto* base = static_cast<uint8_t*>(LockBlock(heap, e->mhBlock));
     return base ? base + offset : nullptr;
 }
 
-void UnlockRecord(MemoryManager* heap, HGLOBAL table, uint16_t block) {
-    BlockTable entries(table);
-    if (BlockTableEntry* e = entries.Entry(block)) UnlockBlock(heap, e->mhBlock);
+void UnlockRecord(DocContext* doc, MemoryManager* heap, HGLOBAL table, bool runs, uint16_t block) {
+    if (!table) return;
+    if (BlockTableEntry* e = HeldEntry(doc, runs, table, block)) UnlockBlock(heap, e->mhBlock);
 }
 
 } // namespace
@@ -341,7 +475,7 @@ LineRecord* LockLineRecord(DocContext* doc, MemoryManager* heap, uint16_t block,
 }
 
 void UnlockLineRecord(DocContext* doc, MemoryManager* heap, uint16_t block) {
-    UnlockRecord(heap, doc->hglbLineTable, block);
+    UnlockRecord(doc, heap, doc->hglbLineTable, false, block);
 }
 
 TextRun* LockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset) {
@@ -351,7 +485,7 @@ TextRun* LockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t block, uin
 }
 
 void UnlockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t block) {
-    UnlockRecord(heap, doc->hglbRunTable, block);
+    UnlockRecord(doc, heap, doc->hglbRunTable, true, block);
 }
 
 bool LineStoreExists(const DocContext* doc, const MemoryManager* heap) {
@@ -359,6 +493,8 @@ bool LineStoreExists(const DocContext* doc, const MemoryManager* heap) {
 }
 
 int16_t CreateLineStore(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) {
+    delete doc->lpStoreRoom;
+    doc->lpStoreRoom = nullptr;
     es->wLineBlockCount = 0;
     es->wRunBlockCount = 0;
     doc->hglbLineTable = 0;
@@ -401,6 +537,8 @@ int16_t CreateLineStore(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
 
 void FreeLineStore(DocContext* doc, EditState* es) {
     // The blocks themselves go with the memory manager.
+    delete doc->lpStoreRoom;
+    doc->lpStoreRoom = nullptr;
     if (doc->hglbRunTable) GlobalFree(doc->hglbRunTable);
     if (doc->hglbLineTable) GlobalFree(doc->hglbLineTable);
     doc->hglbRunTable = doc->hglbLineTable = 0;

@@ -142,6 +142,11 @@ KW_RTC_API int16_t InsertLineRecord(win16::HWND hwnd, DocContext* doc, EditState
                                     uint16_t* outOffset);
 KW_RTC_API uint16_t RemoveLineRecordBefore(DocContext* doc, MemoryManager* heap, uint16_t block,
                                            uint16_t offset, int16_t* outPageEnd);
+// Marks a record's slot (its wNextOffset) free and counts it in its block's table entry.
+KW_RTC_API void MarkLineSlotFree(DocContext* doc, BlockTableEntry* entry, uint16_t block, uint16_t offset,
+                                 uint16_t* nextOffsetField);
+KW_RTC_API void MarkRunSlotFree(DocContext* doc, BlockTableEntry* entry, uint16_t block, uint16_t offset,
+                                uint16_t* nextOffsetField);
 KW_RTC_API int16_t TakeRunSlot(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                uint32_t hint, uint16_t* outBlock, uint16_t* outOffset);
 KW_RTC_API int16_t InsertRunRecord(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,

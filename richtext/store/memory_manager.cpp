@@ -3,6 +3,8 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
+#include <utility>
 
 #include "richtext/store/engine_block.h"
 #include "richtext/store/notify.h"
@@ -36,7 +38,9 @@ bool OwnerGone(HWND hwnd) {
     return hwnd != 0 && !IsWindow(hwnd);
 }
 
-void UpdateLargestFree(MemSegment* seg, const uint8_t* base) {
+void NoteRoom(MemoryManager* mm, MemSegment* seg);
+
+void UpdateLargestFree(MemoryManager* mm, MemSegment* seg, const uint8_t* base) {
     uint16_t largest = 0;
     for (uint16_t off = seg->wFreeHead; off != kNoFreeBlock;) {
         BlockHeader h = ReadHeader(base, off);
@@ -44,6 +48,7 @@ void UpdateLargestFree(MemSegment* seg, const uint8_t* base) {
         off = h.wLink;
     }
     seg->wLargestFree = largest;
+    NoteRoom(mm, seg);
 }
 
 void CoalesceFreeList(MemSegment* seg, uint8_t* base) {
@@ -62,10 +67,12 @@ void CoalesceFreeList(MemSegment* seg, uint8_t* base) {
 }
 
 void WriteFreshSegment(MemoryManager* mm, MemSegment* seg, uint8_t* base) {
+    seg->fClean = 0;
     WriteHeader(base, 0, BlockHeader{kNoFreeBlock, mm->wSegSize});
     seg->wFreeHead = 0;
     seg->wFreeBytes = mm->wSegSize;
     seg->wLargestFree = mm->wSegSize;
+    NoteRoom(mm, seg);
 }
 
 } // namespace
@@ -73,9 +80,26 @@ void WriteFreshSegment(MemoryManager* mm, MemSegment* seg, uint8_t* base) {
 struct SegmentIndex {
     std::map<int64_t, MemSegment*> byRank;
     int64_t frontRank = 0;
+    // Segments by their largest free piece and segment number: those in memory, and the others.
+    std::set<std::pair<uint16_t, uint16_t>> room[2];
 };
 
 namespace {
+
+int RoomList(const MemSegment* seg) {
+    return seg->wSegState == SEG_INMEMORY || seg->wSegState == SEG_LOCKED ? 1 : 2;
+}
+
+void NoteRoom(MemoryManager* mm, MemSegment* seg) {
+    SegmentIndex* index = mm->lpInMemory;
+    if (!index) return;
+    const int list = RoomList(seg);
+    if (seg->wRoomList == list && seg->wRoomKey == seg->wLargestFree) return;
+    if (seg->wRoomList) index->room[seg->wRoomList - 1].erase({seg->wRoomKey, seg->wSegNumber});
+    seg->wRoomList = static_cast<uint16_t>(list);
+    seg->wRoomKey = seg->wLargestFree;
+    index->room[list - 1].insert({seg->wRoomKey, seg->wSegNumber});
+}
 
 SegmentIndex* IndexOf(MemoryManager* mm) {
     if (!mm->lpInMemory) mm->lpInMemory = new (std::nothrow) SegmentIndex;
@@ -84,10 +108,12 @@ SegmentIndex* IndexOf(MemoryManager* mm) {
 
 void IndexIn(MemoryManager* mm, MemSegment* seg) {
     if (SegmentIndex* index = mm->lpInMemory) index->byRank[seg->llChainRank] = seg;
+    NoteRoom(mm, seg);
 }
 
 void IndexOut(MemoryManager* mm, MemSegment* seg) {
     if (SegmentIndex* index = mm->lpInMemory) index->byRank.erase(seg->llChainRank);
+    NoteRoom(mm, seg);
 }
 
 // Puts a segment at the chain front, unlinked from wherever it was.
@@ -125,9 +151,29 @@ void AssignFilePlace(MemoryManager* mm, MemSegment* seg) {
     mm->dwSwapEnd += static_cast<uint32_t>(mm->wSegSize) + 2;
 }
 
+// A segment in memory keeps its memory locked, so that a block lock costs no global lock; the
+// lock goes with the memory.
+void LetGoSegmentMemory(MemSegment* seg) {
+    if (seg->lpLockedBase) GlobalUnlock(seg->hglbSegment);
+    seg->lpLockedBase = nullptr;
+}
+
+// The memory of a segment whose image the swap file holds, taken from it.
+HGLOBAL HandOverSegmentMemory(MemoryManager* mm, MemSegment* seg) {
+    LetGoSegmentMemory(seg);
+    HGLOBAL mem = seg->hglbSegment;
+    seg->hglbSegment = 0;
+    seg->wSegState = SEG_SWAPPED;
+    seg->fClean = 0;
+    mm->wSegsInMemory -= 1;
+    IndexOut(mm, seg);
+    return mem;
+}
+
 // Writes the victim to its place in the swap file and hands over its memory; 0 on failure
 // (the victim then stays in memory).
 HGLOBAL SwapOutSegment(MemoryManager* mm, MemSegment* seg) {
+    if (seg->fClean && seg->dwFileOffset != kNoFilePlace) return HandOverSegmentMemory(mm, seg);
     AssignFilePlace(mm, seg);
     if (mm->hSwapFile < 0) return 0;
     if (_llseek(mm->hSwapFile, static_cast<LONG>(seg->dwFileOffset), 0) !=
@@ -146,12 +192,8 @@ HGLOBAL SwapOutSegment(MemoryManager* mm, MemSegment* seg) {
         NotifyParent(notify, VXN_SWAPPING, nullptr);
         return 0;
     }
-    HGLOBAL mem = seg->hglbSegment;
-    seg->hglbSegment = 0;
-    seg->wSegState = SEG_SWAPPED;
-    mm->wSegsInMemory -= 1;
-    IndexOut(mm, seg);
-    return mem;
+    mm->qwSwapBytesWritten += 2u + mm->wSegSize;
+    return HandOverSegmentMemory(mm, seg);
 }
 
 // One block of wSegSize bytes for a segment, from Windows or from a swapped-out victim.
@@ -186,9 +228,13 @@ bool ReadSegmentBack(MemoryManager* mm, MemSegment* seg, HGLOBAL mem) {
     void* p = GlobalLock(mem);
     if (!p) return false;
     const bool complete = _hread(file, p, mm->wSegSize) == static_cast<LONG>(mm->wSegSize);
-    GlobalUnlock(mem);
-    if (!complete) return false;
+    if (!complete) {
+        GlobalUnlock(mem);
+        return false;
+    }
+    seg->fClean = seg->wSegState == SEG_SWAPPED ? 1 : 0;
     seg->hglbSegment = mem;
+    seg->lpLockedBase = static_cast<uint8_t*>(p);
     seg->wSegState = SEG_INMEMORY;
     mm->wSegsInMemory += 1;
     IndexIn(mm, seg);
@@ -217,7 +263,11 @@ void MoveSegmentToFront(MemoryManager* mm, MemSegment* seg) {
 }
 
 void ReleaseSegment(MemoryManager* mm, MemSegment* seg) {
-    if (GlobalFree(seg->hglbSegment) != 0) return;
+    LetGoSegmentMemory(seg);
+    if (GlobalFree(seg->hglbSegment) != 0) {
+        seg->lpLockedBase = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
+        return;
+    }
     seg->wFreeBytes = seg->wLargestFree = mm->wSegSize;
     seg->wLockCount = 0;
     seg->wFreeHead = 0;
@@ -228,16 +278,21 @@ void ReleaseSegment(MemoryManager* mm, MemSegment* seg) {
 }
 
 // Takes one segment lock; the pointer is the base of the segment's memory.
-uint8_t* LockSegment(MemoryManager* mm, MemSegment* seg, bool toFront) {
+uint8_t* LockSegment(MemoryManager* mm, MemSegment* seg, bool toFront, bool toWrite = true) {
     if (seg->wSegState == SEG_SWAPPED || seg->wSegState == SEG_BACKED) {
         if (!BringSegmentBack(mm, seg)) return nullptr;
         if (toFront) MoveSegmentToFront(mm, seg);
     }
     if (seg->wSegState != SEG_INMEMORY && seg->wSegState != SEG_LOCKED) return nullptr;
-    auto* base = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
-    if (!base) return nullptr;
+    uint8_t* base = seg->lpLockedBase;
+    if (!base) {
+        base = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
+        if (!base) return nullptr;
+        seg->lpLockedBase = base;
+    }
     seg->wLockCount += 1;
     seg->wSegState = SEG_LOCKED;
+    if (toWrite) seg->fClean = 0;
     return base;
 }
 
@@ -246,7 +301,6 @@ void DropSegmentLock(MemoryManager* mm, MemSegment* seg) {
     if (seg->wSegState != SEG_LOCKED) return;
     seg->wLockCount -= 1;
     if (seg->wLockCount == 0) seg->wSegState = SEG_INMEMORY;
-    GlobalUnlock(seg->hglbSegment);
     if (seg->wLockCount == 0 && seg->wFreeBytes == mm->wSegSize) ReleaseSegment(mm, seg);
 }
 
@@ -281,38 +335,65 @@ MemSegment* NewSegment(MemoryManager* mm) {
     seg->wSegNumber = mm->wSegCount;
     seg->wSegState = SEG_INMEMORY;
     WriteFreshSegment(mm, seg, base);
-    GlobalUnlock(mem);
+    seg->lpLockedBase = base;
     LinkAtFront(mm, seg);
     IndexIn(mm, seg);
     table[mm->wSegCount - 1] = seg;
     return seg;
 }
 
-MemSegment* FindSegmentFor(MemoryManager* mm, uint16_t need) {
-    for (MemSegment* seg = mm->lpFirstSegment; seg; seg = seg->lpNext) {
-        if (seg->wLargestFree < need) continue;
-        switch (seg->wSegState) {
-        case SEG_INMEMORY:
-        case SEG_LOCKED: return seg;
-        case SEG_SWAPPED:
-        case SEG_BACKED: return BringSegmentBack(mm, seg) ? seg : nullptr;
-        case SEG_RELEASED: {
-            HGLOBAL mem = GetSegmentMemory(mm);
-            if (!mem) return nullptr;
-            auto* base = static_cast<uint8_t*>(GlobalLock(mem));
-            if (!base) {
-                GlobalFree(mem);
-                return nullptr;
-            }
-            seg->hglbSegment = mem;
-            seg->wSegState = SEG_INMEMORY;
-            mm->wSegsInMemory += 1;
-            IndexIn(mm, seg);
-            WriteFreshSegment(mm, seg, base);
-            GlobalUnlock(mem);
-            return seg;
+// A segment with room, made ready to take a block: read back or given memory again.
+MemSegment* ReadyForBlock(MemoryManager* mm, MemSegment* seg) {
+    switch (seg->wSegState) {
+    case SEG_INMEMORY:
+    case SEG_LOCKED: return seg;
+    case SEG_SWAPPED:
+    case SEG_BACKED: return BringSegmentBack(mm, seg) ? seg : nullptr;
+    case SEG_RELEASED: {
+        HGLOBAL mem = GetSegmentMemory(mm);
+        if (!mem) return nullptr;
+        auto* base = static_cast<uint8_t*>(GlobalLock(mem));
+        if (!base) {
+            GlobalFree(mem);
+            return nullptr;
         }
-        default: continue;
+        seg->hglbSegment = mem;
+        seg->lpLockedBase = base;
+        seg->wSegState = SEG_INMEMORY;
+        mm->wSegsInMemory += 1;
+        IndexIn(mm, seg);
+        WriteFreshSegment(mm, seg, base);
+        return seg;
+    }
+    default: return nullptr;
+    }
+}
+
+// The segment in memory whose largest free piece fits best, else the best one elsewhere, else a
+// new one. An entry that no longer tells the truth (a state set from outside) is put right as it
+// is met.
+MemSegment* FindSegmentFor(MemoryManager* mm, uint16_t need) {
+    SegmentIndex* index = mm->lpInMemory;
+    if (!index) {
+        for (MemSegment* seg = mm->lpFirstSegment; seg; seg = seg->lpNext) {
+            if (seg->wLargestFree < need) continue;
+            if (seg->wSegState >= SEG_INMEMORY && seg->wSegState <= SEG_BACKED) return ReadyForBlock(mm, seg);
+        }
+        return NewSegment(mm);
+    }
+    for (int list = 1; list <= 2; ++list) {
+        auto& room = index->room[list - 1];
+        for (auto it = room.lower_bound({need, 0}); it != room.end(); it = room.lower_bound({need, 0})) {
+            MemSegment* seg = SegmentOfHandle(mm, static_cast<MemHandle>(it->second) << 16);
+            if (!seg || seg->wRoomList != list || seg->wRoomKey != it->first) {
+                room.erase(it);
+                continue;
+            }
+            if (seg->wLargestFree < need || RoomList(seg) != list) {
+                NoteRoom(mm, seg);
+                continue;
+            }
+            return ReadyForBlock(mm, seg);
         }
     }
     return NewSegment(mm);
@@ -356,6 +437,7 @@ int16_t OpenSwapFile(HWND hwnd, MemoryManager* mm, uint32_t size) {
     mm->wLowMemory = 0;
     mm->hwndNotify = hwnd;
     mm->wMaxSegsInMemory = kMaxSegsInMemory;
+    mm->qwSwapBytesWritten = 0;
     if (size == 0 || size > 0xFFFFu - sizeof(BlockHeader)) return 0;
     mm->wSegSize = static_cast<uint16_t>(size + sizeof(BlockHeader));
 
@@ -385,6 +467,7 @@ MemHandle AllocBlock(MemoryManager* mm, uint32_t size) {
     if (!seg) return 0;
     auto* base = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
     if (!base) return 0;
+    seg->fClean = 0;
 
     uint16_t prev = kNoFreeBlock;
     uint16_t off = seg->wFreeHead;
@@ -405,7 +488,7 @@ MemHandle AllocBlock(MemoryManager* mm, uint32_t size) {
                 seg->wFreeHead = replacement;
             else
                 SetLink(base, prev, replacement);
-            UpdateLargestFree(seg, base);
+            UpdateLargestFree(mm, seg, base);
             GlobalUnlock(seg->hglbSegment);
             return (static_cast<MemHandle>(seg->wSegNumber) << 16) |
                    static_cast<uint16_t>(off + sizeof(BlockHeader));
@@ -422,6 +505,14 @@ void* LockBlock(MemoryManager* mm, MemHandle h) {
     uint16_t off = 0;
     if (!seg || !BlockOffset(mm, h, &off)) return nullptr;
     uint8_t* base = LockSegment(mm, seg, true);
+    return base ? base + LOWORD(h) : nullptr;
+}
+
+const void* LockBlockToRead(MemoryManager* mm, MemHandle h) {
+    MemSegment* seg = SegmentOfHandle(mm, h);
+    uint16_t off = 0;
+    if (!seg || !BlockOffset(mm, h, &off)) return nullptr;
+    const uint8_t* base = LockSegment(mm, seg, true, false);
     return base ? base + LOWORD(h) : nullptr;
 }
 
@@ -471,7 +562,7 @@ MemHandle FreeBlock(MemoryManager* mm, MemHandle h) {
         SetLink(base, prev, off);
     seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes + freed);
     CoalesceFreeList(seg, base);
-    UpdateLargestFree(seg, base);
+    UpdateLargestFree(mm, seg, base);
     DropSegmentLock(mm, seg);
     return 0;
 }
@@ -554,7 +645,7 @@ MemHandle ReAllocBlock(MemoryManager* mm, MemHandle h, uint32_t size) {
     }
     if (inPlace) {
         CoalesceFreeList(seg, base);
-        UpdateLargestFree(seg, base);
+        UpdateLargestFree(mm, seg, base);
     }
     DropSegmentLock(mm, seg);
     return result;
@@ -585,7 +676,7 @@ int16_t ReleaseAllBlocks(MemoryManager* mm) {
     for (MemSegment* seg = mm->lpFirstSegment; seg;) {
         MemSegment* next = seg->lpNext;
         if (seg->hglbSegment && (seg->wSegState == SEG_INMEMORY || seg->wSegState == SEG_LOCKED)) {
-            for (uint16_t i = 0; i < seg->wLockCount; ++i) GlobalUnlock(seg->hglbSegment);
+            if (seg->lpLockedBase) GlobalUnlock(seg->hglbSegment);
             GlobalFree(seg->hglbSegment);
         }
         _ffree(seg);

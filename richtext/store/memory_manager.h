@@ -58,6 +58,15 @@ struct MemSegment {
     // so that a segment moves to the front and the swap victim is found without walking the chain.
     MemSegment* lpPrev;
     int64_t llChainRank;
+    // 1 while the memory is what the swap file holds at dwFileOffset: only read since it came
+    // back, so it leaves memory again without a write.
+    uint16_t fClean;
+    // Where the segment stands in the manager's lists of room: the largest free piece it was
+    // entered with, and 1 (in memory) or 2 (not) for the list, 0 for none.
+    uint16_t wRoomKey;
+    uint16_t wRoomList;
+    // The segment's memory while it is in memory, held locked all that time.
+    uint8_t* lpLockedBase;
 };
 
 struct SegmentIndex;
@@ -80,6 +89,8 @@ struct MemoryManager {
     uint16_t wMaxSegsInMemory;
     // The segments in memory (states 1 and 4) by chain rank; made with the first segment.
     SegmentIndex* lpInMemory;
+    // Bytes written to the swap file since it was opened.
+    uint64_t qwSwapBytesWritten;
 };
 
 KW_RTC_API int16_t OpenSwapFile(win16::HWND hwnd, MemoryManager* mm, uint32_t size);
@@ -88,6 +99,8 @@ KW_RTC_API MemHandle ReAllocBlock(MemoryManager* mm, MemHandle h, uint32_t size)
 KW_RTC_API MemHandle FreeBlock(MemoryManager* mm, MemHandle h);
 KW_RTC_API void* LockBlock(MemoryManager* mm, MemHandle h);
 KW_RTC_API void UnlockBlock(MemoryManager* mm, MemHandle h);
+// A lock for reading only: the segment keeps its swap-file image. Released by UnlockBlock.
+KW_RTC_API const void* LockBlockToRead(MemoryManager* mm, MemHandle h);
 KW_RTC_API MemHandle GrowBlock16(win16::HWND hwnd, DocContext* doc, MemoryManager* mm, MemHandle h,
                                  uint32_t size);
 KW_RTC_API int16_t ReleaseMemoryReserve(win16::HWND hwnd, DocContext* doc);

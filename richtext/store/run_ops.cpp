@@ -160,8 +160,7 @@ void RemoveRunRecord(DocContext* doc, MemoryManager* heap, LineRecord* line, uin
         r->wNextOffset = x->wNextOffset;
     }
     ReleaseRunObject(doc, heap, *x);
-    x->wNextOffset = kFreeSlot;
-    if (BlockTableEntry* e = xc.Entry(xb)) ++e->wFreeSlots;
+    MarkRunSlotFree(doc, xc.Entry(xb), xb, xo, &x->wNextOffset);
 }
 
 void LocateTextPos(DocContext* doc, MemoryManager* heap, const LineRecord* line, uint16_t n,

@@ -4,7 +4,7 @@
 // valid until the cursor moves to another block or is released. A locked table cannot grow, so a
 // cursor is released before a slot is taken.
 #include <cstdint>
-#include <memory>
+#include <optional>
 
 #include "richtext/store/line_store.h"
 #include "richtext/store/memory_manager.h"
@@ -39,6 +39,9 @@ inline uint32_t RunWalkLimit(win16::HGLOBAL runTable) {
 template <class Record> class StoreCursor {
 public:
     StoreCursor(MemoryManager* heap, win16::HGLOBAL table) : heap_(heap), tableHandle_(table) {}
+    // A cursor that only reads leaves the segments it passes as clean as they were.
+    struct ToRead {};
+    StoreCursor(MemoryManager* heap, win16::HGLOBAL table, ToRead) : StoreCursor(heap, table) { toRead_ = true; }
     ~StoreCursor() { Release(); }
     StoreCursor(const StoreCursor&) = delete;
     StoreCursor& operator=(const StoreCursor&) = delete;
@@ -49,7 +52,8 @@ public:
             ReleaseBlock();
             BlockTableEntry* entry = Entry(block);
             if (!entry || !heap_) return nullptr;
-            base_ = static_cast<uint8_t*>(LockBlock(heap_, entry->mhBlock));
+            base_ = toRead_ ? static_cast<uint8_t*>(const_cast<void*>(LockBlockToRead(heap_, entry->mhBlock)))
+                            : static_cast<uint8_t*>(LockBlock(heap_, entry->mhBlock));
             if (!base_) return nullptr;
             block_ = block;
             mhBlock_ = entry->mhBlock;
@@ -64,7 +68,7 @@ public:
         table_.reset();
     }
     BlockTableEntry* Entry(uint16_t block) {
-        if (!table_) table_ = std::make_unique<BlockTable>(tableHandle_);
+        if (!table_) table_.emplace(tableHandle_);
         return table_->Entry(block);
     }
 
@@ -77,11 +81,12 @@ private:
     static constexpr uint16_t kNone = 0xFFFF;
     MemoryManager* heap_;
     win16::HGLOBAL tableHandle_;
-    std::unique_ptr<BlockTable> table_;
+    std::optional<BlockTable> table_;
     uint16_t block_ = kNone;
     MemHandle mhBlock_ = 0;
     uint16_t slots_ = 0;
     uint8_t* base_ = nullptr;
+    bool toRead_ = false;
 };
 
 using LineCursor = StoreCursor<LineRecord>;

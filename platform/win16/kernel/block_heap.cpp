@@ -29,13 +29,11 @@ void BlockHeap::Account(int64_t delta) {
     if (stats_.liveBytes > stats_.peakBytes) stats_.peakBytes = stats_.liveBytes;
 }
 
-MemBlock* BlockHeap::Find(uint16_t h, const char* call, bool reportZero) {
+MemBlock* BlockHeap::FindMissing(uint16_t h, const char* call, bool reportZero) {
     if (h == 0 && !reportZero) return nullptr;
-    auto* b = Lookup<MemBlock>(h, info_.kind);
-    if (!b)
-        ReportMisuse(std::string(info_.prefix) + call + ": bad handle " + Hex(h) + " (" +
-                     HandleKindName(KindOf(h)) + ")");
-    return b;
+    ReportMisuse(std::string(info_.prefix) + call + ": bad handle " + Hex(h) + " (" + HandleKindName(KindOf(h)) +
+                 ")");
+    return nullptr;
 }
 
 uint16_t BlockHeap::Alloc(UINT flags, uint32_t bytes, UINT segment, const Admit& admit) {
@@ -141,29 +139,9 @@ uint16_t BlockHeap::Free(uint16_t h) {
     return 0;
 }
 
-void* BlockHeap::Lock(uint16_t h) {
-    AssertLayerThread();
-    MemBlock* b = Find(h, "Lock");
-    if (!b || b->discarded) return nullptr;
-    if (b->flags & GMEM_MOVEABLE) ++b->locks;
-    return b->bytes.get();
-}
-
-BOOL BlockHeap::Unlock(uint16_t h) {
-    AssertLayerThread();
-    MemBlock* b = Find(h, "Unlock");
-    if (!b || !(b->flags & GMEM_MOVEABLE)) return FALSE;
-    if (b->locks == 0) {
-        ReportMisuse(std::string(info_.prefix) + "Unlock: block " + Hex(h) + " is not locked");
-        return FALSE;
-    }
-    --b->locks;
-    return b->locks ? TRUE : FALSE;
-}
-
-uint32_t BlockHeap::Size(uint16_t h) {
-    MemBlock* b = Find(h, "Size");
-    return b ? b->size : 0;
+BOOL BlockHeap::UnlockUnlocked(uint16_t h) {
+    ReportMisuse(std::string(info_.prefix) + "Unlock: block " + Hex(h) + " is not locked");
+    return FALSE;
 }
 
 UINT BlockHeap::Flags(uint16_t h) {

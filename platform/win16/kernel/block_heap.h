@@ -11,6 +11,7 @@
 #include "win16/faults.h"
 #include "win16/handles.h"
 #include "win16/kernel/memory.h"
+#include "win16/layer.h"
 
 namespace win16::ext {
 
@@ -41,13 +42,32 @@ public:
     uint16_t Alloc(UINT flags, uint32_t bytes, UINT segment, const Admit& admit);
     uint16_t ReAlloc(uint16_t h, uint32_t bytes, UINT flags, const Admit& admit);
     uint16_t Free(uint16_t h);
-    void* Lock(uint16_t h);
-    BOOL Unlock(uint16_t h);
-    uint32_t Size(uint16_t h);
+    void* Lock(uint16_t h) {
+        AssertLayerThread();
+        MemBlock* b = Find(h, "Lock");
+        if (!b || b->discarded) return nullptr;
+        if (b->flags & GMEM_MOVEABLE) ++b->locks;
+        return b->bytes.get();
+    }
+    BOOL Unlock(uint16_t h) {
+        AssertLayerThread();
+        MemBlock* b = Find(h, "Unlock");
+        if (!b || !(b->flags & GMEM_MOVEABLE)) return FALSE;
+        if (b->locks == 0) return UnlockUnlocked(h);
+        --b->locks;
+        return b->locks ? TRUE : FALSE;
+    }
+    uint32_t Size(uint16_t h) {
+        MemBlock* b = Find(h, "Size");
+        return b ? b->size : 0;
+    }
     UINT Flags(uint16_t h);
     uint16_t Discard(uint16_t h);
     uint16_t HandleOf(const void* p) const;
-    MemBlock* Find(uint16_t h, const char* call, bool reportZero = false);
+    MemBlock* Find(uint16_t h, const char* call, bool reportZero = false) {
+        if (auto* b = static_cast<MemBlock*>(HandleObject(h, info_.kind))) return b;
+        return FindMissing(h, call, reportZero);
+    }
 
     uint64_t BytesIn(UINT segment) const;
     const MemoryStats& Stats() const { return stats_; }
@@ -55,6 +75,8 @@ public:
     void ListLeaks(std::vector<std::string>& leaks, const char* what) const;
 
 private:
+    MemBlock* FindMissing(uint16_t h, const char* call, bool reportZero);
+    BOOL UnlockUnlocked(uint16_t h);
     void Release(uint16_t h, MemBlock& b);
     void Account(int64_t delta);
 

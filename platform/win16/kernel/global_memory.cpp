@@ -11,9 +11,15 @@ struct GlobalState {
     DWORD compactAnswer = 4u << 20;
 };
 
-GlobalState& state() {
+GlobalState& MakeState() {
     static GlobalState s;
     return s;
+}
+GlobalState* made = nullptr;
+// Every lock of a block passes here.
+inline GlobalState& state() {
+    if (!made) made = &MakeState();
+    return *made;
 }
 
 bool Admit(UINT, uint64_t extra) {

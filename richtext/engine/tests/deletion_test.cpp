@@ -196,6 +196,39 @@ TEST_F(DeletionTest, ARangeOverSeveralLinesJoinsItsEndsOrStopsAtAProtectedLine) 
     }
 }
 
+// A range cut out of long lines leaves each line's text block sized to what it still holds, also
+// where a protected line between the ends keeps them apart.
+TEST_F(DeletionTest, ARangeDeletionGivesBackTheTextRoomItCut) {
+    const struct {
+        uint16_t protectedLine;
+        uint32_t endLine;
+        uint16_t startColumn, endColumn;
+    } cases[] = {{0xFFFF, 1, 10, 190}, {0xFFFF, 1, 0, 5}, {0xFFFF, 2, 150, 3},
+                 {0xFFFF, 2, 190, 180}, {1, 2, 10, 190}, {1, 2, 150, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.protectedLine << ", " << c.endLine << ": " << c.startColumn
+                                        << " to " << c.endColumn);
+        Build({std::string(200, 'a'), std::string(200, 'b'), std::string(200, 'c')}, c.protectedLine);
+        Caret(0, 0);
+        *sel() = Selection{c.endColumn, c.endLine, c.startColumn, 0, nullptr};
+        SetSelectionActive(es(), sel(), 1);
+        uint16_t refused = 9;
+        EXPECT_EQ(DeleteSelectedLines(engine_, doc(), es(), heap(), sel(), nullptr, 1, &refused), 1);
+        for (uint32_t pos : Walk()) {
+            const LineRecord line = Line(pos);
+            if (!line.mhText) continue;
+            const void* t = LockBlock(heap(), line.mhText);
+            ASSERT_NE(t, nullptr);
+            const uint32_t room = LockedBlockBytes(t);
+            UnlockBlock(heap(), line.mhText);
+            EXPECT_GE(room, line.UsedLen);
+            EXPECT_LE(room, ((line.UsedLen + 15u) & ~15u) + 16u) << "a line of " << line.UsedLen << " bytes";
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 // Lines written with '[' and ']' for the begin and end markers of a field's text.
 class FieldJoinTest : public DeletionTest {
 protected:

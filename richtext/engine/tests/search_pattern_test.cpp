@@ -61,6 +61,41 @@ TEST(SearchPattern, FindsTheStretchMatchByTheWildcardAndWordRules) {
     }
 }
 
+// The prepared forward search finds what SearchForward finds, also with tables compiled for a
+// backward search and where the pattern's own bytes repeat.
+TEST(SearchPattern, PreparedForwardSearchAgreesWithTheStretchSearch) {
+    const Case cases[] = {
+        {"aab", "aaab", true, false, false, 0, 0},
+        {"abab", "abaabababx", false, false, false, 0, 0},
+        {"cat", "cat", false, false, false, 0, 0},
+        {"cat", "ca", false, false, false, 0, 0},
+        {"cat", "concat cat", false, false, true, 0, 0},
+        {"cat", "concat cats", true, false, true, 0, 0},
+        {"zz", "azbzzc", true, false, false, 0, 0},
+        {"CAT", "a cAt", false, true, false, 0, 0},
+        {"c?t", "cat cut", false, false, false, 0, 0},
+        {"a*b", "axbxb", false, false, false, 0, 0},
+        {"xyz", "abcxyabcxyz", false, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        FormatState fs{};
+        ASSERT_EQ(CompileSearchPattern(&fs, c.text, c.ignoreCase, c.backward), 1) << c.text;
+        const auto* base = reinterpret_cast<const uint8_t*>(c.line);
+        const size_t size = std::string(c.line).size();
+        for (size_t from = 0; from <= size; ++from) {
+            const SearchStretch s{base, base + from, base + size};
+            const uint8_t* want = SearchForward(&fs, s, c.text, c.whole);
+            const uint16_t wantLength = fs.wFoundLength;
+            const ForwardSearch forward(&fs, c.text, c.whole);
+            const uint8_t* got = forward.Find(s);
+            EXPECT_EQ(got, want) << c.text << " in " << c.line << " from " << from;
+            if (got && want) {
+                EXPECT_EQ(fs.wFoundLength, wantLength) << c.text << " in " << c.line;
+            }
+        }
+    }
+}
+
 TEST(SearchPattern, RefusesTextsWithoutElementsWithTwoStarsOrOverTheArea) {
     FormatState fs{};
     for (const char* bad : {"", "*", "?", "*?", "?*", "a*b*c"})

@@ -422,6 +422,43 @@ TEST_F(Heap, AtTheLimitTheOldestUnlockedSegmentIsSwappedAndComesBackIntact) {
     EXPECT_TRUE(Codes().empty());
 }
 
+// A segment only read since it came back leaves memory without a write and comes back intact; one
+// written to, or fresh, is written out.
+TEST_F(Heap, ASegmentOnlyReadSinceItCameBackIsDroppedWithoutAWrite) {
+    mm_.wMaxSegsInMemory = 2;
+    const MemHandle s1 = Filled(kMaxData, 0x11);
+    const MemHandle s2 = Filled(kMaxData, 0x22);
+    const MemHandle s3 = Filled(kMaxData, 0x33); // s1 goes out
+    const uint64_t segmentBytes = mm_.wSegSize + 2u;
+    EXPECT_EQ(mm_.qwSwapBytesWritten, segmentBytes);
+    auto readAll = [&](MemHandle h, uint8_t v) {
+        const auto* p = static_cast<const uint8_t*>(LockBlockToRead(&mm_, h));
+        bool same = p != nullptr;
+        for (uint32_t i = 0; same && i < kMaxData; ++i) same = p[i] == v;
+        if (p) UnlockBlock(&mm_, h);
+        return same;
+    };
+    EXPECT_TRUE(readAll(s1, 0x11)); // s2 goes out, written
+    EXPECT_EQ(mm_.qwSwapBytesWritten, 2 * segmentBytes);
+    EXPECT_TRUE(readAll(s2, 0x22)); // s3 goes out, written
+    EXPECT_EQ(mm_.qwSwapBytesWritten, 3 * segmentBytes);
+    // From here on each read brings one segment back and drops one that was only read.
+    for (int round = 0; round < 3; ++round)
+        for (auto [h, v] : {std::pair{s3, 0x33}, {s1, 0x11}, {s2, 0x22}})
+            EXPECT_TRUE(readAll(h, static_cast<uint8_t>(v))) << round;
+    EXPECT_EQ(mm_.qwSwapBytesWritten, 3 * segmentBytes) << "nothing only read is written again";
+    // A write lock makes the segment dirty: its new bytes go out and come back.
+    auto* p = static_cast<uint8_t*>(LockBlock(&mm_, s3));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0x44, kMaxData);
+    UnlockBlock(&mm_, s3);
+    EXPECT_TRUE(readAll(s1, 0x11));
+    EXPECT_TRUE(readAll(s2, 0x22));
+    EXPECT_EQ(mm_.qwSwapBytesWritten, 4 * segmentBytes);
+    EXPECT_TRUE(readAll(s3, 0x44));
+    EXPECT_TRUE(Codes().empty());
+}
+
 TEST_F(Heap, DiskFullWhileSwappingReportsTenAndKeepsTheVictim) {
     const MemHandle s1 = Filled(kMaxData, 0x11);
     Filled(kMaxData, 0x22);
@@ -507,6 +544,8 @@ protected:
         auto* p = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
         std::memcpy(image.data(), p, image.size());
         GlobalUnlock(seg->hglbSegment);
+        if (seg->lpLockedBase) GlobalUnlock(seg->hglbSegment);
+        seg->lpLockedBase = nullptr;
         GlobalFree(seg->hglbSegment);
         seg->hglbSegment = 0;
         seg->wSegState = SEG_BACKED;
