@@ -342,8 +342,6 @@ const char* WindowsFault(HWND body, HWND* where) {
     return nullptr;
 }
 
-constexpr LRESULT kMaxStormLines = 20000;
-
 // The scratch buffer outlives every window: VXM_SETSTATUSVALUES keeps its pointer. It holds the
 // longest counted word list a message reads (a count word and 65 535 words).
 alignas(8) uint8_t gScratch[0x20000 + 16];
@@ -452,9 +450,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // KW_STORM_TRACE set: each step is written out, for replaying a crash by hand.
     static const bool trace = getenv("KW_STORM_TRACE") != nullptr;
     for (int step = 0; step < 200 && in.remaining_bytes() > 0; ++step) {
-        // The storm is about the order of messages, not the size of documents: a run ends once
-        // its document is large enough that each reformat takes seconds.
-        if (IsWindow(storm.body) && SendMessage(storm.body, VXM_GETLINECOUNT, 0, 0) > kMaxStormLines) break;
         const HWND target = PickTarget(in, storm);
         const UINT msg = PickMessage(in);
         const WPARAM wParam = PickWord(in, storm);
