@@ -84,7 +84,7 @@ void CaretToDocumentStart(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
     LineRecord first{};
     uint16_t fb = 0, fo = 0;
     {
-        LineCursor lines(heap, doc->hglbLineTable);
+        LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
         const LineRecord* last = lines.At(0, 0);
         if (!last) return;
         fb = last->wNextBlock;
@@ -133,7 +133,7 @@ void CaretToDocumentEnd(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
                         PageSetup* ps) {
     LineRecord last{};
     {
-        LineCursor lines(heap, doc->hglbLineTable);
+        LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
         const LineRecord* l = lines.At(0, 0);
         if (!l) return;
         last = *l;
