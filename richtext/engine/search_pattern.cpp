@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "win16/win16.h"
 
 namespace kw::rtc {
@@ -277,7 +281,24 @@ const uint8_t* ForwardSearch::Find(const SearchStretch& s) const {
     if (!plain_) return SearchForward(fs_, s, text_, whole_);
     if (s.end - s.first < n_) return nullptr;
     const uint8_t last = bytes_[n_ - 1];
-    for (const uint8_t* p = s.first; p + n_ <= s.end;) {
+    const uint8_t* p = s.first;
+#if defined(__SSE2__)
+    // Sixteen starts at a time: those whose first and last bytes match are compared whole.
+    const __m128i wantFirst = _mm_set1_epi8(static_cast<char>(bytes_[0]));
+    const __m128i wantLast = _mm_set1_epi8(static_cast<char>(last));
+    for (const uint8_t* lastStart = s.end - n_; p + 15 <= lastStart; p += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n_ - 1));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, wantFirst), _mm_cmpeq_epi8(tails, wantLast))));
+        for (; mask; mask &= mask - 1) {
+            const uint8_t* start = p + __builtin_ctz(mask);
+            if (n_ > 2 && std::memcmp(start + 1, bytes_ + 1, n_ - 2u) != 0) continue;
+            if (SettleMatch(fs_, s, ShapeOf(text_), -1, whole_ != 0, start, n_)) return start;
+        }
+    }
+#endif
+    while (p + n_ <= s.end) {
         const uint8_t c = p[n_ - 1];
         if (c == last && std::memcmp(p, bytes_, n_ - 1u) == 0) {
             const uint8_t* start = p;
