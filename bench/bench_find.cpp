@@ -56,6 +56,27 @@ void BM_FindWordAtTheEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_FindWordAtTheEnd)->Arg(0)->Arg(1)->ArgName("ignoreCase")->Unit(benchmark::kMillisecond);
 
+// The same walk with the pattern prepared once, as the find command searches.
+void BM_PreparedFindWordAtTheEnd(benchmark::State& state) {
+    kw::bench::Sandbox sandbox;
+    const std::string& text = Document();
+    const auto* base = reinterpret_cast<const uint8_t*>(text.data());
+    FormatState fs{};
+    CompileSearchPattern(&fs, kWord, state.range(0), 0);
+    const ForwardSearch forward(&fs, kWord, 0);
+    for (auto _ : state) {
+        const uint8_t* hit = nullptr;
+        for (size_t at = 0; at < text.size() && !hit; at += kLine) {
+            const uint8_t* line = base + at;
+            const size_t n = std::min(kLine, text.size() - at);
+            hit = forward.Find(SearchStretch{line, line, line + n});
+        }
+        benchmark::DoNotOptimize(hit);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PreparedFindWordAtTheEnd)->Arg(0)->Arg(1)->ArgName("ignoreCase")->Unit(benchmark::kMillisecond);
+
 void BM_PlainByteSearch(benchmark::State& state) {
     const std::string& text = Document();
     for (auto _ : state) {

@@ -129,7 +129,7 @@ int16_t FindText(const FitContext& w, FormatState* fs, uint16_t options, const c
         from = es->wCaretColumn;
         if (!fresh) from += text[0] == '*' ? 2 : 1;
     } else if (!backward) {
-        LineCursor lines(w.heap, w.doc->hglbLineTable);
+        LineCursor lines(w.heap, w.doc->hglbLineTable, LineCursor::ToRead{});
         const LineRecord* last = lines.At(0, 0);
         if (!last) return 0;
         pos = PackPos(last->wNextBlock, last->wNextOffset);

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "win16/win16.h"
 
 namespace kw::rtc {
@@ -260,10 +264,33 @@ const uint8_t* SearchBackward(FormatState* fs, const SearchStretch& s, const cha
     return nullptr;
 }
 
+namespace {
+
+// The bytes that match a pattern element, when they are one or two.
+bool ByteChoices(uint16_t e, uint8_t out[2]) {
+    if (e < 0x100) {
+        out[0] = out[1] = static_cast<uint8_t>(e);
+        return true;
+    }
+    if (e == kPatternAny || e == kPatternStar) return false;
+    int found = 0;
+    for (int t = 0; t < 256; ++t) {
+        if (!ElementMatches(e, static_cast<uint8_t>(t))) continue;
+        if (found == 2) return false;
+        out[found++] = static_cast<uint8_t>(t);
+    }
+    if (found == 1) out[1] = out[0];
+    return found > 0;
+}
+
+} // namespace
+
 ForwardSearch::ForwardSearch(FormatState* fs, const char* text, int16_t fWholeWords)
     : fs_(fs), text_(text), whole_(fWholeWords) {
     n_ = fs->wPatternCount;
-    plain_ = n_ > 0 && n_ <= sizeof bytes_ && StarIndex(fs) < 0;
+    if (n_ == 0 || n_ > sizeof bytes_ || StarIndex(fs) >= 0) return;
+    fast_ = ByteChoices(fs->awPattern[0], first_) && ByteChoices(fs->awPattern[n_ - 1], last_);
+    plain_ = true;
     for (uint16_t i = 0; plain_ && i < n_; ++i) {
         plain_ = fs->awPattern[i] < 0x100;
         bytes_[i] = static_cast<uint8_t>(fs->awPattern[i]);
@@ -273,11 +300,45 @@ ForwardSearch::ForwardSearch(FormatState* fs, const char* text, int16_t fWholeWo
     for (uint16_t i = 0; i + 1 < n_; ++i) shift_[bytes_[i]] = static_cast<uint8_t>(std::min(255, n_ - 1 - i));
 }
 
+bool ForwardSearch::Matches(const uint8_t* p) const {
+    return plain_ ? std::memcmp(p, bytes_, n_) == 0 : Run(fs_->awPattern, n_, p);
+}
+
 const uint8_t* ForwardSearch::Find(const SearchStretch& s) const {
-    if (!plain_) return SearchForward(fs_, s, text_, whole_);
+    if (!fast_) return SearchForward(fs_, s, text_, whole_);
     if (s.end - s.first < n_) return nullptr;
+    const uint8_t* p = s.first;
+    const uint8_t* const lastStart = s.end - n_;
+#if defined(__SSE2__)
+    // Sixteen starts at a time: those whose first and last bytes can match are compared whole.
+    const __m128i firstA = _mm_set1_epi8(static_cast<char>(first_[0]));
+    const __m128i firstB = _mm_set1_epi8(static_cast<char>(first_[1]));
+    const __m128i lastA = _mm_set1_epi8(static_cast<char>(last_[0]));
+    const __m128i lastB = _mm_set1_epi8(static_cast<char>(last_[1]));
+    for (; p + 15 <= lastStart; p += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n_ - 1));
+        const __m128i head = _mm_or_si128(_mm_cmpeq_epi8(heads, firstA), _mm_cmpeq_epi8(heads, firstB));
+        const __m128i tail = _mm_or_si128(_mm_cmpeq_epi8(tails, lastA), _mm_cmpeq_epi8(tails, lastB));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(head, tail))); mask;
+             mask &= mask - 1) {
+            const uint8_t* start = p + __builtin_ctz(mask);
+            if (!Matches(start)) continue;
+            if (SettleMatch(fs_, s, ShapeOf(text_), -1, whole_ != 0, start, n_)) return start;
+        }
+    }
+#endif
+    if (!plain_) {
+        for (; p <= lastStart; ++p) {
+            const uint8_t a = p[0], z = p[n_ - 1];
+            if ((a != first_[0] && a != first_[1]) || (z != last_[0] && z != last_[1]) || !Matches(p)) continue;
+            const uint8_t* start = p;
+            if (SettleMatch(fs_, s, ShapeOf(text_), -1, whole_ != 0, start, n_)) return start;
+        }
+        return nullptr;
+    }
     const uint8_t last = bytes_[n_ - 1];
-    for (const uint8_t* p = s.first; p + n_ <= s.end;) {
+    while (p <= lastStart) {
         const uint8_t c = p[n_ - 1];
         if (c == last && std::memcmp(p, bytes_, n_ - 1u) == 0) {
             const uint8_t* start = p;

@@ -30,19 +30,24 @@ KW_RTC_API const uint8_t* SearchForward(FormatState* fs, const SearchStretch& s,
 KW_RTC_API const uint8_t* SearchBackward(FormatState* fs, const SearchStretch& s, const char* text,
                                          int16_t fWholeWords);
 
-// SearchForward over many stretches with the compiled pattern looked at once: a pattern of plain
-// bytes gets its own shift table, whatever direction the state's tables were built for.
+// SearchForward over many stretches with the compiled pattern looked at once: a pattern without
+// wildcards is looked for by the one or two bytes its ends can be, a pattern of plain bytes also
+// by its own shift table, whatever direction the state's tables were built for.
 class KW_RTC_API ForwardSearch {
 public:
     ForwardSearch(FormatState* fs, const char* text, int16_t fWholeWords);
     const uint8_t* Find(const SearchStretch& s) const;
 
 private:
+    bool Matches(const uint8_t* p) const;
     FormatState* fs_;
     const char* text_;
     int16_t whole_;
+    bool fast_ = false;
     bool plain_ = false;
     uint16_t n_ = 0;
+    uint8_t first_[2] = {};
+    uint8_t last_[2] = {};
     uint8_t bytes_[128] = {};
     uint8_t shift_[256] = {};
 };

@@ -59,7 +59,7 @@ int16_t MoveCaretToEdge(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
         if (!StillHasBlock(hwnd)) return 0;
         LineRecord line{};
         {
-            LineCursor lines(heap, doc->hglbLineTable);
+            LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
             const LineRecord* l = lines.At(es->wCaretLineBlock, es->wCaretLineOffset);
             if (l) line = *l;
         }

@@ -49,12 +49,12 @@ struct Scan {
 
 Scan ScanLine(DocContext* doc, MemoryManager* heap, const LineRecord& line, uint16_t column) {
     Scan scan;
-    const uint8_t* text = line.mhText ? static_cast<const uint8_t*>(LockBlock(heap, line.mhText)) : nullptr;
+    const uint8_t* text = line.mhText ? static_cast<const uint8_t*>(LockBlockToRead(heap, line.mhText)) : nullptr;
     if (text && column < line.UsedLen) {
         scan.haveByte = true;
         scan.byteAtColumn = text[column];
     }
-    RunCursor runs(heap, doc->hglbRunTable);
+    RunCursor runs(heap, doc->hglbRunTable, RunCursor::ToRead{});
     uint16_t b = line.wFirstRunBlock, o = line.wFirstRunOffset;
     uint32_t start = 0;
     for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && left > 0; --left) {
@@ -89,7 +89,7 @@ Scan ScanLine(DocContext* doc, MemoryManager* heap, const LineRecord& line, uint
 bool ReadObject(MemoryManager* heap, MemHandle h, uint8_t* out, uint16_t n, uint16_t* textLen = nullptr,
                 char* text = nullptr, uint16_t textCap = 0) {
     if (!h || !SegmentOfHandle(heap, h)) return false;
-    const auto* rec = static_cast<const uint8_t*>(LockBlock(heap, h));
+    const auto* rec = static_cast<const uint8_t*>(LockBlockToRead(heap, h));
     if (!rec) return false;
     const uint32_t room = LockedBlockBytes(rec);
     if (room < n) {
@@ -152,7 +152,7 @@ void UpdateCaretContext(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
                         int16_t fNoLookBack2, int16_t fObjectAtCaret, int16_t fKeepStyle) {
     LineRecord caret{};
     {
-        LineCursor lines(heap, doc->hglbLineTable);
+        LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
         if (caretLine) {
             caret = *caretLine;
         } else if (const LineRecord* l = lines.At(es->wCaretLineBlock, es->wCaretLineOffset)) {
@@ -172,7 +172,7 @@ void UpdateCaretContext(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
     bool lookBack = false;
     if (!fNoLookBack1 && !fNoLookBack2 && caret.UsedLen == 1 &&
         !(caret.wPrevBlock == 0 && caret.wPrevOffset == 0)) {
-        LineCursor lines(heap, doc->hglbLineTable);
+        LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
         if (const LineRecord* prev = lines.At(caret.wPrevBlock, caret.wPrevOffset)) {
             styleLine = *prev;
             column = prev->UsedLen;

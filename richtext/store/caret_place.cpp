@@ -63,11 +63,11 @@ void StartSelectionAtCaret(EditState* es, Selection* sel) {
 } // namespace
 
 int16_t IsLineObjectOnly(DocContext* doc, MemoryManager* heap, const LineRecord* line) {
-    RunCursor runs(heap, doc->hglbRunTable);
+    RunCursor runs(heap, doc->hglbRunTable, RunCursor::ToRead{});
     const TextRun* first = runs.At(line->wFirstRunBlock, line->wFirstRunOffset);
     if (!first || first->wKind < RK_FIELD || !first->mhObject || !SegmentOfHandle(heap, first->mhObject))
         return 0;
-    const auto* rec = static_cast<const uint8_t*>(LockBlock(heap, first->mhObject));
+    const auto* rec = static_cast<const uint8_t*>(LockBlockToRead(heap, first->mhObject));
     if (!rec) return 0;
     int16_t result = 0;
     if (LockedBlockBytes(rec) >= sizeof(FieldRecord)) {
@@ -84,7 +84,7 @@ void CaretToDocumentStart(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
     LineRecord first{};
     uint16_t fb = 0, fo = 0;
     {
-        LineCursor lines(heap, doc->hglbLineTable);
+        LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
         const LineRecord* last = lines.At(0, 0);
         if (!last) return;
         fb = last->wNextBlock;
@@ -133,7 +133,7 @@ void CaretToDocumentEnd(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
                         PageSetup* ps) {
     LineRecord last{};
     {
-        LineCursor lines(heap, doc->hglbLineTable);
+        LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
         const LineRecord* l = lines.At(0, 0);
         if (!l) return;
         last = *l;

@@ -11,7 +11,7 @@
 namespace kw::rtc {
 
 bool StartsParagraph(DocContext* doc, MemoryManager* heap, const LineRecord* line) {
-    LineCursor lines(heap, doc->hglbLineTable);
+    LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
     const LineRecord* prev = lines.At(line->wPrevBlock, line->wPrevOffset);
     if (!prev || prev == line) return true;
     return (prev->fLineFlags & LF_HARDEND) && !(prev->fLineFlags & LF_SOFTEND);
@@ -22,7 +22,7 @@ LineScope::LineScope(DocContext* d, EditState* e, MemoryManager* h, const PageSe
     : doc(d), es(e), heap(h), line(l), linePos_(linePos) {
     ps = LayoutPageSetup(es, given, &copy_);
     if (line->mhText && line->UsedLen && SegmentOfHandle(heap, line->mhText)) {
-        text = static_cast<const uint8_t*>(LockBlock(heap, line->mhText));
+        text = static_cast<const uint8_t*>(LockBlockToRead(heap, line->mhText));
         if (text && LockedBlockBytes(text) < line->UsedLen) {
             UnlockBlock(heap, line->mhText);
             text = nullptr;
@@ -151,7 +151,7 @@ int32_t LineColumnToX(DocContext* doc, EditState* es, MemoryManager* heap, const
     int32_t x = m.screenX, lx = m.layoutX;
     if (column > 0) {
         m.justified = scope.IsJustified() && BuildJustifyTable(scope);
-        RunCursor runs(heap, doc->hglbRunTable);
+        RunCursor runs(heap, doc->hglbRunTable, RunCursor::ToRead{});
         uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
         uint16_t counted = 0;
         const TextRun* last = nullptr;

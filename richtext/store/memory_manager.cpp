@@ -465,7 +465,8 @@ MemHandle AllocBlock(MemoryManager* mm, uint32_t size) {
     const auto need = static_cast<uint16_t>(size + sizeof(BlockHeader));
     MemSegment* seg = FindSegmentFor(mm, need);
     if (!seg) return 0;
-    auto* base = static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
+    uint8_t* const held = seg->lpLockedBase;
+    auto* base = held ? held : static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
     if (!base) return 0;
     seg->fClean = 0;
 
@@ -489,14 +490,14 @@ MemHandle AllocBlock(MemoryManager* mm, uint32_t size) {
             else
                 SetLink(base, prev, replacement);
             UpdateLargestFree(mm, seg, base);
-            GlobalUnlock(seg->hglbSegment);
+            if (!held) GlobalUnlock(seg->hglbSegment);
             return (static_cast<MemHandle>(seg->wSegNumber) << 16) |
                    static_cast<uint16_t>(off + sizeof(BlockHeader));
         }
         prev = off;
         off = h.wLink;
     }
-    GlobalUnlock(seg->hglbSegment);
+    if (!held) GlobalUnlock(seg->hglbSegment);
     return 0;
 }
 

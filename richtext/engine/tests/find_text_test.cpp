@@ -1,5 +1,7 @@
 #include <string>
 
+#include "richtext/store/memory_manager.h"
+
 #include "edit_fixture.h"
 #include "richtext/engine/find_text.h"
 
@@ -51,6 +53,28 @@ TEST_F(FindTest, WalksForwardAndBackwardWithoutWrappingAround) {
     EXPECT_EQ(Find(FT_NEWSEARCH | FT_FROMCARET | FT_WHOLEWORDS, "hre"), 0);
     EXPECT_EQ(Find(FT_NEWSEARCH | FT_FROMCARET, "hre"), 1);
     EXPECT_EQ(Selected(), "1:1-1:4");
+}
+
+// A find only reads: with most of the document in the swap file, the lines and text it passes, and
+// the caret it and a move to the start place, leave memory again without a write. The one block of
+// font entries, which a measurement locks to write, is all that may be written.
+TEST_F(FindTest, AFindWritesNoSegmentItOnlyRead) {
+    heap()->wMaxSegsInMemory = 8;
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i) text += "word" + std::to_string(i) + (i % 12 == 11 ? "\r\n" : " ");
+    text += "needle";
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ASSERT_GT(heap()->wSegCount, 3 * heap()->wMaxSegsInMemory);
+    Send(WM_SETREDRAW, 0);
+    // The first find makes room by writing out what the load left in memory.
+    ASSERT_EQ(Find(FT_NEWSEARCH, "needle"), 1);
+    for (int round = 0; round < 2; ++round) {
+        Send(VXM_CARETTOSTART);
+        const uint64_t before = heap()->qwSwapBytesWritten;
+        ASSERT_EQ(Find(FT_NEWSEARCH, "needle"), 1);
+        EXPECT_EQ(es()->dwCaretLine + 1, es()->dwLineCount);
+        EXPECT_LE(heap()->qwSwapBytesWritten - before, heap()->wSegSize + 2u) << "round " << round;
+    }
 }
 
 TEST_F(FindTest, AnswersTwoForTextsWithoutUsableElementsAndChangesNothing) {

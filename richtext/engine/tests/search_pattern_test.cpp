@@ -76,6 +76,18 @@ TEST(SearchPattern, PreparedForwardSearchAgreesWithTheStretchSearch) {
         {"c?t", "cat cut", false, false, false, 0, 0},
         {"a*b", "axbxb", false, false, false, 0, 0},
         {"xyz", "abcxyabcxyz", false, false, false, 0, 0},
+        // Lines long enough to be searched sixteen starts at a time, matches at either end of a stretch.
+        {"needle", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxneedle", false, false, false, 0, 0},
+        {"needle", "needlexxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxneedl", false, false, false, 0, 0},
+        {"ab", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", false, false, false, 0, 0},
+        {"a", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbba", false, false, false, 0, 0},
+        {"cat", "concat concatenate scatter cattle then cat at last", false, false, true, 0, 0},
+        {"aba", "abababababababababababababababababababa", true, false, false, 0, 0},
+        {"NeedLe", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxnEEDLE", false, true, false, 0, 0},
+        {"cat", "CONCAT Concatenate SCATTER CATTLE then Cat at last", false, true, true, 0, 0},
+        {"a1", "A2a2A3a3A2a2A3a3A2a2A3a3A2a2A3a3A2a2A3a3A1", false, true, false, 0, 0},
+        {"\xc4x", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx \xe4X", false, true, false, 0, 0},
+        {"c?t", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxcut", false, false, false, 0, 0},
     };
     for (const Case& c : cases) {
         FormatState fs{};
