@@ -15,9 +15,11 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench_engine_view.h"
 #include "bench_sandbox.h"
+#include "bench_words.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/find_text.h"
 #include "richtext/store/char_format.h"
@@ -45,12 +47,8 @@ const std::string& Text(size_t megabytes) {
     t.reserve(bytes + 1024);
     std::mt19937 rng(11);
     while (t.size() < bytes) {
-        const unsigned words = 20 + rng() % 101;
-        for (unsigned w = 0; w < words; ++w) {
-            const unsigned n = 1 + rng() % 10;
-            for (unsigned i = 0; i < n; ++i) t += static_cast<char>('a' + rng() % 26);
-            t += w + 1 < words ? " " : "\r\n";
-        }
+        const std::vector<std::string> words = kw::bench::ParagraphWords(rng);
+        for (size_t w = 0; w < words.size(); ++w) t += words[w] + (w + 1 < words.size() ? " " : "\r\n");
     }
     t += "the last words ";
     t += kFindWord;

@@ -5,10 +5,13 @@
 
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "bench_engine_view.h"
 #include "bench_sandbox.h"
+#include "bench_words.h"
 #include "richtext/files/rtf/rtf_export.h"
 #include "richtext/files/rtf/rtf_import.h"
 #include "richtext/files/rtf/rtf_protocol.h"
@@ -19,26 +22,37 @@ using namespace win16;
 
 namespace {
 
-const char kLine[] = "A paragraph of a long document, with words enough to wrap across the page once";
-
-// About `megabytes` of RTF: paragraphs of formatted runs; `text` receives the same text plain.
+// About `megabytes` of RTF: paragraphs of 20 to 120 words in which every seventh word is bold,
+// italic, red or Arial in a group of its own; `text` receives the same text plain.
 std::string Document(int64_t megabytes, std::string* text) {
+    static const char* const kGroups[] = {"{\\b ", "{\\i ", "{\\cf1 ", "{\\f1 "};
     std::string rtf =
         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}}\r\n"
         "{\\colortbl;\\red255\\green0\\blue0;}\r\n";
     const size_t size = static_cast<size_t>(megabytes) << 20;
     text->clear();
-    while (rtf.size() < size) {
-        rtf += "\\pard\\li720 {\\b\\f1\\fs24 Heading} ";
-        rtf += kLine;
-        rtf += " {\\i italic} and {\\cf1 red} words.\\par\r\n";
-        *text += std::string("Heading ") + kLine + " italic and red words.\r\n";
+    std::mt19937 rng(11);
+    for (unsigned paragraph = 0; rtf.size() < size; ++paragraph) {
+        rtf += paragraph % 5 ? "\\pard\\fs24 " : "\\pard\\li720\\fs24 ";
+        const std::vector<std::string> words = kw::bench::ParagraphWords(rng);
+        for (size_t w = 0; w < words.size(); ++w) {
+            const std::string gap = w + 1 < words.size() ? " " : "";
+            if (w % 7 == 3)
+                rtf += kGroups[(paragraph + w) % 4] + words[w] + "}" + gap;
+            else
+                rtf += words[w] + gap;
+            *text += words[w] + gap;
+        }
+        rtf += "\\par\r\n";
+        *text += "\r\n";
     }
     return rtf + "}";
 }
 
+// The printer's profile makes the page, and so the text width, a document is laid out at.
 struct Files {
     kw::bench::Sandbox sandbox;
+    kw::bench::PrinterProfile profile{sandbox};
     std::string text;
     explicit Files(int64_t megabytes) {
         const std::string rtf = Document(megabytes, &text);
@@ -63,6 +77,7 @@ void BM_LoadRtfDocument(benchmark::State& state) {
         state.ResumeTiming();
         if (Load(*v) != 0) state.SkipWithError("the load failed");
         state.PauseTiming();
+        state.counters["lines"] = v->block->edit.dwLineCount;
         v.reset();
         state.ResumeTiming();
     }
@@ -117,6 +132,7 @@ void BM_SetTextOfTheDocument(benchmark::State& state) {
         state.ResumeTiming();
         SendMessage(v->engine, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(files.text.c_str()));
         state.PauseTiming();
+        state.counters["lines"] = v->block->edit.dwLineCount;
         v.reset();
         state.ResumeTiming();
     }

@@ -1,11 +1,12 @@
 #pragma once
 // What the fuzz targets that drive engine windows share: a sandbox with drive C: and WIN.INI,
-// made once per process, the start of a run with the library loaded, and its end, which
-// aborts when anything was left behind.
+// made once per process and removed when it exits, the start of a run with the library loaded,
+// and its end, which aborts when anything was left behind.
 #include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,10 +18,21 @@
 
 namespace kw::fuzz {
 
+// The sandbox goes when the run ends: its name is kept where the exit handler still finds it
+// after the static strings are gone.
+inline char gSandboxRoot[4096];
+
+inline void RemoveSandbox() {
+    std::error_code ec;
+    if (gSandboxRoot[0]) std::filesystem::remove_all(gSandboxRoot, ec);
+}
+
 inline const std::string& Sandbox() {
     static const std::string folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "kw-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
+        if (pattern.size() >= sizeof gSandboxRoot || !mkdtemp(pattern.data())) std::abort();
+        std::memcpy(gSandboxRoot, pattern.c_str(), pattern.size() + 1);
+        std::atexit(RemoveSandbox);
         for (const char* sub : {"C/WINDOWS/SYSTEM", "C/TEMP", "C/SPOOL"})
             std::filesystem::create_directories(pattern + "/" + sub);
         std::ofstream(pattern + "/C/WINDOWS/WIN.INI", std::ios::binary)

@@ -67,21 +67,38 @@ LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-struct Desk {
-    HINSTANCE library = 0;
-    HWND parent = 0;
-    HWND filter = 0;
-    std::string folder;
-    Desk() {
-        ext::ResetLayer();
-        // Memory-backed when there is such a folder: truncating a file on a disk costs milliseconds.
+// A folder of its own for each input's file, removed before the input's checks: a run that ends
+// without running destructors (a finding, a timeout, a killed worker) leaves nothing behind.
+// Memory-backed when there is such a folder: truncating a file on a disk costs milliseconds.
+class InputFolder {
+public:
+    InputFolder() {
         char shm[] = "/dev/shm/kw-fuzz-rtf-XXXXXX";
         char tmp[] = "/tmp/kw-fuzz-rtf-XXXXXX";
         const char* dir = mkdtemp(shm);
         if (!dir) dir = mkdtemp(tmp);
         if (!dir) std::abort();
-        folder = dir;
-        ext::MapDrive('C', folder);
+        folder_ = dir;
+        ext::MapDrive('C', folder_);
+    }
+    ~InputFolder() {
+        unlink(File().c_str());
+        rmdir(folder_.c_str());
+    }
+    InputFolder(const InputFolder&) = delete;
+    InputFolder& operator=(const InputFolder&) = delete;
+    std::string File() const { return folder_ + "/IN.RTF"; }
+
+private:
+    std::string folder_;
+};
+
+struct Desk {
+    HINSTANCE library = 0;
+    HWND parent = 0;
+    HWND filter = 0;
+    Desk() {
+        ext::ResetLayer();
         library = LoadLibrary("KWRTC60W.DLL");
         if (library < 32) std::abort();
         WNDCLASS wc{};
@@ -94,10 +111,6 @@ struct Desk {
             CreateWindow(kRtfFilterClass, "", WS_CHILD, 0, 0, 0, 0, parent, kRtfFilterId, library, nullptr);
         if (!filter) std::abort();
     }
-    ~Desk() {
-        unlink((folder + "/IN.RTF").c_str());
-        rmdir(folder.c_str());
-    }
 };
 
 } // namespace
@@ -108,11 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto before = ext::handleStats();
     std::string text(reinterpret_cast<const char*>(data), size);
     SendMessage(desk.filter, RTFM_READMEMORY, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    FILE* f = std::fopen((desk.folder + "/IN.RTF").c_str(), "wb");
-    if (!f) std::abort();
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    SendMessage(desk.filter, RTFM_READFILE, 0, reinterpret_cast<LPARAM>("C:\\IN.RTF"));
+    {
+        const InputFolder folder;
+        FILE* f = std::fopen(folder.File().c_str(), "wb");
+        if (!f) std::abort();
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+        SendMessage(desk.filter, RTFM_READFILE, 0, reinterpret_cast<LPARAM>("C:\\IN.RTF"));
+    }
     const auto after = ext::handleStats();
     for (auto kind :
          {ext::HandleKind::Global, ext::HandleKind::Local, ext::HandleKind::Bitmap, ext::HandleKind::Window})

@@ -1,12 +1,16 @@
 #pragma once
-// The host's two inputs: a document in a small markup, put into an engine window through its
-// messages, and a script of keys and texts replayed into it.
+// The host's two inputs: a document in a small markup or in RTF, put into an engine window
+// through its messages, and a script of keys and texts replayed into it.
 #include <string>
 #include <vector>
 
 #include "win16/win16.h"
 
 namespace kw::host {
+
+// A file's bytes as they are. False with a one-line reason in *error (a folder, a file that
+// cannot be read).
+bool ReadBytes(const std::string& path, std::string* out, std::string* error);
 
 // A text file in UTF-8 (with or without a byte-order mark) as cp1252: characters the code page
 // lacks become '?', bytes that are not UTF-8 stay as the Windows-1252 they are. False with a
@@ -15,6 +19,12 @@ bool ReadText(const std::string& path, std::string* out, std::string* error);
 
 // Fills the engine window; false with a one-line reason in *error.
 bool LoadDocument(win16::HWND engine, const std::string& markup, std::string* error);
+
+// A document named *.rtf (any case).
+bool IsRtfName(const std::string& path);
+// Pastes an RTF document into the engine window as the clipboard's RTF would go in; false with a
+// one-line reason in *error.
+bool LoadRtfDocument(win16::HWND engine, const std::string& rtf, std::string* error);
 
 struct KeyStep {
     enum Kind { Key, Text } kind;

@@ -1,8 +1,9 @@
 // kwhost: does with the rich-text library what the runtime does. It loads the library, makes a
 // top-level window with an engine window of the size asked for, puts a document in through the
 // engine's messages, replays a script of keys, lets it paint and writes the window as a PNG.
+// A document named *.rtf is RTF; any other is the host's markup.
 //
-//   kwhost [--size WxH] [--keys script.txt] [--out picture.png] document.txt
+//   kwhost [--size WxH] [--keys script.txt] [--out picture.png] document.txt|document.rtf
 #include <stdlib.h>
 
 #include <algorithm>
@@ -104,9 +105,11 @@ int Run(int argc, char** argv) {
         }
     }
     if (docPath.empty())
-        return Fail("usage: kwhost [--size WxH] [--keys script] [--out picture.png] document.txt");
-    std::string markup, script, error;
-    if (!kw::host::ReadText(docPath, &markup, &error)) return Fail(error);
+        return Fail("usage: kwhost [--size WxH] [--keys script] [--out picture.png] document.txt|.rtf");
+    const bool rtf = kw::host::IsRtfName(docPath);
+    std::string document, script, error;
+    if (!(rtf ? kw::host::ReadBytes(docPath, &document, &error) : kw::host::ReadText(docPath, &document, &error)))
+        return Fail(error);
     std::vector<kw::host::KeyStep> steps;
     if (!keysPath.empty()) {
         if (!kw::host::ReadText(keysPath, &script, &error)) return Fail(error);
@@ -140,7 +143,8 @@ int Run(int argc, char** argv) {
         if (engine) SendMessage(engine, WM_SETREDRAW, 0, 0);
         if (!engine) {
             status = Fail("cannot create the engine window");
-        } else if (!kw::host::LoadDocument(engine, markup, &error)) {
+        } else if (!(rtf ? kw::host::LoadRtfDocument(engine, document, &error)
+                         : kw::host::LoadDocument(engine, document, &error))) {
             status = Fail(docPath + ": " + error);
         } else {
             SendMessage(engine, WM_SETREDRAW, 1, 0);

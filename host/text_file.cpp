@@ -9,7 +9,7 @@
 
 namespace kw::host {
 
-bool ReadText(const std::string& path, std::string* out, std::string* error) {
+bool ReadBytes(const std::string& path, std::string* out, std::string* error) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         *error = path + " is a folder, not a file";
@@ -22,7 +22,13 @@ bool ReadText(const std::string& path, std::string* out, std::string* error) {
         *error = "cannot read " + path;
         return false;
     }
-    std::string bytes = std::move(all).str();
+    *out = std::move(all).str();
+    return true;
+}
+
+bool ReadText(const std::string& path, std::string* out, std::string* error) {
+    std::string bytes;
+    if (!ReadBytes(path, &bytes, error)) return false;
     std::string_view text = bytes;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     *out = win16::ext::Utf8ToCp1252(text, win16::ext::Utf8Invalid::AsCp1252);

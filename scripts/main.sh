@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: installs what it needs, builds the libraries and the host program, and has the
-# host put the sample letter into an engine window, replay a few keys and write the picture.
+# host put the sample letter into an engine window, replay a few keys and write the picture; then
+# the same with the RTF letter.
 # KW_JOBS sets the build jobs (all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,4 +12,7 @@ cmake --build --preset default -j "$jobs" --target kwhost
 mkdir -p build/main
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440 \
   --keys samples/edit.keys --out build/main/letter.png samples/letter.txt >/dev/null
+KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440 \
+  --keys samples/edit.keys --out build/main/letter-rtf.png samples/letter.rtf >/dev/null
 echo "picture: $PWD/build/main/letter.png"
+echo "RTF picture: $PWD/build/main/letter-rtf.png"

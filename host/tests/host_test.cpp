@@ -87,6 +87,7 @@ protected:
 
 TEST_F(HostProgram, EachCaseEndsWithItsExitCodeMessageAndPicture) {
     const std::string doc = Write("doc.txt", "@font Arial 12\nHello {b}world{/}\n");
+    const std::string rtf = Write("LETTER.RTF", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello {\\b world}\\par}");
     const std::string keys = Write("keys.txt", "key END\ntext !\n");
     const std::string folder = sandbox() + "/a-folder";
     fs::create_directories(folder);
@@ -103,6 +104,7 @@ TEST_F(HostProgram, EachCaseEndsWithItsExitCodeMessageAndPicture) {
     } cases[] = {
         {"the default size shows the sample's lines", {"--out", out, doc}, 0, "", {820, 440}},
         {"keys replay", {"--keys", keys, "--out", out, doc}, 0, "", {820, 440}},
+        {"an RTF document", {"--keys", keys, "--out", out, rtf}, 0, "", {820, 440}},
         {"larger than the stand-in's screen", {"--size", "1500x900", "--out", out, doc}, 0, "", {1500, 900}},
         {"taller only", {"--size", "300x1200", "--out", out, doc}, 0, "", {300, 1200}},
         {"a size past the limit", {"--size", "5000x10", "--out", out, doc}, 2, "--size takes"},
@@ -196,6 +198,18 @@ protected:
     HINSTANCE library_ = 0;
     HWND top_ = 0, engine_ = 0;
 };
+
+TEST_F(HostDocument, AnRtfDocumentGoesInAsPastedRtfWithoutItsHeader) {
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\header head\\par}\\f0 Hello "
+                            "{\\b world}\\par\\qc caf\\'e9\\par}";
+    std::string error;
+    ASSERT_TRUE(kw::host::LoadRtfDocument(engine_, rtf, &error)) << error;
+    char text[64] = {};
+    SendMessage(engine_, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "Hello world\r\ncaf\xE9\r\n");
+    for (const char* name : {"a.rtf", "B.RTF", "c.Rtf"}) EXPECT_TRUE(kw::host::IsRtfName(name)) << name;
+    for (const char* name : {"rtf", "a.rtf.txt", "a.txt", ".rt"}) EXPECT_FALSE(kw::host::IsRtfName(name)) << name;
+}
 
 TEST_F(HostDocument, TextsOfSixtyFourKilobytesAndMoreArriveWhole) {
     for (size_t size : {65535u, 65536u, 65537u, 70000u, 200000u}) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edit_fixture.h"
@@ -291,6 +292,28 @@ TEST_F(RepaintTest, ACharacterThatFirstBreaksAFullLineRepaintsTheView) {
     Type("x");
     EXPECT_EQ(es()->dwLineCount, count + 1) << "the line was broken first";
     EXPECT_TRUE(ShowsTheWholeView());
+}
+
+// A paragraph longer than a line may hold goes in as several stretches; the window shows a
+// window's worth of its wrapped lines at its end and a page above it.
+TEST_F(RepaintTest, ALongWrappedParagraphFillsTheWindowAtItsEndAndAPageUp) {
+    es()->wViewFlags |= VF_WRAP;
+    Send(VXM_SETTEXTWIDTHPIXELS, static_cast<WPARAM>(es()->rcView.right - 20));
+    std::string text;
+    while (text.size() < 17000) text += "word ";
+    ASSERT_EQ(Send(VXM_REPLACESELECTION, text.size(), reinterpret_cast<LPARAM>(text.c_str())), 1);
+    Paint();
+    const int rows = H() / es()->wCaretLineHeight;
+    for (const auto& [vk, ctrl] : {std::pair{VK_END, true}, std::pair{VK_PRIOR, false}}) {
+        kw::test::clearJournal(engine_);
+        Key(vk, false, ctrl);
+        UpdateWindow(engine_);
+        EXPECT_TRUE(ShowsTheWholeView()) << vk;
+        EXPECT_EQ(es()->dwScrollX, 0u) << vk << ": every line fits the text width";
+        const std::vector<Drawn> drawn = Texts();
+        EXPECT_GE(static_cast<int>(drawn.size()), rows - 1) << vk << ": " << Names().substr(0, 200);
+        for (const Drawn& d : drawn) EXPECT_EQ(d.text.substr(0, 4), "word") << vk;
+    }
 }
 
 TEST_F(RepaintTest, ATabPastTheRightEdgeMovesTheViewRight) {
