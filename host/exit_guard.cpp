@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -76,8 +77,10 @@ void OnSignal(int number, siginfo_t* info, void*) {
 
 } // namespace
 
+constexpr int kGuarded[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
 void InstallExitGuards() {
-    for (int number : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    for (int number : kGuarded) {
         struct sigaction action {};
         action.sa_sigaction = OnSignal;
         action.sa_flags = SA_SIGINFO;
@@ -91,6 +94,18 @@ void InstallExitGuards() {
 
 void RemoveOnExit(const char* folder) {
     gFolder = folder;
+}
+
+bool MakeFolderRemovedOnExit(char* pattern) {
+    // A signal between the making and the naming would leave the folder behind.
+    sigset_t guarded, before;
+    sigemptyset(&guarded);
+    for (int number : kGuarded) sigaddset(&guarded, number);
+    sigprocmask(SIG_BLOCK, &guarded, &before);
+    const bool made = mkdtemp(pattern) != nullptr;
+    if (made) gFolder = pattern;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return made;
 }
 
 void OutOfMemory() {

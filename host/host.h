@@ -42,6 +42,8 @@ void ReplayKeys(win16::HWND engine, const std::vector<KeyStep>& steps);
 // and says why it ended. RemoveOnExit names the folder (nullptr: none); the path must outlive it.
 void InstallExitGuards();
 void RemoveOnExit(const char* folder);
+// mkdtemp of `pattern`, named for removal at once; the pattern must outlive the run.
+bool MakeFolderRemovedOnExit(char* pattern);
 [[noreturn]] void OutOfMemory();
 
 } // namespace kw::host

@@ -63,9 +63,11 @@ struct Sandbox {
     std::string root;
     Sandbox() {
         std::string pattern = (std::filesystem::temp_directory_path() / "kwhost-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return;
         root = pattern;
-        kw::host::RemoveOnExit(root.c_str());
+        if (!kw::host::MakeFolderRemovedOnExit(root.data())) {
+            root.clear();
+            return;
+        }
         for (const char* sub : {"C/WINDOWS/SYSTEM", "C/TEMP"})
             std::filesystem::create_directories(root + "/" + sub);
         std::ofstream(root + "/C/WINDOWS/WIN.INI", std::ios::binary)
