@@ -376,3 +376,32 @@ TEST_F(WrapUndoTest, DeletingATabInOverwriteModeTakesItOutAndUndoPutsItBack) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+// Layout takes the typed character down to the next line and leaves its fill blanks above.
+TEST_F(WrapUndoTest, FillBlanksLeftOnALineAboveTheirCharacterGoWithIt) {
+    for (int width : {120, 140}) {
+        for (bool insert : {true, false}) {
+            SCOPED_TRACE(testing::Message() << width << (insert ? " insert" : " overwrite"));
+            TearDown();
+            SetUp();
+            Width(width);
+            Start("Name\tValue\tmore words here\nalpha\tbeta gamma delta epsilon");
+            Key(VK_END);
+            Key(VK_DOWN);
+            Key(VK_DOWN);
+            Key(VK_DOWN);
+            if (!insert) es()->wViewFlags &= static_cast<uint16_t>(~VF_INSERT);
+            const std::string before = DocumentState(view_->get());
+            Type("d");
+            EXPECT_EQ(Send(VXM_UNDO), 1);
+            EXPECT_EQ(DocumentState(view_->get()), before);
+            EXPECT_EQ(Fault(), "");
+        }
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test
