@@ -405,3 +405,30 @@ TEST_F(WrapUndoTest, FillBlanksLeftOnALineAboveTheirCharacterGoWithIt) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+// The tab of a text moves the word in front of it up a line: the step's start goes with it.
+TEST_F(WrapUndoTest, ATabInAnInsertedTextThatPullsAWordUpIsTakenBack) {
+    for (const char* text : {"\tx", "\tx\r\n"}) {
+        SCOPED_TRACE(text);
+        TearDown();
+        SetUp();
+        Width(120);
+        Start("The quick brown fox umps over the lazy dog");
+        Key(VK_DOWN);
+        Key(VK_DOWN);
+        Key(VK_HOME);
+        Key(VK_RIGHT);
+        Key(VK_RIGHT);
+        const std::string before = DocumentState(view_->get());
+        ASSERT_EQ(Replace(text), 1);
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(DocumentState(view_->get()), before);
+        EXPECT_EQ(Fault(), "");
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test
