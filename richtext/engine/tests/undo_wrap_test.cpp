@@ -430,5 +430,23 @@ TEST_F(WrapUndoTest, ATabInAnInsertedTextThatPullsAWordUpIsTakenBack) {
     }
 }
 
+// The cut leaves the head of the last line short enough to go up to the line above.
+TEST_F(WrapUndoTest, ACutWhoseLayoutPullsTheLineUpIsTakenBack) {
+    Width(180);
+    Start("\tindented text that dwraps");
+    Key(VK_DOWN);
+    ASSERT_EQ(es()->dwCaretLine, 1u);
+    Key(VK_HOME);
+    Key(VK_RIGHT);
+    Key(VK_END, true);
+    const std::string before = DocumentState(view_->get());
+    Send(WM_CUT);
+    ASSERT_EQ(Paragraphs(), "\tindented text that d");
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(DocumentState(view_->get()), before);
+    EXPECT_EQ(Selected(), "wraps");
+    EXPECT_EQ(Fault(), "");
+}
+
 } // namespace
 } // namespace kw::rtc::test
