@@ -448,5 +448,28 @@ TEST_F(WrapUndoTest, ACutWhoseLayoutPullsTheLineUpIsTakenBack) {
     EXPECT_EQ(Fault(), "");
 }
 
+// The blanks that fill the line up to the caret go in with the pasted text and go with its undo.
+TEST_F(WrapUndoTest, APastePastTheLineEndIsTakenBackWithItsFillBlanks) {
+    for (bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap ? "wrap" : "no wrap");
+        TearDown();
+        SetUp();
+        if (!wrap) es()->wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
+        Start("abc\nabcdefghijkl");
+        Key(VK_RIGHT, true);
+        Send(WM_COPY);
+        const std::string before = DocumentState(view_->get());
+        Key(VK_END, false, true);
+        Key(VK_UP);
+        ASSERT_GT(es()->wCaretColumn, 3) << "the caret stands past the end of \"abc\"";
+        Send(WM_PASTE);
+        EXPECT_EQ(Paragraphs().substr(0, 3), "abc");
+        EXPECT_GT(Paragraphs().find('\n'), 4u);
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(DocumentState(view_->get()), before);
+        EXPECT_EQ(Fault(), "");
+    }
+}
+
 } // namespace
 } // namespace kw::rtc::test
