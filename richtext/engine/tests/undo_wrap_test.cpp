@@ -471,5 +471,31 @@ TEST_F(WrapUndoTest, APastePastTheLineEndIsTakenBackWithItsFillBlanks) {
     }
 }
 
+// The fill blanks a Delete puts in front of the next line's text partly go up to the line above.
+TEST_F(WrapUndoTest, UndoOfAJoinWhoseFillBlanksLayoutSplitPutsTheEmptyLineBack) {
+    for (int width : {260, 220, 180}) {
+        SCOPED_TRACE(width);
+        TearDown();
+        SetUp();
+        Width(width);
+        Start("one two three four five second paragraph with more words");
+        Key(VK_END, false, true);
+        ASSERT_GT(es()->dwCaretLine, 0u);
+        const std::string before = DocumentState(view_->get());
+        Type("\x0E");
+        const std::string emptyLine = DocumentState(view_->get());
+        Key(VK_DELETE);
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(DocumentState(view_->get()), emptyLine);
+        EXPECT_EQ(Fault(), "");
+        // The layout that moved the blanks dropped the older step, or it takes the empty line out.
+        if (Send(VXM_CANUNDO)) {
+            EXPECT_EQ(Send(VXM_UNDO), 1);
+            EXPECT_EQ(DocumentState(view_->get()), before);
+        }
+        EXPECT_EQ(Fault(), "");
+    }
+}
+
 } // namespace
 } // namespace kw::rtc::test
