@@ -164,7 +164,9 @@ void UndoFragmentInsert::AfterRangeRemoved(DocContext* doc, EditState* es, Memor
     }
     if ((line->fLineFlags & LF_PARADATA) && line->mhParaData) FreeBlock(heap, line->mhParaData);
     line->mhParaData = sBefore.paraData.empty() ? 0 : NewBlock(heap, sBefore.paraData);
-    const uint16_t keep = LF_RULER;
+    // The line's end is the deletion's and the layout's: a re-wrap may have made the caret line one
+    // in the middle of its paragraph.
+    const uint16_t keep = LF_RULER | LF_HARDEND | LF_SOFTEND;
     uint16_t flags =
         static_cast<uint16_t>((sBefore.flags & ~(keep | LF_PARADATA)) | (line->fLineFlags & keep));
     if (line->mhParaData) flags |= LF_PARADATA;

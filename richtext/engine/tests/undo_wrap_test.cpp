@@ -497,5 +497,27 @@ TEST_F(WrapUndoTest, UndoOfAJoinWhoseFillBlanksLayoutSplitPutsTheEmptyLineBack) 
     }
 }
 
+// The paste's paragraphs go in after "fxwords" on a line that only fits by its trailing blanks; once
+// they are out again, layout takes "fxwords" back up and the line in front is no longer the last
+// of its paragraph.
+TEST_F(WrapUndoTest, UndoOfAPasteLeavesTheLineEndsToTheLayoutAfterIt) {
+    Width(120);
+    Start("wordsA\n   B\n" + std::string(20, ' ') + "fxwords" + std::string(26, ' ') + "\nnext");
+    Key(VK_DOWN, true);
+    Key(VK_END, true);
+    Send(WM_COPY);
+    Key(VK_HOME, false, true);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_HOME);
+    for (int i = 0; i < 27; ++i) Key(VK_RIGHT);
+    const std::string before = DocumentState(view_->get());
+    Send(WM_PASTE);
+    ASSERT_NE(DocumentState(view_->get()), before);
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(DocumentState(view_->get()), before);
+    EXPECT_EQ(Fault(), "");
+}
+
 } // namespace
 } // namespace kw::rtc::test
