@@ -196,7 +196,8 @@ void UndoFragmentInsert::AfterRangeRemoved(DocContext* doc, EditState* es, Memor
         const uint16_t b = pb;
         const bool stop = EndsParagraph(*prev);
         if (!stop) {
-            prev->fLineFlags = static_cast<uint16_t>((prev->fLineFlags & ~kParagraphFlagBits) | sBefore.paragraphFront[i]);
+            prev->fLineFlags =
+                static_cast<uint16_t>((prev->fLineFlags & ~kParagraphFlagBits) | sBefore.paragraphFront[i]);
             AddDocHeight(es, CALCLINEHEIGHT(doc, es, heap, prev, 1));
         }
         pb = prev->wPrevBlock;

@@ -122,7 +122,8 @@ uint16_t UndoTyping::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
     if (!e.deleteForward) return 0;
     // The typed bytes follow each other in the paragraph, whichever lines layout put them on.
     for (uint32_t i = 0; i < static_cast<uint32_t>(wCount) + wPad; ++i)
-        if (!PastSoftEnd(*this, hwnd, doc, es, heap, sel, ps) || !e.deleteForward(hwnd, doc, es, heap, sel, ps, 0))
+        if (!PastSoftEnd(*this, hwnd, doc, es, heap, sel, ps) ||
+            !e.deleteForward(hwnd, doc, es, heap, sel, ps, 0))
             return 0;
     if (overwritten.empty()) return 1;
     for (size_t i = 0; i < overwritten.size(); ++i)

@@ -133,7 +133,9 @@ protected:
     }
     // The bytes of the document, paragraph by paragraph, whatever its lines: as in the document
     // state, only a hard line end ends a paragraph (a line that ends mid-word has neither end).
-    static bool EndsParagraph(uint32_t pos, const LineRecord& line) { return pos != 0 && (line.fLineFlags & LF_HARDEND); }
+    static bool EndsParagraph(uint32_t pos, const LineRecord& line) {
+        return pos != 0 && (line.fLineFlags & LF_HARDEND);
+    }
     std::string Bytes() {
         std::string out;
         for (uint32_t pos : Walk()) {

@@ -54,7 +54,8 @@ protected:
             auto* r = static_cast<UndoRecord*>(list->NodeAt(i)->element);
             std::printf(" [%d kind %u at %u:%u", i, r->Kind(), r->dwLine, r->wColumn);
             if (auto* g = dynamic_cast<UndoRangeRecord*>(r))
-                std::printf(" range %u:%u %u:%u", g->rRange.dwLineB, g->rRange.wColumnB, g->rRange.dwLineA, g->rRange.wColumnA);
+                std::printf(" range %u:%u %u:%u", g->rRange.dwLineB, g->rRange.wColumnB, g->rRange.dwLineA,
+                            g->rRange.wColumnA);
             std::printf("]\n");
         }
     }
@@ -87,7 +88,8 @@ protected:
 
 TEST_F(WrapUndoTest, UndoOfACutOverAWrappedParagraphEndPutsBothParagraphsBack) {
     Width(260);
-    Start("The quick brown fox jumps over the lazy dog and runs far away\nBold red italic plain words that wrap "
+    Start("The quick brown fox jumps over the lazy dog and runs far away\nBold red italic plain words that "
+          "wrap "
           "around");
     const std::string before = StoreDump();
     // The first paragraph's last line, before its last "y".
@@ -111,7 +113,8 @@ TEST_F(WrapUndoTest, UndoOfACutOverAWrappedParagraphEndPutsBothParagraphsBack) {
 TEST_F(WrapUndoTest, APastedFragmentThatSplitsAWrappedLineGoesInAndUndoes) {
     // The fragment comes from a window of its own, two paragraphs.
     HWND source = NewEngine();
-    SendMessage(source, VXM_REPLACESELECTION, 0, reinterpret_cast<LPARAM>("The quick brown fox\r\njumps over"));
+    SendMessage(source, VXM_REPLACESELECTION, 0,
+                reinterpret_cast<LPARAM>("The quick brown fox\r\njumps over"));
     std::swap(source, engine_);
     Key(VK_HOME, false, true);
     Key(VK_END, true, true);
@@ -189,8 +192,9 @@ TEST_F(WrapUndoTest, EachKeystrokeThatWrapsIsTakenBackByOneUndo) {
         SetUp();
         Width(width);
         int wrapped = 0;
-        for (char c : std::string("the quick brown fox jumps over\tthe lazy dog\tand runs far away, over the hills "
-                                  "and\tfar away into the woods")) {
+        for (char c :
+             std::string("the quick brown fox jumps over\tthe lazy dog\tand runs far away, over the hills "
+                         "and\tfar away into the woods")) {
             Send(VXM_CLEARUNDO);
             const std::string before = DocumentState(view_->get());
             const uint32_t line = es()->dwCaretLine;
@@ -287,12 +291,6 @@ TEST(UndoTypingRecord, FillBlanksPulledUpKeepTheStepsStart) {
     EXPECT_EQ(record.wColumn - record.wPad, 0);
 }
 
-} // namespace
-} // namespace kw::rtc::test
-
-namespace kw::rtc::test {
-namespace {
-
 TEST_F(WrapUndoTest, AnEmptyParagraphInFrontOfAWrappedLineStaysAParagraph) {
     Width(140);
     Start("Bold red italic plain words that wrap around");
@@ -374,12 +372,6 @@ TEST_F(WrapUndoTest, DeletingATabInOverwriteModeTakesItOutAndUndoPutsItBack) {
     }
 }
 
-} // namespace
-} // namespace kw::rtc::test
-
-namespace kw::rtc::test {
-namespace {
-
 // Layout takes the typed character down to the next line and leaves its fill blanks above.
 TEST_F(WrapUndoTest, FillBlanksLeftOnALineAboveTheirCharacterGoWithIt) {
     for (int width : {120, 140}) {
@@ -402,12 +394,6 @@ TEST_F(WrapUndoTest, FillBlanksLeftOnALineAboveTheirCharacterGoWithIt) {
         }
     }
 }
-
-} // namespace
-} // namespace kw::rtc::test
-
-namespace kw::rtc::test {
-namespace {
 
 // The tab of a text moves the word in front of it up a line: the step's start goes with it.
 TEST_F(WrapUndoTest, ATabInAnInsertedTextThatPullsAWordUpIsTakenBack) {
