@@ -24,26 +24,26 @@ void FreeCopies(HGLOBAL text, HGLOBAL fragment) {
     if (fragment) GlobalFree(fragment);
 }
 
-// The undo record keeps its own blocks: the clipboard's may be replaced by anyone.
-void RecordCut(const FitContext& w, const Selection& range, HGLOBAL text, HGLOBAL fragment, int16_t lineTop,
-               uint8_t spacing, uint8_t align, uint16_t objectSelected) {
-    EditState* es = w.es;
-    UndoList* list = RecordingUndoList(w.doc, es);
-    if (!list) return;
+// The undo record keeps its own blocks: the clipboard's may be replaced by anyone. It goes in
+// before the deletion, so that the layout after it keeps the range true.
+const UndoRecord* RecordCut(const FitContext& w, const Selection& range, HGLOBAL text, HGLOBAL fragment,
+                            uint16_t objectSelected) {
+    UndoList* list = RecordingUndoList(w.doc, w.es);
+    if (!list) return nullptr;
     const HGLOBAL textCopy = CopyGlobalBlock(text), fragmentCopy = CopyGlobalBlock(fragment);
     if (!textCopy || !fragmentCopy) {
         FreeCopies(textCopy, fragmentCopy);
-        return;
+        return nullptr;
     }
-    const int16_t nowTop = es->wCaretLineTop;
-    const uint8_t nowSpacing = es->bCaretSpacing, nowAlign = es->bCaretAlign;
-    es->wCaretLineTop = lineTop;
-    es->bCaretSpacing = spacing;
-    es->bCaretAlign = align;
+    const UndoRecord* before = list->HeadRecord();
     UndoPush(list, new UndoCut(range, textCopy, fragmentCopy, objectSelected));
-    es->wCaretLineTop = nowTop;
-    es->bCaretSpacing = nowSpacing;
-    es->bCaretAlign = nowAlign;
+    return list->HeadRecord() != before ? list->HeadRecord() : nullptr;
+}
+
+// A deletion that did not happen takes its record back.
+void DropRecord(const FitContext& w, const UndoRecord* record) {
+    UndoList* list = RecordingUndoList(w.doc, w.es);
+    if (list && record && list->HeadRecord() == record) delete static_cast<UndoRecord*>(list->RemoveHead());
 }
 
 } // namespace
@@ -55,8 +55,6 @@ int16_t CutSelection(const FitContext& w, int16_t fUndo) {
         if (!CopySelectionToClipboard(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, 0)) return 0;
         return DeleteObjectAtCaret(w.hwnd, w.doc, es, w.heap, w.sel, nullptr, fUndo, 0);
     }
-    const int16_t lineTop = es->wCaretLineTop;
-    const uint8_t spacing = es->bCaretSpacing, align = es->bCaretAlign;
     const uint16_t drawing = es->wStateFlags & SF_DRAWING;
     const uint16_t objectSelected = es->wStateFlags & SF_OBJECTSELECTED;
     Selection range = *w.sel;
@@ -71,18 +69,20 @@ int16_t CutSelection(const FitContext& w, int16_t fUndo) {
         es->wStateFlags |= drawing;
         return 0;
     }
+    const UndoRecord* record =
+        fUndo && text && fragment ? RecordCut(w, range, text, fragment, objectSelected) : nullptr;
     bool refused = false;
     if (!DeleteSelection(w, 1, 0, &refused)) {
+        DropRecord(w, record);
         FreeCopies(text, fragment);
         es->wStateFlags |= drawing;
         return 0;
     }
     if (refused) {
+        DropRecord(w, record);
         FreeCopies(text, fragment);
-    } else {
-        if (fUndo && text && fragment)
-            RecordCut(w, range, text, fragment, lineTop, spacing, align, objectSelected);
-        if (text || fragment) CopyToClipboard(w.hwnd, es, fragment, text, 0, 0, 0, 0);
+    } else if (text || fragment) {
+        CopyToClipboard(w.hwnd, es, fragment, text, 0, 0, 0, 0);
     }
     es->wStateFlags |= drawing;
     if (drawing) {

@@ -702,15 +702,39 @@ int16_t DeleteSelectedLines(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
 
 namespace {
 
-// Shortens the caret line by `count` bytes at its end.
+// Shortens the caret line by `count` bytes at its end. Layout may have taken some of them up to
+// the ends of the lines above in the paragraph: the rest come off there.
 int16_t TrimCaretLine(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                       PageSetup* ps, uint16_t count) {
     const Work w{hwnd, doc, es, heap, sel, ps};
     {
         LockedLine line(w, CaretPos(es));
-        if (!line || count > line->UsedLen) return 0;
-        for (uint16_t i = 0; i < count; ++i)
+        if (!line) return 0;
+        const uint16_t here = std::min(count, line->UsedLen);
+        struct Take {
+            uint32_t pos;
+            uint16_t n;
+        };
+        std::vector<Take> above;
+        uint16_t rest = static_cast<uint16_t>(count - here);
+        uint32_t pos = PackPos(line->wPrevBlock, line->wPrevOffset);
+        for (uint32_t n = es->dwCaretLine; rest && n > 0; --n) {
+            LockedLine prev(w, pos);
+            if (!prev || !(prev->fLineFlags & LF_SOFTEND) || (prev->fLineFlags & LF_HARDEND)) return 0;
+            const uint16_t take = std::min(rest, prev->UsedLen);
+            above.push_back({pos, take});
+            rest = static_cast<uint16_t>(rest - take);
+            pos = PackPos(prev->wPrevBlock, prev->wPrevOffset);
+        }
+        if (rest) return 0;
+        for (uint16_t i = 0; i < here; ++i)
             if (!RemoveByte(w, line.get(), static_cast<uint16_t>(line->UsedLen - 1))) return 0;
+        for (const Take& t : above) {
+            LockedLine prev(w, t.pos);
+            if (!prev) return 0;
+            for (uint16_t i = 0; i < t.n; ++i)
+                if (!RemoveByte(w, prev.get(), static_cast<uint16_t>(prev->UsedLen - 1))) return 0;
+        }
     }
     CaretXAndContext(w);
     return 1;

@@ -232,6 +232,8 @@ int16_t InsertFragment(const FitContext& w, const uint8_t* fragment, uint32_t fr
                 es->wCaretColumn = static_cast<uint16_t>(last->UsedLen - 1);
         });
     const CaretMark at(es);
+    uint16_t usedBefore = at.column;
+    WithLine(w, CaretLinePos(es), [&](LineRecord* line) { usedBefore = line->UsedLen; });
     ParagraphSnapshot before;
     if (fUndo) before = TakeParagraphSnapshot(w);
     const uint16_t drawing = es->wStateFlags & SF_DRAWING;
@@ -249,6 +251,12 @@ int16_t InsertFragment(const FitContext& w, const uint8_t* fragment, uint32_t fr
         if (broke) {
             range.dwLineA = at.line + 1;
             range.wColumnA = 0;
+        } else if (at.column > usedBefore) {
+            // So do the blanks that filled the line up to the caret.
+            if (range.dwLineB == at.line && range.wColumnB == at.column)
+                range.wColumnB = usedBefore;
+            else if (range.dwLineA == at.line && range.wColumnA == at.column)
+                range.wColumnA = usedBefore;
         }
         before.frontFlags = frontFlags;
         RecordFragmentInsert(w, range, std::move(before), fTakesDeletion != 0);

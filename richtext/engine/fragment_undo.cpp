@@ -6,6 +6,7 @@
 #include "richtext/engine/fragment_reader.h"
 #include "richtext/engine/typing.h"
 #include "richtext/store/line_measure.h"
+#include "richtext/store/paragraph_flags.h"
 #include "richtext/store/ruler_block.h"
 #include "richtext/store/store_cursor.h"
 
@@ -112,7 +113,20 @@ ParagraphSnapshot TakeParagraphSnapshot(const FitContext& w) {
             s.font = r->wFont;
         }
     }
+    uint16_t pb = line->wPrevBlock, po = line->wPrevOffset;
+    const bool first = w.es->dwCaretLine == 0;
     UnlockLineRecord(w.doc, w.heap, w.es->wCaretLineBlock);
+    for (uint32_t n = w.es->dwCaretLine; !first && n > 0; --n) {
+        const LineRecord* prev = LockLineRecord(w.doc, w.heap, pb, po);
+        if (!prev) break;
+        const bool stop = EndsParagraph(*prev);
+        if (!stop) s.paragraphFront.push_back(prev->fLineFlags & kParagraphFlagBits);
+        const uint16_t b = pb;
+        pb = prev->wPrevBlock;
+        po = prev->wPrevOffset;
+        UnlockLineRecord(w.doc, w.heap, b);
+        if (stop) break;
+    }
     return s;
 }
 
@@ -150,7 +164,9 @@ void UndoFragmentInsert::AfterRangeRemoved(DocContext* doc, EditState* es, Memor
     }
     if ((line->fLineFlags & LF_PARADATA) && line->mhParaData) FreeBlock(heap, line->mhParaData);
     line->mhParaData = sBefore.paraData.empty() ? 0 : NewBlock(heap, sBefore.paraData);
-    const uint16_t keep = LF_RULER;
+    // The line's end is the deletion's and the layout's: a re-wrap may have made the caret line one
+    // in the middle of its paragraph.
+    const uint16_t keep = LF_RULER | LF_HARDEND | LF_SOFTEND;
     uint16_t flags =
         static_cast<uint16_t>((sBefore.flags & ~(keep | LF_PARADATA)) | (line->fLineFlags & keep));
     if (line->mhParaData) flags |= LF_PARADATA;
@@ -172,7 +188,23 @@ void UndoFragmentInsert::AfterRangeRemoved(DocContext* doc, EditState* es, Memor
     }
     const int32_t delta = CALCLINEHEIGHT(doc, es, heap, line, 1);
     AddDocHeight(es, delta);
+    uint16_t pb = line->wPrevBlock, po = line->wPrevOffset;
     UnlockLineRecord(doc, heap, PosBlock(pos));
+    for (size_t i = 0; i < sBefore.paragraphFront.size() && i < es->dwCaretLine; ++i) {
+        LineRecord* prev = LockLineRecord(doc, heap, pb, po);
+        if (!prev) break;
+        const uint16_t b = pb;
+        const bool stop = EndsParagraph(*prev);
+        if (!stop) {
+            prev->fLineFlags =
+                static_cast<uint16_t>((prev->fLineFlags & ~kParagraphFlagBits) | sBefore.paragraphFront[i]);
+            AddDocHeight(es, CALCLINEHEIGHT(doc, es, heap, prev, 1));
+        }
+        pb = prev->wPrevBlock;
+        po = prev->wPrevOffset;
+        UnlockLineRecord(doc, heap, b);
+        if (stop) break;
+    }
     if (ruler != oldRuler) {
         ShareRuler(doc, heap, pos, oldRuler, ruler);
         if (oldRuler) FreeBlock(heap, oldRuler);

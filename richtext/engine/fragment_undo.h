@@ -22,6 +22,9 @@ struct ParagraphSnapshot {
     uint8_t attr = 0, color = 0;
     uint16_t font = 0;
     std::optional<uint16_t> frontFlags; // the line in front, when the insertion ended its paragraph
+    // The paragraph bits of the lines in front of the caret line in its paragraph, nearest first:
+    // the format a paste gives the paragraph reaches them too.
+    std::vector<uint16_t> paragraphFront;
 };
 
 // The caret line as it is now.

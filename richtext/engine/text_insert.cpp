@@ -297,11 +297,10 @@ int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const 
             const bool full = line->UsedLen >= kMaxInsertLine;
             UnlockLineRecord(w.doc, w.heap, es->wCaretLineBlock);
             if (full && (!BreakForInsertion(w, true) || !FitParagraph(w, wrap))) return 0;
-            const uint16_t flags = es->wOptionFlags;
-            es->wOptionFlags &= static_cast<uint16_t>(~OF_UNDO);
+            // The tab records nothing of its own, but the layout it makes keeps moving the step's
+            // places.
             const uint16_t drawing = es->wStateFlags & SF_DRAWING;
             const int16_t ok = InsertTab(w, 0, 0);
-            es->wOptionFlags = flags;
             es->wStateFlags = static_cast<uint16_t>((es->wStateFlags & ~SF_DRAWING) | drawing);
             if (!ok) return 0;
         } else {

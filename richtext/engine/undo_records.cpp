@@ -57,6 +57,18 @@ int16_t ReinsertByte(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* h
     return e.insertChar ? e.insertChar(hwnd, doc, es, heap, sel, ps, ch, 0) : 0;
 }
 
+// A caret at the end of a line that ends softly stands before the first byte of the next line:
+// there it goes, so that a forward deletion takes that byte instead of joining the lines.
+bool PastSoftEnd(const UndoRecord& r, HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                 Selection* sel, PageSetup* ps) {
+    const LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset);
+    if (!line) return false;
+    const bool soft = (line->fLineFlags & LF_SOFTEND) && es->wCaretColumn >= line->UsedLen;
+    UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+    if (!soft || es->dwCaretLine + 1 >= es->dwLineCount) return true;
+    return CaretTo(r, hwnd, doc, es, heap, sel, ps, es->dwCaretLine + 1, 0);
+}
+
 } // namespace
 
 // --- typing ---
@@ -108,8 +120,11 @@ uint16_t UndoTyping::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
     if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine, start)) return 0;
     const UndoEdits& e = EditsForUndo();
     if (!e.deleteForward) return 0;
+    // The typed bytes follow each other in the paragraph, whichever lines layout put them on.
     for (uint32_t i = 0; i < static_cast<uint32_t>(wCount) + wPad; ++i)
-        if (!e.deleteForward(hwnd, doc, es, heap, sel, ps, 0)) return 0;
+        if (!PastSoftEnd(*this, hwnd, doc, es, heap, sel, ps) ||
+            !e.deleteForward(hwnd, doc, es, heap, sel, ps, 0))
+            return 0;
     if (overwritten.empty()) return 1;
     for (size_t i = 0; i < overwritten.size(); ++i)
         if (!ReinsertByte(hwnd, doc, es, heap, sel, ps, static_cast<uint8_t>(overwritten[i]),

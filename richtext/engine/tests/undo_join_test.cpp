@@ -176,5 +176,39 @@ TEST_F(UndoJoinTest, UndoOfAJoinInsideAWrappedParagraphKeepsItOneParagraph) {
     }
 }
 
+// The pasted text's first paragraph gives its format to the whole paragraph it goes into, the
+// lines before a line break in it too; the undo gives each of them its own back.
+TEST_F(UndoJoinTest, UndoOfAPasteGivesEveryLineOfTheParagraphItsFormatBack) {
+    for (bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "wrap" : "no wrap");
+        if (wrap) {
+            es()->wViewFlags |= VF_WRAP;
+            Send(VXM_SETTEXTWIDTHPIXELS, 180);
+        }
+        Type("centred words");
+        Send(VXM_SETALIGNMENT, 1);
+        Key(VK_RETURN);
+        Type("tail");
+        Send(VXM_SETALIGNMENT, 0);
+        Key(VK_RETURN);
+        Type("ab");
+        Key(VK_RETURN, true);
+        Type("f");
+        Key(VK_HOME, false, true);
+        Key(VK_RIGHT);
+        Key(VK_DOWN, true);
+        Send(WM_COPY);
+        Key(VK_END, false, true);
+        Send(VXM_CLEARUNDO);
+        const std::string before = Paragraphs();
+        Send(WM_PASTE);
+        ASSERT_NE(Paragraphs(), before);
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        TearDown();
+        SetUp();
+    }
+}
+
 } // namespace
 } // namespace kw::rtc::test

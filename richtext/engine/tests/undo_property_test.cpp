@@ -131,11 +131,23 @@ protected:
         }
         return out;
     }
-    // The bytes of the document, paragraph by paragraph, whatever its lines.
+    // The bytes of the document, paragraph by paragraph, whatever its lines: as in the document
+    // state, only a hard line end ends a paragraph (a line that ends mid-word has neither end).
+    static bool EndsParagraph(uint32_t pos, const LineRecord& line) {
+        return pos != 0 && (line.fLineFlags & LF_HARDEND);
+    }
     std::string Bytes() {
         std::string out;
-        for (char c : Text())
-            if (c != '|') out += c;
+        for (uint32_t pos : Walk()) {
+            const LineRecord line = Line(pos);
+            std::string bytes;
+            if (line.mhText && line.UsedLen) {
+                bytes.assign(static_cast<const char*>(LockBlock(heap(), line.mhText)), line.UsedLen);
+                UnlockBlock(heap(), line.mhText);
+            }
+            if (pos == 0 && !bytes.empty()) bytes.pop_back();
+            out += bytes + (EndsParagraph(pos, line) ? "\n" : "");
+        }
         return out;
     }
     // Where (line, column) falls in Bytes().
@@ -145,7 +157,7 @@ protected:
         for (uint32_t i = 0; i < lines.size(); ++i) {
             const LineRecord line = Line(lines[i]);
             if (i == lineNumber) return at + std::min<size_t>(column, line.UsedLen);
-            at += line.UsedLen + ((line.fLineFlags & LF_SOFTEND) || lines[i] == 0 ? 0 : 1);
+            at += line.UsedLen + (EndsParagraph(lines[i], line) ? 1 : 0);
         }
         return at;
     }

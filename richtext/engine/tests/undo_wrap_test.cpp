@@ -54,7 +54,8 @@ protected:
             auto* r = static_cast<UndoRecord*>(list->NodeAt(i)->element);
             std::printf(" [%d kind %u at %u:%u", i, r->Kind(), r->dwLine, r->wColumn);
             if (auto* g = dynamic_cast<UndoRangeRecord*>(r))
-                std::printf(" range %u:%u %u:%u", g->rRange.dwLineB, g->rRange.wColumnB, g->rRange.dwLineA, g->rRange.wColumnA);
+                std::printf(" range %u:%u %u:%u", g->rRange.dwLineB, g->rRange.wColumnB, g->rRange.dwLineA,
+                            g->rRange.wColumnA);
             std::printf("]\n");
         }
     }
@@ -87,7 +88,8 @@ protected:
 
 TEST_F(WrapUndoTest, UndoOfACutOverAWrappedParagraphEndPutsBothParagraphsBack) {
     Width(260);
-    Start("The quick brown fox jumps over the lazy dog and runs far away\nBold red italic plain words that wrap "
+    Start("The quick brown fox jumps over the lazy dog and runs far away\nBold red italic plain words that "
+          "wrap "
           "around");
     const std::string before = StoreDump();
     // The first paragraph's last line, before its last "y".
@@ -111,7 +113,8 @@ TEST_F(WrapUndoTest, UndoOfACutOverAWrappedParagraphEndPutsBothParagraphsBack) {
 TEST_F(WrapUndoTest, APastedFragmentThatSplitsAWrappedLineGoesInAndUndoes) {
     // The fragment comes from a window of its own, two paragraphs.
     HWND source = NewEngine();
-    SendMessage(source, VXM_REPLACESELECTION, 0, reinterpret_cast<LPARAM>("The quick brown fox\r\njumps over"));
+    SendMessage(source, VXM_REPLACESELECTION, 0,
+                reinterpret_cast<LPARAM>("The quick brown fox\r\njumps over"));
     std::swap(source, engine_);
     Key(VK_HOME, false, true);
     Key(VK_END, true, true);
@@ -189,8 +192,9 @@ TEST_F(WrapUndoTest, EachKeystrokeThatWrapsIsTakenBackByOneUndo) {
         SetUp();
         Width(width);
         int wrapped = 0;
-        for (char c : std::string("the quick brown fox jumps over\tthe lazy dog\tand runs far away, over the hills "
-                                  "and\tfar away into the woods")) {
+        for (char c :
+             std::string("the quick brown fox jumps over\tthe lazy dog\tand runs far away, over the hills "
+                         "and\tfar away into the woods")) {
             Send(VXM_CLEARUNDO);
             const std::string before = DocumentState(view_->get());
             const uint32_t line = es()->dwCaretLine;
@@ -287,12 +291,6 @@ TEST(UndoTypingRecord, FillBlanksPulledUpKeepTheStepsStart) {
     EXPECT_EQ(record.wColumn - record.wPad, 0);
 }
 
-} // namespace
-} // namespace kw::rtc::test
-
-namespace kw::rtc::test {
-namespace {
-
 TEST_F(WrapUndoTest, AnEmptyParagraphInFrontOfAWrappedLineStaysAParagraph) {
     Width(140);
     Start("Bold red italic plain words that wrap around");
@@ -372,6 +370,139 @@ TEST_F(WrapUndoTest, DeletingATabInOverwriteModeTakesItOutAndUndoPutsItBack) {
             EXPECT_EQ(Fault(), "");
         }
     }
+}
+
+// Layout takes the typed character down to the next line and leaves its fill blanks above.
+TEST_F(WrapUndoTest, FillBlanksLeftOnALineAboveTheirCharacterGoWithIt) {
+    for (int width : {120, 140}) {
+        for (bool insert : {true, false}) {
+            SCOPED_TRACE(testing::Message() << width << (insert ? " insert" : " overwrite"));
+            TearDown();
+            SetUp();
+            Width(width);
+            Start("Name\tValue\tmore words here\nalpha\tbeta gamma delta epsilon");
+            Key(VK_END);
+            Key(VK_DOWN);
+            Key(VK_DOWN);
+            Key(VK_DOWN);
+            if (!insert) es()->wViewFlags &= static_cast<uint16_t>(~VF_INSERT);
+            const std::string before = DocumentState(view_->get());
+            Type("d");
+            EXPECT_EQ(Send(VXM_UNDO), 1);
+            EXPECT_EQ(DocumentState(view_->get()), before);
+            EXPECT_EQ(Fault(), "");
+        }
+    }
+}
+
+// The tab of a text moves the word in front of it up a line: the step's start goes with it.
+TEST_F(WrapUndoTest, ATabInAnInsertedTextThatPullsAWordUpIsTakenBack) {
+    for (const char* text : {"\tx", "\tx\r\n"}) {
+        SCOPED_TRACE(text);
+        TearDown();
+        SetUp();
+        Width(120);
+        Start("The quick brown fox umps over the lazy dog");
+        Key(VK_DOWN);
+        Key(VK_DOWN);
+        Key(VK_HOME);
+        Key(VK_RIGHT);
+        Key(VK_RIGHT);
+        const std::string before = DocumentState(view_->get());
+        ASSERT_EQ(Replace(text), 1);
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(DocumentState(view_->get()), before);
+        EXPECT_EQ(Fault(), "");
+    }
+}
+
+// The cut leaves the head of the last line short enough to go up to the line above.
+TEST_F(WrapUndoTest, ACutWhoseLayoutPullsTheLineUpIsTakenBack) {
+    Width(180);
+    Start("\tindented text that dwraps");
+    Key(VK_DOWN);
+    ASSERT_EQ(es()->dwCaretLine, 1u);
+    Key(VK_HOME);
+    Key(VK_RIGHT);
+    Key(VK_END, true);
+    const std::string before = DocumentState(view_->get());
+    Send(WM_CUT);
+    ASSERT_EQ(Paragraphs(), "\tindented text that d");
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(DocumentState(view_->get()), before);
+    EXPECT_EQ(Selected(), "wraps");
+    EXPECT_EQ(Fault(), "");
+}
+
+// The blanks that fill the line up to the caret go in with the pasted text and go with its undo.
+TEST_F(WrapUndoTest, APastePastTheLineEndIsTakenBackWithItsFillBlanks) {
+    for (bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap ? "wrap" : "no wrap");
+        TearDown();
+        SetUp();
+        if (!wrap) es()->wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
+        Start("abc\nabcdefghijkl");
+        Key(VK_RIGHT, true);
+        Send(WM_COPY);
+        const std::string before = DocumentState(view_->get());
+        Key(VK_END, false, true);
+        Key(VK_UP);
+        ASSERT_GT(es()->wCaretColumn, 3) << "the caret stands past the end of \"abc\"";
+        Send(WM_PASTE);
+        EXPECT_EQ(Paragraphs().substr(0, 3), "abc");
+        EXPECT_GT(Paragraphs().find('\n'), 4u);
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(DocumentState(view_->get()), before);
+        EXPECT_EQ(Fault(), "");
+    }
+}
+
+// The fill blanks a Delete puts in front of the next line's text partly go up to the line above.
+TEST_F(WrapUndoTest, UndoOfAJoinWhoseFillBlanksLayoutSplitPutsTheEmptyLineBack) {
+    for (int width : {260, 220, 180}) {
+        SCOPED_TRACE(width);
+        TearDown();
+        SetUp();
+        Width(width);
+        Start("one two three four five second paragraph with more words");
+        Key(VK_END, false, true);
+        ASSERT_GT(es()->dwCaretLine, 0u);
+        const std::string before = DocumentState(view_->get());
+        Type("\x0E");
+        const std::string emptyLine = DocumentState(view_->get());
+        Key(VK_DELETE);
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(DocumentState(view_->get()), emptyLine);
+        EXPECT_EQ(Fault(), "");
+        // The layout that moved the blanks dropped the older step, or it takes the empty line out.
+        if (Send(VXM_CANUNDO)) {
+            EXPECT_EQ(Send(VXM_UNDO), 1);
+            EXPECT_EQ(DocumentState(view_->get()), before);
+        }
+        EXPECT_EQ(Fault(), "");
+    }
+}
+
+// The paste's paragraphs go in after "fxwords" on a line that only fits by its trailing blanks; once
+// they are out again, layout takes "fxwords" back up and the line in front is no longer the last
+// of its paragraph.
+TEST_F(WrapUndoTest, UndoOfAPasteLeavesTheLineEndsToTheLayoutAfterIt) {
+    Width(120);
+    Start("wordsA\n   B\n" + std::string(20, ' ') + "fxwords" + std::string(26, ' ') + "\nnext");
+    Key(VK_DOWN, true);
+    Key(VK_END, true);
+    Send(WM_COPY);
+    Key(VK_HOME, false, true);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_HOME);
+    for (int i = 0; i < 27; ++i) Key(VK_RIGHT);
+    const std::string before = DocumentState(view_->get());
+    Send(WM_PASTE);
+    ASSERT_NE(DocumentState(view_->get()), before);
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(DocumentState(view_->get()), before);
+    EXPECT_EQ(Fault(), "");
 }
 
 } // namespace
