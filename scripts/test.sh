@@ -12,7 +12,7 @@ started=$SECONDS
 summary=()
 status=0
 builds=()         # "preset total failed" per build that ran its tests
-declare -A failing # test name -> the builds it failed in
+declare -A failing=() # test name -> the builds it failed in
 
 finish() {
   local totals=() total=0 preset count failed
