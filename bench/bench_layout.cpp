@@ -1,6 +1,7 @@
 // Layout at document scale: breaking a document of 1, 10 and 100 MB of text into lines from
 // scratch, and re-laying it out after one character is typed in its middle. The second must
-// cost the same at every size.
+// cost the same at every size. One paragraph of 4, 8 and 16 KB broken into lines of about ten
+// letters must cost in proportion to its length.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -36,10 +37,10 @@ struct Document {
     uint32_t middle = 0;
     uint32_t middleNumber = 0;
 
-    explicit Document(uint32_t bytes) {
+    explicit Document(uint32_t bytes, uint32_t paragraph = kParagraph, uint16_t width = 2400) {
         es()->lpHeap = heap();
         es()->wFillChar = 0xA4;
-        es()->wTextWidth = 2400;
+        es()->wTextWidth = width;
         es()->wDefTab = 450;
         es()->wViewFlags = VF_WRAP;
         es()->rcView = {0, 0, 800, 600};
@@ -52,10 +53,10 @@ struct Document {
         MakeFont();
         std::mt19937 rng(7);
         std::string text;
-        const uint32_t paragraphs = bytes / kParagraph;
+        const uint32_t paragraphs = bytes / paragraph;
         for (uint32_t p = 0; p < paragraphs; ++p) {
             text.clear();
-            while (text.size() + 12 < kParagraph) text += std::string(1 + rng() % 10, 'a' + rng() % 26) + ' ';
+            while (text.size() + 12 < paragraph) text += std::string(1 + rng() % 10, 'a' + rng() % 26) + ' ';
             const uint32_t pos = Append(text);
             if (p == paragraphs / 2) {
                 middle = pos;
@@ -156,11 +157,12 @@ struct Document {
     }
 };
 
-void BM_LayOutFromScratch(benchmark::State& state) {
+// Lays out a document made afresh for each iteration; only the layout is timed.
+void LayOutAfresh(benchmark::State& state, uint32_t bytes, uint32_t paragraph, uint16_t width) {
     Sandbox sandbox;
     for (auto _ : state) {
         state.PauseTiming();
-        auto document = std::make_unique<Document>(static_cast<uint32_t>(state.range(0)) * kMB);
+        auto document = std::make_unique<Document>(bytes, paragraph, width);
         state.ResumeTiming();
         benchmark::DoNotOptimize(document->LayOut());
         state.PauseTiming();
@@ -168,9 +170,19 @@ void BM_LayOutFromScratch(benchmark::State& state) {
         document.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * state.range(0) * kMB);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
+void BM_LayOutFromScratch(benchmark::State& state) {
+    LayOutAfresh(state, static_cast<uint32_t>(state.range(0)) * kMB, kParagraph, 2400);
 }
 BENCHMARK(BM_LayOutFromScratch)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_LayOutOneLongParagraph(benchmark::State& state) {
+    const auto bytes = static_cast<uint32_t>(state.range(0)) * 1000;
+    LayOutAfresh(state, bytes, bytes, 240);
+}
+BENCHMARK(BM_LayOutOneLongParagraph)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_RelayoutAfterOneCharacter(benchmark::State& state) {
     Sandbox sandbox;

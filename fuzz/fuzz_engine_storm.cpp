@@ -221,7 +221,9 @@ const char* StoreFault(HWND hwnd, int64_t* slack) {
         LineCursor lines(es.lpHeap, b->doc.hglbLineTable);
         RunCursor runs(es.lpHeap, b->doc.hglbRunTable);
         const uint32_t runLimit = RunWalkLimit(b->doc.hglbRunTable);
-        std::set<uint32_t> seen;
+        // The lines met, sorted once at the end: a tree node per line costs more than the walk.
+        std::vector<uint32_t> seen;
+        seen.reserve(es.dwLineCount + 1);
         uint16_t block = 0, offset = 0; // the last line; its next line is the first
         const LineRecord* line = lines.At(0, 0);
         if (!line) fault = "there is no last line";
@@ -234,7 +236,7 @@ const char* StoreFault(HWND hwnd, int64_t* slack) {
                 fault = "a next link names no line";
                 break;
             }
-            if (!seen.insert(PackPos(nb, no)).second) fault = "a line comes twice in the chain";
+            seen.push_back(PackPos(nb, no));
             if (next->wPrevBlock != block || next->wPrevOffset != offset) fault = "a back link is wrong";
             if (nb == es.wCaretLineBlock && no == es.wCaretLineOffset) {
                 caretSeen = true;
@@ -264,6 +266,9 @@ const char* StoreFault(HWND hwnd, int64_t* slack) {
             offset = no;
             line = next;
         }
+        // A line met twice loops the chain, which the count stops; the loop is the fault to name.
+        std::sort(seen.begin(), seen.end());
+        if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) fault = "a line comes twice in the chain";
         if (!fault && n < es.dwLineCount) fault = "fewer lines than counted";
         if (!fault && !caretSeen) fault = "the caret is on no line of the chain";
         if (!fault && (es.wStateFlags & SF_SELECTION) &&

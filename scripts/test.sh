@@ -100,7 +100,7 @@ for target in build/fuzz/bin/fuzz_*; do
   # The targets' sandbox folders go to a folder of the run's own, removed when it ends.
   tmp=build/fuzz/tmp/$name
   rm -rf "$tmp"; mkdir -p "$tmp"
-  TMPDIR=$PWD/$tmp "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=600 -print_final_stats=1 \
+  TMPDIR=$PWD/$tmp "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=25 -print_final_stats=1 \
     -artifact_prefix="build/fuzz/$name-" "${options[@]}" "${inputs[@]}" >"build/fuzz/$name.log" 2>&1 &
   names[$!]=$name
   order+=("$name")

@@ -42,11 +42,10 @@ template <class Visit> void EachLine(DocContext* doc, MemoryManager* heap, EditS
 
 // What the line's objects change in its length as text: a field stands for its text, the
 // other objects for nothing.
-int64_t ObjectTextDelta(DocContext* doc, MemoryManager* heap, const LineRecord& line) {
+int64_t ObjectTextDelta(RunCursor& runs, uint32_t runLimit, MemoryManager* heap, const LineRecord& line) {
     int64_t delta = 0;
-    RunCursor runs(heap, doc->hglbRunTable);
     uint16_t b = line.wFirstRunBlock, o = line.wFirstRunOffset;
-    for (uint32_t steps = 0, limit = RunWalkLimit(doc->hglbRunTable); o && steps < limit; ++steps) {
+    for (uint32_t steps = 0; o && steps < runLimit; ++steps) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         if (r->wKind >= RK_FIELD) {
@@ -73,23 +72,31 @@ uint32_t GetDocumentText(DocContext* doc, EditState* es, MemoryManager* heap, ch
     if (!(es->wStateFlags & SF_HOSTSTYLE)) wait.emplace();
     uint32_t total = 0;
     buffer[0] = 0;
+    if (!doc) return 1;
+    RunCursor runs(heap, doc->hglbRunTable, RunCursor::ToRead{});
+    std::vector<uint8_t> scratch;
     EachLine(doc, heap, es, [&](const LineRecord& line, uint32_t pos) {
         // The last line's final byte and its end are not part of the text.
         const bool last = pos == 0;
-        if (last && line.UsedLen == 0) return;
+        // A full buffer takes nothing more: the lines after it are not copied.
+        if ((last && line.UsedLen == 0) || total + 1 >= size) return;
         const uint16_t end = static_cast<uint16_t>(last ? line.UsedLen - 1 : line.UsedLen);
-        total += CopyTextRange(doc, heap, buffer + total, &line, end, size - total);
+        total += CopyTextRange(doc, heap, buffer + total, &line, end, size - total, &runs, &scratch);
     });
     return total + 1;
 }
 
 uint32_t GetDocumentTextLength(DocContext* doc, EditState* es, MemoryManager* heap) {
     int64_t sum = 0;
+    if (!doc) return 1;
+    // One cursor for the whole walk, as for the text: one a line would lock the table once a line.
+    RunCursor runs(heap, doc->hglbRunTable, RunCursor::ToRead{});
+    const uint32_t runLimit = RunWalkLimit(doc->hglbRunTable);
     EachLine(doc, heap, es, [&](const LineRecord& line, uint32_t) {
         sum += line.UsedLen;
         if (line.fLineFlags & (LF_HARDEND | LF_SOFTEND)) sum += 2;
         if (line.fLineFlags & LF_PAGEEND) sum += 1;
-        sum += ObjectTextDelta(doc, heap, line);
+        sum += ObjectTextDelta(runs, runLimit, heap, line);
     });
     // The last line's end is no text; its end mark's byte stands for the NUL.
     return static_cast<uint32_t>(std::max<int64_t>(sum - 2, 1));

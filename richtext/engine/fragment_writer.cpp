@@ -57,6 +57,7 @@ struct Copier {
     Out* out; // null: text only
     std::vector<uint8_t>* text;
     uint32_t lines = 0;
+    RunCursor* runs = nullptr; // null: each line takes a cursor of its own
 };
 
 bool ObjectSelected(const EditState* es) {
@@ -221,7 +222,8 @@ void CopyLine(Copier& c, const LineRecord& line, uint16_t start, uint16_t end, b
     }
     uint16_t columns = 0;
     size_t lastRunAt = SIZE_MAX;
-    RunCursor runs(c.heap, c.doc->hglbRunTable);
+    std::optional<RunCursor> own;
+    RunCursor& runs = c.runs ? *c.runs : own.emplace(c.heap, c.doc->hglbRunTable);
     uint16_t b = line.wFirstRunBlock, off = line.wFirstRunOffset;
     uint32_t column = 0;
     for (uint32_t steps = 0, limit = RunWalkLimit(c.doc->hglbRunTable); off && steps < limit; ++steps) {
@@ -509,10 +511,13 @@ int16_t CopyRangeToGlobal(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
 }
 
 uint32_t CopyTextRange(DocContext* doc, MemoryManager* heap, char* out, const LineRecord* line, uint16_t end,
-                       uint32_t room) {
+                       uint32_t room, RunCursor* runs, std::vector<uint8_t>* scratch) {
     if (!out || !line || room == 0) return 0;
-    std::vector<uint8_t> chars;
+    std::vector<uint8_t> own;
+    std::vector<uint8_t>& chars = scratch ? *scratch : own;
+    chars.clear();
     Copier c{doc, nullptr, heap, nullptr, &chars};
+    c.runs = runs;
     CopyLine(c, *line, 0, end, false);
     uint32_t n = static_cast<uint32_t>(std::min<size_t>(chars.size(), room - 1));
     if (n) std::memcpy(out, chars.data(), n);

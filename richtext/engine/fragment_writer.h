@@ -2,10 +2,12 @@
 // Copying ranges of the document into a native fragment and its text block, the clipboard
 // formats that carry them and the clipboard owner's duties.
 #include <cstdint>
+#include <vector>
 
 #include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/page_setup.h"
+#include "richtext/store/store_cursor.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"
 
@@ -25,9 +27,11 @@ KW_RTC_API int16_t CopyRangeToGlobal(win16::HWND hwnd, DocContext* doc, EditStat
 
 // One line from column 0 to `end` for the whole text: field texts, nothing for objects, and the
 // line's end when `end` is its length and the room allows. At most `room` bytes with the NUL;
-// the bytes written, NUL excluded.
+// the bytes written, NUL excluded. A walk over many lines passes its own run cursor and a
+// scratch vector, so that no line costs a table lock or an allocation.
 KW_RTC_API uint32_t CopyTextRange(DocContext* doc, MemoryManager* heap, char* out, const LineRecord* line,
-                                  uint16_t end, uint32_t room);
+                                  uint16_t end, uint32_t room, RunCursor* runs = nullptr,
+                                  std::vector<uint8_t>* scratch = nullptr);
 
 // Handles 0 are left out; the clipboard owns what it is given.
 KW_RTC_API void CopyToClipboard(win16::HWND hwnd, EditState* es, win16::HGLOBAL fragment, win16::HGLOBAL text,

@@ -73,9 +73,11 @@ bool EnsureText(const FitContext& fc, LineRecord* line, uint32_t need) {
 }
 
 // Cuts the run chain of a line after its first k bytes (k > 0); the runs after the cut are
-// unlinked and returned as a chain. False when a run could not be split.
+// unlinked and returned as a chain, its last run only when last is given: finding it walks the
+// whole cut chain. False when a run could not be split.
 bool CutRunsAfter(const FitContext& fc, LineRecord* line, uint16_t k, uint32_t* first, uint32_t* last) {
-    *first = *last = 0;
+    *first = 0;
+    if (last) *last = 0;
     uint16_t rb = 0, ro = 0;
     uint32_t start = 0, end = 0;
     {
@@ -103,6 +105,7 @@ bool CutRunsAfter(const FitContext& fc, LineRecord* line, uint16_t k, uint32_t* 
     *first = PackPos(r->wNextBlock, r->wNextOffset);
     r->wNextBlock = 0;
     r->wNextOffset = 0;
+    if (!last) return true;
     uint16_t b = PosBlock(*first), o = PosOffset(*first);
     for (;;) {
         const TextRun* t = runs.At(b, o);
@@ -154,9 +157,12 @@ void Remeasure(const FitContext& fc, LineRecord* a, LineRecord* b) {
 bool MoveTailToNextLine(const FitContext& fc, LineRecord* a, LineRecord* next, uint16_t k) {
     const uint16_t moveLen = static_cast<uint16_t>(a->UsedLen - k);
     if (!EnsureText(fc, next, static_cast<uint32_t>(next->UsedLen) + moveLen)) return false;
+    // Into an empty line the moved runs come alone, so the chain's end is not needed; a long
+    // line broken into many would otherwise walk its remaining runs once per new line.
+    const bool intoEmpty = moveLen && next->UsedLen == 0;
     uint32_t first = 0, last = 0;
-    if (!CutRunsAfter(fc, a, k, &first, &last)) return false;
-    if (first && moveLen && next->UsedLen == 0) DropEmptyLineRuns(fc, next);
+    if (!CutRunsAfter(fc, a, k, &first, intoEmpty ? nullptr : &last)) return false;
+    if (first && intoEmpty) DropEmptyLineRuns(fc, next);
     uint8_t* from = LockText(fc.heap, a);
     uint8_t* to = LockText(fc.heap, next);
     if (from && to) {
@@ -169,10 +175,10 @@ bool MoveTailToNextLine(const FitContext& fc, LineRecord* a, LineRecord* next, u
     a->UsedLen = k;
     FitTextBlock(fc.heap, a);
     if (first) {
-        LinkRun(fc, last, PackPos(next->wFirstRunBlock, next->wFirstRunOffset));
+        if (last) LinkRun(fc, last, PackPos(next->wFirstRunBlock, next->wFirstRunOffset));
         next->wFirstRunBlock = PosBlock(first);
         next->wFirstRunOffset = PosOffset(first);
-        if (next->wFirstRunOffset) MergeEqualRuns(fc.doc, fc.heap, next, last);
+        if (last && next->wFirstRunOffset) MergeEqualRuns(fc.doc, fc.heap, next, last);
     }
     Remeasure(fc, a, next);
     return true;
@@ -186,8 +192,8 @@ bool MoveHeadToLineEnd(const FitContext& fc, LineRecord* upper, LineRecord* lowe
     if (n >= lower->UsedLen) {
         lower->wFirstRunBlock = lower->wFirstRunOffset = 0;
     } else {
-        uint32_t rest = 0, restLast = 0;
-        if (!CutRunsAfter(fc, lower, n, &rest, &restLast)) return false;
+        uint32_t rest = 0;
+        if (!CutRunsAfter(fc, lower, n, &rest, nullptr)) return false;
         lower->wFirstRunBlock = PosBlock(rest);
         lower->wFirstRunOffset = PosOffset(rest);
     }

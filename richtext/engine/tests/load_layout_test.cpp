@@ -147,6 +147,21 @@ TEST_P(LoadLayoutTest, InsertionsAreLaidOutAsAFullRelayoutLaysThemOut) {
     }
 }
 
+// One paragraph far longer than a line, broken into hundreds of lines in one go: each new line
+// takes the rest of the paragraph on, and the breaks must still be those of a full relayout.
+TEST_P(LoadLayoutTest, ALongParagraphIsLaidOutAsAFullRelayoutLaysItOut) {
+    std::string paragraph = Words(6, 16000);
+    paragraph.resize(paragraph.rfind("\r\n"));
+    for (size_t at; (at = paragraph.find("\r\n")) != std::string::npos;) paragraph.replace(at, 2, " ");
+    Send(VXM_REPLACESELECTION, paragraph.size(), reinterpret_cast<LPARAM>(paragraph.c_str()));
+    ExpectRelayoutKeepsBreaks("by VXM_REPLACESELECTION");
+    if (GetParam().wrap) {
+        EXPECT_GT(es()->dwLineCount, paragraph.size() / 200);
+    }
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(paragraph.c_str()));
+    ExpectRelayoutKeepsBreaks("by WM_SETTEXT");
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, LoadLayoutTest,
                          ::testing::Values(Layout{600, true}, Layout{300, true}, Layout{97, true},
                                            Layout{600, false}),
