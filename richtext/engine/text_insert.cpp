@@ -232,8 +232,10 @@ int16_t DeleteRanges(const FitContext& w, int16_t fUndo, bool* refused) {
 
 } // namespace
 
-int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const char* text, uint32_t dwLength,
-                   int16_t fWrapAlways, int16_t fUndo) {
+namespace {
+
+int16_t PutText(const FitContext& w, int16_t fIndentToCaret, const char* text, uint32_t dwLength,
+                int16_t fWrapAlways, int16_t fUndo, bool settle) {
     EditState* es = w.es;
     std::optional<WaitCursor> wait;
     if (!(es->wStateFlags & SF_HOSTSTYLE)) wait.emplace();
@@ -310,26 +312,44 @@ int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const 
     if (!flush()) return 0;
     if (!FitParagraph(w, wrap)) return 0;
     drawingOff.reset();
-    {
-        LineRecord* line = LockLineRecord(w.doc, w.heap, es->wCaretLineBlock, es->wCaretLineOffset);
-        if (!line) return 0;
-        SetCaretX(w, line);
-        const uint16_t height = LineHeight(*line);
-        if (es->wCaretLineTop + height > es->rcView.bottom) {
-            int16_t top = static_cast<int16_t>(es->rcView.bottom - height);
-            if (top < 0) top = 0;
-            es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - (top - es->wCaretLineTop));
-            es->wCaretLineTop = top;
-        }
-        UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), line, 0, 0, 0, 1);
-        UnlockLineRecord(w.doc, w.heap, es->wCaretLineBlock);
-    }
+    if (!settle) return 1;
+    if (!SettleCaret(w)) return 0;
     if (es->wStateFlags & SF_DRAWING) {
         RefreshView(w.hwnd, es, 0);
         NoOpHook3(0, 0, 0);
         if (View().updateVScrollBar) View().updateVScrollBar(w.hwnd, w.doc, es, w.heap);
         DrawStatusNumbers(w.hwnd, es);
     }
+    return 1;
+}
+
+} // namespace
+
+int16_t InsertText(const FitContext& w, uint32_t, int16_t fIndentToCaret, const char* text, uint32_t dwLength,
+                   int16_t fWrapAlways, int16_t fUndo) {
+    return PutText(w, fIndentToCaret, text, dwLength, fWrapAlways, fUndo, true);
+}
+
+int16_t InsertTextUnsettled(const FitContext& w, const char* text, uint32_t dwLength, int16_t fUndo) {
+    return PutText(w, 0, text, dwLength, 0, fUndo, false);
+}
+
+// The caret's x is measured from its line's start, so settling after every piece of a line of
+// many would cost the square of its runs.
+int16_t SettleCaret(const FitContext& w) {
+    EditState* es = w.es;
+    LineRecord* line = LockLineRecord(w.doc, w.heap, es->wCaretLineBlock, es->wCaretLineOffset);
+    if (!line) return 0;
+    SetCaretX(w, line);
+    const uint16_t height = LineHeight(*line);
+    if (es->wCaretLineTop + height > es->rcView.bottom) {
+        int16_t top = static_cast<int16_t>(es->rcView.bottom - height);
+        if (top < 0) top = 0;
+        es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - (top - es->wCaretLineTop));
+        es->wCaretLineTop = top;
+    }
+    UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), line, 0, 0, 0, 1);
+    UnlockLineRecord(w.doc, w.heap, es->wCaretLineBlock);
     return 1;
 }
 

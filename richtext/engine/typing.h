@@ -54,6 +54,10 @@ KW_RTC_API void ObjectCaretHook(DocContext* doc, EditState* es, MemoryManager* h
 // dwLength 0xFFFFFFFF: the text ends at its NUL byte.
 KW_RTC_API int16_t InsertText(const FitContext& w, uint32_t dwWidthLimit, int16_t fIndentToCaret,
                               const char* text, uint32_t dwLength, int16_t fWrapAlways, int16_t fUndo);
+// InsertText at the caret without indent or forced wrap that leaves the caret's x, its context and
+// the view to SettleCaret, for a caller that puts in many pieces and no drawing between them.
+KW_RTC_API int16_t InsertTextUnsettled(const FitContext& w, const char* text, uint32_t dwLength, int16_t fUndo);
+KW_RTC_API int16_t SettleCaret(const FitContext& w);
 // Removes the selected text. Sets *refused (result 1) for a range it cannot remove.
 KW_RTC_API int16_t DeleteSelection(const FitContext& w, int16_t fRepaint, int16_t fUndo, bool* refused);
 

@@ -59,6 +59,7 @@ void BeginState(RtfImportState& st, EditState* es, HWND filter, bool insert) {
 }
 
 void EndState(RtfImportState& st, bool redraw, bool wrap) {
+    SettleImportCaret(st);
     EditState* es = st.es;
     es->wViewFlags = static_cast<uint16_t>((es->wViewFlags & ~(VF_WRAP | VF_INSERT)) | (wrap ? VF_WRAP : 0) |
                                            st.savedInsertMode);

@@ -192,7 +192,8 @@ int16_t InsertRun(Import& x, const RtfRunRecord& r, const char* text, size_t len
     for (size_t i = 0; i < length; ++i)
         if (IsTypedByte(static_cast<uint8_t>(text[i]))) kept += text[i];
     if (kept.empty()) return 0;
-    return InsertText(x.w, 0, 0, kept.data(), static_cast<uint32_t>(kept.size()), 0, 1) ? 0 : -1;
+    x.st.unsettled = x.w;
+    return InsertTextUnsettled(x.w, kept.data(), static_cast<uint32_t>(kept.size()), 1) ? 0 : -1;
 }
 
 int16_t InsertRecord(Import& x, const RtfRunRecord& r) {
@@ -777,8 +778,16 @@ int16_t RtfImportSink(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     if (Suppressed(*st, row->guard)) return 0;
     Import x{FitContext{hwnd, doc, es, heap, sel, ps ? ps : &st->ps}, *st,
              SendMessage(st->filter, RTFM_GETARG, 0, 0)};
+    if (code != RTFN_TEXT) SettleImportCaret(*st);
     if ((row->guard & kPageFirst) && !(code == RTFN_PARD && st->styleDepth > 0)) ApplyPageSetup(x);
     return row->handle(x, code);
+}
+
+void SettleImportCaret(RtfImportState& st) {
+    if (!st.unsettled) return;
+    const FitContext w = *st.unsettled;
+    st.unsettled.reset();
+    SettleCaret(w);
 }
 
 } // namespace kw::rtc

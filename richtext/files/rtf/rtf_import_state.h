@@ -2,11 +2,13 @@
 // The state of one engine taking part in an import (the body, the header, the footer): found by
 // its engine's EditState while the import runs, gone when it ends.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "richtext/files/rtf/rtf_protocol.h"
 #include "richtext/store/engine_block.h"
+#include "richtext/store/line_fit.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/page_setup.h"
 
@@ -50,7 +52,12 @@ struct RtfImportState {
     uint8_t nextTabKind = 0;
     int16_t fieldWidth = 0; // printer pixels
     uint16_t savedInsertMode = 0;
+    // Runs of text leave the caret unsettled until the next other code or the import's end.
+    std::optional<FitContext> unsettled;
 };
+
+// Settles the caret the runs of text went in before.
+void SettleImportCaret(RtfImportState& st);
 
 // The state of the engine with this EditState in the import under way, or null.
 RtfImportState* FindImportState(const EditState* es);
