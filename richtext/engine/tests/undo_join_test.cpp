@@ -245,5 +245,36 @@ TEST_F(UndoJoinTest, AnEmptyParagraphInFrontOfAWrappedLineLeavesNoRulerSharedWit
     EXPECT_EQ(StoreFault(view_->get()), "");
 }
 
+// After a cut and its undo the lines of a paragraph may hold equal rulers in blocks of their own;
+// the undo of the paste before gives each of them the paragraph's own ruler back all the same.
+TEST_F(UndoJoinTest, UndoOfAPasteTakesTheRulerOffEveryLineOfTheParagraphAfterACutIsUndone) {
+    Type("x");
+    Key(VK_RETURN, true);
+    Type("y");
+    Key(VK_RETURN);
+    Type("ruled");
+    ASSERT_NE(Send(VXM_ADDTABSTOP, RULER_LEFTTAB, 2000), kNothingAdded);
+    Key(VK_RETURN);
+    Type("tail");
+    Key(VK_UP);
+    Key(VK_HOME);
+    Key(VK_DOWN, true);
+    Send(WM_COPY);
+    Key(VK_HOME, false, true);
+    Key(VK_DOWN);
+    Key(VK_HOME);
+    Send(VXM_CLEARUNDO);
+    const std::string before = Paragraphs();
+    Send(WM_PASTE);
+    Key(VK_UP);
+    Key(VK_HOME);
+    Key(VK_DOWN, true);
+    Send(WM_CUT);
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Paragraphs(), before);
+    EXPECT_EQ(StoreFault(view_->get()), "");
+}
+
 } // namespace
 } // namespace kw::rtc::test
