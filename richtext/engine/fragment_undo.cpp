@@ -1,5 +1,6 @@
 #include "richtext/engine/fragment_undo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -120,7 +121,10 @@ ParagraphSnapshot TakeParagraphSnapshot(const FitContext& w) {
         const LineRecord* prev = LockLineRecord(w.doc, w.heap, pb, po);
         if (!prev) break;
         const bool stop = EndsParagraph(*prev);
-        if (!stop) s.paragraphFront.push_back(prev->fLineFlags & kParagraphFlagBits);
+        if (!stop) {
+            s.paragraphFront.push_back(prev->fLineFlags & kParagraphFlagBits);
+            s.paragraphFrontRuled.push_back((prev->fLineFlags & LF_RULER) && prev->mhRuler);
+        }
         const uint16_t b = pb;
         pb = prev->wPrevBlock;
         po = prev->wPrevOffset;
@@ -188,27 +192,45 @@ void UndoFragmentInsert::AfterRangeRemoved(DocContext* doc, EditState* es, Memor
     }
     const int32_t delta = CALCLINEHEIGHT(doc, es, heap, line, 1);
     AddDocHeight(es, delta);
-    uint16_t pb = line->wPrevBlock, po = line->wPrevOffset;
+    const uint16_t frontBlock = line->wPrevBlock, frontOffset = line->wPrevOffset;
     UnlockLineRecord(doc, heap, PosBlock(pos));
-    for (size_t i = 0; i < sBefore.paragraphFront.size() && i < es->dwCaretLine; ++i) {
-        LineRecord* prev = LockLineRecord(doc, heap, pb, po);
-        if (!prev) break;
-        const uint16_t b = pb;
-        const bool stop = EndsParagraph(*prev);
-        if (!stop) {
-            prev->fLineFlags =
-                static_cast<uint16_t>((prev->fLineFlags & ~kParagraphFlagBits) | sBefore.paragraphFront[i]);
-            AddDocHeight(es, CALCLINEHEIGHT(doc, es, heap, prev, 1));
-        }
-        pb = prev->wPrevBlock;
-        po = prev->wPrevOffset;
-        UnlockLineRecord(doc, heap, b);
-        if (stop) break;
-    }
     if (ruler != oldRuler) {
         ShareRuler(doc, heap, pos, oldRuler, ruler);
         if (oldRuler) FreeBlock(heap, oldRuler);
     }
+    // A line in front that had no ruler loses the one the paste gave it, whatever block holds it
+    // now (an undone cut can have put it in one of its own); a block still held in the paragraph
+    // stays.
+    std::vector<MemHandle> dropped, held{ruler};
+    for (int pass = 0; pass < 2; ++pass) {
+        uint16_t pb = frontBlock, po = frontOffset;
+        for (size_t i = 0; i < sBefore.paragraphFront.size() && i < es->dwCaretLine; ++i) {
+            LineRecord* prev = LockLineRecord(doc, heap, pb, po);
+            if (!prev) break;
+            const uint16_t b = pb;
+            const bool stop = EndsParagraph(*prev);
+            if (!stop && pass == 0) {
+                prev->fLineFlags = static_cast<uint16_t>((prev->fLineFlags & ~kParagraphFlagBits) |
+                                                         sBefore.paragraphFront[i]);
+                if (!sBefore.paragraphFrontRuled[i] && (prev->fLineFlags & LF_RULER)) {
+                    dropped.push_back(prev->mhRuler);
+                    prev->mhRuler = 0;
+                    prev->fLineFlags &= static_cast<uint16_t>(~LF_RULER);
+                }
+                AddDocHeight(es, CALCLINEHEIGHT(doc, es, heap, prev, 1));
+            } else if (!stop && (prev->fLineFlags & LF_RULER)) {
+                held.push_back(prev->mhRuler);
+            }
+            pb = prev->wPrevBlock;
+            po = prev->wPrevOffset;
+            UnlockLineRecord(doc, heap, b);
+            if (stop) break;
+        }
+    }
+    std::sort(dropped.begin(), dropped.end());
+    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+    for (MemHandle h : dropped)
+        if (h && std::find(held.begin(), held.end(), h) == held.end()) FreeBlock(heap, h);
 }
 
 } // namespace kw::rtc

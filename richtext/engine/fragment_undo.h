@@ -25,6 +25,7 @@ struct ParagraphSnapshot {
     // The paragraph bits of the lines in front of the caret line in its paragraph, nearest first:
     // the format a paste gives the paragraph reaches them too.
     std::vector<uint16_t> paragraphFront;
+    std::vector<bool> paragraphFrontRuled; // whether each of those lines had a ruler
 };
 
 // The caret line as it is now.

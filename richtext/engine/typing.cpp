@@ -4,6 +4,7 @@
 
 #include "richtext/engine/cut.h"
 #include "richtext/engine/field_editor.h"
+#include "richtext/engine/fragment_reader.h"
 #include "richtext/engine/scrolling.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
@@ -728,7 +729,7 @@ int16_t InsertTab(const FitContext& w, int16_t fRefuseOnField, int16_t fUndo) {
 int16_t InsertEmptyParagraph(const FitContext& w, int16_t fUndo) {
     EditState* es = w.es;
     uint16_t flags = 0;
-    MemHandle ruler = 0;
+    MemHandle ruler = 0, shared = 0;
     uint8_t state = 0, mark = 0;
     {
         LineLock lock(w, CaretLinePos(es));
@@ -746,6 +747,7 @@ int16_t InsertEmptyParagraph(const FitContext& w, int16_t fUndo) {
         flags = static_cast<uint16_t>((line->fLineFlags & (LF_ALIGNMASK | LF_SPACINGMASK)) | LF_VISIBLE |
                                       LF_HARDEND);
         if (line->fLineFlags & LF_RULER) {
+            shared = line->mhRuler;
             if (CopyRuler(w.heap, line->mhRuler, &ruler) && ruler) flags |= LF_RULER;
         }
         switch (line->bLineState) {
@@ -775,6 +777,12 @@ int16_t InsertEmptyParagraph(const FitContext& w, int16_t fUndo) {
     es->wCaretLineOffset = o;
     LineLock lock(w, CaretLinePos(es));
     if (!lock) return 0;
+    // In front of a wrapped line the lines above end their paragraph with the new one: they take its
+    // ruler, so none is shared with the paragraph below.
+    if (shared && (flags & LF_RULER))
+        ForOtherParagraphLines(w, CaretLinePos(es), lock.line, [&](LineRecord* other) {
+            if ((other->fLineFlags & LF_RULER) && other->mhRuler == shared) other->mhRuler = ruler;
+        });
     lock.line->bLineState = state;
     lock.line->bLineMark = mark;
     AddDocHeight(es, LineHeight(*lock.line));

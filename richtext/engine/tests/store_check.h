@@ -2,6 +2,7 @@
 // What is wrong with an engine window's store, as a sentence, or an empty string: the line chain
 // and its count, the caret's line record and number, the runs that cover each line's bytes, and
 // the rulers and objects the lines hang on to.
+#include <set>
 #include <string>
 
 #include "richtext/store/engine_block.h"
@@ -52,6 +53,8 @@ inline std::string StoreFault(EngineBlock* block) {
     if (!line) return "there is no last line";
     uint32_t n = 0;
     bool caretSeen = false;
+    // A ruler belongs to one paragraph: a change or undo there frees it.
+    std::set<MemHandle> earlierRulers, paragraphRulers;
     for (;;) {
         const uint16_t nb = line->wNextBlock, no = line->wNextOffset;
         const LineRecord* next = lines.At(nb, no);
@@ -79,6 +82,13 @@ inline std::string StoreFault(EngineBlock* block) {
             const uint32_t bytes = LockedBlockBytes(ruler);
             UnlockBlock(heap, next->mhRuler);
             if (bytes < 2u + 10u * entries) return "a ruler is cut short" + where;
+        }
+        const MemHandle ruler = (next->fLineFlags & LF_RULER) ? next->mhRuler : 0;
+        if (ruler && earlierRulers.count(ruler)) return "a ruler is shared with an earlier paragraph" + where;
+        if (ruler) paragraphRulers.insert(ruler);
+        if ((next->fLineFlags & LF_HARDEND) && !(next->fLineFlags & LF_SOFTEND)) {
+            earlierRulers.insert(paragraphRulers.begin(), paragraphRulers.end());
+            paragraphRulers.clear();
         }
         if (nb == 0 && no == 0) {
             if (next->UsedLen == 0) return "the last line has lost its end mark";

@@ -8,6 +8,7 @@
 #include "richtext/engine/undo_list.h"
 #include "richtext/store/ruler_block.h"
 #include "richtext/store/rulers.h"
+#include "store_check.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -208,6 +209,71 @@ TEST_F(UndoJoinTest, UndoOfAPasteGivesEveryLineOfTheParagraphItsFormatBack) {
         TearDown();
         SetUp();
     }
+}
+
+// A new paragraph put in front of a wrapped line ends the lines above it as a paragraph of their
+// own: they must not keep the ruler the lines below go on with, or a change or undo there frees it
+// under them.
+TEST_F(UndoJoinTest, AnEmptyParagraphInFrontOfAWrappedLineLeavesNoRulerSharedWithTheLinesBelow) {
+    es()->wViewFlags |= VF_WRAP;
+    Send(VXM_SETTEXTWIDTHPIXELS, 120);
+    Type("the quick brown fox jumps over the lazy dog");
+    ASSERT_NE(Send(VXM_ADDTABSTOP, RULER_LEFTTAB, 2000), kNothingAdded);
+    Key(VK_HOME, false, true);
+    Key(VK_DOWN);
+    Key(VK_HOME);
+    Send(VXM_CLEARUNDO);
+    Type("\x0E");
+    std::vector<std::pair<MemHandle, int>> owners; // each ruler and the paragraph that has it
+    int paragraph = 0;
+    for (uint32_t pos : Walk()) {
+        const LineRecord line = Line(pos);
+        if (line.fLineFlags & LF_RULER) {
+            for (const auto& [ruler, p] : owners) {
+                if (ruler == line.mhRuler) {
+                    EXPECT_EQ(p, paragraph) << "ruler shared by two paragraphs";
+                }
+            }
+            owners.emplace_back(line.mhRuler, paragraph);
+        }
+        if ((line.fLineFlags & LF_HARDEND) && !(line.fLineFlags & LF_SOFTEND)) ++paragraph;
+    }
+    Key(VK_RETURN);
+    Key(VK_DELETE);
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    Type("c");
+    EXPECT_EQ(StoreFault(view_->get()), "");
+}
+
+// After a cut and its undo the lines of a paragraph may hold equal rulers in blocks of their own;
+// the undo of the paste before gives each of them the paragraph's own ruler back all the same.
+TEST_F(UndoJoinTest, UndoOfAPasteTakesTheRulerOffEveryLineOfTheParagraphAfterACutIsUndone) {
+    Type("x");
+    Key(VK_RETURN, true);
+    Type("y");
+    Key(VK_RETURN);
+    Type("ruled");
+    ASSERT_NE(Send(VXM_ADDTABSTOP, RULER_LEFTTAB, 2000), kNothingAdded);
+    Key(VK_RETURN);
+    Type("tail");
+    Key(VK_UP);
+    Key(VK_HOME);
+    Key(VK_DOWN, true);
+    Send(WM_COPY);
+    Key(VK_HOME, false, true);
+    Key(VK_DOWN);
+    Key(VK_HOME);
+    Send(VXM_CLEARUNDO);
+    const std::string before = Paragraphs();
+    Send(WM_PASTE);
+    Key(VK_UP);
+    Key(VK_HOME);
+    Key(VK_DOWN, true);
+    Send(WM_CUT);
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Paragraphs(), before);
+    EXPECT_EQ(StoreFault(view_->get()), "");
 }
 
 } // namespace
