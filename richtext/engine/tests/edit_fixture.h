@@ -12,6 +12,7 @@
 #include "testkit/hooks.h"
 #include "testkit/input.h"
 #include "view_fixture.h"
+#include "win16/gdi/dib.h"
 
 namespace kw::rtc::test {
 
@@ -28,6 +29,22 @@ inline std::string GlobalBytes(win16::HGLOBAL h) {
 // Every line of a window's document with what a reader of it can see: text, flags, state and
 // mark, ruler, paragraph data and the runs with their fonts by face, size and style, colours by
 // value, pictures by their bits and fields by their text.
+// A 2 x 2 24-bit DIB whose pixel bytes count up.
+inline win16::HGLOBAL TinyDib() {
+    using namespace win16;
+    HGLOBAL dib = GlobalAlloc(GHND, 40 + 16);
+    auto* p = static_cast<uint8_t*>(GlobalLock(dib));
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = h.biHeight = 2;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    std::memcpy(p, &h, sizeof h);
+    for (int i = 0; i < 16; ++i) p[40 + i] = static_cast<uint8_t>(i);
+    GlobalUnlock(dib);
+    return dib;
+}
+
 inline std::string Dump(win16::HWND hwnd) {
     using namespace win16;
     BlockView v(hwnd);

@@ -27,25 +27,11 @@ protected:
         es()->wViewFlags = static_cast<uint16_t>((es()->wViewFlags | VF_INSERT) & ~VF_WRAP);
         Type("ab");
         PutCaret(Walk().front(), 1, 0);
-        ASSERT_EQ(InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, Dib(), 0, 1, 0, 0), 1);
+        ASSERT_EQ(InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, TinyDib(), 0, 1, 0, 0), 1);
         Send(VXM_CLEARUNDO);
         before_ = Text();
         ASSERT_EQ(before_, "a\x04"
                            "b");
-    }
-    // A 2 x 2 24-bit DIB whose pixel bytes count up.
-    static HGLOBAL Dib() {
-        HGLOBAL dib = GlobalAlloc(GHND, 40 + 16);
-        auto* p = static_cast<uint8_t*>(GlobalLock(dib));
-        BITMAPINFOHEADER h{};
-        h.biSize = 40;
-        h.biWidth = h.biHeight = 2;
-        h.biPlanes = 1;
-        h.biBitCount = 24;
-        std::memcpy(p, &h, sizeof h);
-        for (int i = 0; i < 16; ++i) p[40 + i] = static_cast<uint8_t>(i);
-        GlobalUnlock(dib);
-        return dib;
     }
     std::string before_;
 };
@@ -158,7 +144,7 @@ TEST_F(PictureDeleteTest, APictureThatReplacedAFormattedSelectionGoesWithItsOwnR
         *sel() = Selection{0, 0, 1, 0, nullptr};
         es()->wStateFlags |= SF_SELECTION;
         ASSERT_EQ(Send(VXM_SETCHARFORMAT, FS_BOLD, static_cast<LPARAM>(0xFFFFFFFF)), 1);
-        ASSERT_EQ(InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, Dib(), 0, 1, 0, 0), 1);
+        ASSERT_EQ(InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, TinyDib(), 0, 1, 0, 0), 1);
         ASSERT_EQ(Text(), "\x04"
                           "b");
         EXPECT_EQ(Runs(Walk().front()), "6:1 0:2") << "no empty run stands in front of the picture";

@@ -38,23 +38,11 @@ protected:
             InsertFieldArgs args{10, 0x24, nullptr};
             ASSERT_EQ(Send(VXM_INSERTFIELD, 0, reinterpret_cast<LPARAM>(&args)), 1);
         } else {
-            ASSERT_EQ(InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, Dib(), 0, 1, 0, 0), 1);
+            ASSERT_EQ(InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, TinyDib(), 0, 1, 0, 0), 1);
         }
         Send(VXM_CLEARUNDO);
         PutCaret(Walk().front(), 0, 0);
         ASSERT_EQ(Text(), std::string("ab") + (field ? '\x01' : '\x04') + "c");
-    }
-    static HGLOBAL Dib() {
-        HGLOBAL dib = GlobalAlloc(GHND, 40 + 16);
-        auto* p = static_cast<uint8_t*>(GlobalLock(dib));
-        BITMAPINFOHEADER h{};
-        h.biSize = 40;
-        h.biWidth = h.biHeight = 2;
-        h.biPlanes = 1;
-        h.biBitCount = 24;
-        std::memcpy(p, &h, sizeof h);
-        GlobalUnlock(dib);
-        return dib;
     }
     void Overwrite(bool on) {
         if (on)

@@ -60,18 +60,6 @@ protected:
         for (int i = 0; i < right; ++i) Key(VK_RIGHT);
         for (int i = 0; i < extend; ++i) Key(VK_RIGHT, true);
     }
-    static HGLOBAL Dib() {
-        HGLOBAL dib = GlobalAlloc(GHND, 40 + 16);
-        auto* p = static_cast<uint8_t*>(GlobalLock(dib));
-        BITMAPINFOHEADER h{};
-        h.biSize = 40;
-        h.biWidth = h.biHeight = 2;
-        h.biPlanes = 1;
-        h.biBitCount = 24;
-        std::memcpy(p, &h, sizeof h);
-        GlobalUnlock(dib);
-        return dib;
-    }
     void Build(int seed) {
         switch (seed) {
         case 0: Typed("The quick brown fox jumps over the lazy dog\nand runs far away into the woods\n\nthe end"); break;
@@ -99,7 +87,7 @@ protected:
         default:
             Typed("ab cd more text here\nand a second line");
             Select(2, 0);
-            InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, Dib(), 0, 1, 0, 0);
+            InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, TinyDib(), 0, 1, 0, 0);
             break;
         }
         Send(VXM_CLEARUNDO);
