@@ -127,7 +127,7 @@ int16_t FragmentReader::InsertCurrentLine(uint32_t pos, LineRecord* line, bool k
     fill.Close();
     SkipLineEnds(flags, line);
     return PutRuler(pos, line, std::move(entries), spare, shortEntries,
-                    (flags & LF_RULER) && (flags & LF_HARDEND) && !demoted);
+                    (flags & LF_RULER) && (flags & LF_HARDEND) && !demoted, keepEnd);
 }
 
 int16_t FragmentReader::CurrentRuns(LineFill& fill, bool* demoted) {

@@ -145,7 +145,8 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
         };
         // A line break in the fragment stays a line break.
         format(head, kParagraphFormat | LF_NOHEIGHT | LF_SOFTEND);
-        ForOtherParagraphLines(w, *headPos, head, [&](LineRecord* l) { format(l, kParagraphFormat); });
+        // The lines after the head are the tail, of the fragment's last paragraph.
+        ForOtherParagraphLines(w, *headPos, head, [&](LineRecord* l) { format(l, kParagraphFormat); }, false);
     });
     es->wCaretColumn = at.column;
     if (!InsertInto(r, *headPos, false, r.firstState)) return 0;

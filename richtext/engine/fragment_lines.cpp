@@ -171,7 +171,7 @@ bool FragmentReader::ReadRulerEntries(uint32_t entrySize, std::vector<RulerEntry
 }
 
 int16_t FragmentReader::PutRuler(uint32_t pos, LineRecord* line, std::vector<RulerEntry> entries,
-                                 uint8_t spare, bool alwaysAddFirst, bool attach) {
+                                 uint8_t spare, bool alwaysAddFirst, bool attach, bool keepEnd) {
     if (!attach) {
         if (!(line->fLineFlags & LF_RULER) || !line->mhRuler)
             line->fLineFlags &= static_cast<uint16_t>(~LF_RULER);
@@ -213,7 +213,7 @@ int16_t FragmentReader::PutRuler(uint32_t pos, LineRecord* line, std::vector<Rul
         if ((other->fLineFlags & LF_RULER) && other->mhRuler != old && other->mhRuler) return;
         other->mhRuler = ruler;
         other->fLineFlags |= LF_RULER;
-    });
+    }, keepEnd);
     if (old && old != ruler) FreeBlock(w.heap, old);
     return 1;
 }
@@ -251,7 +251,7 @@ void TidyRuns(DocContext* doc, MemoryManager* heap, LineRecord* line) {
 }
 
 void ForOtherParagraphLines(const FitContext& w, uint32_t pos, const LineRecord* line,
-                            const std::function<void(LineRecord*)>& fn) {
+                            const std::function<void(LineRecord*)>& fn, bool after) {
     const LineRecord* last = LockLineRecord(w.doc, w.heap, 0, 0);
     const uint32_t first = last ? PackPos(last->wNextBlock, last->wNextOffset) : pos;
     if (last) UnlockLineRecord(w.doc, w.heap, 0);
@@ -267,7 +267,7 @@ void ForOtherParagraphLines(const FitContext& w, uint32_t pos, const LineRecord*
         b = nb;
         o = no;
     }
-    if (EndsParagraph(*line) || pos == 0) return;
+    if (!after || EndsParagraph(*line) || pos == 0) return;
     for (uint16_t b = line->wNextBlock, o = line->wNextOffset;;) {
         LineRecord* next = LockLineRecord(w.doc, w.heap, b, o);
         if (!next) break;

@@ -93,7 +93,7 @@ int16_t FragmentReader::InsertOlderLine(uint32_t pos, LineRecord* line, bool kee
     if (!OlderRuns(fill, &demoted)) return 0;
     fill.Close();
     SkipLineEnds(flags, line);
-    return PutRuler(pos, line, std::move(entries), spare, true, (flags & LF_RULER) && !demoted);
+    return PutRuler(pos, line, std::move(entries), spare, true, (flags & LF_RULER) && !demoted, keepEnd);
 }
 
 int16_t FragmentReader::OlderRuns(LineFill& fill, bool* demoted) {

@@ -73,9 +73,11 @@ struct FragmentReader {
     uint16_t MapFont(uint16_t index) const;
     void SkipLineEnds(uint16_t flags, LineRecord* line);
     // A fresh copy of `n` entries, each kind-6 entry followed by an equal kind 9 when `addFirst`
-    // or when there is none; attached to the line's paragraph when `attach`, else dropped.
+    // or when there is none; attached to the line's paragraph when `attach`, else dropped. The
+    // lines after a record that is not the fragment's last (`keepEnd` false) are the fragment's
+    // tail, of another paragraph, and keep their ruler.
     int16_t PutRuler(uint32_t pos, LineRecord* line, std::vector<RulerEntry> entries, uint8_t spare,
-                     bool alwaysAddFirst, bool attach);
+                     bool alwaysAddFirst, bool attach, bool keepEnd);
     // A line's ruler entries of `entrySize` bytes; entries of 4 bytes hold a pixel position that is
     // brought to document units. False when the fragment ends first.
     bool ReadRulerEntries(uint32_t entrySize, std::vector<RulerEntry>* entries, uint8_t* spare);
@@ -106,9 +108,10 @@ win16::HGLOBAL GlobalBlockOf(const uint8_t* bytes, uint32_t n);
 // Removes the empty text runs of a line that has other runs, and joins neighbouring runs of one
 // style.
 void TidyRuns(DocContext* doc, MemoryManager* heap, LineRecord* line);
-// Calls fn for the other lines of the paragraph of the line at pos (locked), each locked for the call.
+// Calls fn for the other lines of the paragraph of the line at pos (locked), each locked for the call;
+// for those before it only unless `after`.
 void ForOtherParagraphLines(const FitContext& w, uint32_t pos, const LineRecord* line,
-                            const std::function<void(LineRecord*)>& fn);
+                            const std::function<void(LineRecord*)>& fn, bool after = true);
 // Frees a picture's handles that never reached the document's lists.
 void FreePictureHandles(win16::HGLOBAL dib, win16::HMETAFILE metafile);
 

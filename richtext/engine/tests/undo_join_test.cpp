@@ -1,6 +1,7 @@
 // Undo of a paragraph join gives each paragraph back its own alignment, spacing and ruler.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,58 @@ TEST_F(UndoJoinTest, UndoOfAPasteTakesTheRulerOffEveryLineOfTheParagraphAfterACu
     Key(VK_DOWN, true);
     Send(WM_CUT);
     EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Paragraphs(), before);
+    EXPECT_EQ(StoreFault(view_->get()), "");
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+// The undo of a replace that took a ruled paragraph ending in a line break and the start of an
+// unruled one, from the middle of its first line, puts the ruler back on the first paragraph only.
+TEST_F(UndoJoinTest, UndoOfAReplaceLeavesTheFirstParagraphsRulerToItself) {
+    Type("f");
+    Key(VK_RETURN, true);
+    Type("x");
+    Key(VK_RETURN);
+    Type("middle");
+    Key(VK_RETURN);
+    Type("QQtail");
+    Key(VK_HOME, false, true);
+    ASSERT_NE(Send(VXM_ADDTABSTOP, RULER_LEFTTAB, 2000), kNothingAdded);
+    Key(VK_RIGHT);
+    for (int i = 0; i < 3; ++i) Key(VK_DOWN, true);
+    Key(VK_RIGHT, true);
+    Send(VXM_CLEARUNDO);
+    const std::string before = Paragraphs();
+    const char* text = "long";
+    Send(VXM_REPLACESELECTION, std::strlen(text), reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Paragraphs(), before);
+    EXPECT_EQ(StoreFault(view_->get()), "");
+}
+
+// The same from a line break in a centred paragraph: the right-aligned tail keeps its alignment.
+TEST_F(UndoJoinTest, UndoOfAReplaceLeavesTheLastParagraphItsAlignment) {
+    Type("f");
+    Key(VK_RETURN, true);
+    Type("x");
+    Send(VXM_SETALIGNMENT, 2);
+    Key(VK_RETURN);
+    Type("QQtail");
+    Send(VXM_SETALIGNMENT, 1);
+    Key(VK_HOME, false, true);
+    Key(VK_RIGHT);
+    for (int i = 0; i < 2; ++i) Key(VK_DOWN, true);
+    Key(VK_RIGHT, true);
+    Send(VXM_CLEARUNDO);
+    const std::string before = Paragraphs();
+    const char* text = "long";
+    Send(VXM_REPLACESELECTION, std::strlen(text), reinterpret_cast<LPARAM>(text));
     EXPECT_EQ(Send(VXM_UNDO), 1);
     EXPECT_EQ(Paragraphs(), before);
     EXPECT_EQ(StoreFault(view_->get()), "");
