@@ -213,13 +213,13 @@ void UndoFragmentInsert::AfterRangeRemoved(DocContext* doc, EditState* es, Memor
                 prev->fLineFlags = static_cast<uint16_t>((prev->fLineFlags & ~kParagraphFlagBits) |
                                                          sBefore.paragraphFront[i]);
                 if (!sBefore.paragraphFrontRuled[i] && (prev->fLineFlags & LF_RULER)) {
-                    dropped.push_back(prev->mhRuler);
+                    dropped.push_back(MemHandle{prev->mhRuler}); // by value: the record is packed
                     prev->mhRuler = 0;
                     prev->fLineFlags &= static_cast<uint16_t>(~LF_RULER);
                 }
                 AddDocHeight(es, CALCLINEHEIGHT(doc, es, heap, prev, 1));
             } else if (!stop && (prev->fLineFlags & LF_RULER)) {
-                held.push_back(prev->mhRuler);
+                held.push_back(MemHandle{prev->mhRuler});
             }
             pb = prev->wPrevBlock;
             po = prev->wPrevOffset;

@@ -235,7 +235,7 @@ TEST_F(UndoJoinTest, AnEmptyParagraphInFrontOfAWrappedLineLeavesNoRulerSharedWit
                     EXPECT_EQ(p, paragraph) << "ruler shared by two paragraphs";
                 }
             }
-            owners.emplace_back(line.mhRuler, paragraph);
+            owners.emplace_back(MemHandle{line.mhRuler}, paragraph);
         }
         if ((line.fLineFlags & LF_HARDEND) && !(line.fLineFlags & LF_SOFTEND)) ++paragraph;
     }
