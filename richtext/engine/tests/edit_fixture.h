@@ -29,8 +29,8 @@ inline std::string GlobalBytes(win16::HGLOBAL h) {
 // Every line of a window's document with what a reader of it can see: text, flags, state and
 // mark, ruler, paragraph data and the runs with their fonts by face, size and style, colours by
 // value, pictures by their bits and fields by their text.
-// A 2 x 2 24-bit DIB whose pixel bytes count up.
-inline win16::HGLOBAL TinyDib() {
+// A 2 x 2 24-bit DIB whose pixel bytes count up from `seed`.
+inline win16::HGLOBAL TinyDib(uint8_t seed = 0) {
     using namespace win16;
     HGLOBAL dib = GlobalAlloc(GHND, 40 + 16);
     auto* p = static_cast<uint8_t*>(GlobalLock(dib));
@@ -40,7 +40,7 @@ inline win16::HGLOBAL TinyDib() {
     h.biPlanes = 1;
     h.biBitCount = 24;
     std::memcpy(p, &h, sizeof h);
-    for (int i = 0; i < 16; ++i) p[40 + i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 16; ++i) p[40 + i] = static_cast<uint8_t>(seed + i);
     GlobalUnlock(dib);
     return dib;
 }

@@ -25,21 +25,6 @@ namespace {
 
 using namespace win16;
 
-// A 2 x 2 24-bit DIB whose pixel bytes count up from `seed`.
-HGLOBAL Dib(uint8_t seed = 0) {
-    HGLOBAL dib = GlobalAlloc(GHND, 40 + 16);
-    auto* p = static_cast<uint8_t*>(GlobalLock(dib));
-    BITMAPINFOHEADER h{};
-    h.biSize = 40;
-    h.biWidth = h.biHeight = 2;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    std::memcpy(p, &h, sizeof h);
-    for (int i = 0; i < 16; ++i) p[40 + i] = static_cast<uint8_t>(seed + i);
-    GlobalUnlock(dib);
-    return dib;
-}
-
 uint16_t ListCount(const GArray* list) {
     return list ? list->wArrayCount : 0;
 }
@@ -114,7 +99,7 @@ protected:
         PutCaret(Walk()[0], 0, 0);
         ASSERT_GT(Send(VXM_ADDTABSTOP, RULER_LEFTTAB, 2000), 0);
         PutCaret(Walk()[1], 1, 1);
-        ASSERT_EQ(InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, Dib(7), 0, 1, 0, 0), 1);
+        ASSERT_EQ(InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, TinyDib(7), 0, 1, 0, 0), 1);
         PutCaret(Walk()[1], 3, 1);
         ASSERT_EQ(InsertInputField(engine_, doc(), es(), heap(), sel(), nullptr, "city", 12, FS_BOLD, red_, 0,
                                    0, 0),
