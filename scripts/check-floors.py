@@ -8,6 +8,9 @@ targets may include anything. Floors, lowest first:
   platform/runtime < platform/testkit, above all of platform/win16
   richtext: store < engine < print < files < control; systypes above richtext
   richtext/files: native < rtf < the file commands in files itself
+  richtext/control: the frame, record, window procedure, messages and events in control itself
+    < script (the script and attribute functions)
+A file belongs to the room of the longest path that holds it.
 Runs from anywhere; checks the tree it lives in."""
 import pathlib
 import re
@@ -17,7 +20,8 @@ ROOMS = [
     "platform/win16/kernel", "platform/win16/fonts", "platform/win16/gdi", "platform/win16/user",
     "platform/win16/printer", "platform/runtime", "platform/testkit",
     "richtext/store", "richtext/engine", "richtext/print",
-    "richtext/files/native", "richtext/files/rtf", "richtext/files", "richtext/control", "systypes",
+    "richtext/files/native", "richtext/files/rtf", "richtext/files", "richtext/control",
+    "richtext/control/script", "systypes",
 ]
 BASE = "platform/win16"  # the layer's own files: floor 0, free to use its rooms
 SKIPPED = {"tests", "test"}
@@ -27,9 +31,12 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 def room_of(path):
     """The room a project path belongs to and its floor (BASE is 0), or (None, None)."""
+    found = (None, None)
     for floor, room in enumerate(ROOMS, start=1):
-        if path == room or path.startswith(room + "/"):
-            return room, floor
+        if (path == room or path.startswith(room + "/")) and (found[0] is None or len(room) > len(found[0])):
+            found = (room, floor)
+    if found[0]:
+        return found
     if path == BASE or path.startswith(BASE + "/"):
         return BASE, 0
     return None, None

@@ -1,7 +1,7 @@
 #include <cstdint>
 
+#include "richtext/control/library.h"
 #include "richtext/control/pane_windows.h"
-#include "richtext/engine/room_startup.h"
 
 namespace kw::rtc {
 
@@ -13,8 +13,6 @@ struct PaneState {
     int32_t position;
     uint8_t dragging;
 };
-
-HINSTANCE g_instance = 0;
 
 // The grey drag line at the stored position; drawn twice it leaves the screen as it was.
 void DrawDragLine(HWND pane, const PaneState& s) {
@@ -32,38 +30,9 @@ void DrawDragLine(HWND pane, const PaneState& s) {
     ReleaseDC(0, dc);
 }
 
-int16_t RegisterPaneClasses(HINSTANCE instance) {
-    g_instance = instance;
-    WNDCLASS pane{};
-    pane.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-    pane.lpfnWndProc = &PANEWNDFN;
-    pane.cbWndExtra = 2;
-    pane.hInstance = instance;
-    pane.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    pane.lpszClassName = kToolsPaneClass;
-    WNDCLASS status{};
-    status.style = CS_GLOBALCLASS;
-    status.lpfnWndProc = &STATUSWNDFN;
-    status.cbWndExtra = 2;
-    status.hInstance = instance;
-    status.hCursor = LoadCursor(0, IDC_ARROW);
-    status.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
-    status.lpszClassName = kToolsStatusClass;
-    return RegisterClass(&pane) && RegisterClass(&status) ? 1 : 0;
-}
-
-int16_t UnregisterPaneClasses() {
-    UnregisterClass(kToolsPaneClass, g_instance);
-    UnregisterClass(kToolsStatusClass, g_instance);
-    return 1;
-}
-
-const bool kJoined = AddRoomStartup(RegisterPaneClasses, UnregisterPaneClasses);
-
 } // namespace
 
 LRESULT PANEWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    (void)kJoined;
     const auto h = static_cast<HLOCAL>(GetWindowWord(hwnd, 0));
     switch (msg) {
     case WM_CREATE: {
@@ -84,7 +53,7 @@ LRESULT PANEWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         const HDC dc = BeginPaint(hwnd, &ps);
         RECT r{};
         GetClientRect(hwnd, &r);
-        r.left = r.right - (GetSystemMetrics(SM_CXVSCROLL) - 1);
+        r.left = r.right - RtcLibrary().vScrollWidth;
         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         EndPaint(hwnd, &ps);
         return 0;
@@ -111,7 +80,7 @@ LRESULT PANEWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             msg = WM_MOUSEMOVE;
         }
         if (msg == WM_MOUSEMOVE) {
-            if (const HCURSOR c = LoadCursor(g_instance, "SPLITV_CURSOR")) SetCursor(c);
+            if (const HCURSOR c = RtcLibrary().splitV) SetCursor(c);
             if (s->dragging) {
                 ClientToScreen(hwnd, &p);
                 ScreenToClient(GetParent(hwnd), &p);

@@ -306,7 +306,5 @@ KW_RTC_API const RtfCallbackRow* RtfCallbackTable(size_t* count);
 
 KW_RTC_API win16::LRESULT RTFWNDFN(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam,
                                    win16::LPARAM lParam);
-KW_RTC_API int16_t RtfRegisterClass(win16::HINSTANCE instance);
-KW_RTC_API int16_t RtfUnregisterClass();
 
 } // namespace kw::rtc

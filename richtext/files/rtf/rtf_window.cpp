@@ -1,20 +1,16 @@
 // The filter window: its class, its state block and the routing of its messages.
 #include <cstring>
 
-#include "richtext/engine/room_startup.h"
 #include "richtext/files/rtf/rtf_keywords.h"
 #include "richtext/files/rtf/rtf_reader.h"
 #include "richtext/files/rtf/rtf_writer.h"
+#include "richtext/store/module_data.h"
 
 namespace kw::rtc {
 
 using namespace win16;
 
 namespace {
-
-HINSTANCE gInstance = 0;
-
-const bool kJoined = AddRoomStartup(RtfRegisterClass, RtfUnregisterClass);
 
 // Everything the state still holds: an open file, an output block not handed over, the work
 // areas of a read.
@@ -27,7 +23,7 @@ void ReleaseAll(RtfFilterState* s) {
 }
 
 LRESULT Create(HWND hwnd) {
-    ext::DataSegmentScope ds(gInstance);
+    ext::DataSegmentScope ds(EngineModule().hInstance);
     const HLOCAL h = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, sizeof(RtfFilterState));
     if (!h) {
         DestroyWindow(hwnd);
@@ -43,7 +39,7 @@ LRESULT Create(HWND hwnd) {
 
 void Free(HLOCAL h, RtfFilterState* s) {
     ReleaseAll(s);
-    ext::DataSegmentScope ds(gInstance);
+    ext::DataSegmentScope ds(EngineModule().hInstance);
     LocalUnlock(h);
     LocalFree(h);
 }
@@ -117,21 +113,6 @@ LRESULT RTFWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     LocalUnlock(h);
     return result;
-}
-
-int16_t RtfRegisterClass(HINSTANCE instance) {
-    gInstance = instance;
-    WNDCLASS wc{};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = RTFWNDFN;
-    wc.cbWndExtra = 2;
-    wc.hInstance = instance;
-    wc.lpszClassName = kRtfFilterClass;
-    return RegisterClass(&wc) ? 1 : 0;
-}
-
-int16_t RtfUnregisterClass() {
-    return UnregisterClass(kRtfFilterClass, gInstance) ? 1 : 0;
 }
 
 } // namespace kw::rtc

@@ -1,0 +1,103 @@
+#pragma once
+// The per-control state block, hung on the "KWRTC60" frame under the property "RTC", and the
+// routines that make, place and tear down a control.
+#include <cstdint>
+
+#include "richtext/control/create_params.h"
+#include "richtext/store/rtc_api.h"
+#include "runtime/kwgfe60w/gfe.h"
+#include "runtime/kwvm60w/kwvm.h"
+#include "win16/win16.h"
+
+namespace kw::rtc {
+
+constexpr uint16_t kControlEngineId = 3232;
+constexpr uint16_t kControlTabBarId = 3238;
+constexpr uint16_t kControlRulerId = 3239;
+constexpr uint16_t kControlIconBarId = 3240;
+constexpr uint16_t kControlMenu = 300;
+constexpr uint32_t kScratchSize = 260;
+
+constexpr char kIconBarClass[] = "KW60IconBar";
+constexpr char kRulerClass[] = "KW60ToolsRuler";
+constexpr char kToolButtonClass[] = "KW60ToolsButton";
+constexpr char kTabBarClass[] = "KW60ToolsTab";
+
+struct RtcInputFieldTable;
+
+using PainterEntry = int32_t (*)();
+constexpr int kPainterEntryCount = 23;
+extern const char* const kPainterEntryNames[kPainterEntryCount];
+
+struct RtcControlRecord {
+    win16::HWND engineWindow;
+    win16::HWND headerWindow, footerWindow;
+    win16::HWND rulerWindow;
+    win16::HWND iconBarWindow;
+    win16::HWND tabBarWindow;
+    win16::HWND gridformWindow;
+    win16::HINSTANCE creatorInstance;
+    win16::HINSTANCE libraryInstance;
+    RtcInputFieldTable* inputFields;
+    win16::HBRUSH backBrush;
+    win16::HMENU popupMenu;
+    win16::HMENU menu;
+    void* computeList;
+    void* gridformObject;
+    VmPool* pool;
+    VmGroup* group;
+    int32_t currentRow;
+    uint32_t backColor;
+    int32_t printPage;
+    int32_t printPageTotal;
+    uint16_t findFlags;
+    int16_t currentColumn;
+    int16_t columnCount;
+    int16_t bindingActive;
+    int16_t popMenu;
+    int16_t hScrollBar, vScrollBar, headerFooter;
+    int16_t painterClickNotify;
+    int16_t sharedData;
+    int16_t printing;
+    int16_t gridformMode;
+    int16_t displayOnly;
+    uint16_t gridformOptions;
+    int16_t columnsBound;
+    int16_t keepTextWidth;
+    int16_t savedTabBar, savedIconBar, savedRuler;
+    int16_t caretLimitHit;
+    char* scratch;
+    void* painterContext;
+    char* pointerName;
+    uint8_t eventArgs[24];
+    RtcPrintSetup printSetup;
+    char* findText;
+    win16::HINSTANCE painterLibrary, systemLibrary;
+    win16::FARPROC helpForDialog;
+    PainterEntry painterEntries[kPainterEntryCount];
+    win16::WNDPROC ownWindowProc;
+    void* previewSave;
+};
+
+KW_RTC_API win16::LRESULT RTC_WNDPROC(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam,
+                                      win16::LPARAM lParam);
+
+// Null for any window that is not a control (or whose creation failed).
+KW_RTC_API RtcControlRecord* RtcGetControlRecord(win16::HWND hwnd);
+// which 1: "RTC", any other value: "RTC_CLICK".
+bool RtcSetControlProp(win16::HWND hwnd, void* pointer, int which);
+void RtcRemoveControlProp(win16::HWND hwnd);
+
+win16::LRESULT RtcCreateControl(win16::HWND hwnd, win16::WPARAM wParam, const win16::CREATESTRUCT* cs,
+                                win16::HINSTANCE creatorInstance);
+void RtcDestroyControl(win16::HWND hwnd, RtcControlRecord* rec);
+int16_t RtcLayoutChildren(win16::HWND hwnd, RtcControlRecord* rec);
+void RtcRedrawActivePart(win16::HWND hwnd, bool erase);
+void RtcDefaultPrinter(RtcControlRecord* rec);
+int16_t RtcLoadPainterSupport(RtcControlRecord* rec);
+
+// Pool texts of the control; RtcPoolText(rec, nullptr) is null.
+char* RtcPoolText(RtcControlRecord* rec, const char* text);
+void RtcPoolFree(RtcControlRecord* rec, void* block);
+
+} // namespace kw::rtc

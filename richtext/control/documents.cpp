@@ -1,0 +1,90 @@
+#include "richtext/control/documents.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "richtext/control/binding.h"
+#include "richtext/control/input_fields.h"
+#include "richtext/control/selection.h"
+#include "richtext/engine/engine_messages.h"
+
+namespace kw::rtc {
+
+using namespace win16;
+
+constexpr UINT kStringNoDocumentInField = 539;
+constexpr UINT kStringRichTextError = 538;
+
+int16_t RtcInsertDocument(HWND control, const char* fileName, int16_t replace, int16_t format) {
+    RtcControlRecord* rec = RtcGetControlRecord(control);
+    if (!rec) return -1;
+    const HWND engine = rec->engineWindow;
+    if (static_cast<int16_t>(SendMessage(engine, VXM_GETCARETOBJECTKIND, 0, 0)) >= kFirstInputFieldId) {
+        char text[128] = {}, caption[64] = {};
+        LoadString(rec->libraryInstance, kStringNoDocumentInField, text, sizeof text);
+        LoadString(rec->libraryInstance, kStringRichTextError, caption, sizeof caption);
+        MessageBox(GetParent(engine), text, caption, MB_ICONEXCLAMATION);
+        return -1;
+    }
+    UINT msg = 0;
+    if (format == kFormatText) msg = replace ? VXM_LOADTEXTFILE : VXM_INSERTTEXTFILE;
+    if (format == kFormatRtf) msg = replace ? VXM_LOADRTFFILE : VXM_INSERTRTFFILE;
+    if (!msg || !SendMessage(engine, msg, 0, reinterpret_cast<LPARAM>(fileName))) return -1;
+    RtcResyncInputFields(control, replace);
+    if (rec->painterContext) {
+        if (PainterEntry setNeedSave = rec->painterEntries[0]) setNeedSave();
+        if (rec->gridformWindow) RtcApplyFieldFormats(control, rec);
+    }
+    return 1;
+}
+
+void RtcApplyMargins(HWND control, const RtcMarginBlock& m) {
+    const RtcControlRecord* rec = RtcGetControlRecord(control);
+    if (!rec) return;
+    const auto offset = static_cast<DWORD>(SendMessage(rec->engineWindow, VXM_GETPRINTOFFSET, 0, 0));
+    const int32_t left = std::max<int32_t>(m.left, LOWORD(offset));
+    const int32_t top = std::max<int32_t>(m.top, HIWORD(offset));
+    SendMessage(rec->engineWindow, VXM_SETMARGINS, 0,
+                static_cast<LPARAM>(MAKELONG(static_cast<WORD>(left), static_cast<WORD>(top))));
+    SendMessage(rec->engineWindow, VXM_SETRIGHTBOTTOMMARGINS, 0,
+                static_cast<LPARAM>(MAKELONG(static_cast<WORD>(m.right), static_cast<WORD>(m.bottom))));
+}
+
+int32_t RtcPasteRtfWorker(HWND control, const char* text, int16_t part) {
+    RtcControlRecord* rec = RtcGetControlRecord(control);
+    if (!rec) return 0;
+    if (part < 0 || part > 2) return 0;
+    const HWND engine = rec->engineWindow;
+    SendMessage(engine, VXM_SETACTIVEPART, static_cast<WPARAM>(part), 0);
+    int32_t result = -1;
+    if (text) {
+        const auto before = static_cast<int32_t>(SendMessage(engine, WM_GETTEXTLENGTH, 0, 0));
+        const int32_t selected = RtcSelectedLength(control);
+        const size_t size = std::strlen(text) + 1;
+        const HGLOBAL block = GlobalAlloc(GMEM_FIXED, static_cast<DWORD>(size));
+        if (!block) {
+            SendMessage(engine, VXM_SETACTIVEPART, 0, 0);
+            return -1;
+        }
+        std::memcpy(GlobalLock(block), text, size);
+        GlobalUnlock(block);
+        const LRESULT inserted = SendMessage(engine, VXM_INSERTRTF, 0, static_cast<LPARAM>(block));
+        GlobalFree(block);
+        if (inserted <= 0) {
+            SendMessage(engine, VXM_SETACTIVEPART, 0, 0);
+            return -1;
+        }
+        const RtcPrintSetup& ps = rec->printSetup;
+        RtcApplyMargins(control, {ps.margins[0], ps.margins[1], ps.margins[2], ps.margins[3]});
+        const auto after = static_cast<int32_t>(SendMessage(engine, WM_GETTEXTLENGTH, 0, 0));
+        RtcResyncInputFields(control, 0);
+        if (rec->gridformWindow) RtcSyncRow(control, 1);
+        SendMessage(engine, VXM_SETACTIVEPART, 0, 0);
+        if (RtcSelectedLength(control) > 0 || selected + after == before) return -1;
+        return selected + after - before;
+    }
+    SendMessage(engine, VXM_SETACTIVEPART, 0, 0);
+    return result;
+}
+
+} // namespace kw::rtc

@@ -1,0 +1,25 @@
+#pragma once
+// Documents into the control: a file loaded or inserted, RTF text pasted into a part.
+#include <cstdint>
+
+#include "richtext/control/control_record.h"
+
+namespace kw::rtc {
+
+constexpr int16_t kFormatText = 1;
+constexpr int16_t kFormatRtf = 3;
+
+// 1, or -1 (no record, caret in an input field, unknown format, the engine refused).
+int16_t RtcInsertDocument(win16::HWND control, const char* fileName, int16_t replace, int16_t format);
+
+// Pastes RTF text into a part: 0 body, 1 header, 2 footer. 0 for another part; -1 when the
+// engine refused; else the characters the paste added. The body is active afterwards.
+int32_t RtcPasteRtfWorker(win16::HWND control, const char* text, int16_t part);
+
+// Four margins in the control's unit: left, right, top, bottom.
+struct RtcMarginBlock {
+    int32_t left, right, top, bottom;
+};
+void RtcApplyMargins(win16::HWND control, const RtcMarginBlock& margins);
+
+} // namespace kw::rtc

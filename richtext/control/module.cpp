@@ -1,0 +1,120 @@
+// The library's descriptor for the module loader: its exports, resources, start and end.
+#include <vector>
+
+#include "richtext/control/control_record.h"
+#include "richtext/control/library.h"
+#include "richtext/control/pane_windows.h"
+#include "richtext/control/script_exports.h"
+#include "richtext/engine/classes.h"
+#include "richtext/engine/dialog_editor.h"
+#include "richtext/engine/dialog_resources.h"
+#include "richtext/engine/engine_window.h"
+#include "richtext/files/rtf/rtf_protocol.h"
+#include "richtext/store/font_table.h"
+#include "richtext/store/module_data.h"
+#include "win16/win16.h"
+
+#include "kwrtc60w_resources.h"
+
+namespace kw::rtc {
+namespace {
+
+using win16::FARPROC;
+
+template <class F> FARPROC Proc(F f) {
+    return reinterpret_cast<FARPROC>(f);
+}
+
+const KwExport kWindowExports[] = {
+    {"VELLUMIXINFO", 401, Proc(VELLUMIXINFO)},       {"VELLUMIXSTYLE", 402, Proc(VELLUMIXSTYLE)},
+    {"VELLUMIXFLAGS", 403, Proc(VELLUMIXFLAGS)},     {"VELLUMIXWNDFN", 404, Proc(VELLUMIXWNDFN)},
+    {"VELLUMIXDLGFN", 405, Proc(VELLUMIXDLGFN)},     {"PROTECTEDITPROC", 406, Proc(PROTECTEDITPROC)},
+    {"VELLUMIXVERSION", 409, Proc(VELLUMIXVERSION)}, {"GRAYOUTPUTFUNC", 410, Proc(GRAYOUTPUTFUNC)},
+    {"PAGINATEFUNC", 412, Proc(PAGINATEFUNC)},       {"ENUMFUNCFONTSX", 421, Proc(ENUMFUNCFONTSX)},
+    {"RTC_WNDPROC", 0, Proc(RTC_WNDPROC)},           {"RTFWNDFN", 0, Proc(RTFWNDFN)},
+    {"PANEWNDFN", 0, Proc(PANEWNDFN)},               {"STATUSWNDFN", 0, Proc(STATUSWNDFN)},
+    {"WEP", 0, Proc(WEP)},
+};
+
+const win16::ext::StringResource kStrings[] = {
+    {20, "Load: "},
+    {21, "Save: "},
+    {22, "Format: "},
+    {24, "Field: "},
+    {25, "Paginate: "},
+    {27, "Page "},
+    {28, "File copy: "},
+    {29, "Printeradjustment: "},
+    {32, "Copy: "},
+    {33, "Insert: "},
+    {34, "Print Page %u of"},
+    {35, "'%s'"},
+    {36, "to %s "},
+    {37, "Vellumix"},
+    {520, "Select a File Name"},
+    {521, "Rich Text Format(.rtf)\t*.rtf\tText Files(.txt)\t*.txt\t\t"},
+    {535, "All Selected "},
+    {538, "RichText Error"},
+    {539, "Cannot insert a document into an input field"},
+};
+
+const win16::ext::MenuTemplateItem kPopupItems[] = {
+    {0, 307, "P&roperties..."},
+    {win16::MF_SEPARATOR, 0, nullptr},
+    {0, 311, "&Insert File..."},
+    {win16::MF_SEPARATOR, 0, nullptr},
+    {win16::MF_GRAYED, 303, "Cu&t"},
+    {win16::MF_GRAYED, 304, "C&opy"},
+    {win16::MF_GRAYED, 305, "P&aste"},
+    {win16::MF_GRAYED, 302, "Cl&ear"},
+};
+const win16::ext::MenuTemplateItem kMenuItems[] = {
+    {win16::MF_POPUP, 0, "RichText", kPopupItems, sizeof kPopupItems / sizeof kPopupItems[0]},
+};
+const win16::ext::MenuTemplate kControlMenuTemplate = {kMenuItems, 1};
+
+const win16::ext::ResourceRecord kResources[] = {
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kTabMarkBitmap), kw_res_tab_mark_bmp, sizeof kw_res_tab_mark_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kBreakMarkBitmap), kw_res_line_break_mark_bmp,
+     sizeof kw_res_line_break_mark_bmp},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kStyleDialog), nullptr, 0, &kStyleDialogTemplate},
+    {win16::RT_MENU, win16::MAKEINTRESOURCE(kControlMenu), nullptr, 0, &kControlMenuTemplate},
+    // The margin cursor, the cursors of the frame handles and the pane's split cursors; the
+    // stand-in draws no cursor image.
+    {win16::RT_CURSOR, win16::MAKEINTRESOURCE(10)},
+    {win16::RT_CURSOR, win16::MAKEINTRESOURCE(11)},
+    {win16::RT_CURSOR, win16::MAKEINTRESOURCE(12)},
+    {win16::RT_CURSOR, win16::MAKEINTRESOURCE(13)},
+    {win16::RT_CURSOR, win16::MAKEINTRESOURCE(14)},
+    {win16::RT_CURSOR, win16::MAKEINTRESOURCE(15)},
+    {win16::RT_CURSOR, "SPLITH_CURSOR"},
+    {win16::RT_CURSOR, "SPLITV_CURSOR"},
+    {win16::RT_CURSOR, "SPLITX_CURSOR"},
+};
+
+const std::vector<KwExport>& Exports() {
+    static const std::vector<KwExport> all = [] {
+        std::vector<KwExport> list(std::begin(kWindowExports), std::end(kWindowExports));
+        size_t count = 0;
+        const KwExport* script = RtcScriptExports(&count);
+        list.insert(list.end(), script, script + count);
+        return list;
+    }();
+    return all;
+}
+
+} // namespace
+} // namespace kw::rtc
+
+KW_MODULE_EXPORT const KwModuleDescriptor* kw_module_descriptor() {
+    using namespace kw::rtc;
+    static const KwModuleDescriptor descriptor = {
+        kKwModuleAbi,     "KWRTC60W",
+        Exports().data(), Exports().size(),
+        kStrings,         sizeof kStrings / sizeof kStrings[0],
+        kResources,       sizeof kResources / sizeof kResources[0],
+        RtcLibMain,       WEP,
+        0x2000,
+    };
+    return &descriptor;
+}

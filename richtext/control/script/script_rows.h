@@ -1,0 +1,12 @@
+#pragma once
+// The export rows of each group of script functions.
+#include <cstddef>
+
+#include "win16/kernel/modules.h"
+
+namespace kw::rtc::script {
+
+const KwExport* SelectionFunctions(size_t* count);
+const KwExport* AttributeFunctions(size_t* count);
+
+} // namespace kw::rtc::script
