@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "richtext/control/control_record.h"
+#include "richtext/store/rtc_api.h"
 
 namespace kw::rtc {
 
@@ -32,16 +33,16 @@ struct AttributeRow {
 
 // The 25 attributes of the type library and the unit, in the order of the object's fields.
 constexpr int kAttributeCount = 26;
-extern const AttributeRow kAttributes[kAttributeCount];
-const AttributeRow* FindAttributeByProperty(uint16_t property);
+KW_RTC_API extern const AttributeRow kAttributes[kAttributeCount];
+KW_RTC_API const AttributeRow* FindAttributeByProperty(uint16_t property);
 
 // Shorthands for the control itself (creation, property messages).
-int16_t RtcSetAttribute(win16::HWND control, uint16_t field, int32_t value);
-int32_t RtcGetAttribute(win16::HWND control, uint16_t field);
+KW_RTC_API int16_t RtcSetAttribute(win16::HWND control, uint16_t field, int32_t value);
+KW_RTC_API int32_t RtcGetAttribute(win16::HWND control, uint16_t field);
 
 // A null name stands for "ARROW!". The name is upper-cased in place. Answers 1.
-int16_t RtcSetPointer(win16::HWND control, char* name);
-uint32_t RtcMapSysColor(uint32_t colour);
+KW_RTC_API int16_t RtcSetPointer(win16::HWND control, char* name);
+KW_RTC_API uint32_t RtcMapSysColor(uint32_t colour);
 
 constexpr uint16_t RTCA_POINTER = 11, RTCA_HSCROLLBAR = 12, RTCA_VSCROLLBAR = 13, RTCA_BACKCOLOR = 14,
                    RTCA_MODIFIED = 15, RTCA_WORDWRAP = 16, RTCA_PICTUREFRAME = 17, RTCA_RETURNSVISIBLE = 18,

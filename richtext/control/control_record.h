@@ -25,9 +25,11 @@ constexpr char kTabBarClass[] = "KW60ToolsTab";
 
 struct RtcInputFieldTable;
 
-using PainterEntry = int32_t (*)();
+// The painter's entry points take up to ten word-sized arguments; unused ones are 0.
+using PainterEntry = intptr_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                                  intptr_t, intptr_t);
 constexpr int kPainterEntryCount = 23;
-extern const char* const kPainterEntryNames[kPainterEntryCount];
+KW_RTC_API extern const char* const kPainterEntryNames[kPainterEntryCount];
 
 struct RtcControlRecord {
     win16::HWND engineWindow;
@@ -85,19 +87,22 @@ KW_RTC_API win16::LRESULT RTC_WNDPROC(win16::HWND hwnd, win16::UINT msg, win16::
 // Null for any window that is not a control (or whose creation failed).
 KW_RTC_API RtcControlRecord* RtcGetControlRecord(win16::HWND hwnd);
 // which 1: "RTC", any other value: "RTC_CLICK".
-bool RtcSetControlProp(win16::HWND hwnd, void* pointer, int which);
-void RtcRemoveControlProp(win16::HWND hwnd);
+KW_RTC_API bool RtcSetControlProp(win16::HWND hwnd, void* pointer, int which);
+KW_RTC_API void RtcRemoveControlProp(win16::HWND hwnd);
 
-win16::LRESULT RtcCreateControl(win16::HWND hwnd, win16::WPARAM wParam, const win16::CREATESTRUCT* cs,
+KW_RTC_API win16::LRESULT RtcCreateControl(win16::HWND hwnd, win16::WPARAM wParam, const win16::CREATESTRUCT* cs,
                                 win16::HINSTANCE creatorInstance);
-void RtcDestroyControl(win16::HWND hwnd, RtcControlRecord* rec);
-int16_t RtcLayoutChildren(win16::HWND hwnd, RtcControlRecord* rec);
-void RtcRedrawActivePart(win16::HWND hwnd, bool erase);
-void RtcDefaultPrinter(RtcControlRecord* rec);
-int16_t RtcLoadPainterSupport(RtcControlRecord* rec);
+KW_RTC_API void RtcDestroyControl(win16::HWND hwnd, RtcControlRecord* rec);
+KW_RTC_API int16_t RtcLayoutChildren(win16::HWND hwnd, RtcControlRecord* rec);
+KW_RTC_API void RtcRedrawActivePart(win16::HWND hwnd, bool erase);
+KW_RTC_API void RtcDefaultPrinter(RtcControlRecord* rec);
+KW_RTC_API int16_t RtcLoadPainterSupport(RtcControlRecord* rec);
+// Calls painter entry point `index` with the painter context's first dword and `a1`; 0 when it
+// was not resolved.
+intptr_t RtcCallPainter(const RtcControlRecord* rec, int index, intptr_t a1 = 0);
 
 // Pool texts of the control; RtcPoolText(rec, nullptr) is null.
-char* RtcPoolText(RtcControlRecord* rec, const char* text);
-void RtcPoolFree(RtcControlRecord* rec, void* block);
+KW_RTC_API char* RtcPoolText(RtcControlRecord* rec, const char* text);
+KW_RTC_API void RtcPoolFree(RtcControlRecord* rec, void* block);
 
 } // namespace kw::rtc

@@ -32,7 +32,7 @@ int16_t RtcInsertDocument(HWND control, const char* fileName, int16_t replace, i
     if (!msg || !SendMessage(engine, msg, 0, reinterpret_cast<LPARAM>(fileName))) return -1;
     RtcResyncInputFields(control, replace);
     if (rec->painterContext) {
-        if (PainterEntry setNeedSave = rec->painterEntries[0]) setNeedSave();
+        RtcCallPainter(rec, 0);
         if (rec->gridformWindow) RtcApplyFieldFormats(control, rec);
     }
     return 1;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "richtext/control/control_record.h"
+#include "richtext/store/rtc_api.h"
 
 namespace kw::rtc {
 
@@ -10,16 +11,16 @@ constexpr int16_t kFormatText = 1;
 constexpr int16_t kFormatRtf = 3;
 
 // 1, or -1 (no record, caret in an input field, unknown format, the engine refused).
-int16_t RtcInsertDocument(win16::HWND control, const char* fileName, int16_t replace, int16_t format);
+KW_RTC_API int16_t RtcInsertDocument(win16::HWND control, const char* fileName, int16_t replace, int16_t format);
 
 // Pastes RTF text into a part: 0 body, 1 header, 2 footer. 0 for another part; -1 when the
 // engine refused; else the characters the paste added. The body is active afterwards.
-int32_t RtcPasteRtfWorker(win16::HWND control, const char* text, int16_t part);
+KW_RTC_API int32_t RtcPasteRtfWorker(win16::HWND control, const char* text, int16_t part);
 
 // Four margins in the control's unit: left, right, top, bottom.
 struct RtcMarginBlock {
     int32_t left, right, top, bottom;
 };
-void RtcApplyMargins(win16::HWND control, const RtcMarginBlock& margins);
+KW_RTC_API void RtcApplyMargins(win16::HWND control, const RtcMarginBlock& margins);
 
 } // namespace kw::rtc

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "richtext/control/control_record.h"
+#include "richtext/store/rtc_api.h"
 
 namespace kw::rtc {
 
@@ -35,27 +36,27 @@ constexpr uint32_t InputFieldTableSize(uint16_t capacity) {
 }
 
 // A new empty table (capacity 32, last id 9), or null when the pool is out of memory.
-RtcInputFieldTable* RtcNewInputFieldTable(RtcControlRecord* rec);
-void RtcFreeInputFieldTable(RtcControlRecord* rec);
+KW_RTC_API RtcInputFieldTable* RtcNewInputFieldTable(RtcControlRecord* rec);
+KW_RTC_API void RtcFreeInputFieldTable(RtcControlRecord* rec);
 
 // The name is upper-cased in place. 0 when not found (add 0), out of memory or no name.
-int16_t RtcFindOrAddInputField(RtcControlRecord* rec, char* name, int16_t add);
+KW_RTC_API int16_t RtcFindOrAddInputField(RtcControlRecord* rec, char* name, int16_t add);
 // 0 added (or no name), -1 when the id is not above the last id or memory runs out.
-int16_t RtcAddInputFieldWithId(RtcControlRecord* rec, char* name, uint16_t id);
-const char* RtcInputFieldName(RtcControlRecord* rec, uint16_t id);
-int16_t RtcInputFieldColumn(RtcControlRecord* rec, uint16_t id); // -1 when no entry has the id
-uint32_t RtcInputFieldItem(RtcControlRecord* rec, uint16_t id);
-RtcComputeDescription* RtcInputFieldCompute(RtcControlRecord* rec, uint16_t id);
-int16_t RtcSetFieldColumn(RtcControlRecord* rec, uint16_t id, int16_t column, int16_t columnType);
-int16_t RtcSetFieldItem(RtcControlRecord* rec, uint16_t id, uint32_t item);
-int16_t RtcSetFieldCompute(RtcControlRecord* rec, uint16_t id, RtcComputeDescription* description);
+KW_RTC_API int16_t RtcAddInputFieldWithId(RtcControlRecord* rec, char* name, uint16_t id);
+KW_RTC_API const char* RtcInputFieldName(RtcControlRecord* rec, uint16_t id);
+KW_RTC_API int16_t RtcInputFieldColumn(RtcControlRecord* rec, uint16_t id); // -1 when no entry has the id
+KW_RTC_API uint32_t RtcInputFieldItem(RtcControlRecord* rec, uint16_t id);
+KW_RTC_API RtcComputeDescription* RtcInputFieldCompute(RtcControlRecord* rec, uint16_t id);
+KW_RTC_API int16_t RtcSetFieldColumn(RtcControlRecord* rec, uint16_t id, int16_t column, int16_t columnType);
+KW_RTC_API int16_t RtcSetFieldItem(RtcControlRecord* rec, uint16_t id, uint32_t item);
+KW_RTC_API int16_t RtcSetFieldCompute(RtcControlRecord* rec, uint16_t id, RtcComputeDescription* description);
 // 1 when every field of the engine is in the table, -1 when one conflicted or could not be added;
 // the others are still taken.
-int16_t RtcResyncInputFields(win16::HWND control, int16_t reset);
+KW_RTC_API int16_t RtcResyncInputFields(win16::HWND control, int16_t reset);
 
 // "{" + name + "}" in the record's scratch buffer, upper-cased; null when it does not fit.
-char* RtcBracedName(RtcControlRecord* rec, const char* name);
+KW_RTC_API char* RtcBracedName(RtcControlRecord* rec, const char* name);
 // A stored name as a script sees it: without its braces, lower case, a new pool text.
-char* RtcPlainFieldName(RtcControlRecord* rec, const char* stored);
+KW_RTC_API char* RtcPlainFieldName(RtcControlRecord* rec, const char* stored);
 
 } // namespace kw::rtc

@@ -13,7 +13,7 @@ struct RtcLibraryData {
     win16::HCURSOR splitH, splitV, splitX;
     int vScrollWidth;
 };
-RtcLibraryData& RtcLibrary();
+KW_RTC_API RtcLibraryData& RtcLibrary();
 
 // The classes the library registers, in order.
 struct RtcClassRow {
@@ -24,8 +24,8 @@ struct RtcClassRow {
     const char* cursor; // a stock cursor or null
     int brush;          // a stock object, or -1 for none
 };
-extern const RtcClassRow kRtcClasses[];
-extern const int kRtcClassCount;
+KW_RTC_API extern const RtcClassRow kRtcClasses[];
+KW_RTC_API extern const int kRtcClassCount;
 
 KW_RTC_API int16_t RtcRegisterClasses(win16::HINSTANCE instance);
 KW_RTC_API int16_t RtcLibInit(win16::HINSTANCE instance);

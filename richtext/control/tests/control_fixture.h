@@ -1,0 +1,72 @@
+#pragma once
+// Controls as children of a recording parent, with the library loaded as the runtime loads it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "richtext/control/control_record.h"
+#include "richtext/control/create_params.h"
+#include "richtext/engine/engine_messages.h"
+#include "richtext/engine/tests/engine_fixture.h"
+#include "win16/win16.h"
+
+namespace kw::rtc::test {
+
+constexpr uint16_t kControlId = 77;
+
+// A creation block as the runtime fills it for a plain control: word wrap, both scroll bars.
+inline RtcCreateParams PlainParams() {
+    RtcCreateParams p{};
+    p.wordWrap = 1;
+    p.hScrollBar = 1;
+    p.vScrollBar = 1;
+    p.unit = 1000;
+    p.undoDepth = 10;
+    return p;
+}
+
+class ControlDesk : public EngineDesk {
+protected:
+    win16::HWND CreateControl(RtcCreateParams* params, int width = 400, int height = 300) {
+        return win16::CreateWindow(kControlClass, "", win16::WS_CHILD | win16::WS_VISIBLE, 0, 0, width, height,
+                                   *parent_, kControlId, library_, params);
+    }
+    static std::string TextOf(win16::HWND engine) {
+        char buffer[512] = {};
+        win16::SendMessage(engine, win16::WM_GETTEXT, sizeof buffer, reinterpret_cast<win16::LPARAM>(buffer));
+        return buffer;
+    }
+    static win16::RECT PlaceOf(win16::HWND child) {
+        win16::RECT r{};
+        win16::GetWindowRect(child, &r);
+        win16::POINT p{r.left, r.top};
+        win16::ScreenToClient(win16::GetParent(child), &p);
+        const auto width = static_cast<int16_t>(r.right - r.left), height = static_cast<int16_t>(r.bottom - r.top);
+        return {p.x, p.y, static_cast<int16_t>(p.x + width), static_cast<int16_t>(p.y + height)};
+    }
+};
+
+// A control made from PlainParams with a few lines of text in its body.
+class ControlTest : public ControlDesk {
+protected:
+    void SetUp() override {
+        ControlDesk::SetUp();
+        if (HasFatalFailure()) return;
+        params_ = PlainParams();
+        control_ = CreateControl(&params_);
+        ASSERT_NE(control_, 0);
+        rec_ = RtcGetControlRecord(control_);
+        ASSERT_NE(rec_, nullptr);
+        engine_ = rec_->engineWindow;
+    }
+    void Type(const char* text) {
+        win16::SendMessage(engine_, VXM_REPLACESELECTION, 0, reinterpret_cast<win16::LPARAM>(text));
+    }
+
+    RtcCreateParams params_{};
+    win16::HWND control_ = 0;
+    win16::HWND engine_ = 0;
+    RtcControlRecord* rec_ = nullptr;
+};
+
+} // namespace kw::rtc::test
