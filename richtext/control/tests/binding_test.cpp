@@ -12,25 +12,13 @@ namespace {
 
 using namespace win16;
 
-constexpr char kReportClass[] = "KwTestReport";
-
-// A report window: the report messages go to the tabular engine, the rest as to any window.
-LRESULT ReportProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg >= 1303 && msg <= 1357) return gfe_window_proc(hwnd, msg, wParam, lParam);
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-}
 
 class Binding : public ControlDesk {
 protected:
     void SetUp() override {
         ControlDesk::SetUp();
         if (HasFatalFailure()) return;
-        WNDCLASS wc{};
-        wc.lpfnWndProc = ReportProc;
-        wc.hInstance = library_;
-        wc.lpszClassName = kReportClass;
-        RegisterClass(&wc);
-        report_ = CreateWindow(kReportClass, "", WS_CHILD, 0, 0, 10, 10, *parent_, 5, library_, nullptr);
+        report_ = MakeReportWindow();
         ASSERT_NE(report_, 0);
     }
     void Make(int16_t reportMode) {

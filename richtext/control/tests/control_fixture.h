@@ -8,6 +8,7 @@
 #include "richtext/control/create_params.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/tests/engine_fixture.h"
+#include "runtime/kwgfe60w/gfe.h"
 #include "win16/win16.h"
 
 namespace kw::rtc::test {
@@ -25,8 +26,24 @@ inline RtcCreateParams PlainParams() {
     return p;
 }
 
+// A report window: the report messages go to the tabular engine, the rest as to any window.
+inline win16::LRESULT ReportProc(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam, win16::LPARAM lParam) {
+    if (msg >= 1303 && msg <= 1357) return gfe_window_proc(hwnd, msg, wParam, lParam);
+    return win16::DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
 class ControlDesk : public EngineDesk {
 protected:
+    // A hidden window that answers as a tabular report; gfe::AddReport gives it its data.
+    win16::HWND MakeReportWindow() {
+        win16::WNDCLASS wc{};
+        wc.lpfnWndProc = ReportProc;
+        wc.hInstance = library_;
+        wc.lpszClassName = "KwTestReport";
+        win16::RegisterClass(&wc);
+        return win16::CreateWindow("KwTestReport", "", win16::WS_CHILD, 0, 0, 10, 10, *parent_, 5, library_,
+                                   nullptr);
+    }
     win16::HWND CreateControl(RtcCreateParams* params, int width = 400, int height = 300) {
         return win16::CreateWindow(kControlClass, "", win16::WS_CHILD | win16::WS_VISIBLE, 0, 0, width, height,
                                    *parent_, kControlId, library_, params);
