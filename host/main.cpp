@@ -1,9 +1,12 @@
 // kwhost: does with the rich-text library what the runtime does. It loads the library, makes a
 // top-level window with an engine window of the size asked for, puts a document in through the
 // engine's messages, replays a script of keys, lets it paint and writes the window as a PNG.
-// A document named *.rtf is RTF; any other is the host's markup.
+// A document named *.rtf is RTF; any other is the host's markup. With --control the window holds
+// a rich-text control instead, which loads the RTF document as its file; --script then runs the
+// main job's script functions on it and writes each call and its result to the file named.
 //
 //   kwhost [--size WxH] [--keys script.txt] [--out picture.png] document.txt|document.rtf
+//   kwhost --control [--script calls.txt] [--size WxH] [--keys script.txt] [--out picture.png] document.rtf
 #include <stdlib.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "control.h"
 #include "host.h"
 #include "richtext/engine/classes.h"
 #include "win16/gdi/gdi_ext.h"
@@ -82,10 +86,65 @@ struct Sandbox {
     }
 };
 
+void Show(HWND frame, HWND engine) {
+    Pump();
+    InvalidateRect(frame, nullptr, TRUE);
+    UpdateWindow(frame);
+    UpdateWindow(engine);
+}
+
+// An engine window filling the frame takes the document through its messages and the keys.
+int RunEngine(HWND frame, HINSTANCE library, bool rtf, const std::string& document, const std::string& docPath,
+              std::vector<kw::host::KeyStep> steps, const std::string& outPath) {
+    RECT client{};
+    GetClientRect(frame, &client);
+    const HWND engine = CreateWindow(kw::rtc::kEngineClass, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
+                                     client.bottom, frame, 1, library, nullptr);
+    if (!engine) return Fail("cannot create the engine window");
+    // Nothing shows until the whole document is in; then it paints once.
+    SendMessage(engine, WM_SETREDRAW, 0, 0);
+    std::string error;
+    if (!(rtf ? kw::host::LoadRtfDocument(engine, document, &error) : kw::host::LoadDocument(engine, document, &error)))
+        return Fail(docPath + ": " + error);
+    SendMessage(engine, WM_SETREDRAW, 1, 0);
+    // The document is shown from its start, as a freshly opened one is.
+    steps.insert(steps.begin(), kw::host::KeyStep{kw::host::KeyStep::Key, VK_HOME, false, true, {}});
+    kw::host::ReplayKeys(engine, steps);
+    Show(frame, engine);
+    if (!ext::SnapshotWindow(frame, outPath.c_str())) return Fail("cannot write " + outPath);
+    return 0;
+}
+
+// The control loads the document as a file of drive C:, runs the script, takes the keys at its
+// focus and is written as the picture.
+int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std::string& document,
+               const std::vector<kw::host::KeyStep>& steps, const std::string& scriptPath,
+               const std::string& outPath) {
+    std::ofstream(root + "/C/DOCUMENT.RTF", std::ios::binary) << document;
+    const HWND control = kw::host::CreateRichTextControl(frame, library, "C:\\DOCUMENT.RTF");
+    if (!control) return Fail("cannot create the rich-text control");
+    const HWND engine = GetDlgItem(control, 3232);
+    if (!engine) return Fail("the rich-text control has no engine window");
+    if (!scriptPath.empty()) {
+        std::vector<std::string> lines;
+        std::string error;
+        if (!kw::host::RunControlScript(library, control, &lines, &error)) return Fail(error);
+        std::ofstream out(scriptPath, std::ios::binary);
+        for (const std::string& line : lines) out << line << "\n";
+        if (!out) return Fail("cannot write " + scriptPath);
+    }
+    const HWND focus = GetFocus();
+    kw::host::ReplayKeys(focus && IsChild(control, focus) ? focus : engine, steps);
+    Show(frame, engine);
+    if (!ext::SnapshotWindow(frame, outPath.c_str())) return Fail("cannot write " + outPath);
+    return 0;
+}
+
 int Run(int argc, char** argv) {
     // Wide enough for the sample's lines at its text width.
     int width = 820, height = 440;
-    std::string keysPath, outPath = "kwhost.png", docPath;
+    std::string keysPath, outPath = "kwhost.png", docPath, scriptPath;
+    bool control = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -95,6 +154,11 @@ int Run(int argc, char** argv) {
         } else if (arg == "--keys") {
             if (!hasValue) return Fail("--keys takes a script file");
             keysPath = argv[++i];
+        } else if (arg == "--control") {
+            control = true;
+        } else if (arg == "--script") {
+            if (!hasValue) return Fail("--script takes a file name for the calls and their results");
+            scriptPath = argv[++i];
         } else if (arg == "--out") {
             if (!hasValue) return Fail("--out takes a PNG file name");
             outPath = argv[++i];
@@ -109,6 +173,8 @@ int Run(int argc, char** argv) {
     if (docPath.empty())
         return Fail("usage: kwhost [--size WxH] [--keys script] [--out picture.png] document.txt|.rtf");
     const bool rtf = kw::host::IsRtfName(docPath);
+    if (control && !rtf) return Fail("--control loads an RTF document (*.rtf)");
+    if (!scriptPath.empty() && !control) return Fail("--script needs --control");
     std::string document, script, error;
     if (!(rtf ? kw::host::ReadBytes(docPath, &document, &error) : kw::host::ReadText(docPath, &document, &error)))
         return Fail(error);
@@ -138,27 +204,12 @@ int Run(int argc, char** argv) {
         RegisterClass(&wc);
         const HWND frame =
             CreateWindow(kFrameClass, "kwhost", WS_POPUP | WS_VISIBLE, 0, 0, width, height, 0, 0, 0, nullptr);
-        const HWND engine = frame ? CreateWindow(kw::rtc::kEngineClass, "", WS_CHILD | WS_VISIBLE, 0, 0,
-                                                 width, height, frame, 1, library, nullptr)
-                                  : 0;
-        // Nothing shows until the whole document is in; then it paints once.
-        if (engine) SendMessage(engine, WM_SETREDRAW, 0, 0);
-        if (!engine) {
-            status = Fail("cannot create the engine window");
-        } else if (!(rtf ? kw::host::LoadRtfDocument(engine, document, &error)
-                         : kw::host::LoadDocument(engine, document, &error))) {
-            status = Fail(docPath + ": " + error);
-        } else {
-            SendMessage(engine, WM_SETREDRAW, 1, 0);
-            // The document is shown from its start, as a freshly opened one is.
-            steps.insert(steps.begin(), kw::host::KeyStep{kw::host::KeyStep::Key, VK_HOME, false, true, {}});
-            kw::host::ReplayKeys(engine, steps);
-            Pump();
-            InvalidateRect(frame, nullptr, TRUE);
-            UpdateWindow(frame);
-            UpdateWindow(engine);
-            if (!ext::SnapshotWindow(frame, outPath.c_str())) status = Fail("cannot write " + outPath);
-        }
+        if (!frame)
+            status = Fail("cannot create the window");
+        else if (control)
+            status = RunControl(frame, library, sandbox.root, document, steps, scriptPath, outPath);
+        else
+            status = RunEngine(frame, library, rtf, document, docPath, steps, outPath);
         if (frame) DestroyWindow(frame);
         FreeLibrary(library);
         ext::CloseDesktop();

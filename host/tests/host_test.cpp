@@ -115,6 +115,9 @@ TEST_F(HostProgram, EachCaseEndsWithItsExitCodeMessageAndPicture) {
         {"an unknown option", {"--colour", doc}, 2, "unknown option --colour"},
         {"no document", {}, 2, "usage: kwhost"},
         {"two documents", {doc, doc}, 2, "one document only"},
+        {"a control", {"--control", "--keys", keys, "--out", out, rtf}, 0, "", {820, 440}},
+        {"a control loads only RTF", {"--control", "--out", out, doc}, 2, "--control loads an RTF document"},
+        {"a script without a control", {"--script", sandbox() + "/calls.txt", doc}, 2, "--script needs --control"},
 #ifndef __SANITIZE_ADDRESS__
         // The sanitizers' allocator needs terabytes of address space for itself and ends a
         // run that exhausts memory its own way: the case holds for the program as shipped.
@@ -137,6 +140,19 @@ TEST_F(HostProgram, EachCaseEndsWithItsExitCodeMessageAndPicture) {
         EXPECT_EQ(PngSize(out), c.picture);
         EXPECT_TRUE(fs::is_empty(run + "/tmp")) << "the temporary folder is removed";
     }
+}
+
+TEST_F(HostProgram, TheControlsScriptWritesEachCallWithItsResult) {
+    const std::string rtf = Write("letter.rtf", "{\\rtf1\\ansi Hello world\\par}");
+    const std::string calls = sandbox() + "/calls.txt";
+    const Outcome o = RunHost(sandbox() + "/run", {"--control", "--script", calls, "--out", sandbox() + "/c.png", rtf});
+    EXPECT_EQ(o.code, 0) << o.err;
+    std::ifstream in(calls);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find(" = ")));
+    EXPECT_EQ(lines, (std::vector<std::string>{"rtcLineCount()", "rtcSelectText(1, 1, 1, 5)", "rtcSelectedText()",
+                                               "rtcReplaceText(\"Hello\")", "rtcPosition(line, column)"}));
+    EXPECT_EQ(PngSize(sandbox() + "/c.png"), (std::pair<int, int>{820, 440}));
 }
 
 TEST_F(HostProgram, AStoppedRunRemovesItsTemporaryFolder) {

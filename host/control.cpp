@@ -1,0 +1,122 @@
+#include "control.h"
+
+#include <string>
+#include <vector>
+
+#include "richtext/control/create_params.h"
+#include "runtime/kwvm60w/vm_ext.h"
+
+namespace kw::host {
+
+using namespace win16;
+
+namespace {
+
+using ScriptFunction = int16_t (*)(CallContext* ctx, uint16_t argumentCount);
+
+struct Outcome {
+    bool ok = false;
+    vm::CallOutcome call;
+};
+
+// As the runtime calls a script function: found by name without regard to case, with the
+// object it runs on and its arguments in declaration order.
+Outcome CallScript(HINSTANCE library, VmObject* self, const char* name, std::vector<vm::Argument> args) {
+    Outcome o;
+    const auto fn = reinterpret_cast<ScriptFunction>(GetProcAddress(library, name));
+    if (!fn) return o;
+    const auto count = static_cast<uint16_t>(args.size());
+    CallContext* ctx = vm::BeginCall(self, false, std::move(args));
+    fn(ctx->self, count);
+    o.call = vm::EndCall(ctx);
+    o.ok = o.call.hasValue && o.call.problems.empty();
+    return o;
+}
+
+vm::Argument Long(int32_t v) {
+    return {vm::Argument::Kind::Long, v};
+}
+vm::Argument Text(std::string v) {
+    return {vm::Argument::Kind::String, 0, std::move(v)};
+}
+vm::Argument Ref(ValueRecord* slot) {
+    vm::Argument a{vm::Argument::Kind::Ref};
+    a.ref = slot;
+    return a;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c == '"') out += "\\\"";
+        else out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+HWND CreateRichTextControl(HWND frame, HINSTANCE library, const char* dosFile) {
+    RECT client{};
+    GetClientRect(frame, &client);
+    rtc::RtcCreateParams p{};
+    p.hScrollBar = 0;
+    p.vScrollBar = 1;
+    p.wordWrap = 1;
+    p.rulerBar = 1;
+    p.tabBar = 1;
+    p.toolBar = 1;
+    p.headerFooter = 1;
+    p.popMenu = 1;
+    p.undoDepth = 20;
+    p.unit = 0; // the system's measure decides
+    p.backColor = 0xFFFFFF;
+    p.inputFieldBackColor = 0xC0C0C0;
+    p.fileName = dosFile;
+    return CreateWindow(rtc::kControlClass, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom, frame, 1,
+                        library, &p);
+}
+
+bool RunControlScript(HINSTANCE library, HWND control, std::vector<std::string>* lines, std::string* error) {
+    VmObject* self = vm::NewObject(36, control);
+    struct Step {
+        const char* name;
+        std::string shown;
+        std::vector<vm::Argument> args;
+    };
+    ValueRecord line{}, column{};
+    Step steps[] = {
+        {"rtcLineCount", "rtcLineCount()", {}},
+        {"rtcSelectText", "rtcSelectText(1, 1, 1, 5)", {Long(1), Long(1), Long(1), Long(5)}},
+        {"rtcSelectedText", "rtcSelectedText()", {}},
+        {"rtcReplaceText", "rtcReplaceText(\"Hello\")", {Text("Hello")}},
+        {"rtcPosition", "rtcPosition(line, column)", {Ref(&line), Ref(&column)}},
+    };
+    bool ok = true;
+    for (Step& s : steps) {
+        const Outcome o = CallScript(library, self, s.name, std::move(s.args));
+        if (!o.ok) {
+            *error = std::string(s.name) + " gave no result";
+            ok = false;
+            break;
+        }
+        const ValueRecord& v = o.call.value;
+        std::string result;
+        if (v.type == 6)
+            result = Quoted(o.call.text);
+        else if (v.type == 2)
+            result = std::to_string(v.value.l);
+        else
+            result = std::to_string(static_cast<int16_t>(v.value.l));
+        if (std::string(s.name) == "rtcPosition")
+            result += " (part; 0 is the body), line " + std::to_string(line.value.l) + ", column " +
+                      std::to_string(column.value.l);
+        lines->push_back(s.shown + " = " + result);
+    }
+    vm::DestroyObject(self);
+    return ok;
+}
+
+} // namespace kw::host
