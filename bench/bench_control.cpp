@@ -69,7 +69,8 @@ void BM_SelectedLineThroughTheFrame(benchmark::State& state) {
         fn(ctx, 0);
         const kw::vm::CallOutcome out = kw::vm::EndCall(ctx);
         if (out.value.value.l != 3) {
-            state.SkipWithError(("line " + std::to_string(out.value.value.l) + " " + std::to_string(out.hasValue)).c_str());
+            state.SkipWithError(
+                ("line " + std::to_string(out.value.value.l) + " " + std::to_string(out.hasValue)).c_str());
             break;
         }
     }

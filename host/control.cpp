@@ -48,10 +48,14 @@ vm::Argument Ref(ValueRecord* slot) {
 std::string Quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c == '"') out += "\\\"";
-        else out += c;
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '"')
+            out += "\\\"";
+        else
+            out += c;
     }
     return out + "\"";
 }
@@ -75,8 +79,8 @@ HWND CreateRichTextControl(HWND frame, HINSTANCE library, const char* dosFile) {
     p.backColor = 0xFFFFFF;
     p.inputFieldBackColor = 0xC0C0C0;
     p.fileName = dosFile;
-    return CreateWindow(rtc::kControlClass, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom, frame, 1,
-                        library, &p);
+    return CreateWindow(rtc::kControlClass, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
+                        frame, 1, library, &p);
 }
 
 bool RunControlScript(HINSTANCE library, HWND control, std::vector<std::string>* lines, std::string* error) {

@@ -94,8 +94,8 @@ void Show(HWND frame, HWND engine) {
 }
 
 // An engine window filling the frame takes the document through its messages and the keys.
-int RunEngine(HWND frame, HINSTANCE library, bool rtf, const std::string& document, const std::string& docPath,
-              std::vector<kw::host::KeyStep> steps, const std::string& outPath) {
+int RunEngine(HWND frame, HINSTANCE library, bool rtf, const std::string& document,
+              const std::string& docPath, std::vector<kw::host::KeyStep> steps, const std::string& outPath) {
     RECT client{};
     GetClientRect(frame, &client);
     const HWND engine = CreateWindow(kw::rtc::kEngineClass, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
@@ -104,7 +104,8 @@ int RunEngine(HWND frame, HINSTANCE library, bool rtf, const std::string& docume
     // Nothing shows until the whole document is in; then it paints once.
     SendMessage(engine, WM_SETREDRAW, 0, 0);
     std::string error;
-    if (!(rtf ? kw::host::LoadRtfDocument(engine, document, &error) : kw::host::LoadDocument(engine, document, &error)))
+    if (!(rtf ? kw::host::LoadRtfDocument(engine, document, &error)
+              : kw::host::LoadDocument(engine, document, &error)))
         return Fail(docPath + ": " + error);
     SendMessage(engine, WM_SETREDRAW, 1, 0);
     // The document is shown from its start, as a freshly opened one is.
@@ -176,7 +177,8 @@ int Run(int argc, char** argv) {
     if (control && !rtf) return Fail("--control loads an RTF document (*.rtf)");
     if (!scriptPath.empty() && !control) return Fail("--script needs --control");
     std::string document, script, error;
-    if (!(rtf ? kw::host::ReadBytes(docPath, &document, &error) : kw::host::ReadText(docPath, &document, &error)))
+    if (!(rtf ? kw::host::ReadBytes(docPath, &document, &error)
+              : kw::host::ReadText(docPath, &document, &error)))
         return Fail(error);
     std::vector<kw::host::KeyStep> steps;
     if (!keysPath.empty()) {

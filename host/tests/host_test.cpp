@@ -87,7 +87,8 @@ protected:
 
 TEST_F(HostProgram, EachCaseEndsWithItsExitCodeMessageAndPicture) {
     const std::string doc = Write("doc.txt", "@font Arial 12\nHello {b}world{/}\n");
-    const std::string rtf = Write("LETTER.RTF", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello {\\b world}\\par}");
+    const std::string rtf =
+        Write("LETTER.RTF", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello {\\b world}\\par}");
     const std::string keys = Write("keys.txt", "key END\ntext !\n");
     const std::string folder = sandbox() + "/a-folder";
     fs::create_directories(folder);
@@ -117,7 +118,10 @@ TEST_F(HostProgram, EachCaseEndsWithItsExitCodeMessageAndPicture) {
         {"two documents", {doc, doc}, 2, "one document only"},
         {"a control", {"--control", "--keys", keys, "--out", out, rtf}, 0, "", {820, 440}},
         {"a control loads only RTF", {"--control", "--out", out, doc}, 2, "--control loads an RTF document"},
-        {"a script without a control", {"--script", sandbox() + "/calls.txt", doc}, 2, "--script needs --control"},
+        {"a script without a control",
+         {"--script", sandbox() + "/calls.txt", doc},
+         2,
+         "--script needs --control"},
 #ifndef __SANITIZE_ADDRESS__
         // The sanitizers' allocator needs terabytes of address space for itself and ends a
         // run that exhausts memory its own way: the case holds for the program as shipped.
@@ -145,13 +149,15 @@ TEST_F(HostProgram, EachCaseEndsWithItsExitCodeMessageAndPicture) {
 TEST_F(HostProgram, TheControlsScriptWritesEachCallWithItsResult) {
     const std::string rtf = Write("letter.rtf", "{\\rtf1\\ansi Hello world\\par}");
     const std::string calls = sandbox() + "/calls.txt";
-    const Outcome o = RunHost(sandbox() + "/run", {"--control", "--script", calls, "--out", sandbox() + "/c.png", rtf});
+    const Outcome o =
+        RunHost(sandbox() + "/run", {"--control", "--script", calls, "--out", sandbox() + "/c.png", rtf});
     EXPECT_EQ(o.code, 0) << o.err;
     std::ifstream in(calls);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find(" = ")));
-    EXPECT_EQ(lines, (std::vector<std::string>{"rtcLineCount()", "rtcSelectText(1, 1, 1, 5)", "rtcSelectedText()",
-                                               "rtcReplaceText(\"Hello\")", "rtcPosition(line, column)"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"rtcLineCount()", "rtcSelectText(1, 1, 1, 5)", "rtcSelectedText()",
+                                        "rtcReplaceText(\"Hello\")", "rtcPosition(line, column)"}));
     EXPECT_EQ(PngSize(sandbox() + "/c.png"), (std::pair<int, int>{820, 440}));
 }
 
@@ -182,7 +188,10 @@ TEST_F(HostProgram, Utf8AndWindows1252FilesReadAsCp1252) {
         std::string text;
     } cases[] = {
         {"UTF-8", "caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\x9Cquoted\xE2\x80\x9D", "caf\xE9 \x97 \x93quoted\x94"},
-        {"UTF-8 with its mark", "\xEF\xBB\xBF" "caf\xC3\xA9", "caf\xE9"},
+        {"UTF-8 with its mark",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9",
+         "caf\xE9"},
         {"outside the code page", "\xE4\xB8\xAD \xF0\x9F\x98\x80!", "? ?!"},
         {"Windows-1252", "caf\xE9 \x93quoted\x94", "caf\xE9 \x93quoted\x94"},
         {"empty", "", ""},
@@ -224,7 +233,8 @@ TEST_F(HostDocument, AnRtfDocumentGoesInAsPastedRtfWithoutItsHeader) {
     SendMessage(engine_, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
     EXPECT_STREQ(text, "Hello world\r\ncaf\xE9\r\n");
     for (const char* name : {"a.rtf", "B.RTF", "c.Rtf"}) EXPECT_TRUE(kw::host::IsRtfName(name)) << name;
-    for (const char* name : {"rtf", "a.rtf.txt", "a.txt", ".rt"}) EXPECT_FALSE(kw::host::IsRtfName(name)) << name;
+    for (const char* name : {"rtf", "a.rtf.txt", "a.txt", ".rt"})
+        EXPECT_FALSE(kw::host::IsRtfName(name)) << name;
 }
 
 TEST_F(HostDocument, TextsOfSixtyFourKilobytesAndMoreArriveWhole) {
@@ -239,7 +249,8 @@ TEST_F(HostDocument, TextsOfSixtyFourKilobytesAndMoreArriveWhole) {
         ASSERT_TRUE(kw::host::LoadDocument(engine_, words + "\n{b}" + words + "{/}.\n", &error)) << error;
         // Every line of the document ends in CR LF in the text, the last one in its NUL.
         const auto lines = static_cast<size_t>(SendMessage(engine_, kw::rtc::VXM_GETLINECOUNT, 0, 0));
-        EXPECT_EQ(static_cast<size_t>(SendMessage(engine_, WM_GETTEXTLENGTH, 0, 0)), 2 * size + 1 + 2 * (lines - 1) + 1);
+        EXPECT_EQ(static_cast<size_t>(SendMessage(engine_, WM_GETTEXTLENGTH, 0, 0)),
+                  2 * size + 1 + 2 * (lines - 1) + 1);
     }
 }
 

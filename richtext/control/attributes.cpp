@@ -132,7 +132,8 @@ int16_t Tool(HWND control, AttrValue* v, int16_t set, const char* cls, uint16_t 
 int16_t RulerBar(HWND control, AttrValue* v, int16_t set) {
     RtcControlRecord* rec = RtcGetControlRecord(control);
     const DWORD unitBit = rec && ToEngine(rec, VXM_GETUNIT) == 1000 ? 0x10 : 0x20;
-    return Tool<&RtcControlRecord::rulerWindow>(control, v, set, kRulerClass, kControlRulerId, 0x80 | unitBit);
+    return Tool<&RtcControlRecord::rulerWindow>(control, v, set, kRulerClass, kControlRulerId,
+                                                0x80 | unitBit);
 }
 
 void TabBarMade(RtcControlRecord* rec) {
@@ -148,7 +149,8 @@ void TabBarMade(RtcControlRecord* rec) {
 }
 
 int16_t TabBar(HWND control, AttrValue* v, int16_t set) {
-    return Tool<&RtcControlRecord::tabBarWindow>(control, v, set, kTabBarClass, kControlTabBarId, 0, TabBarMade);
+    return Tool<&RtcControlRecord::tabBarWindow>(control, v, set, kTabBarClass, kControlTabBarId, 0,
+                                                 TabBarMade);
 }
 
 int16_t ToolBar(HWND control, AttrValue* v, int16_t set) {
@@ -229,10 +231,10 @@ struct PointerName {
     WORD cursor;
 };
 constexpr PointerName kPointers[] = {
-    {"ARROW!", IDC_ARROW_ID},        {"BEAM!", IDC_IBEAM_ID},        {"CROSS!", IDC_CROSS_ID},
-    {"HOURGLASS!", IDC_WAIT_ID},     {"IBEAM!", IDC_IBEAM_ID},       {"ICON!", IDC_ICON_ID},
-    {"SIZE!", IDC_SIZE_ID},          {"SIZENWSE!", IDC_SIZENWSE_ID}, {"SIZENESW!", IDC_SIZENESW_ID},
-    {"SIZEWE!", IDC_SIZEWE_ID},      {"SIZENS!", IDC_SIZENS_ID},     {"UPARROW!", IDC_UPARROW_ID},
+    {"ARROW!", IDC_ARROW_ID},    {"BEAM!", IDC_IBEAM_ID},        {"CROSS!", IDC_CROSS_ID},
+    {"HOURGLASS!", IDC_WAIT_ID}, {"IBEAM!", IDC_IBEAM_ID},       {"ICON!", IDC_ICON_ID},
+    {"SIZE!", IDC_SIZE_ID},      {"SIZENWSE!", IDC_SIZENWSE_ID}, {"SIZENESW!", IDC_SIZENESW_ID},
+    {"SIZEWE!", IDC_SIZEWE_ID},  {"SIZENS!", IDC_SIZENS_ID},     {"UPARROW!", IDC_UPARROW_ID},
 };
 
 } // namespace
@@ -274,8 +276,10 @@ const AttributeRow kAttributes[kAttributeCount] = {
     {"RTC_ATTRMARGINTOPGET", "RTC_ATTRMARGINTOPSET", AttrKind::Long, RTCA_MARGINTOP, 0, Margin<2>},
     {"RTC_ATTRMARGINRIGHTGET", "RTC_ATTRMARGINRIGHTSET", AttrKind::Long, RTCA_MARGINRIGHT, 0, Margin<1>},
     {"RTC_ATTRMARGINBOTTOMGET", "RTC_ATTRMARGINBOTTOMSET", AttrKind::Long, RTCA_MARGINBOTTOM, 0, Margin<3>},
-    {"RTC_ATTRDOCUMENTNAMEGET", "RTC_ATTRDOCUMENTNAMESET", AttrKind::String, RTCA_DOCUMENTNAME, 0, DocumentName},
-    {"RTC_ATTRDISPLAYONLYGET", "RTC_ATTRDISPLAYONLYSET", AttrKind::Boolean, RTCA_DISPLAYONLY, 3087, DisplayOnly},
+    {"RTC_ATTRDOCUMENTNAMEGET", "RTC_ATTRDOCUMENTNAMESET", AttrKind::String, RTCA_DOCUMENTNAME, 0,
+     DocumentName},
+    {"RTC_ATTRDISPLAYONLYGET", "RTC_ATTRDISPLAYONLYSET", AttrKind::Boolean, RTCA_DISPLAYONLY, 3087,
+     DisplayOnly},
     {"RTC_ATTRUNITGET", "RTC_ATTRUNITSET", AttrKind::Integer, kUnitAttribute, 3081, Unit},
 };
 

@@ -27,8 +27,8 @@ void SetData(HWND engine, uint16_t id, const char* text) {
 // Every occurrence of the field in the colour; the caret ends at the start, nothing selected.
 void ColourField(HWND engine, uint16_t id, uint32_t colour) {
     uint16_t list[2] = {1, id};
-    while (static_cast<uint16_t>(SendMessage(engine, VXM_LOCATEFIELD, 0x2100, reinterpret_cast<LPARAM>(list))) ==
-           id) {
+    while (static_cast<uint16_t>(
+               SendMessage(engine, VXM_LOCATEFIELD, 0x2100, reinterpret_cast<LPARAM>(list))) == id) {
         SendMessage(engine, VXM_SELECTWORD, 0, 0);
         SendMessage(engine, VXM_SETCHARFORMAT, 0xFF, static_cast<LPARAM>(colour));
     }
@@ -111,15 +111,18 @@ int16_t RtcBindGridformColumns(HWND control, HWND gridform, RtcControlRecord* re
         NameField(engine, static_cast<uint16_t>(id), braced);
         if (rows < 0 || noData) continue;
         if (report) {
-            RtcInputFieldEntry e{static_cast<uint16_t>(id), nullptr, i, RtcInputFieldItem(rec, id), nullptr, type};
+            RtcInputFieldEntry e{static_cast<uint16_t>(id),  nullptr, i,
+                                 RtcInputFieldItem(rec, id), nullptr, type};
             ShowColumnText(rec, e, 0);
         } else {
             RtcShowItemText(engine, gridform, i, 1, static_cast<uint16_t>(id));
         }
     }
     if (!rec->sharedData) {
-        for (uint32_t item = gfe_next_compute(rec->computeList, 0); item; item = gfe_next_compute(rec->computeList, item)) {
-            auto* d = static_cast<RtcComputeDescription*>(vm_mem_alloc(rec->pool, sizeof(RtcComputeDescription), rec->group));
+        for (uint32_t item = gfe_next_compute(rec->computeList, 0); item;
+             item = gfe_next_compute(rec->computeList, item)) {
+            auto* d = static_cast<RtcComputeDescription*>(
+                vm_mem_alloc(rec->pool, sizeof(RtcComputeDescription), rec->group));
             if (!d) return fail();
             gfe_get_compute_info(gridform, item, d);
             char* braced = RtcBracedName(rec, d->name);
@@ -170,7 +173,8 @@ LRESULT RtcSyncRow(HWND control, int16_t redraw) {
         const RtcInputFieldEntry& e = t->entries[i];
         if (e.column < 1) {
             if (e.compute)
-                SetData(engine, e.id, gfe_get_compute_text(rec->gridformWindow, e.compute->item, rec->currentRow - 1));
+                SetData(engine, e.id,
+                        gfe_get_compute_text(rec->gridformWindow, e.compute->item, rec->currentRow - 1));
         } else if (rec->gridformMode) {
             ShowColumnText(rec, e, rec->currentRow - 1);
         } else {
@@ -214,8 +218,8 @@ int16_t RtcShowItemText(HWND engine, HWND gridform, int16_t column, int32_t row,
 
 int16_t RtcWriteColumnData(HWND control, RtcControlRecord* rec, int16_t column, uint16_t, const char* text,
                            int16_t flagA, int16_t flagB) {
-    const int16_t stored =
-        gfe_set_item_text(rec->gridformWindow, rec->currentRow, column, text, rec->gridformObject, flagA, flagB);
+    const int16_t stored = gfe_set_item_text(rec->gridformWindow, rec->currentRow, column, text,
+                                             rec->gridformObject, flagA, flagB);
     if (stored) RtcApplyFieldFormats(control, rec);
     return stored;
 }
@@ -302,7 +306,8 @@ void RtcClearInputFields(HWND control, RtcControlRecord* rec) {
 }
 
 int16_t RtcTestColumnItems(HWND, RtcControlRecord* rec) {
-    for (uint32_t item = gfe_next_column(rec->gridformObject, 0); item; item = gfe_next_column(rec->gridformObject, item))
+    for (uint32_t item = gfe_next_column(rec->gridformObject, 0); item;
+         item = gfe_next_column(rec->gridformObject, item))
         if (gfe_item_flag(item)) return 1;
     return 0;
 }

@@ -11,13 +11,15 @@ namespace kw::rtc {
 constexpr uint16_t RTCE_ROWFOCUSCHANGED = 0x0800;
 constexpr char kNoValueText[] = "??";
 
-KW_RTC_API int16_t RtcBindGridformColumns(win16::HWND control, win16::HWND gridform, RtcControlRecord* rec, int16_t noData);
+KW_RTC_API int16_t RtcBindGridformColumns(win16::HWND control, win16::HWND gridform, RtcControlRecord* rec,
+                                          int16_t noData);
 KW_RTC_API int16_t RtcShareDataWorker(win16::HWND control, win16::HWND gridform);
 KW_RTC_API win16::LRESULT RtcSyncRow(win16::HWND control, int16_t redraw);
 KW_RTC_API int16_t RtcFillComputedFields(win16::HWND control);
-KW_RTC_API int16_t RtcShowItemText(win16::HWND engine, win16::HWND gridform, int16_t column, int32_t row, uint16_t id);
+KW_RTC_API int16_t RtcShowItemText(win16::HWND engine, win16::HWND gridform, int16_t column, int32_t row,
+                                   uint16_t id);
 KW_RTC_API int16_t RtcWriteColumnData(win16::HWND control, RtcControlRecord* rec, int16_t column, uint16_t id,
-                           const char* text, int16_t flagA, int16_t flagB);
+                                      const char* text, int16_t flagA, int16_t flagB);
 KW_RTC_API void RtcApplyFieldFormats(win16::HWND control, RtcControlRecord* rec);
 KW_RTC_API int16_t RtcGoToRow(win16::HWND control, RtcControlRecord* rec, int32_t row);
 KW_RTC_API int32_t RtcSetRowFromGridform(win16::HWND control, RtcControlRecord* rec, win16::LPARAM value);

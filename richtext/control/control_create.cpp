@@ -14,14 +14,29 @@ namespace kw::rtc {
 using namespace win16;
 
 const char* const kPainterEntryNames[kPainterEntryCount] = {
-    "KGF_RTE_SetNeedSave",         "KGF_RTE_GeneralInit",        "KGF_RTE_GeneralUpdate",
-    "KGF_RTE_PrintSpecInit",       "KGF_RTE_PrintSpecUpdate",    "KGF_RTE_PtrGet",
-    "KGF_RTE_PtrUpdate",           "KGF_RTE_GetColumnAttributes", "KGF_RTE_GetColumnWidth",
-    "KGF_RTE_GetComputeExpression", "KGF_RTE_GetComputeAttributes", "KGF_RTE_GetComputeWidth",
-    "KGF_RTE_VerifyComputeName",   "KGF_RTE_VerifyExpr",         "KGF_RTE_ModifyExpr",
-    "KGF_RTE_ModifyCompute",       "KGF_RTE_ModifyColumn",       "KGF_RTE_DeleteCompute",
-    "KGF_RTE_AddCompute",          "KGF_RTE_ValidationPropSheet", "KGF_RTE_FormatPropSheet",
-    "KGF_RTE_BackColorUpdate",     "KGF_RTE_IFBackColorUpdate",
+    "KGF_RTE_SetNeedSave",
+    "KGF_RTE_GeneralInit",
+    "KGF_RTE_GeneralUpdate",
+    "KGF_RTE_PrintSpecInit",
+    "KGF_RTE_PrintSpecUpdate",
+    "KGF_RTE_PtrGet",
+    "KGF_RTE_PtrUpdate",
+    "KGF_RTE_GetColumnAttributes",
+    "KGF_RTE_GetColumnWidth",
+    "KGF_RTE_GetComputeExpression",
+    "KGF_RTE_GetComputeAttributes",
+    "KGF_RTE_GetComputeWidth",
+    "KGF_RTE_VerifyComputeName",
+    "KGF_RTE_VerifyExpr",
+    "KGF_RTE_ModifyExpr",
+    "KGF_RTE_ModifyCompute",
+    "KGF_RTE_ModifyColumn",
+    "KGF_RTE_DeleteCompute",
+    "KGF_RTE_AddCompute",
+    "KGF_RTE_ValidationPropSheet",
+    "KGF_RTE_FormatPropSheet",
+    "KGF_RTE_BackColorUpdate",
+    "KGF_RTE_IFBackColorUpdate",
 };
 
 namespace {
@@ -62,7 +77,8 @@ LRESULT RtcCreateControl(HWND hwnd, WPARAM, const CREATESTRUCT* cs, HINSTANCE cr
 
     VmPool* pool = vm_pool_create(0);
     VmGroup* group = pool ? vm_pool_group_create(pool) : nullptr;
-    auto* rec = group ? static_cast<RtcControlRecord*>(vm_mem_alloc(pool, sizeof(RtcControlRecord), group)) : nullptr;
+    auto* rec =
+        group ? static_cast<RtcControlRecord*>(vm_mem_alloc(pool, sizeof(RtcControlRecord), group)) : nullptr;
     if (!rec || !RtcSetControlProp(hwnd, rec, 1)) {
         Abandon(hwnd, pool, group, 0);
         return 0;
@@ -114,7 +130,8 @@ LRESULT RtcCreateControl(HWND hwnd, WPARAM, const CREATESTRUCT* cs, HINSTANCE cr
     rec->headerFooter = params->headerFooter ? 1 : 0;
 
     if (params->tabBar)
-        rec->tabBarWindow = Child(hwnd, creatorInstance, kTabBarClass, kControlTabBarId, WS_CHILD | WS_VISIBLE);
+        rec->tabBarWindow =
+            Child(hwnd, creatorInstance, kTabBarClass, kControlTabBarId, WS_CHILD | WS_VISIBLE);
     if (params->rulerBar)
         rec->rulerWindow = Child(hwnd, creatorInstance, kRulerClass, kControlRulerId,
                                  WS_CHILD | WS_VISIBLE | 0x80 | (unit == 1000 ? 0x10 : 0x20));
@@ -244,7 +261,8 @@ int16_t RtcLoadPainterSupport(RtcControlRecord* rec) {
     rec->systemLibrary = system;
     rec->helpForDialog = GetProcAddress(system, "KW_HelpForDialogEx");
     for (int i = 0; i < kPainterEntryCount; ++i)
-        rec->painterEntries[i] = reinterpret_cast<PainterEntry>(GetProcAddress(painter, kPainterEntryNames[i]));
+        rec->painterEntries[i] =
+            reinterpret_cast<PainterEntry>(GetProcAddress(painter, kPainterEntryNames[i]));
     return 0;
 }
 

@@ -26,8 +26,8 @@ constexpr char kTabBarClass[] = "KW60ToolsTab";
 struct RtcInputFieldTable;
 
 // The painter's entry points take up to ten word-sized arguments; unused ones are 0.
-using PainterEntry = intptr_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
-                                  intptr_t, intptr_t);
+using PainterEntry = intptr_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                                  intptr_t, intptr_t, intptr_t);
 constexpr int kPainterEntryCount = 23;
 KW_RTC_API extern const char* const kPainterEntryNames[kPainterEntryCount];
 
@@ -90,8 +90,8 @@ KW_RTC_API RtcControlRecord* RtcGetControlRecord(win16::HWND hwnd);
 KW_RTC_API bool RtcSetControlProp(win16::HWND hwnd, void* pointer, int which);
 KW_RTC_API void RtcRemoveControlProp(win16::HWND hwnd);
 
-KW_RTC_API win16::LRESULT RtcCreateControl(win16::HWND hwnd, win16::WPARAM wParam, const win16::CREATESTRUCT* cs,
-                                win16::HINSTANCE creatorInstance);
+KW_RTC_API win16::LRESULT RtcCreateControl(win16::HWND hwnd, win16::WPARAM wParam,
+                                           const win16::CREATESTRUCT* cs, win16::HINSTANCE creatorInstance);
 KW_RTC_API void RtcDestroyControl(win16::HWND hwnd, RtcControlRecord* rec);
 KW_RTC_API int16_t RtcLayoutChildren(win16::HWND hwnd, RtcControlRecord* rec);
 KW_RTC_API void RtcRedrawActivePart(win16::HWND hwnd, bool erase);

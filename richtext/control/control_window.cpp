@@ -31,9 +31,12 @@ const PrivateRow kPrivateMessages[] = {
      [](HWND hwnd, RtcControlRecord* rec, WPARAM, LPARAM) -> LRESULT {
          return rec->printing ? rec->printPage : RtcCurrentPageWorker(hwnd);
      }},
-    {RTCM_EDITHEADER, "RTCM_EDITHEADER", [](HWND, RtcControlRecord* rec, WPARAM, LPARAM) { return SetPart(rec, 1); }},
-    {RTCM_EDITFOOTER, "RTCM_EDITFOOTER", [](HWND, RtcControlRecord* rec, WPARAM, LPARAM) { return SetPart(rec, 2); }},
-    {RTCM_EDITBODY, "RTCM_EDITBODY", [](HWND, RtcControlRecord* rec, WPARAM, LPARAM) { return SetPart(rec, 0); }},
+    {RTCM_EDITHEADER, "RTCM_EDITHEADER",
+     [](HWND, RtcControlRecord* rec, WPARAM, LPARAM) { return SetPart(rec, 1); }},
+    {RTCM_EDITFOOTER, "RTCM_EDITFOOTER",
+     [](HWND, RtcControlRecord* rec, WPARAM, LPARAM) { return SetPart(rec, 2); }},
+    {RTCM_EDITBODY, "RTCM_EDITBODY",
+     [](HWND, RtcControlRecord* rec, WPARAM, LPARAM) { return SetPart(rec, 0); }},
     {RTCM_GETACTIVEPANE, "RTCM_GETACTIVEPANE",
      [](HWND, RtcControlRecord* rec, WPARAM, LPARAM) {
          return SendMessage(rec->engineWindow, VXM_GETACTIVEPART, 0, 0);

@@ -11,7 +11,8 @@ constexpr int16_t kFormatText = 1;
 constexpr int16_t kFormatRtf = 3;
 
 // 1, or -1 (no record, caret in an input field, unknown format, the engine refused).
-KW_RTC_API int16_t RtcInsertDocument(win16::HWND control, const char* fileName, int16_t replace, int16_t format);
+KW_RTC_API int16_t RtcInsertDocument(win16::HWND control, const char* fileName, int16_t replace,
+                                     int16_t format);
 
 // Pastes RTF text into a part: 0 body, 1 header, 2 footer. 0 for another part; -1 when the
 // engine refused; else the characters the paste added. The body is active afterwards.

@@ -31,8 +31,8 @@ bool Append(RtcControlRecord* rec, const char* name, uint16_t id) {
     RtcInputFieldTable* t = rec->inputFields;
     if (t->count == t->capacity) {
         const auto capacity = static_cast<uint16_t>(t->capacity + kInputFieldGrowth);
-        auto* grown =
-            static_cast<RtcInputFieldTable*>(vm_mem_realloc(rec->pool, t, InputFieldTableSize(capacity), rec->group));
+        auto* grown = static_cast<RtcInputFieldTable*>(
+            vm_mem_realloc(rec->pool, t, InputFieldTableSize(capacity), rec->group));
         if (!grown) return false;
         grown->capacity = capacity;
         rec->inputFields = t = grown;

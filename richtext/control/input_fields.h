@@ -32,7 +32,8 @@ struct RtcInputFieldTable {
 };
 
 constexpr uint32_t InputFieldTableSize(uint16_t capacity) {
-    return static_cast<uint32_t>(offsetof(RtcInputFieldTable, entries) + capacity * sizeof(RtcInputFieldEntry));
+    return static_cast<uint32_t>(offsetof(RtcInputFieldTable, entries) +
+                                 capacity * sizeof(RtcInputFieldEntry));
 }
 
 // A new empty table (capacity 32, last id 9), or null when the pool is out of memory.

@@ -26,13 +26,20 @@ template <class F> FARPROC Proc(F f) {
 }
 
 const KwExport kWindowExports[] = {
-    {"VELLUMIXINFO", 401, Proc(VELLUMIXINFO)},       {"VELLUMIXSTYLE", 402, Proc(VELLUMIXSTYLE)},
-    {"VELLUMIXFLAGS", 403, Proc(VELLUMIXFLAGS)},     {"VELLUMIXWNDFN", 404, Proc(VELLUMIXWNDFN)},
-    {"VELLUMIXDLGFN", 405, Proc(VELLUMIXDLGFN)},     {"PROTECTEDITPROC", 406, Proc(PROTECTEDITPROC)},
-    {"VELLUMIXVERSION", 409, Proc(VELLUMIXVERSION)}, {"GRAYOUTPUTFUNC", 410, Proc(GRAYOUTPUTFUNC)},
-    {"PAGINATEFUNC", 412, Proc(PAGINATEFUNC)},       {"ENUMFUNCFONTSX", 421, Proc(ENUMFUNCFONTSX)},
-    {"RTC_WNDPROC", 0, Proc(RTC_WNDPROC)},           {"RTFWNDFN", 0, Proc(RTFWNDFN)},
-    {"PANEWNDFN", 0, Proc(PANEWNDFN)},               {"STATUSWNDFN", 0, Proc(STATUSWNDFN)},
+    {"VELLUMIXINFO", 401, Proc(VELLUMIXINFO)},
+    {"VELLUMIXSTYLE", 402, Proc(VELLUMIXSTYLE)},
+    {"VELLUMIXFLAGS", 403, Proc(VELLUMIXFLAGS)},
+    {"VELLUMIXWNDFN", 404, Proc(VELLUMIXWNDFN)},
+    {"VELLUMIXDLGFN", 405, Proc(VELLUMIXDLGFN)},
+    {"PROTECTEDITPROC", 406, Proc(PROTECTEDITPROC)},
+    {"VELLUMIXVERSION", 409, Proc(VELLUMIXVERSION)},
+    {"GRAYOUTPUTFUNC", 410, Proc(GRAYOUTPUTFUNC)},
+    {"PAGINATEFUNC", 412, Proc(PAGINATEFUNC)},
+    {"ENUMFUNCFONTSX", 421, Proc(ENUMFUNCFONTSX)},
+    {"RTC_WNDPROC", 0, Proc(RTC_WNDPROC)},
+    {"RTFWNDFN", 0, Proc(RTFWNDFN)},
+    {"PANEWNDFN", 0, Proc(PANEWNDFN)},
+    {"STATUSWNDFN", 0, Proc(STATUSWNDFN)},
     {"WEP", 0, Proc(WEP)},
 };
 
@@ -59,14 +66,9 @@ const win16::ext::StringResource kStrings[] = {
 };
 
 const win16::ext::MenuTemplateItem kPopupItems[] = {
-    {0, 307, "P&roperties..."},
-    {win16::MF_SEPARATOR, 0, nullptr},
-    {0, 311, "&Insert File..."},
-    {win16::MF_SEPARATOR, 0, nullptr},
-    {win16::MF_GRAYED, 303, "Cu&t"},
-    {win16::MF_GRAYED, 304, "C&opy"},
-    {win16::MF_GRAYED, 305, "P&aste"},
-    {win16::MF_GRAYED, 302, "Cl&ear"},
+    {0, 307, "P&roperties..."},        {win16::MF_SEPARATOR, 0, nullptr}, {0, 311, "&Insert File..."},
+    {win16::MF_SEPARATOR, 0, nullptr}, {win16::MF_GRAYED, 303, "Cu&t"},   {win16::MF_GRAYED, 304, "C&opy"},
+    {win16::MF_GRAYED, 305, "P&aste"}, {win16::MF_GRAYED, 302, "Cl&ear"},
 };
 const win16::ext::MenuTemplateItem kMenuItems[] = {
     {win16::MF_POPUP, 0, "RichText", kPopupItems, sizeof kPopupItems / sizeof kPopupItems[0]},
@@ -74,7 +76,8 @@ const win16::ext::MenuTemplateItem kMenuItems[] = {
 const win16::ext::MenuTemplate kControlMenuTemplate = {kMenuItems, 1};
 
 const win16::ext::ResourceRecord kResources[] = {
-    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kTabMarkBitmap), kw_res_tab_mark_bmp, sizeof kw_res_tab_mark_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kTabMarkBitmap), kw_res_tab_mark_bmp,
+     sizeof kw_res_tab_mark_bmp},
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kBreakMarkBitmap), kw_res_line_break_mark_bmp,
      sizeof kw_res_line_break_mark_bmp},
     {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kStyleDialog), nullptr, 0, &kStyleDialogTemplate},

@@ -178,7 +178,8 @@ int32_t RtcActivePane(HWND control) {
 void RtcPositionWorker(HWND control, int count, RtcPositions* out) {
     *out = RtcPositions{};
     const HWND engine = EngineOf(control);
-    const auto* start = count == 4 ? reinterpret_cast<const TextPos*>(ToEngine(engine, VXM_GETSELSTART)) : nullptr;
+    const auto* start =
+        count == 4 ? reinterpret_cast<const TextPos*>(ToEngine(engine, VXM_GETSELSTART)) : nullptr;
     if (start) {
         // The engine's answer lives until its next call: take the start before asking for the caret.
         out->line1 = static_cast<int32_t>(start->dwLine) + 1;
@@ -207,8 +208,8 @@ char* RtcSelectedTextWorker(HWND control, VmPool* pool, VmGroup* group) {
     HGLOBAL block = 0;
     if (ToEngine(engine, VXM_GETSELECTIONTEXT, 0, reinterpret_cast<LPARAM>(&block)) && block) {
         if (const auto* selected = static_cast<const char*>(GlobalLock(block))) {
-            vm_text_convert(selected, static_cast<uint32_t>(length) + 1, text, static_cast<uint32_t>(length) + 1,
-                            1, 0);
+            vm_text_convert(selected, static_cast<uint32_t>(length) + 1, text,
+                            static_cast<uint32_t>(length) + 1, 1, 0);
             GlobalUnlock(block);
         }
         GlobalFree(block);
@@ -222,7 +223,8 @@ char* RtcTextLineWorker(HWND control, VmPool* pool, VmGroup* group) {
     auto* text = static_cast<char*>(vm_mem_alloc(pool, static_cast<uint32_t>(length) + 1, group));
     if (!text) return nullptr;
     text[0] = 0;
-    ToEngine(EngineOf(control), VXM_GETLINETEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(text));
+    ToEngine(EngineOf(control), VXM_GETLINETEXT, static_cast<WPARAM>(length + 1),
+             reinterpret_cast<LPARAM>(text));
     return text;
 }
 

@@ -11,7 +11,8 @@ namespace kw::rtc {
 // Makes a part active: 0 body, 1 header, 2 footer; any other value sends nothing.
 KW_RTC_API void RtcSendFrameMessage(win16::HWND control, int32_t band);
 
-KW_RTC_API int32_t RtcSelectTextWorker(win16::HWND control, int32_t line1, int32_t column1, int32_t line2, int32_t column2);
+KW_RTC_API int32_t RtcSelectTextWorker(win16::HWND control, int32_t line1, int32_t column1, int32_t line2,
+                                       int32_t column2);
 KW_RTC_API int32_t RtcSelectAllWorker(win16::HWND control);
 KW_RTC_API int32_t RtcSelectLineWorker(win16::HWND control);
 KW_RTC_API int32_t RtcSelectWordWorker(win16::HWND control);

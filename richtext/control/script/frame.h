@@ -55,9 +55,7 @@ struct Ref {
     static void Default(CallContext* c, Value v) { vm_value_set_long(c, v, 0, 0); }
 };
 // Taken only when the script gave it.
-template <class A> struct Optional {
-    using Value = std::optional<typename A::Value>;
-};
+template <class A> struct Optional { using Value = std::optional<typename A::Value>; };
 
 } // namespace arg
 
@@ -99,9 +97,9 @@ template <class A> struct Popper<arg::Optional<A>> {
 };
 
 template <class... A, size_t... I>
-std::tuple<typename Popper<A>::Value...> PopAll([[maybe_unused]] CallContext* c, [[maybe_unused]] uint16_t count,
-                                                 [[maybe_unused]] bool* anyNull,
-                                                 std::index_sequence<I...>) {
+std::tuple<typename Popper<A>::Value...> PopAll([[maybe_unused]] CallContext* c,
+                                                [[maybe_unused]] uint16_t count,
+                                                [[maybe_unused]] bool* anyNull, std::index_sequence<I...>) {
     // Braces keep the runtime's order: arguments are taken in declaration order.
     return std::tuple<typename Popper<A>::Value...>{Popper<A>::Pop(c, I, count, anyNull)...};
 }
@@ -129,7 +127,11 @@ int16_t Frame(CallContext* ctx, uint16_t count) {
         if (!window) {
             value = NoRecord;
         } else {
-            auto result = std::apply([&](auto&... a) { return Worker(Call{ctx, window, count}, a...); }, args);
+            auto result = std::apply(
+                [&](auto&... a) {
+                    return Worker(Call{ctx, window, count}, a...);
+                },
+                args);
             if constexpr (K == Result::String)
                 text = result;
             else

@@ -48,7 +48,8 @@ constexpr Result L = Result::Long, I = Result::Integer, S = Result::String;
 
 } // namespace
 
-#define ROW(name, ...) {#name, 0, reinterpret_cast<FARPROC>(&Frame<__VA_ARGS__>)}
+#define ROW(name, ...)                                                                                       \
+    { #name, 0, reinterpret_cast < FARPROC>(&Frame <__VA_ARGS__>) }
 
 const KwExport* SelectionFunctions(size_t* count) {
     static const KwExport rows[] = {

@@ -12,7 +12,6 @@ namespace {
 
 using namespace win16;
 
-
 class Binding : public ControlDesk {
 protected:
     void SetUp() override {

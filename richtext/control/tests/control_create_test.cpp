@@ -39,7 +39,8 @@ TEST_F(ControlCreation, UnitZeroTakesTheMeasureOfWinIni) {
         ASSERT_NE(rec->rulerWindow, 0);
         EXPECT_EQ(GetWindowLong(rec->rulerWindow, GWL_STYLE) & 0x30, c.rulerBit) << "iMeasure " << c.iMeasure;
         EXPECT_EQ(SendMessage(rec->engineWindow, VXM_GETUNIT, 0, 0), c.unit);
-        EXPECT_EQ(SendMessage(rec->engineWindow, VXM_GETDEFAULTTAB, 0, 0), c.defaultTab) << "iMeasure " << c.iMeasure;
+        EXPECT_EQ(SendMessage(rec->engineWindow, VXM_GETDEFAULTTAB, 0, 0), c.defaultTab)
+            << "iMeasure " << c.iMeasure;
         DestroyWindow(control);
     }
 }
@@ -86,7 +87,8 @@ TEST_F(ControlCreation, MarginsLandInThePrintSetUpAsLeftRightTopBottom) {
     const RtcControlRecord* rec = RtcGetControlRecord(control);
     ASSERT_NE(rec, nullptr);
     const int32_t* m = rec->printSetup.margins;
-    EXPECT_EQ(std::to_string(m[0]) + std::to_string(m[1]) + std::to_string(m[2]) + std::to_string(m[3]), "1324");
+    EXPECT_EQ(std::to_string(m[0]) + std::to_string(m[1]) + std::to_string(m[2]) + std::to_string(m[3]),
+              "1324");
     ASSERT_NE(rec->printSetup.documentName, nullptr);
     EXPECT_STREQ(rec->printSetup.documentName, "Letter");
     EXPECT_NE(rec->printSetup.documentName, p.documentName) << "the record keeps a copy of its own";
@@ -199,7 +201,8 @@ TEST_F(ControlCreation, DestroyingFreesThePainterLibrariesAndThePool) {
     EXPECT_NE(rec->painterLibrary, 0);
     EXPECT_NE(rec->systemLibrary, 0);
     EXPECT_NE(rec->helpForDialog, nullptr);
-    for (int i = 0; i < kPainterEntryCount; ++i) EXPECT_NE(rec->painterEntries[i], nullptr) << kPainterEntryNames[i];
+    for (int i = 0; i < kPainterEntryCount; ++i)
+        EXPECT_NE(rec->painterEntries[i], nullptr) << kPainterEntryNames[i];
     EXPECT_STREQ(rec->pointerName, "CROSS!");
     VmPool* pool = rec->pool;
     EXPECT_GT(vm::Stats(pool).blocks, 0u);

@@ -27,7 +27,8 @@ inline RtcCreateParams PlainParams() {
 }
 
 // A report window: the report messages go to the tabular engine, the rest as to any window.
-inline win16::LRESULT ReportProc(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam, win16::LPARAM lParam) {
+inline win16::LRESULT ReportProc(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam,
+                                 win16::LPARAM lParam) {
     if (msg >= 1303 && msg <= 1357) return gfe_window_proc(hwnd, msg, wParam, lParam);
     return win16::DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -45,8 +46,8 @@ protected:
                                    nullptr);
     }
     win16::HWND CreateControl(RtcCreateParams* params, int width = 400, int height = 300) {
-        return win16::CreateWindow(kControlClass, "", win16::WS_CHILD | win16::WS_VISIBLE, 0, 0, width, height,
-                                   *parent_, kControlId, library_, params);
+        return win16::CreateWindow(kControlClass, "", win16::WS_CHILD | win16::WS_VISIBLE, 0, 0, width,
+                                   height, *parent_, kControlId, library_, params);
     }
     static std::string TextOf(win16::HWND engine) {
         char buffer[512] = {};
@@ -58,7 +59,8 @@ protected:
         win16::GetWindowRect(child, &r);
         win16::POINT p{r.left, r.top};
         win16::ScreenToClient(win16::GetParent(child), &p);
-        const auto width = static_cast<int16_t>(r.right - r.left), height = static_cast<int16_t>(r.bottom - r.top);
+        const auto width = static_cast<int16_t>(r.right - r.left),
+                   height = static_cast<int16_t>(r.bottom - r.top);
         return {p.x, p.y, static_cast<int16_t>(p.x + width), static_cast<int16_t>(p.y + height)};
     }
 };

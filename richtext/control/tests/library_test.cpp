@@ -77,7 +77,8 @@ TEST_F(Library, TheLastFreeLeavesNoClass) {
 
 TEST_F(Library, TheToolWindowsAnswerAsPlainWindowsUntilTheyHaveProcedures) {
     for (const char* name : {"KW60IconBar", "KW60ToolsRuler", "KW60ToolsButton", "KW60ToolsTab"}) {
-        const HWND w = CreateWindow(name, "strip", WS_CHILD | WS_VISIBLE, 0, 0, 50, 16, *parent_, 5, library_, nullptr);
+        const HWND w =
+            CreateWindow(name, "strip", WS_CHILD | WS_VISIBLE, 0, 0, 50, 16, *parent_, 5, library_, nullptr);
         ASSERT_NE(w, 0) << name;
         char text[16] = {};
         EXPECT_EQ(SendMessage(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text)), 5) << name;

@@ -61,12 +61,12 @@ TEST_F(ScriptFunctions, SelectTextPositions) {
         int32_t result;
         const char* selected; // nullptr: nothing to compare
     } const cases[] = {
-        {{1, 1, 0, 0}, 1, ""},           // only the caret moves
-        {{1, 1, 0, 5}, -1, nullptr},     // one end half given
-        {{0, 1, 1, 1}, -1, nullptr},     // no line 0
-        {{1, 7, 1, 3}, 5, "llo w"},      // ends the other way round on one line
+        {{1, 1, 0, 0}, 1, ""},       // only the caret moves
+        {{1, 1, 0, 5}, -1, nullptr}, // one end half given
+        {{0, 1, 1, 1}, -1, nullptr}, // no line 0
+        {{1, 7, 1, 3}, 5, "llo w"},  // ends the other way round on one line
         {{3, 4, 2, 6}, -2, "d line here\r\nThir"},
-        {{9, 1, 9, 5}, 5, "Third"},      // lines past the end are the last line
+        {{9, 1, 9, 5}, 5, "Third"}, // lines past the end are the last line
     };
     for (const Case& c : cases) {
         SendMessage(engine_, VXM_SETCARETPOS, 0, 0);
@@ -128,9 +128,10 @@ TEST_F(ScriptFunctions, EveryTextTakenIsReleasedOnEveryPath) {
         VmObject* self;
         bool selfNull;
         int16_t result;
-    } const cases[] = {
-        {"control", self_, false, 5}, {"null object", self_, true, -1}, {"no window", unmade, false, -1},
-        {"no record", other, false, -1}};
+    } const cases[] = {{"control", self_, false, 5},
+                       {"null object", self_, true, -1},
+                       {"no window", unmade, false, -1},
+                       {"no record", other, false, -1}};
     for (const Case& c : cases) {
         const ScriptResult r = host_.call("rtcReplaceText", c.self, {Arg::Text("Howdy")},
                                           {.selfNull = c.selfNull, .expectProblems = true});
@@ -147,7 +148,8 @@ TEST_F(ScriptFunctions, PositionFillsTwoOrFourReferences) {
     ValueRecord line{}, column{}, line2{}, column2{};
     auto four = [&] {
         line2.value.l = column2.value.l = 99;
-        return Call("rtcPosition", {Arg::Ref(&line), Arg::Ref(&column), Arg::Ref(&line2), Arg::Ref(&column2)});
+        return Call("rtcPosition",
+                    {Arg::Ref(&line), Arg::Ref(&column), Arg::Ref(&line2), Arg::Ref(&column2)});
     };
     SendMessage(engine_, VXM_SETCARETPOS, 3, 1);
     ScriptResult r = Call("rtcPosition", {Arg::Ref(&line), Arg::Ref(&column)});
@@ -227,11 +229,12 @@ TEST_F(ScriptFunctions, PageCountCountsEveryBoundRow) {
 }
 
 TEST_F(ScriptFunctions, EveryScriptAndAttributeFunctionIsExportedInUpperCase) {
-    for (const char* name : {"RTCSELECTTEXT", "RTCSELECTTEXTALL", "RTCSELECTTEXTLINE", "RTCSELECTTEXTWORD",
-                             "RTCSELECTEDCOLUMN", "RTCSELECTEDLENGTH", "RTCSELECTEDLINE", "RTCSELECTEDPAGE",
-                             "RTCSELECTEDSTART", "RTCSELECTEDTEXT", "RTCPOSITION", "RTCLINECOUNT", "RTCLINELENGTH",
-                             "RTCTEXTLINE", "RTCPAGECOUNT", "RTCREPLACETEXT", "RTC_ATTRBACKCOLORGET",
-                             "RTC_ATTRUNITSET", "RTC_WNDPROC", "RTFWNDFN"})
+    for (const char* name :
+         {"RTCSELECTTEXT",        "RTCSELECTTEXTALL",  "RTCSELECTTEXTLINE", "RTCSELECTTEXTWORD",
+          "RTCSELECTEDCOLUMN",    "RTCSELECTEDLENGTH", "RTCSELECTEDLINE",   "RTCSELECTEDPAGE",
+          "RTCSELECTEDSTART",     "RTCSELECTEDTEXT",   "RTCPOSITION",       "RTCLINECOUNT",
+          "RTCLINELENGTH",        "RTCTEXTLINE",       "RTCPAGECOUNT",      "RTCREPLACETEXT",
+          "RTC_ATTRBACKCOLORGET", "RTC_ATTRUNITSET",   "RTC_WNDPROC",       "RTFWNDFN"})
         EXPECT_NE(GetProcAddress(library_, name), nullptr) << name;
 }
 
