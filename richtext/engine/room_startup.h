@@ -1,6 +1,6 @@
 #pragma once
-// Rooms above the engine register their window classes with the library's start and exit
-// through this list, which they join when the library is loaded.
+// Rooms above the engine join the library's start and exit through this list (the links they
+// fill in for the rooms below); the library's window classes are registered by its start itself.
 #include <cstdint>
 
 #include "win16/win16.h"
