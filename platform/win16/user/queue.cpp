@@ -318,7 +318,7 @@ void WaitForWork() {
         idleHook();
         if (QueueHasWork()) return;
     }
-    DWORD due;
+    DWORD due = 0;
     if (NextTimerDue(&due))
         SetClock(due);
     else
@@ -495,7 +495,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
             idleHook();
             if (Retrieve(&m, hwnd, filterMin, filterMax, true)) break;
         }
-        DWORD due;
+        DWORD due = 0;
         if (waits < kPollWatchdog && NextTimerDue(&due))
             SetClock(due);
         else
