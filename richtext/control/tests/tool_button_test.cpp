@@ -27,9 +27,11 @@ struct PartSpec {
     uint16_t flags = kButtonPartEnabled;
     HBITMAP enabledBitmap = 0;
     HBITMAP disabledBitmap = 0;
+    uint16_t bitmapPlacement = kPlaceCentred;
 };
 
-std::vector<uint8_t> MakeSetup(uint16_t style, int partWidth, int partHeight, const std::vector<PartSpec>& parts) {
+std::vector<uint8_t> MakeSetup(uint16_t style, int partWidth, int partHeight,
+                               const std::vector<PartSpec>& parts) {
     std::vector<uint8_t> block(ToolButtonSetupSize(parts.size()));
     auto* setup = reinterpret_cast<ToolButtonSetup*>(block.data());
     setup->count = static_cast<uint8_t>(parts.size());
@@ -42,7 +44,7 @@ std::vector<uint8_t> MakeSetup(uint16_t style, int partWidth, int partHeight, co
         std::memcpy(to[i].text, parts[i].text.data(), std::min(parts[i].text.size(), kToolButtonTextSize));
         to[i].enabledBitmap = parts[i].enabledBitmap;
         to[i].disabledBitmap = parts[i].disabledBitmap;
-        to[i].bitmapPlacement = kPlaceCentred;
+        to[i].bitmapPlacement = parts[i].bitmapPlacement;
         to[i].textPlacement = kPlaceCentred;
     }
     return block;
@@ -103,7 +105,8 @@ protected:
         POINT p{};
         WithState(bar, [&](ToolButtonState* s) {
             const RECT& r = ToolButtonParts(s)[part].rect;
-            p = POINT{static_cast<int16_t>((r.left + r.right) / 2), static_cast<int16_t>((r.top + r.bottom) / 2)};
+            p = POINT{static_cast<int16_t>((r.left + r.right) / 2),
+                      static_cast<int16_t>((r.top + r.bottom) / 2)};
         });
         return p;
     }
@@ -119,7 +122,8 @@ protected:
     }
     static std::string Downs(HWND bar, int n) {
         std::string out;
-        for (int i = 0; i < n; ++i) out += SendMessage(bar, BTM_ISDOWN, static_cast<WPARAM>(i), 0) ? '1' : '0';
+        for (int i = 0; i < n; ++i)
+            out += SendMessage(bar, BTM_ISDOWN, static_cast<WPARAM>(i), 0) ? '1' : '0';
         return out;
     }
     static int Clicked(HWND bar) { return static_cast<int16_t>(SendMessage(bar, BTM_GETCLICKED, 0, 0)); }
@@ -146,10 +150,13 @@ TEST_F(ToolButtonBar, LaysOutItsPartsOrNothingWhenThereIsNoRoom) {
         const char* rects;
     } const cases[] = {
         {"the preview's page button: one row, 3-pixel gaps", 0x121, 2, 24, 57, 33, "2,3,28,29 29,3,55,29"},
-        {"four grid parts in a square: two rows", kButtonGrid, 4, 20, 50, 50, "2,2,24,24 25,2,47,24 2,25,24,47 25,25,47,47"},
+        {"four grid parts in a square: two rows", kButtonGrid, 4, 20, 50, 50,
+         "2,2,24,24 25,2,47,24 2,25,24,47 25,25,47,47"},
         {"two grid parts in a tall client: one column", kButtonGrid, 2, 20, 30, 60, "4,5,26,27 4,31,26,53"},
-        {"even parts in a wide client: one row", kButtonEven, 4, 0, 100, 20, "2,2,23,17 26,2,47,17 50,2,71,17 74,2,95,17"},
-        {"even parts in a square: two rows", kButtonEven | kButtonGrid, 4, 24, 40, 40, "2,2,18,18 21,2,37,18 2,21,18,37 21,21,37,37"},
+        {"even parts in a wide client: one row", kButtonEven, 4, 0, 100, 20,
+         "2,2,23,17 26,2,47,17 50,2,71,17 74,2,95,17"},
+        {"even parts in a square: two rows", kButtonEven | kButtonGrid, 4, 24, 40, 40,
+         "2,2,18,18 21,2,37,18 2,21,18,37 21,21,37,37"},
         {"no layout style", kButtonRadio, 2, 24, 57, 33, "0,0,0,0 0,0,0,0"},
         {"zero parts", kButtonGrid, 0, 24, 57, 33, ""},
         {"zero parts, even", kButtonEven, 0, 24, 57, 33, ""},
@@ -157,7 +164,8 @@ TEST_F(ToolButtonBar, LaysOutItsPartsOrNothingWhenThereIsNoRoom) {
         {"even, zero-height client", kButtonEven, 3, 0, 57, 0, "0,0,0,0 0,0,0,0 0,0,0,0"},
         {"grid, client narrower than a part", kButtonGrid, 2, 24, 20, 33, "0,0,0,0 0,0,0,0"},
         {"grid, client lower than a part", kButtonGrid, 2, 24, 57, 20, "0,0,0,0 0,0,0,0"},
-        {"even, rows of no height", kButtonEven, 7, 0, 5, 3, "0,0,0,0 0,0,0,0 0,0,0,0 0,0,0,0 0,0,0,0 0,0,0,0 0,0,0,0"},
+        {"even, rows of no height", kButtonEven, 7, 0, 5, 3,
+         "0,0,0,0 0,0,0,0 0,0,0,0 0,0,0,0 0,0,0,0 0,0,0,0 0,0,0,0"},
         {"even, cells too narrow for a part", kButtonEven, 2, 0, 5, 40, "0,0,0,0 0,0,0,0"},
     };
     for (const Case& c : cases) {
@@ -210,9 +218,17 @@ TEST_F(ToolButtonBar, EachBehaviourDecidesWhatAClickLeavesDown) {
         std::vector<std::string> downs; // after each click
         std::vector<int> clicked;       // BTM_GETCLICKED after each click
     } const cases[] = {
-        {"radio: a second click on the current part changes nothing", kButtonRadio, {0, 1, 1}, {"100", "010", "010"}, {0, 1, 1}},
+        {"radio: a second click on the current part changes nothing",
+         kButtonRadio,
+         {0, 1, 1},
+         {"100", "010", "010"},
+         {0, 1, 1}},
         {"toggle", kButtonToggle, {0, 0, 1, 2}, {"100", "000", "010", "011"}, {0, 0, 1, 2}},
-        {"radio with release: a down part comes up", kButtonRadioRelease, {0, 1, 1}, {"100", "010", "000"}, {0, 1, 1}},
+        {"radio with release: a down part comes up",
+         kButtonRadioRelease,
+         {0, 1, 1},
+         {"100", "010", "000"},
+         {0, 1, 1}},
         {"push: down only while held", kButtonPush, {0, 2}, {"000", "000"}, {-1, -1}},
         {"no behaviour: a click only notifies", 0, {2, 0}, {"000", "000"}, {2, 0}},
     };
@@ -360,9 +376,10 @@ TEST_F(ToolButtonBar, ABarWhoseStateCannotBeMadeIsNotCreatedAndLeavesNothing) {
 }
 
 TEST_F(ToolButtonBar, TheKeyboardMovesTheFocusAndPressesParts) {
-    const HWND bar = Bar(MakeSetup(kButtonGrid | kButtonRadio, 24, 24, {{"&Back"}, {"&Up"}, {"&Next"}}), 120, 40);
-    const HWND edit = CreateWindow("Edit", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 60, 80, 20, *parent_, 9, 0,
-                                   nullptr);
+    const HWND bar =
+        Bar(MakeSetup(kButtonGrid | kButtonRadio, 24, 24, {{"&Back"}, {"&Up"}, {"&Next"}}), 120, 40);
+    const HWND edit =
+        CreateWindow("Edit", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 60, 80, 20, *parent_, 9, 0, nullptr);
     SetFocus(edit);
     input_.hold(VK_TAB);
     SetFocus(bar);
@@ -402,8 +419,9 @@ TEST_F(ToolButtonBar, SurvivesAParentThatDestroysItWhileBeingTold) {
         uint16_t style;
         int how; // 0 click, 1 Space, 2 mnemonic
     } const cases[] = {
-        {"click, push", kButtonPush, 0}, {"click, radio", kButtonRadio, 0}, {"Space, toggle", kButtonToggle, 1},
-        {"Space, push", kButtonPush, 1}, {"mnemonic, push", kButtonPush, 2},
+        {"click, push", kButtonPush, 0},     {"click, radio", kButtonRadio, 0},
+        {"Space, toggle", kButtonToggle, 1}, {"Space, push", kButtonPush, 1},
+        {"mnemonic, push", kButtonPush, 2},
     };
     for (const Case& c : cases) {
         const uint32_t before = ext::LocalStats().liveBlocks;
@@ -440,8 +458,10 @@ TEST_F(ToolButtonBar, APartDrawsItsTextThenItsBitmapThenItsEdge) {
     auto first = [&](auto pred) {
         return std::find_if(entries.begin(), entries.end(), pred) - entries.begin();
     };
-    const auto text = first([](const kw::test::JournalEntry& e) { return e.op == kw::test::JournalOp::Text && e.text == "Go"; });
-    const auto blit = first([](const kw::test::JournalEntry& e) { return e.op == kw::test::JournalOp::BitBlt; });
+    const auto text = first(
+        [](const kw::test::JournalEntry& e) { return e.op == kw::test::JournalOp::Text && e.text == "Go"; });
+    const auto blit =
+        first([](const kw::test::JournalEntry& e) { return e.op == kw::test::JournalOp::BitBlt; });
     const auto black = first([&](const kw::test::JournalEntry& e) {
         return e.op == kw::test::JournalOp::PatBlt && e.brushColor == 0 && e.rect.left == 9;
     });
@@ -453,6 +473,74 @@ TEST_F(ToolButtonBar, APartDrawsItsTextThenItsBitmapThenItsEdge) {
     EXPECT_LT(blit, black);
     DestroyWindow(bar);
     DeleteObject(bmp);
+}
+
+TEST_F(ToolButtonBar, ABitmapSitsWhereItsPlacementSays) {
+    // One 40 x 30 part in a 60 x 40 client: its rectangle is (9, 4, 51, 36).
+    const HBITMAP bmp = CreateBitmap(10, 10, 1, 1, nullptr);
+    struct Case {
+        uint16_t placement;
+        uint16_t style;
+        int x, y;
+    } const cases[] = {
+        {0, 0, 12, 7},                                       // no flags: top left, 3 pixels in
+        {kButtonPlaceRight | kButtonPlaceBottom, 0, 38, 23}, //
+        {kPlaceCentred, 0, 25, 15},                          //
+        {0x1F, 0, 25, 23},                                   // centred beats left and right, bottom beats top
+        {kPlaceCentred, kButtonToggle, 27, 17},              // a down part shifts by 2
+    };
+    for (const Case& c : cases) {
+        const HWND bar =
+            Bar(MakeSetup(kButtonGrid | c.style, 40, 30, {{"", kButtonPartEnabled, bmp, 0, c.placement}}), 60,
+                40);
+        if (c.style) SendMessage(bar, BTM_SETDOWN, 0, 1);
+        UpdateWindow(bar);
+        const auto blits = kw::test::only(kw::test::journal(bar), kw::test::JournalOp::BitBlt);
+        ASSERT_FALSE(blits.empty()) << c.placement;
+        EXPECT_EQ(std::to_string(blits.back().rect.left) + "," + std::to_string(blits.back().rect.top),
+                  std::to_string(c.x) + "," + std::to_string(c.y))
+            << "placement " << c.placement;
+        DestroyWindow(bar);
+    }
+    DeleteObject(bmp);
+}
+
+TEST_F(ToolButtonBar, TheFocusedPartCarriesTheMarksItsStyleAsks) {
+    struct Case {
+        uint16_t style;
+        bool frame, dotted;
+    } const cases[] = {{0, false, true},
+                       {kButtonFocusFrame, true, true},
+                       {kButtonFocusFrame | kButtonNoFocusRect, true, false}};
+    for (const Case& c : cases) {
+        // Parts (2, 3, 28, 29) and (29, 3, 55, 29).
+        const HWND bar = Bar(MakeSetup(kButtonGrid | c.style, 24, 24, {{"A"}, {"B"}}), 57, 33);
+        UpdateWindow(bar);
+        auto marks = [&](int partLeft) {
+            const auto entries = kw::test::journal(bar);
+            bool frame = false, dotted = false;
+            for (const auto& e : entries) {
+                if (e.op != kw::test::JournalOp::PatBlt) continue;
+                frame |=
+                    e.brushColor == 0 && e.rect.left == partLeft - 1 && e.rect.top == 2 && e.rect.bottom == 3;
+                dotted |= e.rop == DSTINVERT && e.rect.left > partLeft && e.rect.left < partLeft + 26;
+            }
+            return std::string(frame ? "frame" : "") + (dotted ? "dotted" : "");
+        };
+        const std::string expected = std::string(c.frame ? "frame" : "") + (c.dotted ? "dotted" : "");
+        kw::test::clearJournal(bar);
+        input_.hold(VK_TAB);
+        SetFocus(bar);
+        input_.hold(VK_TAB, false);
+        UpdateWindow(bar);
+        EXPECT_EQ(marks(2), expected) << "style " << c.style;
+        kw::test::clearJournal(bar);
+        input_.tap(VK_TAB);
+        UpdateWindow(bar);
+        EXPECT_EQ(marks(29), expected) << "style " << c.style << ", after Tab";
+        EXPECT_EQ(marks(2), "") << "style " << c.style << ": the first part lost its marks";
+        DestroyWindow(bar);
+    }
 }
 
 } // namespace

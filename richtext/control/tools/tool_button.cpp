@@ -82,8 +82,8 @@ HFONT PartFont() {
 // it cannot be made, with nothing left behind.
 HLOCAL BuildState(HWND hwnd, const ToolButtonSetup* setup) {
     const int n = setup ? setup->count : 0;
-    const HLOCAL h =
-        LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, static_cast<DWORD>(sizeof(ToolButtonState) + n * sizeof(ToolButtonPart)));
+    const HLOCAL h = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT,
+                                static_cast<DWORD>(sizeof(ToolButtonState) + n * sizeof(ToolButtonPart)));
     auto* s = h ? static_cast<ToolButtonState*>(LocalLock(h)) : nullptr;
     if (!s) {
         if (h) LocalFree(h);
@@ -193,8 +193,10 @@ void ShowPressUndone(HWND hwnd, const Locked& s) {
     if (!(s->style & kBehaviours) || !s.valid(cur)) return;
     ShowDown(hwnd, s, cur, !IsDown(s.part(cur)));
     if (!s.valid(prev) || prev == cur) return;
-    if (s->style & kButtonRadio) ShowDown(hwnd, s, prev, true);
-    else if (s->style & kButtonRadioRelease) ShowDown(hwnd, s, prev, (s->savedFlags & kButtonPartDown) != 0);
+    if (s->style & kButtonRadio)
+        ShowDown(hwnd, s, prev, true);
+    else if (s->style & kButtonRadioRelease)
+        ShowDown(hwnd, s, prev, (s->savedFlags & kButtonPartDown) != 0);
 }
 
 void ShowPressRedone(HWND hwnd, const Locked& s) {
@@ -207,7 +209,8 @@ void ShowPressRedone(HWND hwnd, const Locked& s) {
 
 // WM_COMMAND to the parent; false when the bar did not survive it.
 bool Notify(HWND hwnd) {
-    SendMessage(GetParent(hwnd), WM_COMMAND, static_cast<WPARAM>(GetWindowWord(hwnd, GWW_ID)), MAKELPARAM(hwnd, 1));
+    SendMessage(GetParent(hwnd), WM_COMMAND, static_cast<WPARAM>(GetWindowWord(hwnd, GWW_ID)),
+                MAKELPARAM(hwnd, 1));
     return IsWindow(hwnd) != 0;
 }
 
@@ -281,7 +284,8 @@ void OnButtonUp(HWND hwnd, POINT pt) {
             return;
         }
         const bool push = (s->style & kButtonPush) != 0;
-        if (push && s->pressTaken && !s->pressedOutside && s.valid(s->current)) ShowDown(hwnd, s, s->current, false);
+        if (push && s->pressTaken && !s->pressedOutside && s.valid(s->current))
+            ShowDown(hwnd, s, s->current, false);
         ReleaseCapture();
         if (s->pressedOutside) {
             if (s->pressTaken) std::swap(s->current, s->previous);
@@ -453,7 +457,8 @@ LRESULT BUTTON3WNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE: {
         const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
         const bool later = !cs || (cs->style & kButtonSetupLater);
-        const HLOCAL h = BuildState(hwnd, later ? nullptr : static_cast<const ToolButtonSetup*>(cs->lpCreateParams));
+        const HLOCAL h =
+            BuildState(hwnd, later ? nullptr : static_cast<const ToolButtonSetup*>(cs->lpCreateParams));
         if (!h) {
             DestroyWindow(hwnd);
             return -1;
@@ -470,7 +475,8 @@ LRESULT BUTTON3WNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE: {
         Locked s(hwnd);
         if (s && !(s->style & kButtonKeepLayout)) {
-            LayOutToolButtons(s.get(), static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
+            LayOutToolButtons(s.get(), static_cast<int16_t>(LOWORD(lParam)),
+                              static_cast<int16_t>(HIWORD(lParam)));
             if (s->count) InvalidateRect(hwnd, nullptr, TRUE);
         }
         return 0;
@@ -490,9 +496,12 @@ LRESULT BUTTON3WNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS: OnKillFocus(hwnd); return 0;
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS;
     case WM_KEYDOWN:
-        if (wParam == VK_SPACE && !(static_cast<DWORD>(lParam) & (1u << 30))) OnSpaceDown(hwnd);
-        else if (wParam == VK_TAB) OnTab(hwnd);
-        else if (wParam == VK_ESCAPE) SendMessage(GetParent(hwnd), WM_COMMAND, IDCANCEL, 0);
+        if (wParam == VK_SPACE && !(static_cast<DWORD>(lParam) & (1u << 30)))
+            OnSpaceDown(hwnd);
+        else if (wParam == VK_TAB)
+            OnTab(hwnd);
+        else if (wParam == VK_ESCAPE)
+            SendMessage(GetParent(hwnd), WM_COMMAND, IDCANCEL, 0);
         return 0;
     case WM_KEYUP:
         if (wParam == VK_SPACE) OnSpaceUp(hwnd);

@@ -77,7 +77,8 @@ constexpr size_t ToolButtonSetupSize(size_t count) {
     return sizeof(ToolButtonSetup) + count * sizeof(ToolButtonPartSetup);
 }
 inline ToolButtonPartSetup* ToolButtonSetupParts(ToolButtonSetup* setup) {
-    return reinterpret_cast<ToolButtonPartSetup*>(reinterpret_cast<uint8_t*>(setup) + sizeof(ToolButtonSetup));
+    return reinterpret_cast<ToolButtonPartSetup*>(reinterpret_cast<uint8_t*>(setup) +
+                                                  sizeof(ToolButtonSetup));
 }
 inline const ToolButtonPartSetup* ToolButtonSetupParts(const ToolButtonSetup* setup) {
     return reinterpret_cast<const ToolButtonPartSetup*>(reinterpret_cast<const uint8_t*>(setup) +
