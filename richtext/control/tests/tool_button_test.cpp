@@ -483,11 +483,11 @@ TEST_F(ToolButtonBar, ABitmapSitsWhereItsPlacementSays) {
         uint16_t style;
         int x, y;
     } const cases[] = {
-        {0, 0, 12, 7},                                       // no flags: top left, 3 pixels in
-        {kButtonPlaceRight | kButtonPlaceBottom, 0, 38, 23}, //
-        {kPlaceCentred, 0, 25, 15},                          //
-        {0x1F, 0, 25, 23},                                   // centred beats left and right, bottom beats top
-        {kPlaceCentred, kButtonToggle, 27, 17},              // a down part shifts by 2
+        {0, 0, 12, 7}, // no flags: top left, 3 pixels in
+        {kButtonPlaceRight | kButtonPlaceBottom, 0, 38, 23},
+        {kPlaceCentred, 0, 25, 15},
+        {0x1F, 0, 25, 23},                      // centred beats left and right, bottom beats top
+        {kPlaceCentred, kButtonToggle, 27, 17}, // a down part shifts by 2
     };
     for (const Case& c : cases) {
         const HWND bar =

@@ -6,11 +6,6 @@ using namespace win16;
 
 namespace {
 
-RECT Box(int l, int t, int r, int b) {
-    return RECT{static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<int16_t>(r),
-                static_cast<int16_t>(b)};
-}
-
 void ClearRects(ToolButtonState* s) {
     ToolButtonPart* parts = ToolButtonParts(s);
     for (int i = 0; i < s->count; ++i) parts[i].rect = RECT{};
@@ -43,7 +38,7 @@ bool LayOutGrid(ToolButtonState* s, int w, int h) {
     ToolButtonPart* parts = ToolButtonParts(s);
     int x = gapX, y = gapY;
     for (int i = 0; i < n; ++i) {
-        parts[i].rect = Box(x - 1, y - 1, x + pw + 1, y + ph + 1);
+        SetRect(&parts[i].rect, x - 1, y - 1, x + pw + 1, y + ph + 1);
         x += pw + gapX;
         if ((i + 1) % cols == 0) x = gapX, y += ph + gapY;
     }
@@ -80,7 +75,7 @@ bool LayOutEven(ToolButtonState* s, int w, int h) {
     ToolButtonPart* parts = ToolButtonParts(s);
     int x = 1, y = 1;
     for (int i = 0; i < n; ++i) {
-        parts[i].rect = Box(x + 1, y + 1, x + cellW - 2, y + cellH - 2);
+        SetRect(&parts[i].rect, x + 1, y + 1, x + cellW - 2, y + cellH - 2);
         x += cellW;
         if ((i + 1) % cols == 0) x = 1, y += cellH;
     }

@@ -21,11 +21,6 @@ COLORREF FaceColour(HWND hwnd) {
     return lb.lbColor;
 }
 
-RECT Box(int l, int t, int r, int b) {
-    return RECT{static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<int16_t>(r),
-                static_cast<int16_t>(b)};
-}
-
 // Top-left corner of a w x h item in the part by its placement flags; later flags win.
 POINT Place(const RECT& r, int w, int h, uint16_t flags, bool isText) {
     int x = isText ? r.right - kInset - w : r.left + kInset;
@@ -47,13 +42,15 @@ UINT TextFormat(const ToolButtonPart& p) {
 RECT TextRect(HDC dc, const ToolButtonPart& p, const char* text) {
     int w = 0, h = 0;
     if (text && *text) {
-        RECT calc = Box(0, 0, (p.rect.right - p.rect.left) / 2, 0);
+        RECT calc{};
+        SetRect(&calc, 0, 0, (p.rect.right - p.rect.left) / 2, 0);
         DrawText(dc, text, -1, &calc, DT_CALCRECT | TextFormat(p));
         w = calc.right - calc.left;
         h = calc.bottom - calc.top;
     }
     const POINT at = Place(p.rect, w, h, p.textPlacement, true);
-    RECT r = Box(at.x, at.y, at.x + w, at.y + h);
+    RECT r{};
+    SetRect(&r, at.x, at.y, at.x + w, at.y + h);
     if (w > 0 && h > 0) {
         RECT clipped{};
         IntersectRect(&clipped, &r, &p.rect);
@@ -66,7 +63,7 @@ bool BitmapRect(const ToolButtonPart& p, HBITMAP bmp, RECT* out) {
     BITMAP bm{};
     if (!bmp || !GetObject(bmp, sizeof(bm), &bm)) return false;
     const POINT at = Place(p.rect, bm.bmWidth, bm.bmHeight, p.bitmapPlacement, false);
-    *out = Box(at.x, at.y, at.x + bm.bmWidth, at.y + bm.bmHeight);
+    SetRect(out, at.x, at.y, at.x + bm.bmWidth, at.y + bm.bmHeight);
     return true;
 }
 
@@ -75,7 +72,8 @@ HBITMAP ShownBitmap(const ToolButtonPart& p) {
 }
 
 void Line(HDC dc, int l, int t, int r, int b, HBRUSH brush) {
-    const RECT line = Box(l, t, r, b);
+    RECT line{};
+    SetRect(&line, l, t, r, b);
     FillRect(dc, &line, brush);
 }
 
