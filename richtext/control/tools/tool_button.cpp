@@ -244,19 +244,14 @@ void OnButtonDown(HWND hwnd, POINT pt) {
     s->savedFocus = static_cast<int16_t>(i);
     s->pressedOutside = 0;
     s->pressTaken = 0;
-    if (GetFocus() != hwnd) {
-        s.release();
-        SetFocus(hwnd);
-        Locked again(hwnd);
-        if (!again.valid(i)) return;
-        SetCapture(hwnd);
-        MoveFocus(hwnd, again, i);
-        again->pressTaken = Press(hwnd, again, i) ? 1 : 0;
-        return;
-    }
+    const bool focused = GetFocus() == hwnd;
+    s.release();
+    if (!focused) SetFocus(hwnd);
+    Locked again(hwnd);
+    if (!again.valid(i)) return;
     SetCapture(hwnd);
-    MoveFocus(hwnd, s, i);
-    s->pressTaken = Press(hwnd, s, i) ? 1 : 0;
+    MoveFocus(hwnd, again, i);
+    again->pressTaken = Press(hwnd, again, i) ? 1 : 0;
 }
 
 void OnMouseMove(HWND hwnd, WPARAM keys, POINT pt) {

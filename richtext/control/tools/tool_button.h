@@ -9,7 +9,8 @@
 
 namespace kw::rtc {
 
-// Window word 0 holds the local handle of the ToolButtonState.
+// The class: CS_GLOBALCLASS, the arrow cursor and the light-grey stock brush, whose colour is the
+// parts' face. Window word 0 holds the local handle of the ToolButtonState.
 constexpr int kToolButtonWindowExtra = 2;
 
 struct ToolButtonPart {
