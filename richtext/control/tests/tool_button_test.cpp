@@ -177,7 +177,7 @@ TEST_F(ToolButtonBar, LaysOutItsPartsOrNothingWhenThereIsNoRoom) {
         UpdateWindow(bar);
         DestroyWindow(bar);
     }
-    EXPECT_EQ(Notes(0), 0);
+    EXPECT_TRUE(parent_->notifications(1).empty());
 }
 
 TEST_F(ToolButtonBar, ThePanelsButtonIsSetUpAfterCreationFromAMovableBlock) {
@@ -324,8 +324,9 @@ TEST_F(ToolButtonBar, AnIndexOutsideThePartsIsIgnored) {
 TEST_F(ToolButtonBar, EveryPartOwnsItsTextAndADestroyedBarLeavesNoLocalBlock) {
     const uint32_t before = ext::LocalStats().liveBlocks;
     const HWND bar = Bar(MakeSetup(kButtonGrid, 24, 24, {{"&One"}, {""}, {"Three"}}), 120, 40);
-    const uint32_t withBar = ext::LocalStats().liveBlocks;
-    EXPECT_EQ(withBar - before, 3u) << "the state and two texts";
+    EXPECT_EQ(ext::LocalStats().liveBlocks - before, 3u) << "the state and two texts";
+    // The bar deletes a font it was given, with the next one or with itself.
+    SendMessage(bar, BTM_SETFONT, CreateFont(-11, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"), 0);
     EXPECT_EQ(SendMessage(bar, BTM_SETTEXT, kEveryPart, reinterpret_cast<LPARAM>("All")), 1);
     EXPECT_EQ(ext::LocalStats().liveBlocks - before, 4u) << "a copy for each part, the old ones freed";
     WithState(bar, [](ToolButtonState* s) {
