@@ -8,7 +8,7 @@ targets may include anything. Floors, lowest first:
   platform/runtime < platform/testkit, above all of platform/win16
   richtext: store < engine < print < files < control; systypes above richtext
   richtext/files: native < rtf < the file commands in files itself
-  richtext/control: the frame, record, window procedure, messages and events in control itself
+  richtext/control: tools < the frame, record, window procedure, messages and events in control itself
     < script (the script and attribute functions)
 A file belongs to the room of the longest path that holds it.
 Runs from anywhere; checks the tree it lives in."""
@@ -20,8 +20,8 @@ ROOMS = [
     "platform/win16/kernel", "platform/win16/fonts", "platform/win16/gdi", "platform/win16/user",
     "platform/win16/printer", "platform/runtime", "platform/testkit",
     "richtext/store", "richtext/engine", "richtext/print",
-    "richtext/files/native", "richtext/files/rtf", "richtext/files", "richtext/control",
-    "richtext/control/script", "systypes",
+    "richtext/files/native", "richtext/files/rtf", "richtext/files", "richtext/control/tools",
+    "richtext/control", "richtext/control/script", "systypes",
 ]
 BASE = "platform/win16"  # the layer's own files: floor 0, free to use its rooms
 SKIPPED = {"tests", "test"}

@@ -20,7 +20,6 @@ constexpr uint32_t kScratchSize = 260;
 
 constexpr char kIconBarClass[] = "KW60IconBar";
 constexpr char kRulerClass[] = "KW60ToolsRuler";
-constexpr char kToolButtonClass[] = "KW60ToolsButton";
 constexpr char kTabBarClass[] = "KW60ToolsTab";
 
 struct RtcInputFieldTable;

@@ -3,6 +3,7 @@
 
 #include "richtext/control/control_record.h"
 #include "richtext/control/pane_windows.h"
+#include "richtext/control/tools/tool_button.h"
 #include "richtext/engine/classes.h"
 #include "richtext/engine/room_startup.h"
 #include "richtext/files/rtf/rtf_protocol.h"
@@ -27,7 +28,7 @@ const RtcClassRow kRtcClasses[] = {
     {kRulerClass, ToolWindowStandIn, CS_DBLCLKS, 2, IDC_ARROW, LTGRAY_BRUSH},
     {kToolsStatusClass, STATUSWNDFN, 0, 2, IDC_ARROW, LTGRAY_BRUSH},
     {kToolsPaneClass, PANEWNDFN, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 2, nullptr, WHITE_BRUSH},
-    {kToolButtonClass, ToolWindowStandIn, 0, 2, IDC_ARROW, LTGRAY_BRUSH},
+    {kToolsButtonClass, BUTTON3WNDFN, 0, kToolButtonWindowExtra, IDC_ARROW, LTGRAY_BRUSH},
     {kTabBarClass, ToolWindowStandIn, 0, 2, IDC_ARROW, LTGRAY_BRUSH},
 };
 const int kRtcClassCount = sizeof kRtcClasses / sizeof kRtcClasses[0];
