@@ -371,6 +371,19 @@ TEST_F(NativeWriterTest, AFileInUseOrAFullDiskFailsTheSave) {
     EXPECT_EQ(word, 0) << "and is gone";
 }
 
+TEST_F(NativeWriterTest, SavingOntoTheFileThatBacksTheDocumentReadsItInFirst) {
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("text"));
+    const std::string before = Memory();
+    writeFile("C:\\DOC.VLX", "old");
+    OFSTRUCT of{};
+    SetBackingFile(heap(), OpenFile("C:\\DOC.VLX", &of, OF_READ), "C:\\DOC.VLX");
+    ASSERT_GE(heap()->hBackingFile, 0);
+    ASSERT_EQ(ToFile("c:\\doc.vlx"), 0);
+    EXPECT_LT(heap()->hBackingFile, 0) << "let go of before the file is written";
+    EXPECT_EQ(readFile("C:\\DOC.VLX"), before);
+    EXPECT_EQ(Text(), "text");
+}
+
 TEST_F(NativeWriterTest, HeaderAndFooterTravelAsTheirOwnDocuments) {
     const HWND body = Create(VXS_HEADERFOOTER, 3300);
     ASSERT_NE(body, 0);
