@@ -71,7 +71,8 @@ struct Window {
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     uint32_t Load() {
-        return LoadTextFile(view.engine, &b()->doc, &b()->edit, b()->edit.lpHeap, &b()->selection, nullptr, kFile, 0);
+        return LoadTextFile(view.engine, &b()->doc, &b()->edit, b()->edit.lpHeap, &b()->selection, nullptr,
+                            kFile, 0);
     }
     int16_t Save() {
         return SaveTextFile(view.engine, &b()->doc, &b()->edit, b()->edit.lpHeap,

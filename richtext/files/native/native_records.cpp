@@ -13,8 +13,8 @@ int16_t WriteRecord(DocStream* s, uint16_t tag, const void* data, uint16_t lengt
     return ok;
 }
 
-void WriteNativeRecord(DocStream* s, const void* data, uint32_t total, const void* fixed, uint16_t fixedLength,
-                       uint16_t singleTag, uint16_t chunkTag) {
+void WriteNativeRecord(DocStream* s, const void* data, uint32_t total, const void* fixed,
+                       uint16_t fixedLength, uint16_t singleTag, uint16_t chunkTag) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     const uint16_t fixedPart = fixed ? fixedLength : 0;
     if (total < 0x10000) {

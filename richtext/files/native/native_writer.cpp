@@ -64,14 +64,16 @@ void WriteSettings(Writer& w, const PageSetup& ps) {
     WriteFixedRecord(w.s, NREC_SCREENRES, screen);
     WriteFixedRecord(w.s, NREC_UNIT, w.es->wUnit);
     const EditState& e = *w.es;
-    WriteFixedRecord(w.s, NREC_PAGE,
-                     NativePage{e.wLeftMarginDoc, e.wTopMarginDoc, e.wTextWidthDoc, e.wTextHeightDoc, e.wDefTabDoc});
+    WriteFixedRecord(
+        w.s, NREC_PAGE,
+        NativePage{e.wLeftMarginDoc, e.wTopMarginDoc, e.wTextWidthDoc, e.wTextHeightDoc, e.wDefTabDoc});
     for (uint16_t k = 0; k < kDocInfoItems; ++k) {
         const MemHandle h = w.es->amhDocInfo[k];
         const auto* text = h ? static_cast<const char*>(LockBlockToRead(w.heap, h)) : nullptr;
         if (!text) continue;
         const size_t n = strnlen(text, LockedBlockBytes(text));
-        WriteRecord(w.s, static_cast<uint16_t>(NREC_INFO + k), text, static_cast<uint16_t>(std::min<size_t>(n, 0xFFFF)));
+        WriteRecord(w.s, static_cast<uint16_t>(NREC_INFO + k), text,
+                    static_cast<uint16_t>(std::min<size_t>(n, 0xFFFF)));
         UnlockBlock(w.heap, h);
     }
 }
@@ -87,7 +89,8 @@ void WriteFonts(Writer& w) {
     for (uint16_t k = 0; k < table->wCount; ++k) {
         LockedFontEntry e(table, k);
         if (!e) continue;
-        if (e->fScreenFont) WriteFixedRecord(w.s, NREC_SCREENFONT, NativeScreenFont{e.key()->nSize, e->ScreenHalf.lf});
+        if (e->fScreenFont)
+            WriteFixedRecord(w.s, NREC_SCREENFONT, NativeScreenFont{e.key()->nSize, e->ScreenHalf.lf});
         WriteFixedRecord(w.s, NREC_FONT, NativeFont{e.key()->nSize, e->PrinterHalf.lf, e.key()->bStyle});
     }
     GlobalUnlock(table->hglbEntries);
@@ -146,12 +149,14 @@ void WriteSubDocument(Writer& w, HWND child, uint16_t single, uint16_t chunked) 
 void WritePicture(Writer& w, MemHandle mhObject) {
     PictureObject p{};
     {
-        const auto* rec = mhObject ? static_cast<const PictureObject*>(LockBlockToRead(w.heap, mhObject)) : nullptr;
+        const auto* rec =
+            mhObject ? static_cast<const PictureObject*>(LockBlockToRead(w.heap, mhObject)) : nullptr;
         if (!rec) return;
         p = *rec;
         UnlockBlock(w.heap, mhObject);
     }
-    std::vector<uint8_t> fixed(reinterpret_cast<const uint8_t*>(&p), reinterpret_cast<const uint8_t*>(&p) + sizeof p);
+    std::vector<uint8_t> fixed(reinterpret_cast<const uint8_t*>(&p),
+                               reinterpret_cast<const uint8_t*>(&p) + sizeof p);
     if (p.metafile) {
         // The bits of a copy: the picture keeps its own metafile whatever happens here.
         const HMETAFILE copy = CopyMetaFile(p.metafile, nullptr);
@@ -163,8 +168,8 @@ void WritePicture(Writer& w, MemHandle mhObject) {
         if (const void* data = GlobalLock(bits)) {
             const uint32_t size = GlobalSize(bits);
             Put(&fixed, size);
-            WriteNativeRecord(w.s, data, size + kPictureFixedBytes, fixed.data(), kPictureFixedBytes, NREC_METAFILE,
-                              NREC_METAFILEPART);
+            WriteNativeRecord(w.s, data, size + kPictureFixedBytes, fixed.data(), kPictureFixedBytes,
+                              NREC_METAFILE, NREC_METAFILEPART);
             GlobalUnlock(bits);
         }
         GlobalFree(bits);
@@ -192,8 +197,8 @@ void WriteObject(Writer& w, const TextRun& run) {
     std::memcpy(head.abRecord, w.scratch.data(), sizeof head.abRecord);
     uint16_t m = 0;
     std::memcpy(&m, w.scratch.data() + kObjectTextLengthOffset, 2);
-    m = static_cast<uint16_t>(std::min<size_t>(m, std::min<size_t>(w.scratch.size() - kObjectTextOffset,
-                                                                    0xFFFF - sizeof head)));
+    m = static_cast<uint16_t>(
+        std::min<size_t>(m, std::min<size_t>(w.scratch.size() - kObjectTextOffset, 0xFFFF - sizeof head)));
     WriteRecord(w.s, NREC_OBJECT, &head, sizeof head, w.scratch.data() + kObjectTextOffset, m);
 }
 
@@ -255,7 +260,8 @@ bool WriteLine(Writer& w, const LineRecord& line, bool lastLine) {
         } else {
             const bool shorter = lastLine && i + 1 == runs.size() && run.wStyleLen;
             WriteFixedRecord(w.s, NREC_TEXTRUN,
-                             NativeTextRun{run.wKind, static_cast<uint16_t>(run.wStyleLen - (shorter ? 1 : 0)),
+                             NativeTextRun{run.wKind,
+                                           static_cast<uint16_t>(run.wStyleLen - (shorter ? 1 : 0)),
                                            run.bAttr, run.bColor, run.wFont});
         }
     }
@@ -263,7 +269,8 @@ bool WriteLine(Writer& w, const LineRecord& line, bool lastLine) {
         // Rulers are told apart by what they hold: every paragraph owns its ruler block.
         std::vector<uint8_t> ruler = RulerBytes(w, line.mhRuler);
         if (!ruler.empty() && ruler != w.lastRuler) {
-            if (!WriteRecord(w.s, NREC_RULER, ruler.data(), static_cast<uint16_t>(ruler.size()))) return false;
+            if (!WriteRecord(w.s, NREC_RULER, ruler.data(), static_cast<uint16_t>(ruler.size())))
+                return false;
             w.lastRuler = std::move(ruler);
         }
     } else {
@@ -292,7 +299,8 @@ int16_t WriteDocument(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     }
     DocStream s{};
     OFSTRUCT of{};
-    if (DocStreamOpen(&s, kNativeBufferBytes, target, &of, openMode, memory, (options & WO_HANDOVER) != 0) < 0)
+    if (DocStreamOpen(&s, kNativeBufferBytes, target, &of, openMode, memory, (options & WO_HANDOVER) != 0) <
+        0)
         return !memory && of.nErrCode == kDosSharingViolation ? -6 : -2;
     ProgressRecord progress{};
     ProgressBegin(hwnd, es, &progress, IDS_SAVE);
@@ -328,7 +336,8 @@ int16_t WriteDocument(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     if (selection) {
         int16_t pageEnds = 0;
         Int64 delta{};
-        StepLinesByCount(doc, es, heap, static_cast<int32_t>(lo - es->dwCaretLine), &b, &o, &pageEnds, &delta, 1);
+        StepLinesByCount(doc, es, heap, static_cast<int32_t>(lo - es->dwCaretLine), &b, &o, &pageEnds, &delta,
+                         1);
     } else {
         LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
         const LineRecord* last = lines.At(0, 0);
@@ -354,8 +363,9 @@ int16_t WriteDocument(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
         }
         ++visited;
         if (visited % step == 0 && es->dwLineCount)
-            ProgressStep(hwnd, es, &progress, static_cast<uint16_t>(std::min<uint64_t>(
-                                                  100, uint64_t{visited} * 100 / es->dwLineCount)));
+            ProgressStep(
+                hwnd, es, &progress,
+                static_cast<uint16_t>(std::min<uint64_t>(100, uint64_t{visited} * 100 / es->dwLineCount)));
         if (lastLine || (selection && visited >= toVisit)) break;
         b = line.wNextBlock;
         o = line.wNextOffset;
@@ -363,7 +373,8 @@ int16_t WriteDocument(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     if (!WriteRecord(&s, NREC_END, nullptr, 0)) return fail();
     if (written != count) {
         NativeRecordHeader frame{};
-        if (DocStreamSeek(&s, static_cast<int32_t>(headerAt), 0) < 0 || !DocStreamRead(&s, &frame, sizeof frame))
+        if (DocStreamSeek(&s, static_cast<int32_t>(headerAt), 0) < 0 ||
+            !DocStreamRead(&s, &frame, sizeof frame))
             return fail();
         if ((frame.wTag == NREC_HEADER || frame.wTag == NREC_HEADER2) && !DocStreamWrite(&s, &written, 4))
             return fail();

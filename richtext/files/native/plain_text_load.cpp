@@ -39,8 +39,8 @@ struct Loader {
     // A new current line in front of the caret's line.
     bool NewLine() {
         uint16_t nb = 0, no = 0;
-        if (!InsertLineRecord(w.hwnd, w.doc, w.es, w.heap, PackPos(lineBlock, lineOffset), w.es->wCaretLineBlock,
-                              w.es->wCaretLineOffset, &nb, &no))
+        if (!InsertLineRecord(w.hwnd, w.doc, w.es, w.heap, PackPos(lineBlock, lineOffset),
+                              w.es->wCaretLineBlock, w.es->wCaretLineOffset, &nb, &no))
             return false;
         LineRecord* line = LockLineRecord(w.doc, w.heap, nb, no);
         if (!line) return false;
@@ -204,7 +204,8 @@ struct Loader {
                 uint32_t j = i;
                 while (j < n && bytes[j] == '\r') ++j;
                 const bool lineFeed = j < n && bytes[j] == '\n';
-                if (!Piece(bytes + start, i - start, lineFeed ? PieceEnd::LineFeed : PieceEnd::CarriageReturn))
+                if (!Piece(bytes + start, i - start,
+                           lineFeed ? PieceEnd::LineFeed : PieceEnd::CarriageReturn))
                     return false;
                 start = i = j + (lineFeed ? 1 : 0);
             } else if (c == '\f') {
@@ -322,7 +323,8 @@ uint32_t LoadTextFile(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
         }
     } else {
         int16_t pageEnd = 0;
-        const uint16_t height = RemoveLineRecordBefore(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset, &pageEnd);
+        const uint16_t height =
+            RemoveLineRecordBefore(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset, &pageEnd);
         --es->dwLineCount;
         --es->dwCaretLine;
         AddDocHeight(es, -static_cast<int64_t>(height));
@@ -336,8 +338,9 @@ uint32_t LoadTextFile(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
         if (const LineRecord* caret = lines.At(es->wCaretLineBlock, es->wCaretLineOffset)) {
             const LineRecord copy = *caret;
             lines.Release();
-            es->dwCaretX = static_cast<uint32_t>(LineColumnToX(
-                doc, es, heap, ps, PackPos(es->wCaretLineBlock, es->wCaretLineOffset), &copy, es->wCaretColumn));
+            es->dwCaretX = static_cast<uint32_t>(
+                LineColumnToX(doc, es, heap, ps, PackPos(es->wCaretLineBlock, es->wCaretLineOffset), &copy,
+                              es->wCaretColumn));
         }
     }
     return 0;

@@ -25,7 +25,8 @@ void LineText(DocContext* doc, EditState* es, MemoryManager* heap, RunCursor* ru
               bool finalLine, std::vector<uint8_t>* scratch, std::string* out) {
     if (line.UsedLen == 0) return;
     scratch->clear();
-    if (const auto* t = line.mhText ? static_cast<const char*>(LockBlockToRead(heap, line.mhText)) : nullptr) {
+    if (const auto* t =
+            line.mhText ? static_cast<const char*>(LockBlockToRead(heap, line.mhText)) : nullptr) {
         const uint32_t n = std::min<uint32_t>(line.UsedLen, LockedBlockBytes(t));
         scratch->assign(t, t + n);
         UnlockBlock(heap, line.mhText);
@@ -47,8 +48,9 @@ void LineText(DocContext* doc, EditState* es, MemoryManager* heap, RunCursor* ru
         } else {
             if (run.wKind >= RK_FIELD) {
                 std::vector<uint8_t> rec;
-                if (const auto* r = run.mhObject ? static_cast<const uint8_t*>(LockBlockToRead(heap, run.mhObject))
-                                                 : nullptr) {
+                if (const auto* r = run.mhObject
+                                        ? static_cast<const uint8_t*>(LockBlockToRead(heap, run.mhObject))
+                                        : nullptr) {
                     rec.assign(r, r + LockedBlockBytes(r));
                     UnlockBlock(heap, run.mhObject);
                 }
@@ -123,7 +125,8 @@ int16_t SaveTextFile(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* h
             // Lines go out in batches: the stream's buffer takes the small pieces.
             if (out.size() >= kTextBufferBytes || finalLine) ok = Write(&s, &out, oem);
             if (n % step == 0 && count)
-                ProgressStep(hwnd, es, &progress, static_cast<uint16_t>(std::min<uint64_t>(100, uint64_t{n} * 100 / count)));
+                ProgressStep(hwnd, es, &progress,
+                             static_cast<uint16_t>(std::min<uint64_t>(100, uint64_t{n} * 100 / count)));
             if (finalLine) break;
             b = line.wNextBlock;
             o = line.wNextOffset;

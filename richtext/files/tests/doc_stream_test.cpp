@@ -22,10 +22,10 @@ constexpr uint16_t kBuffer = 8;
 
 struct Op {
     enum Kind { Write, Read, Seek } kind;
-    std::string bytes;   // written, or expected from a read
-    int32_t offset = 0;  // seek offset, or read count
+    std::string bytes;  // written, or expected from a read
+    int32_t offset = 0; // seek offset, or read count
     int16_t origin = 0;
-    int32_t expect = 1;  // the call's result
+    int32_t expect = 1; // the call's result
 };
 
 Op W(std::string b) {
@@ -106,7 +106,8 @@ TEST_P(DocStreamTest, CallsGiveTheBytesOfTheTable) {
         for (const Op& op : c.ops) {
             switch (op.kind) {
             case Op::Write:
-                EXPECT_EQ(DocStreamWrite(&s, op.bytes.data(), static_cast<uint16_t>(op.bytes.size())), op.expect)
+                EXPECT_EQ(DocStreamWrite(&s, op.bytes.data(), static_cast<uint16_t>(op.bytes.size())),
+                          op.expect)
                     << op.bytes;
                 break;
             case Op::Read: {

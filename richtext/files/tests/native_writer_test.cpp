@@ -75,8 +75,8 @@ protected:
         hwnd = hwnd ? hwnd : engine_;
         BlockView v(hwnd);
         HGLOBAL word = 0;
-        const int16_t r =
-            WriteDocument(hwnd, &v->doc, &v.es(), v.es().lpHeap, &v->selection, OF_WRITE, &word, WO_MEMORY | options);
+        const int16_t r = WriteDocument(hwnd, &v->doc, &v.es(), v.es().lpHeap, &v->selection, OF_WRITE, &word,
+                                        WO_MEMORY | options);
         EXPECT_EQ(r, 0);
         if (!word) return "(no block)";
         if (options & WO_HANDOVER) {
@@ -98,8 +98,9 @@ protected:
     }
     void SetFieldTable(const std::vector<FieldEntry>& entries) {
         const auto bytes = static_cast<DWORD>(entries.size() * sizeof(FieldEntry));
-        doc()->hglbFieldTable = doc()->hglbFieldTable ? GlobalReAlloc(doc()->hglbFieldTable, bytes, GMEM_MOVEABLE)
-                                                      : GlobalAlloc(GMEM_MOVEABLE, bytes);
+        doc()->hglbFieldTable = doc()->hglbFieldTable
+                                    ? GlobalReAlloc(doc()->hglbFieldTable, bytes, GMEM_MOVEABLE)
+                                    : GlobalAlloc(GMEM_MOVEABLE, bytes);
         ASSERT_NE(doc()->hglbFieldTable, 0);
         std::memcpy(GlobalLock(doc()->hglbFieldTable), entries.data(), bytes);
         GlobalUnlock(doc()->hglbFieldTable);
@@ -297,9 +298,9 @@ TEST_F(NativeWriterTest, AMetafilePictureIsWrittenAndKeepsItsMetafile) {
         UnlockBlock(heap(), record);
     }
     // Out of memory for the copy: the picture is left out and loses nothing.
-    ext::ArmFault(ext::FaultPoint::GlobalAlloc, {.nth = 1, .predicate = [n = bits.size()](const ext::FaultContext& c) {
-                                                     return c.size == n;
-                                                 }});
+    ext::ArmFault(
+        ext::FaultPoint::GlobalAlloc,
+        {.nth = 1, .predicate = [n = bits.size()](const ext::FaultContext& c) { return c.size == n; }});
     for (const Record& r : Records(Memory())) EXPECT_NE(r.tag, NREC_METAFILE);
     EXPECT_EQ(ext::FaultsFired(ext::FaultPoint::GlobalAlloc), 1u);
     ext::DisarmAllFaults();
@@ -313,7 +314,8 @@ class WriterOptionsTest : public NativeWriterTest {
 protected:
     void SetUp() override {
         NativeWriterTest::SetUp();
-        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("l0\r\nl1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\nl7\r\nl8\r\nl9"));
+        Send(WM_SETTEXT, 0,
+             reinterpret_cast<LPARAM>("l0\r\nl1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\nl7\r\nl8\r\nl9"));
         ASSERT_EQ(es()->dwLineCount, 10u);
     }
     // The header's line count and the texts of the lines written.
@@ -362,9 +364,10 @@ TEST_F(NativeWriterTest, AFileInUseOrAFullDiskFailsTheSave) {
                                                      return c.size > kNativeBufferBytes;
                                                  }});
     Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(std::string(5000, 'x').c_str()));
-    ext::ArmFault(ext::FaultPoint::GlobalAlloc, {.nth = 1, .andAfter = true, .predicate = [](const ext::FaultContext& c) {
-                                                     return c.size > kNativeBufferBytes;
-                                                 }});
+    ext::ArmFault(ext::FaultPoint::GlobalAlloc,
+                  {.nth = 1, .andAfter = true, .predicate = [](const ext::FaultContext& c) {
+                       return c.size > kNativeBufferBytes;
+                   }});
     EXPECT_EQ(WriteDocument(engine_, doc(), es(), heap(), sel(), OF_WRITE, &word, WO_MEMORY), -2)
         << "the block cannot grow";
     ext::DisarmAllFaults();

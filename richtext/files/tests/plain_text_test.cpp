@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,12 @@ public:
                 const auto* t = static_cast<const uint8_t*>(LockBlock(heap(), line.mhText));
                 for (uint16_t i = 0; i < line.UsedLen; ++i) {
                     const uint8_t c = t[i];
-                    if (pos == 0 && i + 1 == line.UsedLen) text += '$';
-                    else if (c < 0x20) text += std::string("^") + static_cast<char>('@' + c);
-                    else text += static_cast<char>(c);
+                    if (pos == 0 && i + 1 == line.UsedLen)
+                        text += '$';
+                    else if (c < 0x20)
+                        text += std::string("^") + static_cast<char>('@' + c);
+                    else
+                        text += static_cast<char>(c);
                 }
                 UnlockBlock(heap(), line.mhText);
             }
@@ -92,7 +96,10 @@ TEST_F(PlainTextTest, SavedDocumentsGiveTheseBytes) {
         std::function<void(PlainTextTest*)> build; // lines in front of the last line "end"
         std::string bytes;
     } cases[] = {
-        {"two paragraphs, no line end after the last", [](PlainTextTest* t) { t->AppendLine("ab", {{0, 2}}); },
+        {"two paragraphs, no line end after the last",
+         [](PlainTextTest* t) {
+             t->AppendLine("ab", {{0, 2}});
+         },
          "ab\r\nend"},
         {"a paragraph wrapped over three lines",
          [](PlainTextTest* t) {
@@ -101,9 +108,14 @@ TEST_F(PlainTextTest, SavedDocumentsGiveTheseBytes) {
          },
          "wrapend"},
         {"a line break",
-         [](PlainTextTest* t) { t->AppendLine("a", {{0, 1}}, 10, kPara | LF_SOFTEND); },
+         [](PlainTextTest* t) {
+             t->AppendLine("a", {{0, 1}}, 10, kPara | LF_SOFTEND);
+         },
          "a\r\nend"},
-        {"a page break after a paragraph", [](PlainTextTest* t) { t->AppendLine("a", {{0, 1}}, 10, kPara | LF_PAGEEND); },
+        {"a page break after a paragraph",
+         [](PlainTextTest* t) {
+             t->AppendLine("a", {{0, 1}}, 10, kPara | LF_PAGEEND);
+         },
          "a\r\n\fend"},
         {"a page break on the final line", [](PlainTextTest* t) { t->SetLastFlags(LF_PAGEEND); }, "end\f"},
         {"a tab and a picture",
@@ -159,11 +171,13 @@ TEST_F(PlainTextTest, LoadedTextGivesTheseLines) {
         {"LF then FF", "a\n\fb", "a [0:1] 34\nb$ [0:2] 14\n", 1},
         {"FF inside a line", "a\fb\n", "ab [0:1 0:1] 34\n$ [0:1] 14\n", 1},
         {"tabs", "a\tb\n\tc", "a^Ib [0:1 1:1 0:1] 14\n^Ic$ [1:1 0:2] 14\n"},
-        {"control bytes become blanks", "a\x01\x1A" "b", "a  b$ [0:5] 14\n"},
+        {"control bytes become blanks",
+         "a\x01\x1A"
+         "b",
+         "a  b$ [0:5] 14\n"},
         {"a line end at the end", "a\r\n", "a [0:1] 14\n$ [0:1] 14\n"},
         {"an empty file", "", "$ [0:1] 14\n"},
-        {"CR LF split between two blocks", block + "\r\nb",
-         block + " [0:4095 0:0] 14\nb$ [0:2] 14\n"},
+        {"CR LF split between two blocks", block + "\r\nb", block + " [0:4095 0:0] 14\nb$ [0:2] 14\n"},
         {"CR LF inside a block", block.substr(1) + "\r\nb", block.substr(1) + " [0:4094] 14\nb$ [0:2] 14\n"},
     };
     for (const Case& c : cases) {
@@ -235,7 +249,8 @@ TEST_F(PlainTextTest, FailuresAreReported) {
     EXPECT_EQ(Save(), -2) << "the disk is full";
     ext::DisarmAllFaults();
     EXPECT_TRUE(es()->wStateFlags & SF_MODIFIED);
-    EXPECT_EQ(LoadTextFile(engine_, doc(), es(), heap(), sel(), nullptr, "C:\\NONE.TXT", 0), kTextLoadOpenFailed);
+    EXPECT_EQ(LoadTextFile(engine_, doc(), es(), heap(), sel(), nullptr, "C:\\NONE.TXT", 0),
+              kTextLoadOpenFailed);
     EXPECT_EQ(Text(), "text");
 }
 
@@ -250,6 +265,39 @@ TEST_F(PlainTextTest, SavingOntoTheFileThatBacksTheDocumentReadsItInFirst) {
     EXPECT_EQ(readFile(kText), "text");
     EXPECT_EQ(Text(), "text");
 }
+
+class PlainTextRoundTrip : public PlainTextTest, public ::testing::WithParamInterface<bool> {};
+
+// Random paragraphs with tabs, some longer than a block, saved, loaded into an empty document and
+// saved again give the same bytes, with word wrap on and off.
+TEST_P(PlainTextRoundTrip, LoadedTextSavesAsTheFileItCameFrom) {
+    Send(VXM_SETWORDWRAP, GetParam() ? 1 : 0);
+    std::mt19937 rng(7);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        std::string text;
+        const size_t length = rng() % 9000;
+        while (text.size() < length) {
+            const unsigned pick = rng() % 40;
+            text += pick == 0   ? "\r\n"
+                    : pick == 1 ? "\t"
+                    : pick < 8  ? " "
+                                : std::string(1, static_cast<char>('a' + pick % 5));
+        }
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        ASSERT_EQ(Save(), 0);
+        const std::string saved = readFile(kText);
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        ASSERT_EQ(LoadTextFile(engine_, doc(), es(), heap(), sel(), nullptr, kText, 0), 0u);
+        ASSERT_EQ(Inconsistency(engine_), "");
+        EXPECT_EQ(es()->dwLineCount, Walk().size());
+        ASSERT_EQ(Save(0, "C:\\AGAIN.TXT"), 0);
+        EXPECT_EQ(readFile("C:\\AGAIN.TXT"), saved);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WordWrap, PlainTextRoundTrip, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Wrapped" : "Unwrapped"; });
 
 } // namespace
 } // namespace kw::rtc::test
