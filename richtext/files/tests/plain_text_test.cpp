@@ -252,6 +252,15 @@ TEST_F(PlainTextTest, FailuresAreReported) {
     EXPECT_EQ(LoadTextFile(engine_, doc(), es(), heap(), sel(), nullptr, "C:\\NONE.TXT", 0),
               kTextLoadOpenFailed);
     EXPECT_EQ(Text(), "text");
+    writeFile(kText, "more\r\ntext");
+    const int open = ext::OpenFileCount();
+    ext::ArmFault(ext::FaultPoint::GlobalAlloc,
+                  {.nth = 1, .predicate = [](const ext::FaultContext& c) { return c.size == 4096; }});
+    EXPECT_EQ(LoadTextFile(engine_, doc(), es(), heap(), sel(), nullptr, kText, 0), kTextLoadFailed)
+        << "no read buffer";
+    ext::DisarmAllFaults();
+    EXPECT_EQ(Text(), "text");
+    EXPECT_EQ(ext::OpenFileCount(), open) << "the file is closed";
 }
 
 TEST_F(PlainTextTest, SavingOntoTheFileThatBacksTheDocumentReadsItInFirst) {
