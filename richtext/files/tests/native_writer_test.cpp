@@ -397,14 +397,26 @@ TEST_F(NativeWriterTest, HeaderAndFooterTravelAsTheirOwnDocuments) {
     SendMessage(body, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("body"));
     const uint32_t headerSaves = BlockView(header).es().dwSaveCount;
     std::vector<std::string> subs;
+    std::vector<uint16_t> order;
     for (const Record& r : Records(Memory(0, body))) {
+        if (r.tag == NREC_HEADERDOC || r.tag == NREC_FOOTERDOC || r.tag == NREC_LINE) order.push_back(r.tag);
         if (r.tag != NREC_HEADERDOC && r.tag != NREC_FOOTERDOC) continue;
         ASSERT_GE(r.data.size(), 4u);
         EXPECT_EQ(U32(r.data, 0), r.data.size() - 4);
         subs.push_back(r.data.substr(4));
     }
     ASSERT_EQ(subs.size(), 2u);
+    EXPECT_EQ(order, (std::vector<uint16_t>{NREC_HEADERDOC, NREC_FOOTERDOC, NREC_LINE}));
     EXPECT_EQ(BlockView(header).es().dwSaveCount, headerSaves + 1) << "the child counts its save";
+    // What the child hands over is its whole document, as it writes it itself.
+    HGLOBAL own = 0;
+    ASSERT_EQ(SendMessage(header, VXM_SAVENATIVEMEM, 0, reinterpret_cast<LPARAM>(&own)), 1);
+    std::string again =
+        GlobalBytes(own).substr(0, static_cast<size_t>(SendMessage(header, VXM_GETNATIVESIZE, 0, 0)));
+    GlobalFree(own);
+    ASSERT_GE(again.size(), 16u);
+    again.replace(12, 4, B().u32(headerSaves).s);
+    EXPECT_EQ(subs[0], again) << "the same bytes but the save counter";
     for (int i = 0; i < 2; ++i) {
         const auto records = Records(subs[i]);
         ASSERT_FALSE(records.empty());
