@@ -174,7 +174,8 @@ const std::set<UINT> kPointerMessages = {
 int HandedOutBlocks(UINT msg) {
     switch (msg) {
     case VXM_GETRULER:
-    case VXM_GETSELECTIONTEXT: return 1;
+    case VXM_GETSELECTIONTEXT:
+    case VXM_SAVENATIVEMEM: return 1;
     case VXM_GETPRINTERSETUP:
     case VXM_GETSELECTIONDATA: return 2;
     case VXM_GETDOCINFO: return 9;

@@ -9,11 +9,6 @@ int16_t LoadDocumentCmd(HWND, DocContext*, EditState*, MemoryManager*, Selection
                         WPARAM) {
     return 0;
 }
-// TODO: save the document to a file.
-int16_t SaveDocumentCmd(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, UINT, WPARAM,
-                        LPARAM, uint16_t) {
-    return 0;
-}
 // TODO: insert a document file at the caret.
 int16_t InsertDocumentCmd(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, UINT, LPARAM,
                           WPARAM) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the engine calls of the document-file and RTF code. The file commands and the native
-// load from memory answer "failed" (0) and do nothing else until that code exists.
+// load from memory answer "failed" (0) and do nothing else until that code exists; the save
+// command lives with the file code.
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"

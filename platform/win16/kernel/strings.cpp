@@ -105,6 +105,11 @@ void Translate(LPCSTR src, LPSTR dst, const std::array<uint8_t, 256>& map) {
     dst[i] = 0;
 }
 
+void TranslateBuff(LPCSTR src, LPSTR dst, UINT length, const std::array<uint8_t, 256>& map) {
+    if (!src || !dst) return;
+    for (UINT i = 0; i < length; ++i) dst[i] = static_cast<char>(map[U8(src[i])]);
+}
+
 LPSTR ConvertString(LPSTR s, const std::array<uint8_t, 256>& map) {
     if (IS_INTRESOURCE(s)) {
         auto c = static_cast<uint8_t>(reinterpret_cast<uintptr_t>(s) & 0xFF);
@@ -204,6 +209,12 @@ void AnsiToOem(LPCSTR src, LPSTR dst) {
 }
 void OemToAnsi(LPCSTR src, LPSTR dst) {
     Translate(src, dst, oemTables().toAnsi);
+}
+void AnsiToOemBuff(LPCSTR src, LPSTR dst, UINT length) {
+    TranslateBuff(src, dst, length, oemTables().toOem);
+}
+void OemToAnsiBuff(LPCSTR src, LPSTR dst, UINT length) {
+    TranslateBuff(src, dst, length, oemTables().toAnsi);
 }
 
 } // namespace win16

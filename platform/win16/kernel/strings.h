@@ -42,6 +42,9 @@ BOOL IsCharLower(char c);
 // src and dst may be the same buffer.
 void AnsiToOem(LPCSTR src, LPSTR dst);
 void OemToAnsi(LPCSTR src, LPSTR dst);
+// The length forms: exactly `length` bytes, NULs among them converted like any other byte.
+void AnsiToOemBuff(LPCSTR src, LPSTR dst, UINT length);
+void OemToAnsiBuff(LPCSTR src, LPSTR dst, UINT length);
 
 // Bounded by `size` (the caller's buffer) and by the 1024-byte limit of Windows; returns the
 // number of characters stored, without the NUL. Conversions %s %c %d %i %u %x %X, each with

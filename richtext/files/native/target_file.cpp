@@ -19,12 +19,17 @@ bool SameFile(const char* a, const char* b) {
 
 } // namespace
 
-int16_t PrepareFile(MemoryManager* heap, const char* fileName) {
+int16_t ReleaseBackingFile(MemoryManager* heap, const char* fileName) {
     if (!fileName) return -2;
     if (heap && heap->hBackingFile >= 0 && SameFile(fileName, heap->szBackingPath)) {
         if (!LoadBackedSegments(heap)) return -2;
         SetBackingFile(heap, HFILE_ERROR, nullptr);
     }
+    return 0;
+}
+
+int16_t PrepareFile(MemoryManager* heap, const char* fileName) {
+    if (const int16_t r = ReleaseBackingFile(heap, fileName)) return r;
     OFSTRUCT of{};
     const HFILE file = OpenFile(fileName, &of, OF_CREATE | OF_READWRITE);
     if (file == HFILE_ERROR) return of.nErrCode == 0x20 ? -6 : -2;

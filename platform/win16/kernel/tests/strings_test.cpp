@@ -88,6 +88,18 @@ TEST(Cp1252, OemConversionRoundTripsWhatCodePage437Has) {
     EXPECT_STREQ(box, "??");
 }
 
+TEST(Cp1252, TheLengthFormsConvertExactlyTheirBytes) {
+    // A file block: no terminator, a NUL inside, and a byte past the length that stays.
+    char block[] = {'\xE9', '\0', '\xFC', 'x', '\xE9'};
+    AnsiToOemBuff(block, block, 4);
+    EXPECT_EQ(std::string(block, 5), std::string("\x82\0\x81x\xE9", 5));
+    char back[5] = {};
+    OemToAnsiBuff(block, back, 4);
+    EXPECT_EQ(std::string(back, 4), std::string("\xE9\0\xFCx", 4));
+    OemToAnsiBuff(block, back, 0);
+    EXPECT_EQ(back[0], '\xE9') << "length 0 touches nothing";
+}
+
 TEST(Cp1252, BytesMapToTheirUnicodeCharacters) {
     struct Case {
         unsigned char c;
