@@ -228,6 +228,7 @@ void BM_ThumbToTheBottom(benchmark::State& state) {
         return;
     }
     w.Load(text);
+    w.Send(VXM_CARETTOSTART);
     const double first = FirstMs([&] { w.Send(WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(100, 0)); });
     for (auto _ : state) {
         state.PauseTiming();
@@ -250,6 +251,7 @@ void BM_GoToLineByNumber(benchmark::State& state) {
     }
     w.Load(text);
     const uint32_t target = w.view.block->edit.dwLineCount / 10 * 9;
+    w.Send(VXM_CARETTOSTART);
     const double first = FirstMs([&] { w.Send(VXM_SETCARETPOS, 0, static_cast<LPARAM>(target)); });
     for (auto _ : state) {
         state.PauseTiming();
