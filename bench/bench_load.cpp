@@ -3,9 +3,11 @@
 // paragraph through VXM_REPLACESELECTION, and a plain pass summing the cached character widths of
 // the same bytes, which is what the layout cannot do without. The load reports the store's bytes
 // per byte of text; the find over 10 MB reports what it wrote to the swap file. Thumb to the bottom
-// and going to a line by number at 1 and 30 MB must cost about the same.
+// and going to a line by number at 1 and 30 MB must cost about the same; each also reports its
+// first walk after the load.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 
 #include <string.h>
@@ -209,6 +211,14 @@ void BM_MemmemSameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemmemSameBytes)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// The first walk after a load reads the line blocks it passes and summarises them; the timed
+// ones after it pass them by their summaries.
+template <class F> double FirstMs(F walk) {
+    const auto start = std::chrono::steady_clock::now();
+    walk();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 // The caret from the top to the bottom by the scroll bar's thumb, and back.
 void BM_ThumbToTheBottom(benchmark::State& state) {
     const std::string& text = Text(static_cast<size_t>(state.range(0)));
@@ -218,6 +228,8 @@ void BM_ThumbToTheBottom(benchmark::State& state) {
         return;
     }
     w.Load(text);
+    w.Send(VXM_CARETTOSTART);
+    const double first = FirstMs([&] { w.Send(WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(100, 0)); });
     for (auto _ : state) {
         state.PauseTiming();
         w.Send(VXM_CARETTOSTART);
@@ -225,6 +237,7 @@ void BM_ThumbToTheBottom(benchmark::State& state) {
         w.Send(WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(100, 0));
     }
     state.counters["caretLine"] = w.view.block->edit.dwCaretLine;
+    state.counters["firstAfterLoadMs"] = first;
 }
 BENCHMARK(BM_ThumbToTheBottom)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond);
 
@@ -238,6 +251,8 @@ void BM_GoToLineByNumber(benchmark::State& state) {
     }
     w.Load(text);
     const uint32_t target = w.view.block->edit.dwLineCount / 10 * 9;
+    w.Send(VXM_CARETTOSTART);
+    const double first = FirstMs([&] { w.Send(VXM_SETCARETPOS, 0, static_cast<LPARAM>(target)); });
     for (auto _ : state) {
         state.PauseTiming();
         w.Send(VXM_CARETTOSTART);
@@ -245,6 +260,7 @@ void BM_GoToLineByNumber(benchmark::State& state) {
         w.Send(VXM_SETCARETPOS, 0, static_cast<LPARAM>(target));
     }
     state.counters["caretLine"] = w.view.block->edit.dwCaretLine;
+    state.counters["firstAfterLoadMs"] = first;
 }
 BENCHMARK(BM_GoToLineByNumber)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond);
 

@@ -26,6 +26,7 @@
 #include "richtext/engine/message_table.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
+#include "richtext/store/line_summary.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/store_cursor.h"
 #include "win16/kernel/files.h"
@@ -207,20 +208,25 @@ private:
     EngineBlock* b_;
 };
 
-// What is wrong with the store of a ready engine window, or null: the line chain (every line
-// once, each line's back link naming the line before it, the count in the EditState, and the
-// caret on a line of the chain with its number), each line's runs covering exactly its text (an
-// object run covers its one code byte), and a selection naming lines that exist. `slack` gets
-// how much more WM_GETTEXTLENGTH counts than WM_GETTEXT writes: the line end of a line that ends
-// inside its paragraph, and a page end of the last line, whose end is no text.
+// What is wrong with the store of a ready engine window, or null: each line block's summary
+// matching its lines, the line chain (every line once, each line's back link naming the line
+// before it, the count in the EditState, and the caret on a line of the chain with its number),
+// each line's runs covering exactly its text (an object run covers its one code byte), and a
+// selection naming lines that exist. `slack` gets how much more WM_GETTEXTLENGTH counts than
+// WM_GETTEXT writes: the line end of a line that ends inside its paragraph, and a page end of the
+// last line, whose end is no text.
 const char* StoreFault(HWND hwnd, int64_t* slack) {
     *slack = 0;
     const LockedEngine b(hwnd);
     const char* fault = nullptr;
     if (b.Ready()) {
         const EditState& es = b->edit;
-        LineCursor lines(es.lpHeap, b->doc.hglbLineTable);
-        RunCursor runs(es.lpHeap, b->doc.hglbRunTable);
+        // Read only: the summaries the check leaves standing are the ones the next step walks by.
+        static std::string summaryFault;
+        summaryFault = LineSummaryFault(&b->doc, es.lpHeap);
+        if (!summaryFault.empty()) return summaryFault.c_str();
+        LineCursor lines(es.lpHeap, b->doc.hglbLineTable, LineCursor::ToRead{});
+        RunCursor runs(es.lpHeap, b->doc.hglbRunTable, RunCursor::ToRead{});
         const uint32_t runLimit = RunWalkLimit(b->doc.hglbRunTable);
         // The lines met, sorted once at the end: a tree node per line costs more than the walk.
         std::vector<uint32_t> seen;

@@ -1,10 +1,12 @@
 #pragma once
 // The check the fuzz targets that edit a document share: every line's runs cover exactly its
-// text and the line chain comes back to its last line; anything else aborts.
+// text, the line chain comes back to its last line and each line block's summary that holds
+// matches its lines; anything else aborts. It only reads.
 #include <cstdlib>
 
 #include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
+#include "richtext/store/line_summary.h"
 #include "richtext/store/store_cursor.h"
 #include "win16/win16.h"
 
@@ -19,8 +21,9 @@ inline void CheckLines(win16::HWND engine) {
     DocContext* doc = &block->doc;
     MemoryManager* heap = block->edit.lpHeap;
     if (LineStoreExists(doc, heap)) {
-        LineCursor lines(heap, doc->hglbLineTable);
-        RunCursor runs(heap, doc->hglbRunTable);
+        if (!LineSummaryFault(doc, heap).empty()) std::abort();
+        LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
+        RunCursor runs(heap, doc->hglbRunTable, RunCursor::ToRead{});
         const LineRecord* last = lines.At(0, 0);
         if (!last) std::abort();
         uint16_t b = last->wNextBlock, o = last->wNextOffset;

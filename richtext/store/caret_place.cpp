@@ -6,6 +6,7 @@
 #include "richtext/store/caret_context.h"
 #include "richtext/store/field_record.h"
 #include "richtext/store/line_measure.h"
+#include "richtext/store/line_summary.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
 #include "richtext/store/store_cursor.h"
@@ -19,6 +20,43 @@ namespace {
 
 uint32_t CaretPos(const EditState* es) {
     return PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
+}
+
+// Where the caret line's top goes when the caret passes a stretch upwards, as line by line: up by
+// each shown line while it fits above, and to 0 for good from the first that does not.
+void TopAboveStretch(const LineStretch& s, int mode, int32_t* top, bool* repaint) {
+    if (s.dwShownLines[mode] == 0) return;
+    if (*top >= 0 && s.dwShownHeight[mode] <= static_cast<uint32_t>(*top)) {
+        *top -= static_cast<int32_t>(s.dwShownHeight[mode]);
+        return;
+    }
+    *top = 0;
+    *repaint = true;
+}
+
+// Downwards a shown line adds its height when it still fits above the bottom. False, with
+// nothing changed, where lines of mixed heights leave the top where only their order tells.
+bool TopBelowStretch(const LineStretch& s, int mode, int32_t bottom, int32_t* top, bool* repaint) {
+    if (s.dwShownLines[mode] == 0) return true;
+    const int64_t room = static_cast<int64_t>(bottom) - *top;
+    if (room < 0) {
+        *repaint = true;
+        return true;
+    }
+    if (s.dwShownHeight[mode] <= room) {
+        *top += static_cast<int32_t>(s.dwShownHeight[mode]);
+        return true;
+    }
+    // From here some line has a height, and the lines' own heights are known only when all show.
+    if (!AllShown(s, mode)) return false;
+    if (s.wMinHeight > room) {
+        *repaint = true;
+        return true;
+    }
+    if (s.wMinHeight != s.wMaxHeight) return false;
+    *top += static_cast<int32_t>(room / s.wMinHeight * s.wMinHeight);
+    *repaint = true;
+    return true;
 }
 
 void SetCaretLine(EditState* es, uint16_t b, uint16_t o) {
@@ -216,13 +254,31 @@ int16_t SelectRange(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
         const LineRecord* cur = lines.At(es->wCaretLineBlock, es->wCaretLineOffset);
         if (!cur) return 0;
         int32_t top = es->wCaretLineTop;
+        const int32_t bottom = es->rcView.bottom;
+        const int mode = ShownMode(es);
+        LineStretch s{};
+        // A stretch of lines that the walk goes beyond is passed without reading it.
+        uint16_t pb = cur->wPrevBlock, po = cur->wPrevOffset;
         while (es->dwCaretLine > target) {
-            if (cur->wPrevBlock == 0 && cur->wPrevOffset == 0) break;
-            const uint16_t pb = cur->wPrevBlock, po = cur->wPrevOffset;
+            if (pb == 0 && po == 0) break;
+            const uint32_t left = es->dwCaretLine - target;
+            if (left >= kStretchSkipFrom && pb != es->wCaretLineBlock && StretchEndingAt(doc, heap, pb, po, &s) &&
+                s.dwLines <= left) {
+                SetCaretLine(es, pb, s.wFirst);
+                es->wPage = static_cast<uint16_t>(es->wPage > s.dwPageEnds ? es->wPage - s.dwPageEnds : 0);
+                if (drawing) TopAboveStretch(s, mode, &top, &repaint);
+                es->dwCaretLine -= s.dwLines;
+                pb = s.wPrevBlock;
+                po = s.wPrevOffset;
+                cur = nullptr;
+                continue;
+            }
             const LineRecord* prev = lines.At(pb, po);
             if (!prev) break;
             cur = prev;
             SetCaretLine(es, pb, po);
+            pb = cur->wPrevBlock;
+            po = cur->wPrevOffset;
             if (IsPageEnd(*cur) && es->wPage) --es->wPage;
             if (drawing && Shown(es, *cur)) {
                 const int32_t h = LineHeight(*cur);
@@ -235,11 +291,28 @@ int16_t SelectRange(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
             }
             --es->dwCaretLine;
         }
+        uint16_t asked = 0xFFFF;
         while (es->dwCaretLine < target && !(es->wCaretLineBlock == 0 && es->wCaretLineOffset == 0)) {
+            const uint32_t left = target - es->dwCaretLine;
+            if (left >= kStretchSkipFrom && es->wCaretLineBlock != asked) {
+                asked = es->wCaretLineBlock;
+                // The block is summarised only while no other lock is on it, the walk's own neither.
+                lines.Release();
+                cur = nullptr;
+                if (StretchStartingAt(doc, heap, asked, es->wCaretLineOffset, &s) && s.dwLines <= left &&
+                    (!drawing || TopBelowStretch(s, mode, bottom, &top, &repaint))) {
+                    es->wPage = static_cast<uint16_t>(es->wPage + s.dwPageEnds);
+                    SetCaretLine(es, s.wNextBlock, s.wNextOffset);
+                    es->dwCaretLine += s.dwLines;
+                    cur = nullptr;
+                    continue;
+                }
+            }
+            if (!cur && !(cur = lines.At(es->wCaretLineBlock, es->wCaretLineOffset))) break;
             if (IsPageEnd(*cur)) ++es->wPage;
             if (drawing && Shown(es, *cur)) {
                 const int32_t h = LineHeight(*cur);
-                if (top + h > es->rcView.bottom)
+                if (top + h > bottom)
                     repaint = true;
                 else
                     top += h;
@@ -251,7 +324,8 @@ int16_t SelectRange(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
             SetCaretLine(es, nb, no);
             ++es->dwCaretLine;
         }
-        if (drawing && Shown(es, *cur) && top + LineHeight(*cur) > es->rcView.bottom) {
+        if (!cur && !(cur = lines.At(es->wCaretLineBlock, es->wCaretLineOffset))) return 0;
+        if (drawing && Shown(es, *cur) && top + LineHeight(*cur) > bottom) {
             top -= LineHeight(*cur);
             if (top < 0) top = 0;
             repaint = true;

@@ -310,8 +310,8 @@ struct DocContext {
     uint32_t mhFieldValue; // MemHandle of the text VXM_LOCKFIELDTEXT locked
     // 1 while that lock holds back a SF_READY that was set; only then does the unlock set it again.
     uint8_t fFieldRefHoldsReady;
-    // Which blocks of the two tables have free slots, and where in each the free ones start;
-    // made when a slot is first taken, gone with the store.
+    // Which blocks of the two tables have free slots, and where in each the free ones start,
+    // and what the lines of each line block sum to; made when first needed, gone with the store.
     StoreRoom* lpStoreRoom;
 };
 

@@ -3,11 +3,14 @@
 #include "richtext/store/engine_block.h"
 #include "richtext/store/format_snapshot.h"
 #include "richtext/store/line_store.h"
+#include "richtext/store/line_summary.h"
 #include "richtext/store/store_cursor.h"
 
 namespace kw::rtc {
 
 namespace {
+
+constexpr uint16_t kNoBlock = 0xFFFF;
 
 bool IsLastLine(uint16_t block, uint16_t offset) {
     return block == 0 && offset == 0;
@@ -111,10 +114,37 @@ int32_t StepLinesByCount(DocContext* doc, EditState* es, MemoryManager* heap, in
     *outPageEnds = 0;
     int64_t delta = 0;
     int32_t result = 0, pageEnds = 0;
+    const int mode = ShownMode(es);
+    // A stretch whose every line counts is passed whole when the walk goes beyond it.
+    auto passes = [&](const LineStretch& s, int64_t left) {
+        return s.dwLines <= left && (fAllLines || AllShown(s, mode));
+    };
     LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
     LineRecord* cur = lines.At(b, o);
+    LineStretch s{};
     if (cur && n >= 1) {
-        for (int32_t i = 0; i < n && !IsLastLine(b, o); ++i) {
+        uint16_t asked = kNoBlock;
+        for (int32_t i = 0; i < n && !IsLastLine(b, o);) {
+            if (static_cast<uint32_t>(n - i) >= kStretchSkipFrom && b != asked) {
+                asked = b;
+                // The block is summarised only while no other lock is on it, the walk's own neither.
+                lines.Release();
+                cur = nullptr;
+                if (StretchStartingAt(doc, heap, b, o, &s) && passes(s, n - i)) {
+                    i += static_cast<int32_t>(s.dwLines);
+                    pageEnds += static_cast<int32_t>(s.dwPageEnds);
+                    delta += s.dwHeight;
+                    b = s.wNextBlock;
+                    o = s.wNextOffset;
+                    cur = nullptr;
+                    *outBlock = b;
+                    *outOffset = o;
+                    result = i;
+                    *outPageEnds = static_cast<int16_t>(pageEnds);
+                    continue;
+                }
+            }
+            if (!cur && !(cur = lines.At(b, o))) break;
             if (IsPageEnd(*cur)) ++pageEnds;
             const bool counts = fAllLines || Visible(es, *cur);
             if (counts) delta += LineHeight(*cur);
@@ -122,24 +152,45 @@ int32_t StepLinesByCount(DocContext* doc, EditState* es, MemoryManager* heap, in
             o = cur->wNextOffset;
             cur = lines.At(b, o);
             if (!cur) break;
+            ++i;
             if (counts) {
                 *outBlock = b;
                 *outOffset = o;
-                result = i + 1;
+                result = i;
                 *outPageEnds = static_cast<int16_t>(pageEnds);
             }
         }
     } else if (cur) {
-        for (int32_t i = 0; i < -static_cast<int64_t>(n) && !IsFirstLine(*cur); ++i) {
-            b = cur->wPrevBlock;
-            o = cur->wPrevOffset;
+        const int64_t want = -static_cast<int64_t>(n);
+        uint16_t pb = cur->wPrevBlock, po = cur->wPrevOffset;
+        for (int64_t i = 0; i < want && !IsLastLine(pb, po);) {
+            if (static_cast<uint64_t>(want - i) >= kStretchSkipFrom && pb != b &&
+                StretchEndingAt(doc, heap, pb, po, &s) && passes(s, want - i)) {
+                i += s.dwLines;
+                pageEnds -= static_cast<int32_t>(s.dwPageEnds);
+                delta -= s.dwHeight;
+                b = pb;
+                o = s.wFirst;
+                pb = s.wPrevBlock;
+                po = s.wPrevOffset;
+                *outBlock = b;
+                *outOffset = o;
+                result = static_cast<int32_t>(-i);
+                *outPageEnds = static_cast<int16_t>(pageEnds);
+                continue;
+            }
+            b = pb;
+            o = po;
             cur = lines.At(b, o);
             if (!cur) break;
+            pb = cur->wPrevBlock;
+            po = cur->wPrevOffset;
+            ++i;
             if (IsPageEnd(*cur)) --pageEnds;
             if (fAllLines || Visible(es, *cur)) {
                 *outBlock = b;
                 *outOffset = o;
-                result = -(i + 1);
+                result = static_cast<int32_t>(-i);
                 delta -= LineHeight(*cur);
                 *outPageEnds = static_cast<int16_t>(pageEnds);
             }

@@ -7,6 +7,7 @@
 
 #include "richtext/store/char_format.h"
 #include "richtext/store/engine_block.h"
+#include "richtext/store/line_summary.h"
 #include "richtext/store/store_cursor.h"
 #include "richtext/store/utilities.h"
 
@@ -89,6 +90,7 @@ struct StoreRoom {
         uint16_t heldCount = 0;
     };
     Kind kinds[2];
+    LineSummaries lineSummaries;
     ~StoreRoom() {
         for (Kind& k : kinds)
             if (k.held) GlobalUnlock(k.heldTable);
@@ -112,6 +114,16 @@ StoreRoom::Kind* RoomOf(DocContext* doc, const SlotKind& kind, HGLOBAL table, Bl
     }
     return &room;
 }
+
+} // namespace
+
+LineSummaries* LineSummariesOf(DocContext* doc, bool fMake) {
+    if (!doc) return nullptr;
+    if (!doc->lpStoreRoom && fMake) doc->lpStoreRoom = new (std::nothrow) StoreRoom;
+    return doc->lpStoreRoom ? &doc->lpStoreRoom->lineSummaries : nullptr;
+}
+
+namespace {
 
 // Gives up the lock the store room holds on a table, before the table is moved or freed.
 void DropHeldTable(DocContext* doc, HGLOBAL table) {

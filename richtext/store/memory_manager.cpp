@@ -1,5 +1,6 @@
 #include "richtext/store/memory_manager.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <new>
@@ -16,6 +17,12 @@ namespace kw::rtc {
 using namespace win16;
 
 namespace {
+
+// One clock for every manager: a segment record freed and made again never repeats a stamp.
+uint64_t NextWriteStamp() {
+    static std::atomic<uint64_t> clock{0};
+    return clock.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 // Segment images are byte arrays: block headers may lie at any offset.
 BlockHeader ReadHeader(const uint8_t* base, uint16_t off) {
@@ -68,6 +75,7 @@ void CoalesceFreeList(MemSegment* seg, uint8_t* base) {
 
 void WriteFreshSegment(MemoryManager* mm, MemSegment* seg, uint8_t* base) {
     seg->fClean = 0;
+    seg->qwWriteStamp = NextWriteStamp();
     WriteHeader(base, 0, BlockHeader{kNoFreeBlock, mm->wSegSize});
     seg->wFreeHead = 0;
     seg->wFreeBytes = mm->wSegSize;
@@ -292,7 +300,10 @@ uint8_t* LockSegment(MemoryManager* mm, MemSegment* seg, bool toFront, bool toWr
     }
     seg->wLockCount += 1;
     seg->wSegState = SEG_LOCKED;
-    if (toWrite) seg->fClean = 0;
+    if (toWrite) {
+        seg->fClean = 0;
+        seg->qwWriteStamp = NextWriteStamp();
+    }
     return base;
 }
 

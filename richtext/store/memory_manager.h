@@ -67,6 +67,9 @@ struct MemSegment {
     uint16_t wRoomList;
     // The segment's memory while it is in memory, held locked all that time.
     uint8_t* lpLockedBase;
+    // Changes whenever the segment may be written (a lock to write, a fresh segment) and never
+    // comes back to a value it had: what was read from the segment under one stamp still holds.
+    uint64_t qwWriteStamp;
 };
 
 struct SegmentIndex;

@@ -7,6 +7,7 @@
 #include "richtext/engine/engine_messages.h"
 #include "richtext/store/field_record.h"
 #include "richtext/store/font_table.h"
+#include "richtext/store/line_summary.h"
 #include "richtext/store/ruler_block.h"
 #include "richtext/store/store_cursor.h"
 #include "testkit/hooks.h"
@@ -111,13 +112,13 @@ inline std::string Dump(win16::HWND hwnd) {
 }
 
 // What is wrong with a window's store: runs that do not cover their line's text, objects
-// without a record. Empty when nothing is.
+// without a record, a line block's summary that does not match its lines. Empty when nothing is.
 inline std::string Inconsistency(win16::HWND hwnd) {
     using namespace win16;
     BlockView v(hwnd);
     DocContext* doc = &v->doc;
     MemoryManager* heap = v->edit.lpHeap;
-    std::string out;
+    std::string out = LineSummaryFault(doc, heap);
     ForEachLine(doc, heap, [&](LineRecord* line) {
         uint32_t covered = 0, steps = 0;
         RunCursor runs(heap, doc->hglbRunTable);

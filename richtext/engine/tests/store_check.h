@@ -1,12 +1,14 @@
 #pragma once
 // What is wrong with an engine window's store, as a sentence, or an empty string: the line chain
-// and its count, the caret's line record and number, the runs that cover each line's bytes, and
-// the rulers and objects the lines hang on to.
+// and its count, the caret's line record and number, the runs that cover each line's bytes, the
+// rulers and objects the lines hang on to, and the summaries of the line blocks. The check only
+// reads, so the summaries it leaves standing are the ones the next step finds.
 #include <set>
 #include <string>
 
 #include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
+#include "richtext/store/line_summary.h"
 #include "richtext/store/memory_manager.h"
 #include "richtext/store/store_cursor.h"
 
@@ -14,7 +16,7 @@ namespace kw::rtc::test {
 
 inline std::string RunFault(MemoryManager* heap, const DocContext* doc, const LineRecord& line,
                             const uint8_t* text) {
-    RunCursor runs(heap, doc->hglbRunTable);
+    RunCursor runs(heap, doc->hglbRunTable, RunCursor::ToRead{});
     uint16_t b = line.wFirstRunBlock, o = line.wFirstRunOffset;
     if (o == 0) return "a line has no run";
     uint32_t covered = 0, count = 0;
@@ -47,7 +49,8 @@ inline std::string StoreFault(EngineBlock* block) {
     const EditState& es = block->edit;
     MemoryManager* heap = es.lpHeap;
     const DocContext* doc = &block->doc;
-    LineCursor lines(heap, doc->hglbLineTable);
+    if (std::string fault = LineSummaryFault(&block->doc, heap); !fault.empty()) return fault;
+    LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
     uint16_t block0 = 0, offset0 = 0;
     const LineRecord* line = lines.At(0, 0);
     if (!line) return "there is no last line";
@@ -70,13 +73,13 @@ inline std::string StoreFault(EngineBlock* block) {
         const std::string where = " (line " + std::to_string(n - 1) + ")";
         if (next->UsedLen && !next->mhText) return "a line has bytes and no text" + where;
         const uint8_t* text =
-            next->mhText ? static_cast<const uint8_t*>(LockBlock(heap, next->mhText)) : nullptr;
+            next->mhText ? static_cast<const uint8_t*>(LockBlockToRead(heap, next->mhText)) : nullptr;
         std::string fault = RunFault(heap, doc, *next, text);
         if (next->mhText) UnlockBlock(heap, next->mhText);
         if (!fault.empty()) return fault + where;
         if (next->fLineFlags & LF_RULER) {
             if (!next->mhRuler) return "a ruler line has no ruler" + where;
-            const auto* ruler = static_cast<const uint8_t*>(LockBlock(heap, next->mhRuler));
+            const auto* ruler = static_cast<const uint8_t*>(LockBlockToRead(heap, next->mhRuler));
             if (!ruler) return "a ruler cannot be locked" + where;
             const uint16_t entries = static_cast<uint16_t>(ruler[0] | ruler[1] << 8);
             const uint32_t bytes = LockedBlockBytes(ruler);

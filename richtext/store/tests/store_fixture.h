@@ -113,7 +113,7 @@ public:
     // Line positions from the first line to the last.
     std::vector<uint32_t> Walk() {
         std::vector<uint32_t> out;
-        LineCursor lines(heap_, doc_->hglbLineTable);
+        LineCursor lines(heap_, doc_->hglbLineTable, LineCursor::ToRead{});
         const LineRecord* last = lines.At(0, 0);
         uint16_t b = last->wNextBlock, o = last->wNextOffset;
         for (;;) {
@@ -137,7 +137,7 @@ public:
     }
 
     LineRecord Line(uint32_t pos) {
-        LineCursor lines(heap_, doc_->hglbLineTable);
+        LineCursor lines(heap_, doc_->hglbLineTable, LineCursor::ToRead{});
         return *lines.At(PosBlock(pos), PosOffset(pos));
     }
 
