@@ -27,7 +27,8 @@ bool PaginateWhile(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* hea
     if (Finished(es) || !more()) return true;
     BeginPaginationStatus(hwnd, es);
     if (!StillHasBlock(hwnd)) return false;
-    while (!Finished(es) && more()) {
+    for (uint32_t left = 2 * LineWalkLimit(doc->hglbLineTable) + 2; left > 0 && !Finished(es) && more();
+         --left) {
         if (!PaginateView(hwnd, doc, es, heap, const_cast<PageSetup*>(ps), 0, 1)) break;
     }
     if (!StillHasBlock(hwnd)) return false;

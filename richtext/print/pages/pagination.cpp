@@ -2,6 +2,9 @@
 // foreground or one step per posted VXM_PAGINATESTEP in the background.
 #include "richtext/print/pages/pagination.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_helpers.h"
@@ -11,6 +14,7 @@
 #include "richtext/store/line_store.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/notify.h"
+#include "richtext/store/store_cursor.h"
 
 namespace kw::rtc {
 
@@ -72,6 +76,11 @@ void ClearSoftMark(const Pager& p, NumberedLine at, LineRecord* copy) {
     UnlockLineRecord(p.doc, p.heap, PosBlock(at.pos));
 }
 
+// Over-tall lines can pile up past the body; the sum is held rather than wrapped.
+int32_t Used(int64_t sum) {
+    return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
+}
+
 bool Fits(const EditState* es, int32_t used, int32_t h) {
     const int64_t body = es->dwPageBodyHeight;
     return int64_t{used} + h <= body || h > body;
@@ -116,7 +125,7 @@ void BreakBefore(const Pager& p, NumberedLine heading, const LineRecord& heading
 void SimpleStep(const Pager& p, NumberedLine at, LineRecord* line) {
     EditState* es = p.es;
     const int32_t h = HeightOf(p, *line);
-    if (!Fits(es, es->lPageHeightUsed, h)) {
+    if (!Fits(es, es->lPageHeightUsed, h) && at.number > 0) {
         // A page with room used holds the line before, and that line is no page end.
         SetSoftMark(p, {PackPos(line->wPrevBlock, line->wPrevOffset), at.number - 1});
         CountPage(es);
@@ -127,7 +136,7 @@ void SimpleStep(const Pager& p, NumberedLine at, LineRecord* line) {
         es->lPageHeightUsed = 0;
         CountPage(es);
     } else {
-        es->lPageHeightUsed += h;
+        es->lPageHeightUsed = Used(int64_t{es->lPageHeightUsed} + h);
     }
     MoveTo(es, {NextOf(*line), at.number + 1});
 }
@@ -150,7 +159,7 @@ bool GroupStep(const Pager& p, NumberedLine heading, LineRecord* headingLine, bo
     for (;;) {
         ClearSoftMark(p, at, &line);
         const int32_t h = HeightOf(p, line);
-        if (!Fits(es, static_cast<int32_t>(sum), h)) {
+        if (!Fits(es, Used(sum), h)) {
             outcome = Outcome::Move;
             break;
         }
@@ -178,16 +187,16 @@ bool GroupStep(const Pager& p, NumberedLine heading, LineRecord* headingLine, bo
     }
     switch (outcome) {
     case Outcome::End:
-        es->lPageHeightUsed = static_cast<int32_t>(sum);
+        es->lPageHeightUsed = Used(sum);
         MoveTo(es, at);
         break;
     case Outcome::Move:
         if (used0 == 0) {
             // The group starts its page already: what fits stays, the rest breaks line by line.
-            es->lPageHeightUsed = static_cast<int32_t>(sum);
+            es->lPageHeightUsed = Used(sum);
         } else {
             BreakBefore(p, heading, *headingLine, used0);
-            es->lPageHeightUsed = static_cast<int32_t>(sum - used0);
+            es->lPageHeightUsed = Used(sum - used0);
         }
         MoveTo(es, at);
         break;
@@ -197,7 +206,7 @@ bool GroupStep(const Pager& p, NumberedLine heading, LineRecord* headingLine, bo
         MoveTo(es, {NextOf(line), at.number + 1});
         break;
     case Outcome::Forced:
-        BreakBefore(p, at, line, static_cast<int32_t>(sum));
+        BreakBefore(p, at, line, Used(sum));
         ClearSoftMark(p, at, &line);
         es->lPageHeightUsed = HeightOf(p, line);
         if (line.fLineFlags & LF_PAGEEND) {
@@ -281,7 +290,9 @@ int16_t PaginateView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* h
     if (es->bRelayoutFlags & RF_PENDING) Restart(p);
     LineRecord line;
     const NumberedLine at{PackPos(es->wRelayoutBlock, es->wRelayoutOffset), es->dwRelayoutLine};
-    if (at.pos != 0 && ReadLine(p, at.pos, &line)) {
+    if (at.pos != 0 && !ReadLine(p, at.pos, &line)) {
+        MoveTo(es, {0, at.number}); // a line that cannot be read ends the pages
+    } else if (at.pos != 0) {
         if (IsHeading(line)) {
             const bool forced = ReportLineItem(hwnd, doc, es, heap, &line, at.number, true) != 0;
             if (!StillHasBlock(hwnd)) return 0;
@@ -311,9 +322,11 @@ int16_t RepaginateCmd(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     MarkRelayoutFrom(es, 0, 0, 0, 0);
     BeginPaginationStatus(hwnd, es);
     if (!StillHasBlock(hwnd)) return 0;
-    do {
-        if (!PaginateView(hwnd, doc, es, heap, ps, 0, 1)) break;
-    } while (!(es->bRelayoutFlags & RF_FORCE));
+    // Every step passes a line, or breaks a page and passes one next time: a chain that goes on
+    // longer than that links back into itself.
+    for (uint32_t left = 2 * LineWalkLimit(doc->hglbLineTable) + 2; left > 0; --left) {
+        if (!PaginateView(hwnd, doc, es, heap, ps, 0, 1) || (es->bRelayoutFlags & RF_FORCE)) break;
+    }
     if (!StillHasBlock(hwnd)) return 0;
     EndPaginationStatus(hwnd, es);
     if (!StillHasBlock(hwnd)) return 0;
@@ -356,7 +369,7 @@ void ShowPageStatus(HWND hwnd, EditState* es) {
 }
 
 void EndPaginationStatus(HWND hwnd, EditState* es) {
-    if (es->hwndStatus && es->lpStatusPane) ProgressEnd(hwnd, es, &es->prPaginate);
+    ProgressEnd(hwnd, es, &es->prPaginate);
 }
 
 } // namespace kw::rtc

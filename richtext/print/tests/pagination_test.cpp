@@ -222,6 +222,20 @@ TEST_F(PaginationTest, RepaginatingAfterAnEditClearsStaleMarks) {
     EXPECT_EQ(CountFault(), "");
 }
 
+TEST_F(PaginationTest, TheStatusTextCountsThePagesWhileTheyAreFound) {
+    Lines(40);
+    std::vector<std::string> texts;
+    parent().onNotify(VXN_STATUSTEXT, [&](const kw::test::Recorded&) {
+        texts.emplace_back(es()->szNotifyText);
+        return 0;
+    });
+    Send(VXM_PAGINATE);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts.front(), "Paginate: Page 0");
+    EXPECT_EQ(texts[texts.size() - 2], "Paginate: Page 6");
+    EXPECT_EQ(texts.back(), "") << "the status is cleared at the end";
+}
+
 TEST_F(PaginationTest, AWaitingKeyStopsABackgroundStepAndItsSuccessor) {
     Lines(40);
     Send(VXM_PAGINATE);
