@@ -129,6 +129,27 @@ TEST_F(LineMetricsTest, AlignedLinesReportTheWidthOfTheirLeftAlignedText) {
     }
 }
 
+// A right-aligned line printed from its x start ends one pixel short of the text width; a centred
+// one leaves the same room on both sides.
+TEST_F(LineMetricsTest, ThePrintCursorStartsALineWhereItsAlignmentPutsIt) {
+    Type("printed line");
+    const int32_t width = static_cast<int32_t>(Send(VXM_GETLINEWIDTH));
+    PrintCursor& pc = es()->pcPrint;
+    pc.wLineBlock = es()->wCaretLineBlock;
+    pc.wLineOffset = es()->wCaretLineOffset;
+    struct Case {
+        WPARAM align;
+        int32_t xStart;
+    };
+    const int32_t area = es()->wTextWidth;
+    for (const Case& c : {Case{0, 0}, Case{1, area - width - 1}, Case{2, (area - width) / 2}}) {
+        Send(VXM_SETALIGNMENT, c.align);
+        PrepareLineMetrics(doc(), es(), heap(), nullptr, &pc);
+        EXPECT_EQ(pc.lXStart, c.xStart) << "alignment " << c.align;
+        EXPECT_EQ(pc.lLineHeight, Send(VXM_GETLINEHEIGHT)) << "alignment " << c.align;
+    }
+}
+
 TEST_F(LineMetricsTest, ThePageItemOfALineStartingWithAKeepRatioPictureIsCode8) {
     const uint32_t pos = AppendLine("\x04", {{RK_PICTURE, 1}});
     PictureObject picture{};
