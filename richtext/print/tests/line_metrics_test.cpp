@@ -43,8 +43,10 @@ protected:
 
 TEST_F(LineMetricsTest, LinesTakeTheirPrinterHeightsSpacingPicturesAndFieldsIncluded) {
     const PageSetup ps = PrinterSetup();
-    ASSERT_EQ(ps.wLayoutDpiY, 300);
-    ASSERT_EQ(ps.lLayoutScaleY, 3125) << "a 96-dpi screen";
+    const uint16_t dpiY = ps.wLayoutDpiY;
+    ASSERT_EQ(dpiY, 300);
+    const int32_t scaleY = ps.lLayoutScaleY;
+    ASSERT_EQ(scaleY, 3125) << "a 96-dpi screen";
     const uint16_t ten = Font(40, 0), forty = Font(160, 0);
     const TEXTMETRIC t10 = Printer(ten), t40 = Printer(forty);
     const int32_t own10 = t10.tmAscent + t10.tmDescent + t10.tmExternalLeading;
