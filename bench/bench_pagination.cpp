@@ -122,6 +122,7 @@ void BM_BackgroundStepsAfterTypingOnTheFirstPage(benchmark::State& state) {
         if (!(es->bRelayoutFlags & RF_FORCE)) state.SkipWithError("pagination did not finish");
     }
     d.Report(state, seconds);
+    state.counters["lines"] = es->dwLineCount;
     state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BackgroundStepsAfterTypingOnTheFirstPage)->Unit(benchmark::kMillisecond);
