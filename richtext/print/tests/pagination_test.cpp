@@ -303,6 +303,33 @@ TEST_F(PaginationTest, DeletingPagedTextTakesItsPageEndsAway) {
     }
 }
 
+// A deletion at the start of a wrapped line lets its head, or all of it, move up behind a hard
+// page break; the caret goes with it onto the page before.
+TEST_F(PaginationTest, TheCaretPulledUpBehindAPageBreakMovesToThePageBefore) {
+    es()->wViewFlags |= VF_WRAP;
+    Send(VXM_SETTEXTWIDTHPIXELS, 140);
+    struct Case {
+        const char* text;
+        uint32_t linesAfter;
+    };
+    for (const Case& c : {Case{"line 2me words some words ine 27", 3}, Case{"line 2me words some wor", 2}}) {
+        Send(VXM_SELECTALL);
+        Send(WM_CLEAR);
+        Type(c.text);
+        Key(VK_RETURN);
+        Type("next");
+        ASSERT_EQ(es()->dwLineCount, 3u) << c.text;
+        Send(VXM_SETCARETPOS, 0, 0);
+        Send(VXM_TOGGLEPARAFLAG20);
+        Send(VXM_SETCARETPOS, 0, 1);
+        ASSERT_EQ(es()->wPage, 1) << c.text;
+        Key(VK_DELETE);
+        ASSERT_EQ(es()->dwCaretLine, 0u) << c.text << ": the caret moved up";
+        EXPECT_EQ(es()->dwLineCount, c.linesAfter) << c.text;
+        EXPECT_EQ(CountFault(), "") << c.text;
+    }
+}
+
 // Random edits, each followed by a repagination or by background steps: the caret's page and the
 // page count always agree with the marks, and the store stays whole.
 TEST_F(PaginationTest, PageWordsFollowTheMarksThroughRandomEdits) {
