@@ -9,7 +9,6 @@
 #include "bench_sandbox.h"
 #include "richtext/engine/document_text.h"
 #include "richtext/engine/fragment_writer.h"
-#include "richtext/store/store_cursor.h"
 
 using namespace kw::rtc;
 
@@ -20,13 +19,7 @@ const std::string kLine(60, 'x');
 // n lines in front of the last one, the caret on the first.
 void Fill(kw::bench::EngineView& view, int lines) {
     for (int i = 0; i < lines; ++i) view.Append(kLine);
-    EditState* es = &view.block->edit;
-    LineCursor cursor(es->lpHeap, view.block->doc.hglbLineTable);
-    const LineRecord* last = cursor.At(0, 0);
-    es->wCaretLineBlock = last->wNextBlock;
-    es->wCaretLineOffset = last->wNextOffset;
-    es->dwCaretLine = 0;
-    es->wCaretColumn = 0;
+    view.CaretToFirstLine();
 }
 
 void BM_CopyWholeDocument(benchmark::State& state) {

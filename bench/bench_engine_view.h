@@ -40,6 +40,18 @@ struct EngineView {
     EngineView(const EngineView&) = delete;
     EngineView& operator=(const EngineView&) = delete;
 
+    // The caret at column 0 of the first line.
+    void CaretToFirstLine() {
+        using namespace kw::rtc;
+        EditState* es = &block->edit;
+        const LineRecord* last = LockLineRecord(&block->doc, es->lpHeap, 0, 0);
+        es->wCaretLineBlock = last->wNextBlock;
+        es->wCaretLineOffset = last->wNextOffset;
+        UnlockLineRecord(&block->doc, es->lpHeap, 0);
+        es->dwCaretLine = 0;
+        es->wCaretColumn = 0;
+    }
+
     // A paragraph of one text run in front of the last line; 0 when the store is full.
     uint32_t Append(const std::string& text) {
         using namespace kw::rtc;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "richtext/engine/services_print.h"
-#include "richtext/print/dib_routines.h"
-#include "richtext/print/picture_object.h"
+#include "richtext/print/pictures/dib_routines.h"
+#include "richtext/print/pictures/picture_object.h"
 #include "win16/gdi/gdi.h"
 #include "win16/kernel/files.h"
 #include "win16/kernel/memory.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz_picture_device.h"
-#include "richtext/print/dib_routines.h"
+#include "richtext/print/pictures/dib_routines.h"
 #include "win16/gdi/gdi.h"
 #include "win16/handles.h"
 #include "win16/kernel/files.h"

@@ -5,8 +5,8 @@
 
 #include "fuzz_picture_device.h"
 #include "richtext/engine/services_print.h"
-#include "richtext/print/metafile_routines.h"
-#include "richtext/print/picture_object.h"
+#include "richtext/print/pictures/metafile_routines.h"
+#include "richtext/print/pictures/picture_object.h"
 #include "win16/gdi/gdi.h"
 #include "win16/handles.h"
 #include "win16/kernel/files.h"

@@ -7,6 +7,7 @@ targets may include anything. Floors, lowest first:
   platform/win16: kernel < fonts < gdi < user < printer
   platform/runtime < platform/testkit, above all of platform/win16
   richtext: store < engine < print < files < control; systypes above richtext
+  richtext/print: pictures < printer < pages < preview
   richtext/files: native < rtf < the file commands in files itself
   richtext/control: tools < the frame, record, window procedure, messages and events in control itself
     < script (the script and attribute functions)
@@ -19,7 +20,9 @@ import sys
 ROOMS = [
     "platform/win16/kernel", "platform/win16/fonts", "platform/win16/gdi", "platform/win16/user",
     "platform/win16/printer", "platform/runtime", "platform/testkit",
-    "richtext/store", "richtext/engine", "richtext/print",
+    "richtext/store", "richtext/engine",
+    "richtext/print/pictures", "richtext/print/printer", "richtext/print/pages", "richtext/print/preview",
+    "richtext/print",
     "richtext/files/native", "richtext/files/rtf", "richtext/files", "richtext/control/tools",
     "richtext/control", "richtext/control/script", "systypes",
 ]

@@ -669,7 +669,8 @@ int16_t DeleteSelectedLines(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
         } else {
             CutBytes(w, start.get(), startColumn, start->UsedLen);
             CutBytes(w, end.get(), 0, endColumn);
-            if (EndsPage(start.get()) && EndsPage(end.get()) && es->wPageCount) --es->wPageCount;
+            // The joined line keeps the end line's flags: a page end of the start line goes.
+            if (EndsPage(start.get()) && es->wPageCount) --es->wPageCount;
             if (!ignoreProtection && (end->bLineState == 0 || end->bLineState == 2)) {
                 // The paragraph data moves to the line that stays; the end line's own goes.
                 if ((end->fLineFlags & LF_PARADATA) && end->mhParaData) FreeBlock(heap, end->mhParaData);

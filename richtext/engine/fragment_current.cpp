@@ -90,7 +90,7 @@ int16_t FragmentReader::InsertCurrentLine(uint32_t pos, LineRecord* line, bool k
         uint16_t clear = 0;
         if (layout.lo < 0x0C00 || layout.lo == 0x0C20) clear |= LF_PROTECTED;
         if (layout.lo < 0x0E00) clear |= 0x0040;
-        if (layout.lo < 0x1900) clear |= LF_NOHEIGHT;
+        if (layout.lo < 0x1900) clear |= LF_NOPRINT;
         flags &= static_cast<uint16_t>(~clear);
         line->fLineFlags &= static_cast<uint16_t>(~clear);
     }

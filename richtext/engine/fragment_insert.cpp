@@ -144,7 +144,7 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
             l->fLineFlags = static_cast<uint16_t>((l->fLineFlags & ~mask) | (first & mask));
         };
         // A line break in the fragment stays a line break.
-        format(head, kParagraphFormat | LF_NOHEIGHT | LF_SOFTEND);
+        format(head, kParagraphFormat | LF_NOPRINT | LF_SOFTEND);
         // The lines after the head are the tail, of the fragment's last paragraph.
         ForOtherParagraphLines(w, *headPos, head, [&](LineRecord* l) { format(l, kParagraphFormat); }, false);
     });

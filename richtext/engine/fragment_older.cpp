@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kOlderHeader = 214;
 constexpr uint32_t kFontSlot = 51;
 // What a new line does not take from an older record.
-constexpr uint16_t kOlderClear = LF_PARADATA | LF_NOHEIGHT | LF_PROTECTED | 0x0040;
+constexpr uint16_t kOlderClear = LF_PARADATA | LF_NOPRINT | LF_PROTECTED | 0x0040;
 
 void Put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);

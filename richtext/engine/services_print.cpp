@@ -11,43 +11,11 @@ namespace kw::rtc {
 
 using namespace win16;
 
-// TODO: repaginate the document.
-int16_t RepaginateCmd(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*, uint16_t, uint16_t) {
-    return 0;
-}
-// TODO: paginate the view.
-int16_t PaginateView(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*, uint16_t, uint16_t) {
-    return 0;
-}
-// TODO: paginate up to a page and move there.
-int16_t PaginateToPage(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, uint16_t) {
-    return 0;
-}
 // TODO: set the page metrics.
 int16_t SetPageMetrics(EditState*, uint16_t, uint16_t, LPARAM) {
     return 0;
 }
 
-// TODO: measure the caret line for the printer.
-int32_t GetCaretLineHeight(DocContext*, EditState*, MemoryManager*, uint16_t, uint16_t) {
-    return 0;
-}
-// TODO: measure the caret page offset.
-int32_t GetCaretPageOffset(DocContext*, EditState*, MemoryManager*, uint16_t, uint16_t) {
-    return 0;
-}
-// TODO: measure a line for the printer.
-int32_t GetLineWidth(DocContext*, EditState*, MemoryManager*, uint16_t, uint16_t) {
-    return 0;
-}
-// TODO: measure the text height for the printer.
-int32_t GetTextHeight(DocContext*, EditState*, MemoryManager*, uint16_t, uint16_t) {
-    return 0;
-}
-// TODO: report a page item to the parent.
-int16_t ReportPageItem(HWND, DocContext*, EditState*, MemoryManager*) {
-    return 0;
-}
 // TODO: run the print progress dialog.
 int16_t PrintProgressDialog(HWND, EditState*, LPARAM, WPARAM) {
     return 0;

@@ -1,9 +1,9 @@
 #pragma once
-// What the engine calls of the picture, printing and preview code. The pictures, object frames,
-// the printer's choice and set-up and the page and printer queries are built in richtext/print.
-// Not built yet: pagination, setting the page metrics, printing and its progress dialog, the
-// line and page measurements for the printer, page-item reports and the preview. Each of those
-// answers 0 and does nothing else; the preview classes' procedures only do the default.
+// What the engine calls of the picture, printing and preview code, built in richtext/print: the
+// pictures and object frames, the printer's choice and set-up, the page and printer queries, the
+// printer line measurements, page-item reports and pagination. Not built yet: setting the page
+// metrics, printing and its progress dialog and the preview. Each of those answers 0 and does
+// nothing else; the preview classes' procedures only do the default.
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"

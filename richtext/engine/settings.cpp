@@ -61,7 +61,7 @@ LRESULT GetParaEditableMsg(HWND, EngineBlock* block, WPARAM, LPARAM) {
 LRESULT SetParaFlag2000Msg(HWND, EngineBlock* block, WPARAM wParam, LPARAM) {
     WithCaretLine(block, [&](LineRecord& line) {
         line.fLineFlags =
-            static_cast<uint16_t>(wParam ? line.fLineFlags | LF_NOHEIGHT : line.fLineFlags & ~LF_NOHEIGHT);
+            static_cast<uint16_t>(wParam ? line.fLineFlags | LF_NOPRINT : line.fLineFlags & ~LF_NOPRINT);
     });
     EditState& es = block->edit;
     MarkRelayoutFrom(&es, es.dwCaretLine, es.wPage, es.wCaretLineBlock, es.wCaretLineOffset);
@@ -69,7 +69,7 @@ LRESULT SetParaFlag2000Msg(HWND, EngineBlock* block, WPARAM wParam, LPARAM) {
 }
 
 LRESULT GetParaFlag2000Msg(HWND, EngineBlock* block, WPARAM, LPARAM) {
-    return CaretLineFlag(block, LF_NOHEIGHT);
+    return CaretLineFlag(block, LF_NOPRINT);
 }
 LRESULT GetParaFlag10Msg(HWND, EngineBlock* block, WPARAM, LPARAM) {
     return CaretLineFlag(block, LF_HARDEND);

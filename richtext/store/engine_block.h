@@ -115,6 +115,34 @@ constexpr uint32_t kNoCaretRuler = 0xFFFFFFFF;
 constexpr uint16_t kNoPageSetup = 0xFFFF;
 constexpr uint16_t kDocInfoCreated = 6; // the creation date-time text in amhDocInfo
 
+// The progress display in the status area (ProgressBegin, ProgressStep, ProgressEnd).
+struct ProgressRecord {
+    win16::HDC hdc;
+    win16::HFONT hfontOld;
+    int16_t xAfterLabel;
+    int16_t xPaneBefore;
+    char szLabel[32];
+    char szText[80];
+};
+
+// Where a print run stands, and the printer metrics of its line (filled by PrepareLineMetrics).
+struct PrintCursor {
+    uint16_t wLineBlock;
+    uint16_t wLineOffset;
+    uint32_t dwLine;
+    uint32_t dwLineCount;
+    uint16_t wRunBlock;
+    uint16_t wRunOffset;
+    int32_t lX;
+    uint32_t dwLookAhead; // heading lines already measured ahead
+    int32_t lLeftIndent;  // printer pixels
+    int32_t lFirstIndent;
+    int32_t lLineHeight;
+    int32_t lLineAscent;
+    int32_t lLineExtra;
+    int32_t lXStart;
+};
+
 struct EditState {
     uint16_t wTextWidth;
     uint16_t wTextHeight;
@@ -258,12 +286,15 @@ struct EditState {
     win16::RECT rcHeaderBand;
     win16::RECT rcFooterBand;
     uint16_t wPrintPage;
+    PrintCursor pcPrint;
 
     MemHandle amhDocInfo[9]; // six texts the owner sets, then the creation, save and print dates
     uint32_t dwSaveCount;
     uint32_t dwSavedWithVersion;
 
-    // Relayout and pagination marks.
+    // Pagination: the next line to measure (its position and number), the line after which the
+    // view is redrawn (-1 none), the pages counted before that line and the printer pixels
+    // already filled on its page.
     uint16_t wRelayoutBlock;
     uint16_t wRelayoutOffset;
     uint32_t dwRelayoutLine;
@@ -272,6 +303,10 @@ struct EditState {
     uint32_t dwPageBodyHeight;
     uint16_t wRelayoutPage;
     uint8_t bRelayoutFlags;
+    int32_t lPageHeightUsed;
+    uint16_t wReportedPageCount; // the count last sent with VXN_PAGINATED
+    char szPageLabel[32];
+    ProgressRecord prPaginate;
 
     // Byte size of the last native document written to memory (0 after a write to a file).
     uint32_t dwNativeSize;

@@ -460,6 +460,7 @@ int16_t PullLineHeadUp(const FitContext& fc, BreakParam* bp, uint32_t* upperPos,
                     es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + oldUsed);
                     es->dwCaretLine = upperLine;
                     PutCaretAt(es, *upperPos);
+                    if (IsPageEnd(*upper.get()) && es->wPage) --es->wPage;
                     const uint16_t up = LineHeight(*upper.get());
                     if (es->wCaretLineTop >= up) {
                         es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop - up);
@@ -484,6 +485,7 @@ int16_t PullLineHeadUp(const FitContext& fc, BreakParam* bp, uint32_t* upperPos,
                 static_cast<uint16_t>((upper->fLineFlags & ~(LF_HARDEND | LF_SOFTEND)) | ends);
             if (upper->bLineState == 7) upper->bLineState = lower->bLineState == 8 ? 5 : 8;
             const bool caretOnLower = CaretOn(es, *lowerPos), caretOnUpper = CaretOn(es, *upperPos);
+            const bool upperEndsPage = IsPageEnd(*upper.get());
             int16_t pageEnd = 0;
             uint16_t removed = 0;
             if (*lowerPos == 0) {
@@ -503,7 +505,8 @@ int16_t PullLineHeadUp(const FitContext& fc, BreakParam* bp, uint32_t* upperPos,
                 PutCaretAt(es, survivor);
                 es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + oldUsed);
                 es->dwCaretLine = upperLine;
-                if (pageEnd && es->wPage) --es->wPage;
+                // The lower line's own page end was the caret line's; the upper line's is passed.
+                if (upperEndsPage && es->wPage) --es->wPage;
             } else if (es->dwCaretLine > lowerLine) {
                 --es->dwCaretLine;
                 if (pageEnd && es->wPage) --es->wPage;

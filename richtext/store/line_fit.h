@@ -20,7 +20,9 @@ constexpr uint8_t BF_CARETBELOW = 0x20;
 constexpr uint8_t BF_OBJECTSTOP40 = 0x40;
 constexpr uint8_t BF_OBJECTSTOP = 0x80;
 
-// bRelayoutFlags
+// bRelayoutFlags: a page count to send with VXN_PAGECOUNT, restart at the pagination line's
+// page, pagination finished.
+constexpr uint8_t RF_REPORT = 0x01;
 constexpr uint8_t RF_PENDING = 0x02;
 constexpr uint8_t RF_FORCE = 0x04;
 

@@ -144,8 +144,8 @@ void AlignmentOffsets(const LineScope& scope, int32_t* screen, int32_t* layout) 
     }
 }
 
-int32_t LineColumnToX(DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps,
-                      uint32_t linePos, const LineRecord* line, uint16_t column) {
+ColumnX MeasureColumnX(DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps,
+                       uint32_t linePos, const LineRecord* line, uint16_t column) {
     LineScope scope(doc, es, heap, ps, linePos, line);
     RunMeasure m = scope.Measure(MM_COUNT);
     int32_t x = m.screenX, lx = m.layoutX;
@@ -178,11 +178,18 @@ int32_t LineColumnToX(DocContext* doc, EditState* es, MemoryManager* heap, const
             if (!last) last = runs.At(line->wFirstRunBlock, line->wFirstRunOffset);
             RunSpaceWidths(doc, es, heap, last, &ss, &sl);
             x += ss * (column - counted);
+            lx += sl * (column - counted);
         }
     }
-    int32_t alignS = 0, alignL = 0;
-    AlignmentOffsets(scope, &alignS, &alignL);
-    return x - static_cast<int32_t>(es->dwScrollX) + alignS;
+    ColumnX c{x, lx, 0, 0};
+    AlignmentOffsets(scope, &c.alignScreen, &c.alignLayout);
+    return c;
+}
+
+int32_t LineColumnToX(DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps,
+                      uint32_t linePos, const LineRecord* line, uint16_t column) {
+    const ColumnX c = MeasureColumnX(doc, es, heap, ps, linePos, line, column);
+    return c.screen - static_cast<int32_t>(es->dwScrollX) + c.alignScreen;
 }
 
 uint16_t LineXToColumn(DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps,

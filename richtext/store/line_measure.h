@@ -50,6 +50,16 @@ KW_RTC_API bool StartsParagraph(DocContext* doc, MemoryManager* heap, const Line
 // the start indent, so that the text stands between the indents.
 KW_RTC_API void AlignmentOffsets(const LineScope& scope, int32_t* screen, int32_t* layout);
 
+// The x of a column from the text area's left edge in screen and layout units, and the offsets
+// that the line's alignment adds to it.
+struct ColumnX {
+    int32_t screen;
+    int32_t layout;
+    int32_t alignScreen;
+    int32_t alignLayout;
+};
+KW_RTC_API ColumnX MeasureColumnX(DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps,
+                                  uint32_t linePos, const LineRecord* line, uint16_t column);
 KW_RTC_API int32_t LineColumnToX(DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps,
                                  uint32_t linePos, const LineRecord* line, uint16_t column);
 KW_RTC_API uint16_t LineXToColumn(DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps,

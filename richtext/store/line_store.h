@@ -74,14 +74,14 @@ constexpr uint16_t LF_ALIGNMASK = 0x0003; // 0 left, 1 right, 2 centre, 3 justif
 constexpr uint16_t LF_VISIBLE = 0x0004;   // the caret can stand on the line
 constexpr uint16_t LF_SOFTEND = 0x0008;
 constexpr uint16_t LF_HARDEND = 0x0010;
-constexpr uint16_t LF_PAGEEND = 0x0020;
+constexpr uint16_t LF_PAGEEND = 0x0020; // a hard page break follows the line
 constexpr uint16_t LF_RULER = 0x0080;
 constexpr uint16_t LF_SPACINGMASK = 0x0300; // 1 = 1.5 lines, 2 = double
 constexpr uint16_t LF_SPACINGSHIFT = 8;
 constexpr uint16_t LF_HIDDEN = 0x0400;
-constexpr uint16_t LF_FORCEDPAGEEND = 0x0800;
+constexpr uint16_t LF_FORCEDPAGEEND = 0x0800; // a page ends here: set and cleared by pagination only
 constexpr uint16_t LF_PROTECTED = 0x1000;
-constexpr uint16_t LF_NOHEIGHT = 0x2000;
+constexpr uint16_t LF_NOPRINT = 0x2000; // no printer height unless hidden lines are shown
 constexpr uint16_t LF_PARADATA = 0x4000;
 
 // Run kinds (wKind); kinds from RK_FIELD up are input fields, the kind being the field's id.

@@ -113,15 +113,6 @@ struct StatusPane {
     win16::HFONT hFont;
 };
 
-struct ProgressRecord {
-    win16::HDC hdc;
-    win16::HFONT hfontOld;
-    int16_t xAfterLabel;
-    int16_t xPaneBefore;
-    char szLabel[32];
-    char szText[80];
-};
-
 // The caret column, line and page in panes 1, 2 and 3 of the status window; VXN_CODE49 when
 // there is no status window.
 KW_RTC_API void DrawStatusNumbers(win16::HWND hwnd, EditState* es);

@@ -9,7 +9,6 @@
 
 namespace kw::rtc {
 
-constexpr uint16_t LF_NOPRINT = LF_NOHEIGHT;
 constexpr uint16_t kParagraphFlagBits = 0x3303;
 
 constexpr uint32_t PC_SETALL = 0x00000;

@@ -36,6 +36,12 @@ inline uint32_t RunWalkLimit(win16::HGLOBAL runTable) {
     return static_cast<uint32_t>(table.Count()) * kRunSlots;
 }
 
+// The most lines a walk along the document can pass, for the same reason.
+inline uint32_t LineWalkLimit(win16::HGLOBAL lineTable) {
+    BlockTable table(lineTable);
+    return static_cast<uint32_t>(table.Count()) * kLineSlots;
+}
+
 template <class Record> class StoreCursor {
 public:
     StoreCursor(MemoryManager* heap, win16::HGLOBAL table) : heap_(heap), tableHandle_(table) {}

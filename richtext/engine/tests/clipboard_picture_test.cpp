@@ -11,7 +11,7 @@
 #include "richtext/engine/fragment_writer.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/typing.h"
-#include "richtext/print/picture_object.h"
+#include "richtext/print/pictures/picture_object.h"
 #include "testkit/clipboard.h"
 
 namespace kw::rtc::test {

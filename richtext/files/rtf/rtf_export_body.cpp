@@ -8,7 +8,7 @@
 #include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/files/rtf/rtf_export.h"
-#include "richtext/print/picture_object.h"
+#include "richtext/print/pictures/picture_object.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/field_record.h"
 #include "richtext/store/font_table.h"

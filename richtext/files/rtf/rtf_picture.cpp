@@ -5,7 +5,7 @@
 
 #include "richtext/files/rtf/rtf_keywords.h"
 #include "richtext/files/rtf/rtf_reader.h"
-#include "richtext/print/dib_routines.h"
+#include "richtext/print/pictures/dib_routines.h"
 
 namespace kw::rtc {
 

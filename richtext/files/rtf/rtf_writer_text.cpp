@@ -1,7 +1,7 @@
 // The text rules of the writer: numbers, runs, escaped text and the picture's hexadecimal data.
 #include "richtext/files/rtf/rtf_keywords.h"
 #include "richtext/files/rtf/rtf_writer.h"
-#include "richtext/print/dib_routines.h"
+#include "richtext/print/pictures/dib_routines.h"
 
 namespace kw::rtc {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "picture_bytes.h"
-#include "richtext/print/dib_routines.h"
+#include "richtext/print/pictures/dib_routines.h"
 #include "testkit/desktop.h"
 
 namespace kw::rtc::test {

@@ -9,7 +9,7 @@
 #include "richtext/engine/field_messages.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_helpers.h"
-#include "richtext/print/frame_geometry.h"
+#include "richtext/print/pictures/frame_geometry.h"
 #include "richtext/store/caret_context.h"
 
 namespace kw::rtc::test {

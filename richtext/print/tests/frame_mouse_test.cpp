@@ -9,7 +9,7 @@
 
 #include "../../engine/tests/edit_fixture.h"
 #include "richtext/engine/services_print.h"
-#include "richtext/print/frame_geometry.h"
+#include "richtext/print/pictures/frame_geometry.h"
 #include "richtext/store/notify.h"
 #include "testkit/clipboard.h"
 #include "win16/faults.h"

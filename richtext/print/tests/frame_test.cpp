@@ -2,7 +2,7 @@
 
 #include "picture_bytes.h"
 #include "richtext/engine/services_print.h"
-#include "richtext/print/frame_geometry.h"
+#include "richtext/print/pictures/frame_geometry.h"
 #include "richtext/store/engine_block.h"
 #include "testkit/desktop.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "picture_bytes.h"
-#include "richtext/print/metafile_routines.h"
+#include "richtext/print/pictures/metafile_routines.h"
 #include "testkit/desktop.h"
 
 namespace kw::rtc::test {

@@ -2,7 +2,7 @@
 
 #include "picture_bytes.h"
 #include "richtext/engine/services_print.h"
-#include "richtext/print/picture_draw.h"
+#include "richtext/print/pictures/picture_draw.h"
 #include "richtext/store/engine_block.h"
 #include "testkit/desktop.h"
 #include "testkit/journal_view.h"

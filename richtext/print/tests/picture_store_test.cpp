@@ -4,7 +4,7 @@
 #include "../../store/tests/store_fixture.h"
 #include "picture_bytes.h"
 #include "richtext/engine/services_print.h"
-#include "richtext/print/picture_object.h"
+#include "richtext/print/pictures/picture_object.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/picture_lists.h"

@@ -1,7 +1,7 @@
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/tests/engine_fixture.h"
-#include "richtext/print/print_dc.h"
+#include "richtext/print/printer/print_dc.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/printer_link.h"
 

@@ -1,4 +1,4 @@
-#include "richtext/print/frame_geometry.h"
+#include "richtext/print/pictures/frame_geometry.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "richtext/print/printer_select.h"
+#include "richtext/print/printer/printer_select.h"
 
 #include <cstring>
 #include <string>
@@ -7,7 +7,7 @@
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_defaults.h"
-#include "richtext/print/print_dc.h"
+#include "richtext/print/printer/print_dc.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/line_fit.h"
 #include "richtext/store/module_data.h"

@@ -2,7 +2,7 @@
 // The run at the caret column of the caret line and its object record.
 #include <cstdint>
 
-#include "richtext/print/picture_object.h"
+#include "richtext/print/pictures/picture_object.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
 

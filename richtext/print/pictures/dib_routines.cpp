@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "richtext/print/dib_routines.h"
+#include "richtext/print/pictures/dib_routines.h"
 
 namespace kw::rtc {
 

@@ -3,7 +3,7 @@
 // inside the file, and bits that the file holds in full.
 #include <cstring>
 
-#include "richtext/print/dib_routines.h"
+#include "richtext/print/pictures/dib_routines.h"
 
 namespace kw::rtc {
 

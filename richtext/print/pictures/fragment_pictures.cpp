@@ -1,7 +1,7 @@
 // The picture routines a fragment insertion borrows from this room.
 #include "richtext/engine/fragment_reader.h"
 #include "richtext/engine/room_startup.h"
-#include "richtext/print/dib_routines.h"
+#include "richtext/print/pictures/dib_routines.h"
 
 namespace kw::rtc {
 

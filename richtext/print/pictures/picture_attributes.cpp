@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "richtext/engine/services_print.h"
-#include "richtext/print/picture_caret.h"
+#include "richtext/print/pictures/picture_caret.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/notify.h"
 

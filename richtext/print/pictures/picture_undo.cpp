@@ -5,7 +5,7 @@
 #include "richtext/engine/room_startup.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/undo_records.h"
-#include "richtext/print/picture_object.h"
+#include "richtext/print/pictures/picture_object.h"
 #include "richtext/store/memory_manager.h"
 #include "richtext/store/utilities.h"
 

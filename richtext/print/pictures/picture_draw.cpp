@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "richtext/engine/services_print.h"
-#include "richtext/print/dib_routines.h"
-#include "richtext/print/picture_draw.h"
+#include "richtext/print/pictures/dib_routines.h"
+#include "richtext/print/pictures/picture_draw.h"
 #include "richtext/store/line_paint.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/view_draw.h"

@@ -4,7 +4,7 @@
 // palette are the engine's services (richtext/engine/services_print.h).
 #include <cstdint>
 
-#include "richtext/print/picture_object.h"
+#include "richtext/print/pictures/picture_object.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"
 

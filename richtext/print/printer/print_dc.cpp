@@ -1,4 +1,4 @@
-#include "richtext/print/print_dc.h"
+#include "richtext/print/printer/print_dc.h"
 
 #include <cstring>
 

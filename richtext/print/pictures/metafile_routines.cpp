@@ -1,9 +1,9 @@
-#include "richtext/print/metafile_routines.h"
+#include "richtext/print/pictures/metafile_routines.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "richtext/print/dib_routines.h"
+#include "richtext/print/pictures/dib_routines.h"
 
 namespace kw::rtc {
 

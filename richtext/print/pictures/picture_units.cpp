@@ -1,4 +1,4 @@
-#include "richtext/print/picture_object.h"
+#include "richtext/print/pictures/picture_object.h"
 
 namespace kw::rtc {
 

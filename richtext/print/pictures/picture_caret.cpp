@@ -1,4 +1,4 @@
-#include "richtext/print/picture_caret.h"
+#include "richtext/print/pictures/picture_caret.h"
 
 #include <cstring>
 
