@@ -101,6 +101,19 @@ void EndFrontParagraph(const FitContext& w, uint32_t headPos, std::optional<uint
     });
 }
 
+void TakeParagraphFormat(LineRecord* line, uint16_t from, uint16_t mask) {
+    line->fLineFlags = static_cast<uint16_t>((line->fLineFlags & ~mask) | (from & mask));
+}
+
+// The lines in front of the line at pos in its paragraph take the paragraph format of `flags`,
+// the flags of the fragment record that ends the paragraph.
+void FormatParagraphFront(const FitContext& w, uint32_t pos, uint16_t flags) {
+    WithLine(w, pos, [&](LineRecord* line) {
+        ForOtherParagraphLines(
+            w, pos, line, [&](LineRecord* l) { TakeParagraphFormat(l, flags, kParagraphFormat); }, false);
+    });
+}
+
 // The lines of the fragment at the caret; the Selection gets the inserted range. 1, or 0 on a
 // failure, which leaves what went in so far.
 int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32_t* headPos, bool* broke,
@@ -132,22 +145,20 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
     const uint32_t tailPos = CaretLinePos(es);
     *headPos = PrevLine(w, tailPos);
     const uint16_t first = r.NextFlags();
+    // The head paragraph takes the format of the fragment's first paragraph, as it takes its
+    // ruler, from the record that ends it.
+    bool formatted = (first & LF_HARDEND) != 0;
     WithLine(w, *headPos, [&](LineRecord* head) {
-        if (!(first & LF_HARDEND)) {
+        if (!formatted) {
             if (!r.older)
                 head->fLineFlags = static_cast<uint16_t>((head->fLineFlags & ~LF_HARDEND) | LF_SOFTEND);
             return;
         }
-        // The first line ends a paragraph of the fragment: the head paragraph takes its format, as
-        // it takes its ruler.
-        auto format = [&](LineRecord* l, uint16_t mask) {
-            l->fLineFlags = static_cast<uint16_t>((l->fLineFlags & ~mask) | (first & mask));
-        };
         // A line break in the fragment stays a line break.
-        format(head, kParagraphFormat | LF_NOHEIGHT | LF_SOFTEND);
-        // The lines after the head are the tail, of the fragment's last paragraph.
-        ForOtherParagraphLines(w, *headPos, head, [&](LineRecord* l) { format(l, kParagraphFormat); }, false);
+        TakeParagraphFormat(head, first, kParagraphFormat | LF_NOHEIGHT | LF_SOFTEND);
     });
+    // The lines after the head are the tail, of the fragment's last paragraph.
+    if (formatted) FormatParagraphFront(w, *headPos, first);
     es->wCaretColumn = at.column;
     if (!InsertInto(r, *headPos, false, r.firstState)) return 0;
     ProgressRecord progress{};
@@ -161,7 +172,12 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
         ok = SplitRunAt(w.hwnd, w.doc, es, w.heap, sel, const_cast<PageSetup*>(w.ps), &b, &o, 0, 0, 0,
                         LF_VISIBLE | LF_HARDEND, 0);
         es->wCaretColumn = 0;
+        const uint16_t flags = r.NextFlags();
         if (ok) ok = InsertInto(r, PackPos(b, o), false, r.firstState);
+        if (ok && !formatted && (flags & LF_HARDEND)) {
+            FormatParagraphFront(w, PackPos(b, o), flags);
+            formatted = true;
+        }
     }
     uint16_t tailColumns = 0;
     // An empty last record still gives an empty tail the style and format it carries.

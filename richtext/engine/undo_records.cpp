@@ -313,10 +313,12 @@ uint16_t UndoClearRange::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryM
         (bFirst ? range.wColumnA : range.wColumnB) = sel->wColumnA;
     }
     if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, range.dwLineB, range.wColumnB)) return 0;
-    if (rRange.dwLineA > rRange.dwLineB && e.applyParagraphFlags) {
-        e.applyParagraphFlags(hwnd, doc, es, heap, sel, ps, 0x30000u + bAlign);
-        e.applyParagraphFlags(hwnd, doc, es, heap, sel, ps,
-                              0x40000u | (static_cast<uint32_t>(bSpacing) << 8));
+    // With the caret at the upper end when the range went, the record holds the format of the
+    // paragraph the range starts in.
+    if (rRange.dwLineA > rRange.dwLineB) {
+        const FitContext fc{hwnd, doc, es, heap, sel, ps};
+        ApplyParagraphFlags(fc, PC_ALIGNMENT | (bAlign & LF_ALIGNMASK), 1, 1);
+        ApplyParagraphFlags(fc, PC_SPACING | ((static_cast<uint32_t>(bSpacing) << 8) & LF_SPACINGMASK), 1, 1);
     }
     if (sel) {
         Selection* next = sel->lpNextRange;

@@ -32,8 +32,6 @@ struct UndoEdits {
     int16_t (*insertNativeFragment)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*,
                                     PageSetup*, win16::HGLOBAL hglbText, win16::HGLOBAL hglbFragment,
                                     int16_t fNotify, int16_t fUndo);
-    int16_t (*applyParagraphFlags)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*,
-                                   PageSetup*, uint32_t value);
     // Shortens the caret line by `count` bytes at its end (the fill blanks of a join).
     int16_t (*trimCaretLine)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
                              uint16_t count);

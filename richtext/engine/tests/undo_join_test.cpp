@@ -331,3 +331,87 @@ TEST_F(UndoJoinTest, UndoOfAReplaceLeavesTheLastParagraphItsAlignment) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+// A range that starts inside the first, wrapped line of a centred, ruled paragraph and ends in the
+// next one, which is right-aligned in double spacing; the deletion leaves the joined paragraph the
+// lower one's format.
+class WrappedRangeTest : public UndoJoinTest {
+protected:
+    void SetUp() override {
+        UndoJoinTest::SetUp();
+        if (HasFatalFailure()) return;
+        es()->wViewFlags |= VF_WRAP;
+        Send(VXM_SETTEXTWIDTHPIXELS, 120);
+        Build(true, false, "the quick brown fox jumps over the lazy dog", "bold red words");
+    }
+    void Remove(bool cut) { Send(cut ? WM_CUT : WM_KEYDOWN, cut ? 0 : VK_DELETE); }
+};
+
+TEST_F(WrappedRangeTest, UndoOfARangeRemovedUpwardsGivesTheParagraphAtItsStartItsFormatBack) {
+    for (bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "delete");
+        ASSERT_GT(UpperLines(), 1);
+        const std::string before = Paragraphs();
+        const int upperLines = UpperLines();
+        for (int i = 0; i < upperLines; ++i) Key(VK_DOWN);
+        Key(VK_HOME);
+        Key(VK_RIGHT);
+        for (int i = 0; i < upperLines; ++i) Key(VK_UP, true);
+        Remove(cut);
+        ASSERT_EQ(UpperLines(), static_cast<int>(Walk().size())) << "one paragraph\n" << Paragraphs();
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        EXPECT_EQ(StoreFault(view_->get()), "");
+        TearDown();
+        SetUp();
+    }
+}
+
+// The same downwards, where the record holds the lower paragraph's format, and the range pasted
+// into the lower paragraph: the paragraph the fragment's first, wrapped line goes into takes the
+// format of the paragraph that line came from, on every one of its lines.
+TEST_F(WrappedRangeTest, AFragmentFromAWrappedLineGivesItsParagraphsFormatToTheParagraphItGoesInto) {
+    enum How { kDelete, kCut, kPaste };
+    for (How how : {kDelete, kCut, kPaste}) {
+        SCOPED_TRACE(how == kDelete ? "delete" : how == kCut ? "cut" : "paste");
+        ASSERT_GT(UpperLines(), 1);
+        const int upperLines = UpperLines();
+        Key(VK_RIGHT);
+        for (int i = 0; i < upperLines; ++i) Key(VK_DOWN, true);
+        if (how == kPaste) {
+            Send(WM_COPY);
+            Key(VK_END, false, true);
+            Send(VXM_CLEARUNDO);
+        }
+        const std::string before = Paragraphs();
+        if (how == kPaste)
+            Send(WM_PASTE);
+        else
+            Remove(how == kCut);
+        if (how == kPaste) {
+            const std::string after = Paragraphs();
+            // The lines from the lower paragraph's first up to the pasted paragraph end.
+            std::vector<std::string> formats;
+            for (size_t at = after.find("bold"); at != std::string::npos && at < after.size();) {
+                const size_t end = after.find('\n', at);
+                const std::string line = after.substr(at, end - at);
+                formats.push_back(line.substr(line.find(" align ")));
+                if (line.find("dog") != std::string::npos) break;
+                at = end + 1;
+            }
+            ASSERT_GT(formats.size(), 1u) << after;
+            for (const std::string& f : formats) EXPECT_EQ(f, " align 2 spacing 0 ruler 2000/0") << after;
+        }
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        EXPECT_EQ(StoreFault(view_->get()), "");
+        TearDown();
+        SetUp();
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test
