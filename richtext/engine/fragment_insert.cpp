@@ -189,7 +189,21 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
         tailColumns = es->wCaretColumn;
     }
     if (drawing) ProgressEnd(w.hwnd, es, &progress);
-    WithLine(w, tailPos, [&](LineRecord* tail) { TidyRuns(w.doc, w.heap, tail); });
+    WithLine(w, tailPos, [&](LineRecord* tail) {
+        TidyRuns(w.doc, w.heap, tail);
+        // A record that does not end its paragraph brings no ruler: the lines the fragment's last
+        // paragraph starts with hold the one the tail goes on with.
+        if (!(tail->fLineFlags & LF_RULER) || !tail->mhRuler) return;
+        const MemHandle ruler = tail->mhRuler;
+        ForOtherParagraphLines(
+            w, tailPos, tail,
+            [&](LineRecord* l) {
+                if ((l->fLineFlags & LF_RULER) && l->mhRuler) return;
+                l->mhRuler = ruler;
+                l->fLineFlags |= LF_RULER;
+            },
+            false);
+    });
     if (!ok) return 0;
     if (sel) {
         sel->dwLineB = at.line;

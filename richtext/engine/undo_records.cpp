@@ -9,6 +9,8 @@
 #include "richtext/store/paragraph_flags.h"
 #include "richtext/store/ruler_block.h"
 #include "richtext/store/ruler_ops.h"
+#include "richtext/store/rulers.h"
+#include "richtext/store/store_cursor.h"
 
 namespace kw::rtc {
 
@@ -290,6 +292,47 @@ UndoClearRange::~UndoClearRange() {
     if (hglbText) GlobalFree(hglbText);
 }
 
+void UndoClearRange::SaveState(UndoList& list) {
+    const EditState* es = list.lpEditState;
+    const uint32_t start = rRange.dwLineA < rRange.dwLineB ? rRange.dwLineA : rRange.dwLineB;
+    if (rRange.dwLineA != rRange.dwLineB && es && list.lpDocContext && list.lpHeap) {
+        LineCursor lines(list.lpHeap, list.lpDocContext->hglbLineTable, LineCursor::ToRead{});
+        const LineRecord* line = lines.At(es->wCaretLineBlock, es->wCaretLineOffset);
+        for (uint32_t n = es->dwCaretLine; line && n > start; --n)
+            line = lines.At(line->wPrevBlock, line->wPrevOffset);
+        for (uint32_t n = es->dwCaretLine; line && n < start; ++n)
+            line = lines.At(line->wNextBlock, line->wNextOffset);
+        if (line) {
+            const LineRecord copy = *line;
+            fStartKept = true;
+            if (const uint8_t* ruler = LockLineRuler(list.lpHeap, &copy)) {
+                startRuler.assign(ruler,
+                                  ruler + kRulerHeadBytes + RulerEntriesInBlock(ruler) * kRulerEntryBytes);
+                UnlockBlock(list.lpHeap, copy.mhRuler);
+            }
+        }
+    }
+    SaveBase(list);
+}
+
+namespace {
+
+// Whether the caret paragraph's ruler holds `bytes` (none when empty).
+bool CaretRulerIs(DocContext* doc, EditState* es, MemoryManager* heap, const std::vector<uint8_t>& bytes) {
+    const LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset);
+    if (!line) return true;
+    const LineRecord copy = *line;
+    UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+    const uint8_t* ruler = LockLineRuler(heap, &copy);
+    if (!ruler) return bytes.empty();
+    const size_t n = kRulerHeadBytes + RulerEntriesInBlock(ruler) * kRulerEntryBytes;
+    const bool same = n == bytes.size() && std::memcmp(ruler, bytes.data(), n) == 0;
+    UnlockBlock(heap, copy.mhRuler);
+    return same;
+}
+
+} // namespace
+
 uint16_t UndoClearRange::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                               PageSetup* ps) {
     if (!hglbFragment || !hglbText) return 0;
@@ -301,6 +344,10 @@ uint16_t UndoClearRange::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryM
     const UndoEdits& e = EditsForUndo();
     if (!e.insertNativeFragment ||
         !e.insertNativeFragment(hwnd, doc, es, heap, sel, ps, hglbText, hglbFragment, 0, 0))
+        return 0;
+    // The insertion leaves the caret at the start of what went back in.
+    if (fStartKept && !CaretRulerIs(doc, es, heap, startRuler) &&
+        !PutParagraphRuler(FitContext{hwnd, doc, es, heap, sel, ps}, startRuler))
         return 0;
     // The range as the insertion leaves it in the Selection (B its start), which the layout kept
     // true; the recorded end may have drifted while the text was out.

@@ -44,6 +44,13 @@ protected:
         }
         Send(VXM_CLEARUNDO);
     }
+    // A cut, or the removal Shift+Delete makes (Delete alone cuts).
+    void Remove(bool cut) {
+        if (cut)
+            Send(WM_CUT);
+        else
+            Key(VK_DELETE, true);
+    }
     // The lines the first paragraph takes.
     int UpperLines() {
         int n = 0;
@@ -347,7 +354,6 @@ protected:
         Send(VXM_SETTEXTWIDTHPIXELS, 120);
         Build(true, false, "the quick brown fox jumps over the lazy dog", "bold red words");
     }
-    void Remove(bool cut) { Send(cut ? WM_CUT : WM_KEYDOWN, cut ? 0 : VK_DELETE); }
 };
 
 TEST_F(WrappedRangeTest, UndoOfARangeRemovedUpwardsGivesTheParagraphAtItsStartItsFormatBack) {
@@ -405,6 +411,29 @@ TEST_F(WrappedRangeTest, AFragmentFromAWrappedLineGivesItsParagraphsFormatToTheP
             ASSERT_GT(formats.size(), 1u) << after;
             for (const std::string& f : formats) EXPECT_EQ(f, " align 2 spacing 0 ruler 2000/0") << after;
         }
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        EXPECT_EQ(StoreFault(view_->get()), "");
+        TearDown();
+        SetUp();
+    }
+}
+
+// A range from an unruled paragraph into the last line of a wrapped, ruled one: the lines that come
+// back in front of that line hold its ruler again, and the upper paragraph gets none.
+TEST_F(UndoJoinTest, UndoOfARangeIntoAWrappedRuledParagraphGivesEachParagraphItsOwnRuler) {
+    for (bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "delete");
+        es()->wViewFlags |= VF_WRAP;
+        Send(VXM_SETTEXTWIDTHPIXELS, 120);
+        Build(false, true, "upper words", "the quick brown fox jumps over the lazy dog");
+        ASSERT_GT(Walk().size(), UpperLines() + 2u);
+        const std::string before = Paragraphs();
+        Key(VK_RIGHT);
+        Key(VK_END, true, true);
+        Key(VK_LEFT, true);
+        Key(VK_LEFT, true);
+        Remove(cut);
         EXPECT_EQ(Send(VXM_UNDO), 1);
         EXPECT_EQ(Paragraphs(), before);
         EXPECT_EQ(StoreFault(view_->get()), "");
