@@ -419,6 +419,36 @@ TEST_F(WrappedRangeTest, AFragmentFromAWrappedLineGivesItsParagraphsFormatToTheP
     }
 }
 
+// A range from the second line of the upper paragraph into the lower one: the joined paragraph goes
+// on with the lower one's format and ruler on every one of its lines, the first line too, and the
+// undo gives the upper one its own back.
+TEST_F(WrappedRangeTest, TheLinesOfAJoinedParagraphTakeTheFormatItGoesOnWith) {
+    for (bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "delete");
+        ASSERT_GT(UpperLines(), 2);
+        const int upperLines = UpperLines();
+        const std::string before = Paragraphs();
+        Key(VK_DOWN);
+        Key(VK_HOME);
+        Key(VK_RIGHT);
+        for (int i = 1; i < upperLines; ++i) Key(VK_DOWN, true);
+        Remove(cut);
+        const std::string joined = Paragraphs();
+        ASSERT_EQ(UpperLines(), static_cast<int>(Walk().size())) << "one paragraph\n" << joined;
+        for (size_t at = 0; at < joined.size();) {
+            const size_t end = joined.find('\n', at);
+            const std::string line = joined.substr(at, end - at);
+            EXPECT_EQ(line.substr(line.find(" align ")), " align 1 spacing 2 ruler none") << joined;
+            at = end + 1;
+        }
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        EXPECT_EQ(StoreFault(view_->get()), "");
+        TearDown();
+        SetUp();
+    }
+}
+
 // A range from an unruled paragraph into the last line of a wrapped, ruled one: the lines that come
 // back in front of that line hold its ruler again, and the upper paragraph gets none.
 TEST_F(UndoJoinTest, UndoOfARangeIntoAWrappedRuledParagraphGivesEachParagraphItsOwnRuler) {
