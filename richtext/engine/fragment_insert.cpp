@@ -106,11 +106,16 @@ void TakeParagraphFormat(LineRecord* line, uint16_t from, uint16_t mask) {
 }
 
 // The lines in front of the line at pos in its paragraph take the paragraph format of `flags`,
-// the flags of the fragment record that ends the paragraph.
+// the flags of the fragment record that ends the paragraph; the lines after it are of the next one.
 void FormatParagraphFront(const FitContext& w, uint32_t pos, uint16_t flags) {
     WithLine(w, pos, [&](LineRecord* line) {
         ForOtherParagraphLines(
-            w, pos, line, [&](LineRecord* l) { TakeParagraphFormat(l, flags, kParagraphFormat); }, false);
+            w, pos, line,
+            [&](LineRecord* l) {
+                TakeParagraphFormat(l, flags, kParagraphFormat);
+                AddDocHeight(w.es, CALCLINEHEIGHT(w.doc, w.es, w.heap, l, 1));
+            },
+            false);
     });
 }
 
@@ -157,7 +162,6 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
         // A line break in the fragment stays a line break.
         TakeParagraphFormat(head, first, kParagraphFormat | LF_NOHEIGHT | LF_SOFTEND);
     });
-    // The lines after the head are the tail, of the fragment's last paragraph.
     if (formatted) FormatParagraphFront(w, *headPos, first);
     es->wCaretColumn = at.column;
     if (!InsertInto(r, *headPos, false, r.firstState)) return 0;
