@@ -223,10 +223,41 @@ bool UndoJoinLines::RestoreParagraphs(HWND hwnd, DocContext* doc, EditState* es,
     return PutParagraphRuler(fc, upperRuler);
 }
 
+namespace {
+
+// The length of the line in front of the caret line when that line ends softly, else -1.
+int32_t SoftLineInFront(DocContext* doc, EditState* es, MemoryManager* heap) {
+    const LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset);
+    if (!line) return -1;
+    const uint16_t pb = line->wPrevBlock, po = line->wPrevOffset;
+    UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+    if (es->dwCaretLine == 0) return -1;
+    const LineRecord* prev = LockLineRecord(doc, heap, pb, po);
+    if (!prev) return -1;
+    const bool soft = (prev->fLineFlags & LF_SOFTEND) && !(prev->fLineFlags & LF_HARDEND);
+    const int32_t used = prev->UsedLen;
+    UnlockLineRecord(doc, heap, pb);
+    return soft ? used : -1;
+}
+
+} // namespace
+
 uint16_t UndoJoinLines::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                              PageSetup* ps) {
     if (dwLine < wBack || !CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine - wBack, wColumn)) return 0;
     const UndoEdits& e = EditsForUndo();
+    // A Delete past the end of a wrapped line joined two lines of one paragraph; when layout has
+    // broken the paragraph at the join point again, only the fill blanks in front of it go. A
+    // split there would leave an empty line that layout takes away, and the trim its neighbour.
+    const bool inParagraph = fKept && (wUpperFlags & LF_SOFTEND) && !(wUpperFlags & LF_HARDEND);
+    if (wBack == 0 && wPad && inParagraph && wColumn == 0) {
+        const int32_t above = SoftLineInFront(doc, es, heap);
+        if (above >= 0) {
+            if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine - 1, static_cast<uint16_t>(above)))
+                return 0;
+            return e.trimCaretLine && e.trimCaretLine(hwnd, doc, es, heap, sel, ps, wPad) ? 1 : 0;
+        }
+    }
     if (!e.insertBreak || !e.insertBreak(hwnd, doc, es, heap, sel, ps)) return 0;
     if (fKept && !RestoreParagraphs(hwnd, doc, es, heap, sel, ps)) return 0;
     if (wBack) return CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine, 0) ? 1 : 0;
