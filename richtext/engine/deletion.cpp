@@ -190,29 +190,6 @@ bool JoinIntoLower(const Work& w, LineRecord* upper, LineRecord* lower, uint32_t
     return true;
 }
 
-// The lines in front of a joined line in its paragraph take its paragraph format and ruler, so that
-// the lines of the paragraph agree; a ruler none of them holds any longer goes.
-void ShareJoinedFormat(const Work& w, uint32_t pos, const LineRecord* joined) {
-    constexpr uint16_t kFormat = LF_ALIGNMASK | LF_SPACINGMASK;
-    const uint16_t format = joined->fLineFlags & kFormat;
-    const MemHandle ruler = (joined->fLineFlags & LF_RULER) ? joined->mhRuler : 0;
-    std::vector<MemHandle> dropped;
-    ForOtherParagraphLines(
-        FitContext{w.hwnd, w.doc, w.es, w.heap, w.sel, w.ps}, pos, joined,
-        [&](LineRecord* l) {
-            if ((l->fLineFlags & LF_RULER) && l->mhRuler && l->mhRuler != ruler)
-                dropped.push_back(MemHandle{l->mhRuler}); // by value: the record is packed
-            l->mhRuler = ruler;
-            l->fLineFlags = static_cast<uint16_t>((l->fLineFlags & ~(kFormat | LF_RULER)) | format |
-                                                  (ruler ? LF_RULER : 0));
-            AddDocHeight(w.es, CALCLINEHEIGHT(w.doc, w.es, w.heap, l, 1));
-        },
-        false);
-    std::sort(dropped.begin(), dropped.end());
-    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
-    for (MemHandle h : dropped) FreeBlock(w.heap, h);
-}
-
 void CaretXAndContext(const Work& w) {
     LockedLine line(w, CaretPos(w.es));
     if (!line) return;
@@ -571,6 +548,27 @@ uint32_t NextOf(const LineRecord* line) {
     return PackPos(line->wNextBlock, line->wNextOffset);
 }
 
+// The wrapped lines in front of a joined line take its paragraph format and ruler, so that the
+// lines up to its end agree; a ruler none of them holds any longer goes. A line break in front
+// ends the walk: the lines before it keep the format their own end shows.
+void ShareJoinedFormat(const Work& w, const LineRecord* joined) {
+    constexpr uint16_t kFormat = LF_ALIGNMASK | LF_SPACINGMASK;
+    const uint16_t format = joined->fLineFlags & kFormat;
+    const MemHandle ruler = (joined->fLineFlags & LF_RULER) ? joined->mhRuler : 0;
+    std::vector<MemHandle> dropped;
+    ForWrappedLinesInFront(FitContext{w.hwnd, w.doc, w.es, w.heap, w.sel, w.ps}, joined, [&](LineRecord* l) {
+        if ((l->fLineFlags & LF_RULER) && l->mhRuler && l->mhRuler != ruler)
+            dropped.push_back(MemHandle{l->mhRuler}); // by value: the record is packed
+        l->mhRuler = ruler;
+        l->fLineFlags =
+            static_cast<uint16_t>((l->fLineFlags & ~(kFormat | LF_RULER)) | format | (ruler ? LF_RULER : 0));
+        AddDocHeight(w.es, CALCLINEHEIGHT(w.doc, w.es, w.heap, l, 1));
+    });
+    std::sort(dropped.begin(), dropped.end());
+    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+    for (MemHandle h : dropped) FreeBlock(w.heap, h);
+}
+
 } // namespace
 
 void RecordRangeRemoval(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps,
@@ -706,7 +704,7 @@ int16_t DeleteSelectedLines(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
             }
             end->fLineFlags |= LF_VISIBLE;
             if (!JoinIntoLower(w, start.get(), end.get(), endPos, 0)) return 0;
-            ShareJoinedFormat(w, endPos, end.get());
+            ShareJoinedFormat(w, end.get());
             es->wCaretLineBlock = PosBlock(endPos);
             es->wCaretLineOffset = PosOffset(endPos);
             es->wCaretColumn = startColumn;

@@ -105,17 +105,19 @@ void TakeParagraphFormat(LineRecord* line, uint16_t from, uint16_t mask) {
     line->fLineFlags = static_cast<uint16_t>((line->fLineFlags & ~mask) | (from & mask));
 }
 
-// The lines in front of the line at pos in its paragraph take the paragraph format of `flags`,
-// the flags of the fragment record that ends the paragraph; the lines after it are of the next one.
-void FormatParagraphFront(const FitContext& w, uint32_t pos, uint16_t flags) {
+// The lines in front of the line at pos take the paragraph format of `flags`, the flags of the
+// fragment record that ends their paragraph (the lines after it are of the next one): with
+// `wrappedOnly` only those up to a line break in front.
+void FormatParagraphFront(const FitContext& w, uint32_t pos, uint16_t flags, bool wrappedOnly) {
+    auto format = [&](LineRecord* l) {
+        TakeParagraphFormat(l, flags, kParagraphFormat);
+        AddDocHeight(w.es, CALCLINEHEIGHT(w.doc, w.es, w.heap, l, 1));
+    };
     WithLine(w, pos, [&](LineRecord* line) {
-        ForOtherParagraphLines(
-            w, pos, line,
-            [&](LineRecord* l) {
-                TakeParagraphFormat(l, flags, kParagraphFormat);
-                AddDocHeight(w.es, CALCLINEHEIGHT(w.doc, w.es, w.heap, l, 1));
-            },
-            false);
+        if (wrappedOnly)
+            ForWrappedLinesInFront(w, line, format);
+        else
+            ForOtherParagraphLines(w, pos, line, format, false);
     });
 }
 
@@ -162,7 +164,7 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
         // A line break in the fragment stays a line break.
         TakeParagraphFormat(head, first, kParagraphFormat | LF_NOHEIGHT | LF_SOFTEND);
     });
-    if (formatted) FormatParagraphFront(w, *headPos, first);
+    if (formatted) FormatParagraphFront(w, *headPos, first, false);
     es->wCaretColumn = at.column;
     if (!InsertInto(r, *headPos, false, r.firstState)) return 0;
     ProgressRecord progress{};
@@ -179,7 +181,8 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
         const uint16_t flags = r.NextFlags();
         if (ok) ok = InsertInto(r, PackPos(b, o), false, r.firstState);
         if (ok && !formatted && (flags & LF_HARDEND)) {
-            FormatParagraphFront(w, PackPos(b, o), flags);
+            // The fragment's first line is a wrapped piece: the lines up to it are of its paragraph.
+            FormatParagraphFront(w, PackPos(b, o), flags, true);
             formatted = true;
         }
     }

@@ -217,8 +217,13 @@ bool UndoJoinLines::RestoreParagraphs(HWND hwnd, DocContext* doc, EditState* es,
             UnlockLineRecord(doc, heap, hb);
         }
     }
-    if (!fLowerRuler && !PutParagraphRuler(fc, {})) return false;
+    const bool inParagraph = (wUpperFlags & LF_SOFTEND) && !(wUpperFlags & LF_HARDEND);
+    if (!inParagraph && !fLowerRuler && !PutParagraphRuler(fc, {})) return false;
     if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine - wBack, 0)) return false;
+    // Two lines of one paragraph joined: no paragraph took another's format, and layout takes the
+    // line end back where it likes.
+    if (inParagraph)
+        return !(es->wViewFlags & VF_WRAP) || ReformatFrom(hwnd, doc, es, heap, sel, ps, 1) != -1;
     ApplyParagraphFlags(fc, PC_SETALL | (wUpperFlags & kParagraphFlagBits), 1, 1);
     return PutParagraphRuler(fc, upperRuler);
 }

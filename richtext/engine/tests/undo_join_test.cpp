@@ -153,6 +153,68 @@ TEST_F(UndoJoinTest, UndoOfAJoinGivesEachParagraphItsOwnFlagsAndRuler) {
     }
 }
 
+// A join of two wrapped lines of one paragraph changes no paragraph's format: its undo leaves the
+// format of every line as it is, also that of a line break in front whose format is its own.
+TEST_F(UndoJoinTest, UndoOfAJoinInsideAParagraphLeavesTheFormatOfALineBreakInFrontAlone) {
+    es()->wViewFlags |= VF_WRAP;
+    Send(VXM_SETTEXTWIDTHPIXELS, 120);
+    Type("the quick brown fox jumps over the lazy dog");
+    Send(VXM_SETALIGNMENT, 1);
+    Key(VK_HOME, false, true);
+    Type("ab");
+    Key(VK_RETURN, true);
+    {
+        LineCursor lines(heap(), doc()->hglbLineTable);
+        LineRecord* first = lines.At(PosBlock(Walk().front()), PosOffset(Walk().front()));
+        ASSERT_TRUE(first && (first->fLineFlags & LF_SOFTEND) && (first->fLineFlags & LF_HARDEND));
+        first->fLineFlags = static_cast<uint16_t>((first->fLineFlags & ~LF_ALIGNMASK) | 2);
+    }
+    Key(VK_HOME, false, true);
+    Key(VK_DOWN);
+    Key(VK_END);
+    Send(VXM_CLEARUNDO);
+    ASSERT_GT(UpperLines(), 2) << Paragraphs();
+    const std::string before = Paragraphs();
+    Key(VK_DELETE);
+    while (Send(VXM_CANUNDO)) ASSERT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Paragraphs(), before);
+    EXPECT_EQ(StoreFault(view_->get()), "");
+}
+
+// A range removed from the wrapped lines after a line break into the next paragraph: the lines of
+// the joined part take the next paragraph's format, the line before the line break keeps its own.
+TEST_F(UndoJoinTest, ARemovedRangeLeavesTheFormatOfALineBreakInFrontAlone) {
+    es()->wViewFlags |= VF_WRAP;
+    Send(VXM_SETTEXTWIDTHPIXELS, 120);
+    Type("the quick brown fox jumps over the lazy dog");
+    Send(VXM_SETALIGNMENT, 1);
+    Key(VK_RETURN);
+    Type("bold red words");
+    Send(VXM_SETALIGNMENT, 0);
+    Key(VK_HOME, false, true);
+    Type("ab");
+    Key(VK_RETURN, true);
+    {
+        LineCursor lines(heap(), doc()->hglbLineTable);
+        LineRecord* first = lines.At(PosBlock(Walk().front()), PosOffset(Walk().front()));
+        ASSERT_TRUE(first && (first->fLineFlags & LF_SOFTEND) && (first->fLineFlags & LF_HARDEND));
+        first->fLineFlags = static_cast<uint16_t>((first->fLineFlags & ~LF_ALIGNMASK) | 2);
+    }
+    Key(VK_HOME, false, true);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_RIGHT);
+    for (int i = 0; i < UpperLines() - 2; ++i) Key(VK_DOWN, true);
+    Send(VXM_CLEARUNDO);
+    const std::string before = Paragraphs();
+    Key(VK_DELETE, true);
+    EXPECT_EQ(Paragraphs().substr(0, Paragraphs().find('\n')), "ab align 2 spacing 0 ruler none")
+        << Paragraphs();
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Paragraphs(), before);
+    EXPECT_EQ(StoreFault(view_->get()), "");
+}
+
 TEST_F(UndoJoinTest, UndoOfAJoinInsideAWrappedParagraphKeepsItOneParagraph) {
     struct Case {
         const char* name;
