@@ -548,6 +548,27 @@ uint32_t NextOf(const LineRecord* line) {
     return PackPos(line->wNextBlock, line->wNextOffset);
 }
 
+// The wrapped lines in front of a joined line take its paragraph format and ruler, so that the
+// lines up to its end agree; a ruler none of them holds any longer goes. A line break in front
+// ends the walk: the lines before it keep the format their own end shows.
+void ShareJoinedFormat(const Work& w, const LineRecord* joined) {
+    constexpr uint16_t kFormat = LF_ALIGNMASK | LF_SPACINGMASK;
+    const uint16_t format = joined->fLineFlags & kFormat;
+    const MemHandle ruler = (joined->fLineFlags & LF_RULER) ? joined->mhRuler : 0;
+    std::vector<MemHandle> dropped;
+    ForWrappedLinesInFront(FitContext{w.hwnd, w.doc, w.es, w.heap, w.sel, w.ps}, joined, [&](LineRecord* l) {
+        if ((l->fLineFlags & LF_RULER) && l->mhRuler && l->mhRuler != ruler)
+            dropped.push_back(MemHandle{l->mhRuler}); // by value: the record is packed
+        l->mhRuler = ruler;
+        l->fLineFlags =
+            static_cast<uint16_t>((l->fLineFlags & ~(kFormat | LF_RULER)) | format | (ruler ? LF_RULER : 0));
+        AddDocHeight(w.es, CALCLINEHEIGHT(w.doc, w.es, w.heap, l, 1));
+    });
+    std::sort(dropped.begin(), dropped.end());
+    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+    for (MemHandle h : dropped) FreeBlock(w.heap, h);
+}
+
 } // namespace
 
 void RecordRangeRemoval(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps,
@@ -684,6 +705,7 @@ int16_t DeleteSelectedLines(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
             }
             end->fLineFlags |= LF_VISIBLE;
             if (!JoinIntoLower(w, start.get(), end.get(), endPos, 0)) return 0;
+            ShareJoinedFormat(w, end.get());
             es->wCaretLineBlock = PosBlock(endPos);
             es->wCaretLineOffset = PosOffset(endPos);
             es->wCaretColumn = startColumn;

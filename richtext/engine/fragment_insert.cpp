@@ -101,6 +101,26 @@ void EndFrontParagraph(const FitContext& w, uint32_t headPos, std::optional<uint
     });
 }
 
+void TakeParagraphFormat(LineRecord* line, uint16_t from, uint16_t mask) {
+    line->fLineFlags = static_cast<uint16_t>((line->fLineFlags & ~mask) | (from & mask));
+}
+
+// The lines in front of the line at pos take the paragraph format of `flags`, the flags of the
+// fragment record that ends their paragraph (the lines after it are of the next one): with
+// `wrappedOnly` only those up to a line break in front.
+void FormatParagraphFront(const FitContext& w, uint32_t pos, uint16_t flags, bool wrappedOnly) {
+    auto format = [&](LineRecord* l) {
+        TakeParagraphFormat(l, flags, kParagraphFormat);
+        AddDocHeight(w.es, CALCLINEHEIGHT(w.doc, w.es, w.heap, l, 1));
+    };
+    WithLine(w, pos, [&](LineRecord* line) {
+        if (wrappedOnly)
+            ForWrappedLinesInFront(w, line, format);
+        else
+            ForOtherParagraphLines(w, pos, line, format, false);
+    });
+}
+
 // The lines of the fragment at the caret; the Selection gets the inserted range. 1, or 0 on a
 // failure, which leaves what went in so far.
 int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32_t* headPos, bool* broke,
@@ -132,22 +152,19 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
     const uint32_t tailPos = CaretLinePos(es);
     *headPos = PrevLine(w, tailPos);
     const uint16_t first = r.NextFlags();
+    // The head paragraph takes the format of the fragment's first paragraph, as it takes its
+    // ruler, from the record that ends it.
+    bool formatted = (first & LF_HARDEND) != 0;
     WithLine(w, *headPos, [&](LineRecord* head) {
-        if (!(first & LF_HARDEND)) {
+        if (!formatted) {
             if (!r.older)
                 head->fLineFlags = static_cast<uint16_t>((head->fLineFlags & ~LF_HARDEND) | LF_SOFTEND);
             return;
         }
-        // The first line ends a paragraph of the fragment: the head paragraph takes its format, as
-        // it takes its ruler.
-        auto format = [&](LineRecord* l, uint16_t mask) {
-            l->fLineFlags = static_cast<uint16_t>((l->fLineFlags & ~mask) | (first & mask));
-        };
         // A line break in the fragment stays a line break.
-        format(head, kParagraphFormat | LF_NOPRINT | LF_SOFTEND);
-        // The lines after the head are the tail, of the fragment's last paragraph.
-        ForOtherParagraphLines(w, *headPos, head, [&](LineRecord* l) { format(l, kParagraphFormat); }, false);
+        TakeParagraphFormat(head, first, kParagraphFormat | LF_NOPRINT | LF_SOFTEND);
     });
+    if (formatted) FormatParagraphFront(w, *headPos, first, false);
     es->wCaretColumn = at.column;
     if (!InsertInto(r, *headPos, false, r.firstState)) return 0;
     ProgressRecord progress{};
@@ -161,7 +178,13 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
         ok = SplitRunAt(w.hwnd, w.doc, es, w.heap, sel, const_cast<PageSetup*>(w.ps), &b, &o, 0, 0, 0,
                         LF_VISIBLE | LF_HARDEND, 0);
         es->wCaretColumn = 0;
+        const uint16_t flags = r.NextFlags();
         if (ok) ok = InsertInto(r, PackPos(b, o), false, r.firstState);
+        if (ok && !formatted && (flags & LF_HARDEND)) {
+            // The fragment's first line is a wrapped piece: the lines up to it are of its paragraph.
+            FormatParagraphFront(w, PackPos(b, o), flags, true);
+            formatted = true;
+        }
     }
     uint16_t tailColumns = 0;
     // An empty last record still gives an empty tail the style and format it carries.
@@ -173,7 +196,21 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
         tailColumns = es->wCaretColumn;
     }
     if (drawing) ProgressEnd(w.hwnd, es, &progress);
-    WithLine(w, tailPos, [&](LineRecord* tail) { TidyRuns(w.doc, w.heap, tail); });
+    WithLine(w, tailPos, [&](LineRecord* tail) {
+        TidyRuns(w.doc, w.heap, tail);
+        // A record that does not end its paragraph brings no ruler: the lines the fragment's last
+        // paragraph starts with hold the one the tail goes on with.
+        if (!(tail->fLineFlags & LF_RULER) || !tail->mhRuler) return;
+        const MemHandle ruler = tail->mhRuler;
+        ForOtherParagraphLines(
+            w, tailPos, tail,
+            [&](LineRecord* l) {
+                if ((l->fLineFlags & LF_RULER) && l->mhRuler) return;
+                l->mhRuler = ruler;
+                l->fLineFlags |= LF_RULER;
+            },
+            false);
+    });
     if (!ok) return 0;
     if (sel) {
         sel->dwLineB = at.line;

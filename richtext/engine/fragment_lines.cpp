@@ -281,6 +281,25 @@ void ForOtherParagraphLines(const FitContext& w, uint32_t pos, const LineRecord*
     }
 }
 
+void ForWrappedLinesInFront(const FitContext& w, const LineRecord* line,
+                            const std::function<void(LineRecord*)>& fn) {
+    const LineRecord* last = LockLineRecord(w.doc, w.heap, 0, 0);
+    const uint32_t first = last ? PackPos(last->wNextBlock, last->wNextOffset) : 0;
+    if (last) UnlockLineRecord(w.doc, w.heap, 0);
+    for (uint16_t b = line->wPrevBlock, o = line->wPrevOffset; PackPos(b, o) != 0;) {
+        LineRecord* prev = LockLineRecord(w.doc, w.heap, b, o);
+        if (!prev) break;
+        const bool soft = (prev->fLineFlags & LF_SOFTEND) && !(prev->fLineFlags & LF_HARDEND);
+        if (soft) fn(prev);
+        const uint16_t nb = prev->wPrevBlock, no = prev->wPrevOffset;
+        const bool atFirst = PackPos(b, o) == first;
+        UnlockLineRecord(w.doc, w.heap, b);
+        if (!soft || atFirst) break;
+        b = nb;
+        o = no;
+    }
+}
+
 MemHandle FragmentReader::SegmentRecord(const uint8_t* record16, uint32_t firstLink) {
     const MemHandle record = AllocBlock(w.heap, 16);
     auto* r = record ? static_cast<uint8_t*>(LockBlock(w.heap, record)) : nullptr;

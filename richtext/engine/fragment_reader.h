@@ -112,6 +112,10 @@ void TidyRuns(DocContext* doc, MemoryManager* heap, LineRecord* line);
 // for those before it only unless `after`.
 void ForOtherParagraphLines(const FitContext& w, uint32_t pos, const LineRecord* line,
                             const std::function<void(LineRecord*)>& fn, bool after = true);
+// Calls fn for the lines in front of the line at pos (locked) that end softly, nearest first, each
+// locked for the call: the wrapped lines of its paragraph up to a line break or paragraph end.
+void ForWrappedLinesInFront(const FitContext& w, const LineRecord* line,
+                            const std::function<void(LineRecord*)>& fn);
 // Frees a picture's handles that never reached the document's lists.
 void FreePictureHandles(win16::HGLOBAL dib, win16::HMETAFILE metafile);
 

@@ -9,6 +9,8 @@
 #include "richtext/store/paragraph_flags.h"
 #include "richtext/store/ruler_block.h"
 #include "richtext/store/ruler_ops.h"
+#include "richtext/store/rulers.h"
+#include "richtext/store/store_cursor.h"
 
 namespace kw::rtc {
 
@@ -215,16 +217,52 @@ bool UndoJoinLines::RestoreParagraphs(HWND hwnd, DocContext* doc, EditState* es,
             UnlockLineRecord(doc, heap, hb);
         }
     }
-    if (!fLowerRuler && !PutParagraphRuler(fc, {})) return false;
+    const bool inParagraph = (wUpperFlags & LF_SOFTEND) && !(wUpperFlags & LF_HARDEND);
+    if (!inParagraph && !fLowerRuler && !PutParagraphRuler(fc, {})) return false;
     if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine - wBack, 0)) return false;
+    // Two lines of one paragraph joined: no paragraph took another's format, and layout takes the
+    // line end back where it likes.
+    if (inParagraph)
+        return !(es->wViewFlags & VF_WRAP) || ReformatFrom(hwnd, doc, es, heap, sel, ps, 1) != -1;
     ApplyParagraphFlags(fc, PC_SETALL | (wUpperFlags & kParagraphFlagBits), 1, 1);
     return PutParagraphRuler(fc, upperRuler);
 }
+
+namespace {
+
+// The length of the line in front of the caret line when that line ends softly, else -1.
+int32_t SoftLineInFront(DocContext* doc, EditState* es, MemoryManager* heap) {
+    const LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset);
+    if (!line) return -1;
+    const uint16_t pb = line->wPrevBlock, po = line->wPrevOffset;
+    UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+    if (es->dwCaretLine == 0) return -1;
+    const LineRecord* prev = LockLineRecord(doc, heap, pb, po);
+    if (!prev) return -1;
+    const bool soft = (prev->fLineFlags & LF_SOFTEND) && !(prev->fLineFlags & LF_HARDEND);
+    const int32_t used = prev->UsedLen;
+    UnlockLineRecord(doc, heap, pb);
+    return soft ? used : -1;
+}
+
+} // namespace
 
 uint16_t UndoJoinLines::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                              PageSetup* ps) {
     if (dwLine < wBack || !CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine - wBack, wColumn)) return 0;
     const UndoEdits& e = EditsForUndo();
+    // A Delete past the end of a wrapped line joined two lines of one paragraph; when layout has
+    // broken the paragraph at the join point again, only the fill blanks in front of it go. A
+    // split there would leave an empty line that layout takes away, and the trim its neighbour.
+    const bool inParagraph = fKept && (wUpperFlags & LF_SOFTEND) && !(wUpperFlags & LF_HARDEND);
+    if (wBack == 0 && wPad && inParagraph && wColumn == 0) {
+        const int32_t above = SoftLineInFront(doc, es, heap);
+        if (above >= 0) {
+            if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine - 1, static_cast<uint16_t>(above)))
+                return 0;
+            return e.trimCaretLine && e.trimCaretLine(hwnd, doc, es, heap, sel, ps, wPad) ? 1 : 0;
+        }
+    }
     if (!e.insertBreak || !e.insertBreak(hwnd, doc, es, heap, sel, ps)) return 0;
     if (fKept && !RestoreParagraphs(hwnd, doc, es, heap, sel, ps)) return 0;
     if (wBack) return CaretTo(*this, hwnd, doc, es, heap, sel, ps, dwLine, 0) ? 1 : 0;
@@ -290,6 +328,47 @@ UndoClearRange::~UndoClearRange() {
     if (hglbText) GlobalFree(hglbText);
 }
 
+void UndoClearRange::SaveState(UndoList& list) {
+    const EditState* es = list.lpEditState;
+    const uint32_t start = rRange.dwLineA < rRange.dwLineB ? rRange.dwLineA : rRange.dwLineB;
+    if (rRange.dwLineA != rRange.dwLineB && es && list.lpDocContext && list.lpHeap) {
+        LineCursor lines(list.lpHeap, list.lpDocContext->hglbLineTable, LineCursor::ToRead{});
+        const LineRecord* line = lines.At(es->wCaretLineBlock, es->wCaretLineOffset);
+        for (uint32_t n = es->dwCaretLine; line && n > start; --n)
+            line = lines.At(line->wPrevBlock, line->wPrevOffset);
+        for (uint32_t n = es->dwCaretLine; line && n < start; ++n)
+            line = lines.At(line->wNextBlock, line->wNextOffset);
+        if (line) {
+            const LineRecord copy = *line;
+            fStartKept = true;
+            if (const uint8_t* ruler = LockLineRuler(list.lpHeap, &copy)) {
+                startRuler.assign(ruler,
+                                  ruler + kRulerHeadBytes + RulerEntriesInBlock(ruler) * kRulerEntryBytes);
+                UnlockBlock(list.lpHeap, copy.mhRuler);
+            }
+        }
+    }
+    SaveBase(list);
+}
+
+namespace {
+
+// Whether the caret paragraph's ruler holds `bytes` (none when empty).
+bool CaretRulerIs(DocContext* doc, EditState* es, MemoryManager* heap, const std::vector<uint8_t>& bytes) {
+    const LineRecord* line = LockLineRecord(doc, heap, es->wCaretLineBlock, es->wCaretLineOffset);
+    if (!line) return true;
+    const LineRecord copy = *line;
+    UnlockLineRecord(doc, heap, es->wCaretLineBlock);
+    const uint8_t* ruler = LockLineRuler(heap, &copy);
+    if (!ruler) return bytes.empty();
+    const size_t n = kRulerHeadBytes + RulerEntriesInBlock(ruler) * kRulerEntryBytes;
+    const bool same = n == bytes.size() && std::memcmp(ruler, bytes.data(), n) == 0;
+    UnlockBlock(heap, copy.mhRuler);
+    return same;
+}
+
+} // namespace
+
 uint16_t UndoClearRange::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                               PageSetup* ps) {
     if (!hglbFragment || !hglbText) return 0;
@@ -302,6 +381,10 @@ uint16_t UndoClearRange::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryM
     if (!e.insertNativeFragment ||
         !e.insertNativeFragment(hwnd, doc, es, heap, sel, ps, hglbText, hglbFragment, 0, 0))
         return 0;
+    // The insertion leaves the caret at the start of what went back in.
+    if (fStartKept && !CaretRulerIs(doc, es, heap, startRuler) &&
+        !PutParagraphRuler(FitContext{hwnd, doc, es, heap, sel, ps}, startRuler))
+        return 0;
     // The range as the insertion leaves it in the Selection (B its start), which the layout kept
     // true; the recorded end may have drifted while the text was out.
     Selection range = rRange;
@@ -313,10 +396,12 @@ uint16_t UndoClearRange::Undo(HWND hwnd, DocContext* doc, EditState* es, MemoryM
         (bFirst ? range.wColumnA : range.wColumnB) = sel->wColumnA;
     }
     if (!CaretTo(*this, hwnd, doc, es, heap, sel, ps, range.dwLineB, range.wColumnB)) return 0;
-    if (rRange.dwLineA > rRange.dwLineB && e.applyParagraphFlags) {
-        e.applyParagraphFlags(hwnd, doc, es, heap, sel, ps, 0x30000u + bAlign);
-        e.applyParagraphFlags(hwnd, doc, es, heap, sel, ps,
-                              0x40000u | (static_cast<uint32_t>(bSpacing) << 8));
+    // With the caret at the upper end when the range went, the record holds the format of the
+    // paragraph the range starts in.
+    if (rRange.dwLineA > rRange.dwLineB) {
+        const FitContext fc{hwnd, doc, es, heap, sel, ps};
+        ApplyParagraphFlags(fc, PC_ALIGNMENT | (bAlign & LF_ALIGNMASK), 1, 1);
+        ApplyParagraphFlags(fc, PC_SPACING | ((static_cast<uint32_t>(bSpacing) << 8) & LF_SPACINGMASK), 1, 1);
     }
     if (sel) {
         Selection* next = sel->lpNextRange;

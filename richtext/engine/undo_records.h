@@ -32,8 +32,6 @@ struct UndoEdits {
     int16_t (*insertNativeFragment)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*,
                                     PageSetup*, win16::HGLOBAL hglbText, win16::HGLOBAL hglbFragment,
                                     int16_t fNotify, int16_t fUndo);
-    int16_t (*applyParagraphFlags)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*,
-                                   PageSetup*, uint32_t value);
     // Shortens the caret line by `count` bytes at its end (the fill blanks of a join).
     int16_t (*trimCaretLine)(win16::HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
                              uint16_t count);
@@ -166,12 +164,18 @@ public:
     ~UndoClearRange() override;
     UndoClearRange(const UndoClearRange&) = delete;
     UndoClearRange& operator=(const UndoClearRange&) = delete;
+    // Keeps the ruler of the paragraph the range starts in, while the document still holds it.
+    void SaveState(UndoList& list) override;
     uint16_t Kind() const override { return 7; }
     uint16_t Undo(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                   PageSetup* ps) override;
     win16::HGLOBAL hglbFragment;
     win16::HGLOBAL hglbText;
     uint16_t wObjectSelected;
+    // Empty: that paragraph had none. The fragment cannot say so: the paragraph the range starts
+    // in keeps the ruler the removal gave it unless its first line brings one.
+    std::vector<uint8_t> startRuler;
+    bool fStartKept = false;
 };
 
 class KW_RTC_API UndoCut : public UndoClearRange {

@@ -44,6 +44,13 @@ protected:
         }
         Send(VXM_CLEARUNDO);
     }
+    // A cut, or the removal Shift+Delete makes (Delete alone cuts).
+    void Remove(bool cut) {
+        if (cut)
+            Send(WM_CUT);
+        else
+            Key(VK_DELETE, true);
+    }
     // The lines the first paragraph takes.
     int UpperLines() {
         int n = 0;
@@ -144,6 +151,68 @@ TEST_F(UndoJoinTest, UndoOfAJoinGivesEachParagraphItsOwnFlagsAndRuler) {
         TearDown();
         SetUp();
     }
+}
+
+// A join of two wrapped lines of one paragraph changes no paragraph's format: its undo leaves the
+// format of every line as it is, also that of a line break in front whose format is its own.
+TEST_F(UndoJoinTest, UndoOfAJoinInsideAParagraphLeavesTheFormatOfALineBreakInFrontAlone) {
+    es()->wViewFlags |= VF_WRAP;
+    Send(VXM_SETTEXTWIDTHPIXELS, 120);
+    Type("the quick brown fox jumps over the lazy dog");
+    Send(VXM_SETALIGNMENT, 1);
+    Key(VK_HOME, false, true);
+    Type("ab");
+    Key(VK_RETURN, true);
+    {
+        LineCursor lines(heap(), doc()->hglbLineTable);
+        LineRecord* first = lines.At(PosBlock(Walk().front()), PosOffset(Walk().front()));
+        ASSERT_TRUE(first && (first->fLineFlags & LF_SOFTEND) && (first->fLineFlags & LF_HARDEND));
+        first->fLineFlags = static_cast<uint16_t>((first->fLineFlags & ~LF_ALIGNMASK) | 2);
+    }
+    Key(VK_HOME, false, true);
+    Key(VK_DOWN);
+    Key(VK_END);
+    Send(VXM_CLEARUNDO);
+    ASSERT_GT(UpperLines(), 2) << Paragraphs();
+    const std::string before = Paragraphs();
+    Key(VK_DELETE);
+    while (Send(VXM_CANUNDO)) ASSERT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Paragraphs(), before);
+    EXPECT_EQ(StoreFault(view_->get()), "");
+}
+
+// A range removed from the wrapped lines after a line break into the next paragraph: the lines of
+// the joined part take the next paragraph's format, the line before the line break keeps its own.
+TEST_F(UndoJoinTest, ARemovedRangeLeavesTheFormatOfALineBreakInFrontAlone) {
+    es()->wViewFlags |= VF_WRAP;
+    Send(VXM_SETTEXTWIDTHPIXELS, 120);
+    Type("the quick brown fox jumps over the lazy dog");
+    Send(VXM_SETALIGNMENT, 1);
+    Key(VK_RETURN);
+    Type("bold red words");
+    Send(VXM_SETALIGNMENT, 0);
+    Key(VK_HOME, false, true);
+    Type("ab");
+    Key(VK_RETURN, true);
+    {
+        LineCursor lines(heap(), doc()->hglbLineTable);
+        LineRecord* first = lines.At(PosBlock(Walk().front()), PosOffset(Walk().front()));
+        ASSERT_TRUE(first && (first->fLineFlags & LF_SOFTEND) && (first->fLineFlags & LF_HARDEND));
+        first->fLineFlags = static_cast<uint16_t>((first->fLineFlags & ~LF_ALIGNMASK) | 2);
+    }
+    Key(VK_HOME, false, true);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_RIGHT);
+    for (int i = 0; i < UpperLines() - 2; ++i) Key(VK_DOWN, true);
+    Send(VXM_CLEARUNDO);
+    const std::string before = Paragraphs();
+    Key(VK_DELETE, true);
+    EXPECT_EQ(Paragraphs().substr(0, Paragraphs().find('\n')), "ab align 2 spacing 0 ruler none")
+        << Paragraphs();
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Paragraphs(), before);
+    EXPECT_EQ(StoreFault(view_->get()), "");
 }
 
 TEST_F(UndoJoinTest, UndoOfAJoinInsideAWrappedParagraphKeepsItOneParagraph) {
@@ -327,6 +396,142 @@ TEST_F(UndoJoinTest, UndoOfAReplaceLeavesTheLastParagraphItsAlignment) {
     EXPECT_EQ(Send(VXM_UNDO), 1);
     EXPECT_EQ(Paragraphs(), before);
     EXPECT_EQ(StoreFault(view_->get()), "");
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+// A range that starts inside the first, wrapped line of a centred, ruled paragraph and ends in the
+// next one, which is right-aligned in double spacing; the deletion leaves the joined paragraph the
+// lower one's format.
+class WrappedRangeTest : public UndoJoinTest {
+protected:
+    void SetUp() override {
+        UndoJoinTest::SetUp();
+        if (HasFatalFailure()) return;
+        es()->wViewFlags |= VF_WRAP;
+        Send(VXM_SETTEXTWIDTHPIXELS, 120);
+        Build(true, false, "the quick brown fox jumps over the lazy dog", "bold red words");
+    }
+};
+
+TEST_F(WrappedRangeTest, UndoOfARangeRemovedUpwardsGivesTheParagraphAtItsStartItsFormatBack) {
+    for (bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "delete");
+        ASSERT_GT(UpperLines(), 1);
+        const std::string before = Paragraphs();
+        const int upperLines = UpperLines();
+        for (int i = 0; i < upperLines; ++i) Key(VK_DOWN);
+        Key(VK_HOME);
+        Key(VK_RIGHT);
+        for (int i = 0; i < upperLines; ++i) Key(VK_UP, true);
+        Remove(cut);
+        ASSERT_EQ(UpperLines(), static_cast<int>(Walk().size())) << "one paragraph\n" << Paragraphs();
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        EXPECT_EQ(StoreFault(view_->get()), "");
+        TearDown();
+        SetUp();
+    }
+}
+
+// The same downwards, where the record holds the lower paragraph's format, and the range pasted
+// into the lower paragraph: the paragraph the fragment's first, wrapped line goes into takes the
+// format of the paragraph that line came from, on every one of its lines.
+TEST_F(WrappedRangeTest, AFragmentFromAWrappedLineGivesItsParagraphsFormatToTheParagraphItGoesInto) {
+    enum How { kDelete, kCut, kPaste };
+    for (How how : {kDelete, kCut, kPaste}) {
+        SCOPED_TRACE(how == kDelete ? "delete" : how == kCut ? "cut" : "paste");
+        ASSERT_GT(UpperLines(), 1);
+        const int upperLines = UpperLines();
+        Key(VK_RIGHT);
+        for (int i = 0; i < upperLines; ++i) Key(VK_DOWN, true);
+        if (how == kPaste) {
+            Send(WM_COPY);
+            Key(VK_END, false, true);
+            Send(VXM_CLEARUNDO);
+        }
+        const std::string before = Paragraphs();
+        if (how == kPaste)
+            Send(WM_PASTE);
+        else
+            Remove(how == kCut);
+        if (how == kPaste) {
+            const std::string after = Paragraphs();
+            // The lines from the lower paragraph's first up to the pasted paragraph end.
+            std::vector<std::string> formats;
+            for (size_t at = after.find("bold"); at != std::string::npos && at < after.size();) {
+                const size_t end = after.find('\n', at);
+                const std::string line = after.substr(at, end - at);
+                formats.push_back(line.substr(line.find(" align ")));
+                if (line.find("dog") != std::string::npos) break;
+                at = end + 1;
+            }
+            ASSERT_GT(formats.size(), 1u) << after;
+            for (const std::string& f : formats) EXPECT_EQ(f, " align 2 spacing 0 ruler 2000/0") << after;
+        }
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        EXPECT_EQ(StoreFault(view_->get()), "");
+        TearDown();
+        SetUp();
+    }
+}
+
+// A range from the second line of the upper paragraph into the lower one: the joined paragraph goes
+// on with the lower one's format and ruler on every one of its lines, the first line too, and the
+// undo gives the upper one its own back.
+TEST_F(WrappedRangeTest, TheLinesOfAJoinedParagraphTakeTheFormatItGoesOnWith) {
+    for (bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "delete");
+        ASSERT_GT(UpperLines(), 2);
+        const int upperLines = UpperLines();
+        const std::string before = Paragraphs();
+        Key(VK_DOWN);
+        Key(VK_HOME);
+        Key(VK_RIGHT);
+        for (int i = 1; i < upperLines; ++i) Key(VK_DOWN, true);
+        Remove(cut);
+        const std::string joined = Paragraphs();
+        ASSERT_EQ(UpperLines(), static_cast<int>(Walk().size())) << "one paragraph\n" << joined;
+        for (size_t at = 0; at < joined.size();) {
+            const size_t end = joined.find('\n', at);
+            const std::string line = joined.substr(at, end - at);
+            EXPECT_EQ(line.substr(line.find(" align ")), " align 1 spacing 2 ruler none") << joined;
+            at = end + 1;
+        }
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        EXPECT_EQ(StoreFault(view_->get()), "");
+        TearDown();
+        SetUp();
+    }
+}
+
+// A range from an unruled paragraph into the last line of a wrapped, ruled one: the lines that come
+// back in front of that line hold its ruler again, and the upper paragraph gets none.
+TEST_F(UndoJoinTest, UndoOfARangeIntoAWrappedRuledParagraphGivesEachParagraphItsOwnRuler) {
+    for (bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "delete");
+        es()->wViewFlags |= VF_WRAP;
+        Send(VXM_SETTEXTWIDTHPIXELS, 120);
+        Build(false, true, "upper words", "the quick brown fox jumps over the lazy dog");
+        ASSERT_GT(Walk().size(), UpperLines() + 2u);
+        const std::string before = Paragraphs();
+        Key(VK_RIGHT);
+        Key(VK_END, true, true);
+        Key(VK_LEFT, true);
+        Key(VK_LEFT, true);
+        Remove(cut);
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        EXPECT_EQ(StoreFault(view_->get()), "");
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace

@@ -505,5 +505,24 @@ TEST_F(WrapUndoTest, UndoOfAPasteLeavesTheLineEndsToTheLayoutAfterIt) {
     EXPECT_EQ(Fault(), "");
 }
 
+// Delete with the caret past the end of a wrapped line joins it with the next line of its paragraph
+// behind fill blanks; layout breaks the paragraph in front of "delta" again, and the undo takes only
+// the blanks.
+TEST_F(WrapUndoTest, UndoOfADeletePastAWrappedLinesEndTakesOnlyItsFillBlanks) {
+    Width(120);
+    Start(std::string(40, ' ') + "\nalpha\tbeta gamma delta epsilon");
+    for (int i = 0; i < 39; ++i) Key(VK_RIGHT);
+    Key(VK_DOWN, false, true);
+    const LineRecord line = Line(Walk()[es()->dwCaretLine]);
+    ASSERT_TRUE((line.fLineFlags & LF_SOFTEND) && !(line.fLineFlags & LF_HARDEND));
+    ASSERT_GT(es()->wCaretColumn, line.UsedLen);
+    const std::string before = DocumentState(view_->get());
+    Key(VK_DELETE);
+    ASSERT_NE(DocumentState(view_->get()), before);
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(DocumentState(view_->get()), before);
+    EXPECT_EQ(Fault(), "");
+}
+
 } // namespace
 } // namespace kw::rtc::test
