@@ -517,6 +517,11 @@ const void* LockBlockToRead(MemoryManager* mm, MemHandle h) {
     return base ? base + LOWORD(h) : nullptr;
 }
 
+void MarkBlockWritten(MemoryManager* mm, MemHandle h) {
+    MemSegment* seg = SegmentOfHandle(mm, h);
+    if (seg && (seg->wSegState == SEG_INMEMORY || seg->wSegState == SEG_LOCKED)) seg->fClean = 0;
+}
+
 void UnlockBlock(MemoryManager* mm, MemHandle h) {
     if (MemSegment* seg = SegmentOfHandle(mm, h)) DropSegmentLock(mm, seg);
 }

@@ -101,6 +101,8 @@ KW_RTC_API void* LockBlock(MemoryManager* mm, MemHandle h);
 KW_RTC_API void UnlockBlock(MemoryManager* mm, MemHandle h);
 // A lock for reading only: the segment keeps its swap-file image. Released by UnlockBlock.
 KW_RTC_API const void* LockBlockToRead(MemoryManager* mm, MemHandle h);
+// The holder of a lock to read writes the block after all: its segment leaves memory with a write.
+KW_RTC_API void MarkBlockWritten(MemoryManager* mm, MemHandle h);
 KW_RTC_API MemHandle GrowBlock16(win16::HWND hwnd, DocContext* doc, MemoryManager* mm, MemHandle h,
                                  uint32_t size);
 KW_RTC_API int16_t ReleaseMemoryReserve(win16::HWND hwnd, DocContext* doc);

@@ -459,6 +459,29 @@ TEST_F(Heap, ASegmentOnlyReadSinceItCameBackIsDroppedWithoutAWrite) {
     EXPECT_TRUE(Codes().empty());
 }
 
+// A font entry locked to read whose halves are measured on the spot: what was written must not be
+// dropped with the clean image.
+TEST_F(Heap, ABlockLockedToReadAndMarkedWrittenLeavesWithItsNewBytes) {
+    mm_.wMaxSegsInMemory = 2;
+    const MemHandle s1 = Filled(kMaxData, 0x11);
+    const MemHandle s2 = Filled(kMaxData, 0x22);
+    Filled(kMaxData, 0x33);
+    ASSERT_NE(LockBlockToRead(&mm_, s1), nullptr); // s1 back clean, s2 out
+    UnlockBlock(&mm_, s1);
+    auto* p = static_cast<uint8_t*>(const_cast<void*>(LockBlockToRead(&mm_, s2))); // s3 out
+    ASSERT_NE(p, nullptr);
+    MarkBlockWritten(&mm_, s2);
+    std::memset(p, 0x55, kMaxData);
+    UnlockBlock(&mm_, s2);
+    Filled(kMaxData, 0x66);
+    Filled(kMaxData, 0x77); // s1 and s2 out
+    const auto* q = static_cast<const uint8_t*>(LockBlockToRead(&mm_, s2));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q[0], 0x55);
+    EXPECT_EQ(q[kMaxData - 1], 0x55);
+    UnlockBlock(&mm_, s2);
+}
+
 TEST_F(Heap, DiskFullWhileSwappingReportsTenAndKeepsTheVictim) {
     const MemHandle s1 = Filled(kMaxData, 0x11);
     Filled(kMaxData, 0x22);
