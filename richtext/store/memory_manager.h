@@ -110,6 +110,34 @@ KW_RTC_API int16_t ReleaseAllBlocks(MemoryManager* mm);
 KW_RTC_API void SetBackingFile(MemoryManager* mm, win16::HFILE hFile, const char* path);
 KW_RTC_API int16_t LoadBackedSegments(MemoryManager* mm);
 
+// Reads blocks one after another for a walk that passes over each once, as a find over the text:
+// the segments of the blocks read last stay locked, a few of them, until the reader moves on or is
+// released, and a segment it brought back from the swap file then goes to the chain's end, the
+// first to leave again, so that the walk does not push out what the other locks of the walk keep.
+class KW_RTC_API PassingReader {
+public:
+    explicit PassingReader(MemoryManager* mm) : mm_(mm) {}
+    ~PassingReader() { Release(); }
+    PassingReader(const PassingReader&) = delete;
+    PassingReader& operator=(const PassingReader&) = delete;
+
+    // The block's bytes, valid until the reader is released; null when it cannot be had.
+    const uint8_t* Read(MemHandle h);
+    void Release();
+
+private:
+    struct Held {
+        MemSegment* seg;
+        bool fetched;
+    };
+    // Consecutive lines' texts lie in a handful of segments taken in turn.
+    static constexpr int kMaxHeld = 16;
+    void LetGo(const Held& held);
+    MemoryManager* mm_;
+    Held held_[kMaxHeld] = {};
+    int count_ = 0;
+};
+
 // The segment a handle names; null for 0, a number out of range or a missing record.
 KW_RTC_API MemSegment* SegmentOfHandle(const MemoryManager* mm, MemHandle h);
 
