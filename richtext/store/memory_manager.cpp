@@ -543,7 +543,7 @@ const void* LockBlockToRead(MemoryManager* mm, MemHandle h) {
     return base ? base + LOWORD(h) : nullptr;
 }
 
-const uint8_t* PassingReader::Read(MemHandle h) {
+const uint8_t* PassingReader::ReadFromAnother(MemHandle h) {
     MemSegment* seg = SegmentOfHandle(mm_, h);
     uint16_t off = 0;
     if (!seg || !BlockOffset(mm_, h, &off)) return nullptr;

@@ -122,10 +122,17 @@ public:
     PassingReader& operator=(const PassingReader&) = delete;
 
     // The block's bytes, valid until the reader is released; null when it cannot be had.
-    const uint8_t* Read(MemHandle h);
+    const uint8_t* Read(MemHandle h) {
+        // Most lines' texts lie in the segment of the line before.
+        if (count_ && held_[count_ - 1].seg->wSegNumber == win16::HIWORD(h) &&
+            win16::LOWORD(h) >= sizeof(BlockHeader) && win16::LOWORD(h) < mm_->wSegSize)
+            return held_[count_ - 1].seg->lpLockedBase + win16::LOWORD(h);
+        return ReadFromAnother(h);
+    }
     void Release();
 
 private:
+    const uint8_t* ReadFromAnother(MemHandle h);
     struct Held {
         MemSegment* seg;
         bool fetched;
