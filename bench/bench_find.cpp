@@ -1,17 +1,23 @@
-// Finding a word that occurs only at the end of a 10 MB document, stretch by stretch as the find
-// command walks the lines, against memmem over the same bytes in one run.
+// Finding a word that occurs only at the end of a document, against memmem over the same bytes in
+// one run: VXM_FIND after a load of 1 and 10 MB, and the matcher alone stretch by stretch over
+// 10 MB as the find command walks the lines.
 #include <benchmark/benchmark.h>
 
 #include <string.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_loaded_window.h"
 #include "bench_sandbox.h"
+#include "richtext/engine/engine_messages.h"
+#include "richtext/engine/find_text.h"
 #include "richtext/engine/search_pattern.h"
 
 using namespace kw::rtc;
+using kw::bench::kMB;
 
 namespace {
 
@@ -86,6 +92,57 @@ void BM_PlainByteSearch(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_PlainByteSearch)->Unit(benchmark::kMillisecond);
+
+// VXM_FIND of the word in the last paragraph from the top, after a load that leaves all but the
+// last 300 segments of 10 MB in the swap file. The window stays frozen, so the search is timed, not
+// the repaint that shows the hit; the caret goes back to the top outside the timing. The first
+// find, timed apart, makes room by writing out what the load left dirty in memory; a find writes
+// nothing of its own, so swapMBBeyondLoad stays 0 and the later finds write nothing at all.
+void BM_FindAfterLoad(benchmark::State& state) {
+    const std::string& text = kw::bench::LoadText(static_cast<size_t>(state.range(0)));
+    kw::bench::LoadWindow w;
+    if (!w.Ready()) {
+        state.SkipWithError("no engine window");
+        return;
+    }
+    w.Load(text);
+    w.Send(win16::WM_SETREDRAW, 0);
+    auto find = [&] {
+        return w.Send(VXM_FIND, FT_NEWSEARCH, reinterpret_cast<win16::LPARAM>(kw::bench::kLastWord));
+    };
+    const uint64_t byLoad = w.heap()->qwSwapBytesWritten;
+    const double leftDirty = w.DirtyBytesInMemory();
+    const auto started = std::chrono::steady_clock::now();
+    const bool found = find() == 1 && w.view.block->edit.dwCaretLine + 1 == w.view.block->edit.dwLineCount;
+    const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - started;
+    const uint64_t afterFirst = w.heap()->qwSwapBytesWritten;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.Send(VXM_CARETTOSTART);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(find());
+    }
+    const uint64_t byFinds = w.heap()->qwSwapBytesWritten - byLoad;
+    state.counters["found"] = found && w.view.block->edit.dwCaretLine + 1 == w.view.block->edit.dwLineCount;
+    state.counters["firstFindMs"] = first.count();
+    state.counters["swapMBByLoad"] = static_cast<double>(byLoad) / kMB;
+    state.counters["dirtyMBLeftByLoad"] = leftDirty / kMB;
+    state.counters["swapMBByFirstFind"] = static_cast<double>(afterFirst - byLoad) / kMB;
+    state.counters["swapMBByLaterFinds"] = static_cast<double>(w.heap()->qwSwapBytesWritten - afterFirst) / kMB;
+    state.counters["swapMBBeyondLoad"] = std::max(0.0, static_cast<double>(byFinds) - leftDirty) / kMB;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_FindAfterLoad)->Arg(1)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAfterLoad)->Arg(10)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// memmem over the same bytes, the bound for the find.
+void BM_MemmemSameBytes(benchmark::State& state) {
+    const std::string& text = kw::bench::LoadText(static_cast<size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(memmem(text.data(), text.size(), kw::bench::kLastWord, sizeof kw::bench::kLastWord - 1));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_MemmemSameBytes)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

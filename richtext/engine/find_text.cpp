@@ -25,16 +25,14 @@ struct LineText {
     int32_t size = 0;
 };
 
-// The text stays locked until the next line is read or the reader goes.
+// Line records stay in memory as a cursor keeps them; the text passes: a segment of text read back
+// for the walk is among the first to leave again, and the bytes stay valid until the next line is
+// read or the reader goes.
 class LineReader {
 public:
-    LineReader(const FitContext& w) : w_(w), lines_(w.heap, w.doc->hglbLineTable, LineCursor::ToRead{}) {}
-    ~LineReader() { UnlockText(); }
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
+    LineReader(const FitContext& w) : lines_(w.heap, w.doc->hglbLineTable, LineCursor::ToRead{}), text_(w.heap) {}
 
     LineText Read(uint32_t pos) {
-        UnlockText();
         LineText out;
         const LineRecord* line = lines_.At(PosBlock(pos), PosOffset(pos));
         if (!line) return out;
@@ -44,8 +42,7 @@ public:
         out.prevBlock = line->wPrevBlock;
         out.prevOffset = line->wPrevOffset;
         if (line->mhText && line->UsedLen)
-            if (const auto* t = static_cast<const uint8_t*>(LockBlockToRead(w_.heap, line->mhText))) {
-                locked_ = line->mhText;
+            if (const uint8_t* t = text_.Read(line->mhText)) {
                 out.bytes = t;
                 out.size = line->UsedLen;
             }
@@ -54,13 +51,8 @@ public:
     }
 
 private:
-    void UnlockText() {
-        if (locked_) UnlockBlock(w_.heap, locked_);
-        locked_ = 0;
-    }
-    const FitContext& w_;
     LineCursor lines_;
-    MemHandle locked_ = 0;
+    PassingReader text_;
 };
 
 struct Hit {

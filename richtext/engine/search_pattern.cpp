@@ -304,28 +304,62 @@ bool ForwardSearch::Matches(const uint8_t* p) const {
     return plain_ ? std::memcmp(p, bytes_, n_) == 0 : Run(fs_->awPattern, n_, p);
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Starts p .. p + 15 whose first and last bytes can match, one bit each; kTwo when either end has
+// two choices (a letter of either case).
+template <bool kTwo>
+unsigned EndsMatch(const uint8_t* p, size_t n, __m128i firstA, __m128i firstB, __m128i lastA, __m128i lastB) {
+    const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
+    __m128i head = _mm_cmpeq_epi8(heads, firstA), tail = _mm_cmpeq_epi8(tails, lastA);
+    if (kTwo) {
+        head = _mm_or_si128(head, _mm_cmpeq_epi8(heads, firstB));
+        tail = _mm_or_si128(tail, _mm_cmpeq_epi8(tails, lastB));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(head, tail)));
+}
+
+// The first start in [p, lastStart] whose ends can match, sixteen starts at a time; the last
+// sixteen are read back from the stretch's end so that nothing past it is read. Null when none is
+// left; lastStart - p + 1 is at least 16.
+template <bool kTwo>
+const uint8_t* NextCandidate(const uint8_t* p, const uint8_t* lastStart, size_t n, const uint8_t first[2],
+                             const uint8_t last[2]) {
+    const __m128i firstA = _mm_set1_epi8(static_cast<char>(first[0]));
+    const __m128i firstB = _mm_set1_epi8(static_cast<char>(first[1]));
+    const __m128i lastA = _mm_set1_epi8(static_cast<char>(last[0]));
+    const __m128i lastB = _mm_set1_epi8(static_cast<char>(last[1]));
+    for (; p + 15 <= lastStart; p += 16)
+        if (const unsigned mask = EndsMatch<kTwo>(p, n, firstA, firstB, lastA, lastB))
+            return p + __builtin_ctz(mask);
+    if (p > lastStart) return nullptr;
+    const uint8_t* const back = lastStart - 15;
+    const unsigned mask = EndsMatch<kTwo>(back, n, firstA, firstB, lastA, lastB) >> (p - back);
+    return mask ? p + __builtin_ctz(mask) : nullptr;
+}
+#endif
+
+} // namespace
+
 const uint8_t* ForwardSearch::Find(const SearchStretch& s) const {
     if (!fast_) return SearchForward(fs_, s, text_, whole_);
     if (s.end - s.first < n_) return nullptr;
     const uint8_t* p = s.first;
     const uint8_t* const lastStart = s.end - n_;
 #if defined(__SSE2__)
-    // Sixteen starts at a time: those whose first and last bytes can match are compared whole.
-    const __m128i firstA = _mm_set1_epi8(static_cast<char>(first_[0]));
-    const __m128i firstB = _mm_set1_epi8(static_cast<char>(first_[1]));
-    const __m128i lastA = _mm_set1_epi8(static_cast<char>(last_[0]));
-    const __m128i lastB = _mm_set1_epi8(static_cast<char>(last_[1]));
-    for (; p + 15 <= lastStart; p += 16) {
-        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n_ - 1));
-        const __m128i head = _mm_or_si128(_mm_cmpeq_epi8(heads, firstA), _mm_cmpeq_epi8(heads, firstB));
-        const __m128i tail = _mm_or_si128(_mm_cmpeq_epi8(tails, lastA), _mm_cmpeq_epi8(tails, lastB));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(head, tail))); mask;
-             mask &= mask - 1) {
-            const uint8_t* start = p + __builtin_ctz(mask);
-            if (!Matches(start)) continue;
-            if (SettleMatch(fs_, s, ShapeOf(text_), -1, whole_ != 0, start, n_)) return start;
+    if (lastStart - p >= 15) {
+        const bool two = first_[0] != first_[1] || last_[0] != last_[1];
+        while (p <= lastStart) {
+            p = two ? NextCandidate<true>(p, lastStart, n_, first_, last_)
+                    : NextCandidate<false>(p, lastStart, n_, first_, last_);
+            if (!p) return nullptr;
+            const uint8_t* start = p;
+            if (Matches(p) && SettleMatch(fs_, s, ShapeOf(text_), -1, whole_ != 0, start, n_)) return start;
+            ++p;
         }
+        return nullptr;
     }
 #endif
     if (!plain_) {

@@ -256,10 +256,14 @@ void FreeFontTable(FontTable* table) {
     table->wCount = 0;
 }
 
-FontEntry* LockFontEntry(FontTable* table, uint16_t n) {
-    const FontTableEntry& key = table->lpEntries[n];
-    FontEntry* e = LockRaw(table, key);
-    if (!e || !table->fMeasure) return e;
+namespace {
+
+bool EntryComplete(const FontEntry* e) {
+    return e->PrinterHalf.fValid && e->ScreenHalf.fValid;
+}
+
+// Measures the halves of a locked entry that a change of device or font marked invalid.
+void CompleteEntry(FontTable* table, const FontTableEntry& key, FontEntry* e) {
     if (!e->PrinterHalf.fValid) {
         ComputePrinterHalf(table, key.nSize, e, true);
         e->PrinterHalf.fValid = 1;
@@ -277,6 +281,25 @@ FontEntry* LockFontEntry(FontTable* table, uint16_t n) {
         MeasureScreenHalf(table, e, true);
         e->ScreenHalf.fValid = 1;
     }
+}
+
+// The entry locked to read: its segment stays as clean as it was unless a half is measured first.
+const FontEntry* LockFontEntryToRead(FontTable* table, uint16_t n) {
+    const FontTableEntry& key = table->lpEntries[n];
+    if (!key.mhFontEntry) return nullptr;
+    auto* e = static_cast<FontEntry*>(const_cast<void*>(LockBlockToRead(table->lpHeap, key.mhFontEntry)));
+    if (!e || !table->fMeasure || EntryComplete(e)) return e;
+    MarkBlockWritten(table->lpHeap, key.mhFontEntry);
+    CompleteEntry(table, key, e);
+    return e;
+}
+
+} // namespace
+
+FontEntry* LockFontEntry(FontTable* table, uint16_t n) {
+    const FontTableEntry& key = table->lpEntries[n];
+    FontEntry* e = LockRaw(table, key);
+    if (e && table->fMeasure) CompleteEntry(table, key, e);
     return e;
 }
 
@@ -486,7 +509,13 @@ LockedFontEntry::LockedFontEntry(FontTable* table, uint16_t index) : table_(tabl
     lockedArray_ = true;
     table->lpEntries = entries;
     key_ = &entries[index];
-    entry_ = LockFontEntry(table, index);
+    entry_ = LockFontEntryToRead(table, index);
+}
+
+FontEntry* LockedFontEntry::ToWrite() const {
+    if (!entry_) return nullptr;
+    MarkBlockWritten(table_->lpHeap, key_->mhFontEntry);
+    return const_cast<FontEntry*>(entry_);
 }
 
 LockedFontEntry::~LockedFontEntry() {

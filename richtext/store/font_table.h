@@ -124,8 +124,9 @@ struct TextRun;
 KW_RTC_API uint16_t RunFontMetrics(DocContext* doc, MemoryManager* heap, const TextRun* run, uint8_t c,
                                    int16_t fScreen);
 
-// Locks the array and one entry for as long as it lives; null entry when either fails or the
-// index names no entry.
+// Locks the array and one entry for as long as it lives, to read the entry: measuring and painting
+// leave its segment clean unless a half had to be measured first. Null entry when either lock
+// fails or the index names no entry.
 class KW_RTC_API LockedFontEntry {
 public:
     LockedFontEntry(FontTable* table, uint16_t index);
@@ -133,14 +134,16 @@ public:
     LockedFontEntry(const LockedFontEntry&) = delete;
     LockedFontEntry& operator=(const LockedFontEntry&) = delete;
 
-    FontEntry* get() const { return entry_; }
-    FontEntry* operator->() const { return entry_; }
+    const FontEntry* get() const { return entry_; }
+    const FontEntry* operator->() const { return entry_; }
     explicit operator bool() const { return entry_ != nullptr; }
     const FontTableEntry* key() const { return key_; }
+    // The entry to change after all: its segment then leaves memory with a write.
+    FontEntry* ToWrite() const;
 
 private:
     FontTable* table_;
-    FontEntry* entry_ = nullptr;
+    const FontEntry* entry_ = nullptr;
     const FontTableEntry* key_ = nullptr;
     bool lockedArray_ = false;
 };

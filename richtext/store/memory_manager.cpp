@@ -1,5 +1,6 @@
 #include "richtext/store/memory_manager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -88,6 +89,8 @@ void WriteFreshSegment(MemoryManager* mm, MemSegment* seg, uint8_t* base) {
 struct SegmentIndex {
     std::map<int64_t, MemSegment*> byRank;
     int64_t frontRank = 0;
+    int64_t backRank = 0;
+    MemSegment* last = nullptr; // the chain's end
     // Segments by their largest free piece and segment number: those in memory, and the others.
     std::set<std::pair<uint16_t, uint16_t>> room[2];
 };
@@ -130,7 +133,10 @@ void LinkAtFront(MemoryManager* mm, MemSegment* seg) {
     seg->lpNext = mm->lpFirstSegment;
     if (seg->lpNext) seg->lpNext->lpPrev = seg;
     mm->lpFirstSegment = seg;
-    if (SegmentIndex* index = mm->lpInMemory) seg->llChainRank = --index->frontRank;
+    if (SegmentIndex* index = mm->lpInMemory) {
+        seg->llChainRank = --index->frontRank;
+        if (!seg->lpNext) index->last = seg;
+    }
 }
 
 MemSegment* ChooseSwapVictim(MemoryManager* mm) {
@@ -262,11 +268,31 @@ bool BringSegmentBack(MemoryManager* mm, MemSegment* seg) {
 
 void MoveSegmentToFront(MemoryManager* mm, MemSegment* seg) {
     if (mm->lpFirstSegment == seg || !seg->lpPrev) return;
+    if (mm->lpInMemory && mm->lpInMemory->last == seg) mm->lpInMemory->last = seg->lpPrev;
     seg->lpPrev->lpNext = seg->lpNext;
     if (seg->lpNext) seg->lpNext->lpPrev = seg->lpPrev;
     const bool indexed = mm->lpInMemory && mm->lpInMemory->byRank.count(seg->llChainRank);
     if (indexed) IndexOut(mm, seg);
     LinkAtFront(mm, seg);
+    if (indexed) IndexIn(mm, seg);
+}
+
+// Puts a segment at the chain's end, where ChooseSwapVictim looks first.
+void MoveSegmentToBack(MemoryManager* mm, MemSegment* seg) {
+    SegmentIndex* index = mm->lpInMemory;
+    if (!index || !index->last || index->last == seg) return;
+    if (seg->lpPrev)
+        seg->lpPrev->lpNext = seg->lpNext;
+    else
+        mm->lpFirstSegment = seg->lpNext;
+    seg->lpNext->lpPrev = seg->lpPrev;
+    seg->lpPrev = index->last;
+    seg->lpNext = nullptr;
+    index->last->lpNext = seg;
+    index->last = seg;
+    const bool indexed = index->byRank.count(seg->llChainRank) != 0;
+    if (indexed) IndexOut(mm, seg);
+    seg->llChainRank = ++index->backRank;
     if (indexed) IndexIn(mm, seg);
 }
 
@@ -526,6 +552,47 @@ const void* LockBlockToRead(MemoryManager* mm, MemHandle h) {
     if (!seg || !BlockOffset(mm, h, &off)) return nullptr;
     const uint8_t* base = LockSegment(mm, seg, true, false);
     return base ? base + LOWORD(h) : nullptr;
+}
+
+const uint8_t* PassingReader::ReadFromAnother(MemHandle h) {
+    MemSegment* seg = SegmentOfHandle(mm_, h);
+    uint16_t off = 0;
+    if (!seg || !BlockOffset(mm_, h, &off)) return nullptr;
+    int at = count_ - 1;
+    while (at >= 0 && held_[at].seg != seg) --at;
+    if (at >= 0) {
+        const Held hit = held_[at];
+        for (; at + 1 < count_; ++at) held_[at] = held_[at + 1];
+        held_[count_ - 1] = hit;
+        return seg->lpLockedBase + LOWORD(h);
+    }
+    // The window is let go of first, so that a segment passed is the one to make room.
+    const int most = std::min<int>(kMaxHeld, std::max(1, mm_->wMaxSegsInMemory / 4));
+    if (count_ >= most) {
+        LetGo(held_[0]);
+        for (int i = 1; i < count_; ++i) held_[i - 1] = held_[i];
+        --count_;
+    }
+    const bool fetched = seg->wSegState == SEG_SWAPPED || seg->wSegState == SEG_BACKED;
+    uint8_t* base = LockSegment(mm_, seg, false, false);
+    if (!base) return nullptr;
+    held_[count_++] = Held{seg, fetched};
+    return base + LOWORD(h);
+}
+
+void PassingReader::LetGo(const Held& held) {
+    DropSegmentLock(mm_, held.seg);
+    if (held.fetched && held.seg->wSegState == SEG_INMEMORY) MoveSegmentToBack(mm_, held.seg);
+}
+
+void PassingReader::Release() {
+    for (int i = 0; i < count_; ++i) LetGo(held_[i]);
+    count_ = 0;
+}
+
+void MarkBlockWritten(MemoryManager* mm, MemHandle h) {
+    MemSegment* seg = SegmentOfHandle(mm, h);
+    if (seg && (seg->wSegState == SEG_INMEMORY || seg->wSegState == SEG_LOCKED)) seg->fClean = 0;
 }
 
 void UnlockBlock(MemoryManager* mm, MemHandle h) {

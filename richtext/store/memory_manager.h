@@ -104,12 +104,49 @@ KW_RTC_API void* LockBlock(MemoryManager* mm, MemHandle h);
 KW_RTC_API void UnlockBlock(MemoryManager* mm, MemHandle h);
 // A lock for reading only: the segment keeps its swap-file image. Released by UnlockBlock.
 KW_RTC_API const void* LockBlockToRead(MemoryManager* mm, MemHandle h);
+// The holder of a lock to read writes the block after all: its segment leaves memory with a write.
+KW_RTC_API void MarkBlockWritten(MemoryManager* mm, MemHandle h);
 KW_RTC_API MemHandle GrowBlock16(win16::HWND hwnd, DocContext* doc, MemoryManager* mm, MemHandle h,
                                  uint32_t size);
 KW_RTC_API int16_t ReleaseMemoryReserve(win16::HWND hwnd, DocContext* doc);
 KW_RTC_API int16_t ReleaseAllBlocks(MemoryManager* mm);
 KW_RTC_API void SetBackingFile(MemoryManager* mm, win16::HFILE hFile, const char* path);
 KW_RTC_API int16_t LoadBackedSegments(MemoryManager* mm);
+
+// Reads blocks one after another for a walk that passes over each once, as a find over the text:
+// the segments of the blocks read last stay locked, a few of them, until the reader moves on or is
+// released, and a segment it brought back from the swap file then goes to the chain's end, the
+// first to leave again, so that the walk does not push out what the other locks of the walk keep.
+class KW_RTC_API PassingReader {
+public:
+    explicit PassingReader(MemoryManager* mm) : mm_(mm) {}
+    ~PassingReader() { Release(); }
+    PassingReader(const PassingReader&) = delete;
+    PassingReader& operator=(const PassingReader&) = delete;
+
+    // The block's bytes, valid until the reader is released; null when it cannot be had.
+    const uint8_t* Read(MemHandle h) {
+        // Most lines' texts lie in the segment of the line before.
+        if (count_ && held_[count_ - 1].seg->wSegNumber == win16::HIWORD(h) &&
+            win16::LOWORD(h) >= sizeof(BlockHeader) && win16::LOWORD(h) < mm_->wSegSize)
+            return held_[count_ - 1].seg->lpLockedBase + win16::LOWORD(h);
+        return ReadFromAnother(h);
+    }
+    void Release();
+
+private:
+    const uint8_t* ReadFromAnother(MemHandle h);
+    struct Held {
+        MemSegment* seg;
+        bool fetched;
+    };
+    // Consecutive lines' texts lie in a handful of segments taken in turn.
+    static constexpr int kMaxHeld = 16;
+    void LetGo(const Held& held);
+    MemoryManager* mm_;
+    Held held_[kMaxHeld] = {};
+    int count_ = 0;
+};
 
 // The segment a handle names; null for 0, a number out of range or a missing record.
 KW_RTC_API MemSegment* SegmentOfHandle(const MemoryManager* mm, MemHandle h);

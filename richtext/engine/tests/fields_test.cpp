@@ -520,7 +520,7 @@ TEST_F(FieldTest, FillingUsesTheFixedWidthAndRefusesCharactersWithoutWidth) {
         LockedFontEntry entry(FontTableOf(doc()), CheckedFontIndex(FontTableOf(doc()), fr.wFont));
         ASSERT_TRUE(entry);
         width = entry->PrinterHalf.awWidths['x'];
-        entry->PrinterHalf.awWidths[0x7F] = 0;
+        entry.ToWrite()->PrinterHalf.awWidths[0x7F] = 0;
     }
     ASSERT_GT(width, 0);
     fr.wFixedWidth = static_cast<uint16_t>(12 * width + width - 1);

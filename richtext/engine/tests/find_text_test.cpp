@@ -55,9 +55,9 @@ TEST_F(FindTest, WalksForwardAndBackwardWithoutWrappingAround) {
     EXPECT_EQ(Selected(), "1:1-1:4");
 }
 
-// A find only reads: with most of the document in the swap file, the lines and text it passes, and
-// the caret it and a move to the start place, leave memory again without a write. The one block of
-// font entries, which a measurement locks to write, is all that may be written.
+// A find only reads: with most of the document in the swap file, the lines and text it passes, the
+// font entries that place the caret, and the caret it and a move to the start place, leave memory
+// again without a write.
 TEST_F(FindTest, AFindWritesNoSegmentItOnlyRead) {
     heap()->wMaxSegsInMemory = 8;
     std::string text;
@@ -73,7 +73,7 @@ TEST_F(FindTest, AFindWritesNoSegmentItOnlyRead) {
         const uint64_t before = heap()->qwSwapBytesWritten;
         ASSERT_EQ(Find(FT_NEWSEARCH, "needle"), 1);
         EXPECT_EQ(es()->dwCaretLine + 1, es()->dwLineCount);
-        EXPECT_LE(heap()->qwSwapBytesWritten - before, heap()->wSegSize + 2u) << "round " << round;
+        EXPECT_EQ(heap()->qwSwapBytesWritten - before, 0u) << "round " << round;
     }
 }
 

@@ -88,6 +88,12 @@ TEST(SearchPattern, PreparedForwardSearchAgreesWithTheStretchSearch) {
         {"a1", "A2a2A3a3A2a2A3a3A2a2A3a3A2a2A3a3A2a2A3a3A1", false, true, false, 0, 0},
         {"\xc4x", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx \xe4X", false, true, false, 0, 0},
         {"c?t", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxcut", false, false, false, 0, 0},
+        // The last starts are read back from the stretch's end: sixteen starts and one more, a hit
+        // that whole words turn down inside that last piece, and one in both halves of it.
+        {"abc", "xxxxxxxxxxxxxxxabc", false, false, false, 0, 0},
+        {"abc", "xxxxxxxxxxxxxxxxabc", false, false, false, 0, 0},
+        {"cat", "xxxxxxxxxxxxxxxxxxxxxxxxcatx cat", false, false, true, 0, 0},
+        {"Cat", "xxxxxxxxxxxxxxxxxxxxxxcAtxxxxxxxxxcat", false, true, false, 0, 0},
     };
     for (const Case& c : cases) {
         FormatState fs{};

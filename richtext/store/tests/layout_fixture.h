@@ -81,7 +81,8 @@ protected:
     }
 
     void SetWidth(uint16_t font, uint8_t byte, uint16_t screen, uint16_t layout) {
-        LockedFontEntry e(&table_, font);
+        LockedFontEntry entry(&table_, font);
+        FontEntry* e = entry.ToWrite();
         e->ScreenHalf.awWidths[byte] = screen;
         e->PrinterHalf.awWidths[byte] = layout;
     }

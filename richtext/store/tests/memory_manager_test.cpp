@@ -459,6 +459,61 @@ TEST_F(Heap, ASegmentOnlyReadSinceItCameBackIsDroppedWithoutAWrite) {
     EXPECT_TRUE(Codes().empty());
 }
 
+// A walk over the text passes each segment once: what it brought back leaves again before the
+// segments that were in memory already, and while the reader holds a few it reads them in place.
+TEST_F(Heap, SegmentsAPassingReaderBroughtBackAreTheFirstToLeave) {
+    mm_.wMaxSegsInMemory = 8;
+    std::vector<MemHandle> blocks;
+    for (uint8_t v = 1; v <= 12; ++v) blocks.push_back(Filled(kMaxData, v)); // 1 to 4 out
+    for (int i = 4; i < 12; ++i) ASSERT_EQ(Seg(blocks[i])->wSegState, SEG_INMEMORY) << i;
+    {
+        PassingReader reader(&mm_);
+        for (int round = 0; round < 2; ++round)
+            for (int i : {0, 1, 0, 1}) {
+                const uint8_t* p = reader.Read(blocks[i]);
+                ASSERT_NE(p, nullptr);
+                EXPECT_EQ(p[kMaxData - 1], i + 1);
+            }
+        EXPECT_EQ(Seg(blocks[0])->wSegState, SEG_LOCKED) << "held while the walk goes on";
+        for (int i = 2; i < 4; ++i) ASSERT_NE(reader.Read(blocks[i]), nullptr);
+    }
+    // The first two brought back made room by writing two that were in memory; from then on each
+    // made room with one the walk had passed.
+    EXPECT_EQ(mm_.qwSwapBytesWritten, 6 * (mm_.wSegSize + 2u));
+    EXPECT_EQ(Seg(blocks[4])->wSegState, SEG_SWAPPED);
+    EXPECT_EQ(Seg(blocks[5])->wSegState, SEG_SWAPPED);
+    // Of the six left from before the walk, two go for four new segments: the two the walk brought
+    // back last go first.
+    for (uint8_t v = 13; v <= 16; ++v) blocks.push_back(Filled(kMaxData, v));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Seg(blocks[i])->wSegState, SEG_SWAPPED) << i;
+    int stayed = 0;
+    for (int i = 6; i < 12; ++i) stayed += Seg(blocks[i])->wSegState == SEG_INMEMORY;
+    EXPECT_EQ(stayed, 4);
+}
+
+// A font entry locked to read whose halves are measured on the spot: what was written must not be
+// dropped with the clean image.
+TEST_F(Heap, ABlockLockedToReadAndMarkedWrittenLeavesWithItsNewBytes) {
+    mm_.wMaxSegsInMemory = 2;
+    const MemHandle s1 = Filled(kMaxData, 0x11);
+    const MemHandle s2 = Filled(kMaxData, 0x22);
+    Filled(kMaxData, 0x33);
+    ASSERT_NE(LockBlockToRead(&mm_, s1), nullptr); // s1 back clean, s2 out
+    UnlockBlock(&mm_, s1);
+    auto* p = static_cast<uint8_t*>(const_cast<void*>(LockBlockToRead(&mm_, s2))); // s3 out
+    ASSERT_NE(p, nullptr);
+    MarkBlockWritten(&mm_, s2);
+    std::memset(p, 0x55, kMaxData);
+    UnlockBlock(&mm_, s2);
+    Filled(kMaxData, 0x66);
+    Filled(kMaxData, 0x77); // s1 and s2 out
+    const auto* q = static_cast<const uint8_t*>(LockBlockToRead(&mm_, s2));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q[0], 0x55);
+    EXPECT_EQ(q[kMaxData - 1], 0x55);
+    UnlockBlock(&mm_, s2);
+}
+
 TEST_F(Heap, DiskFullWhileSwappingReportsTenAndKeepsTheVictim) {
     const MemHandle s1 = Filled(kMaxData, 0x11);
     Filled(kMaxData, 0x22);
