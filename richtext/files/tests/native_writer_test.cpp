@@ -157,7 +157,7 @@ TEST_F(NativeWriterTest, ASmallDocumentGivesTheseBytes) {
     {
         LockedFontEntry e(FontTableOf(doc()), 0);
         ASSERT_TRUE(e);
-        e->fScreenFont = 1;
+        e.ToWrite()->fScreenFont = 1;
     }
     const FieldEntry total{10, HeapText(std::string("42\0", 3)), HeapText(std::string("Total\0", 6))};
     const FieldEntry unnamed{11, 0, 0};
