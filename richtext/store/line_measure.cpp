@@ -411,16 +411,29 @@ int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, Line
     const int32_t old = LineHeight(*line);
     int32_t asc = 0, desc = 0;
     FontTable* table = FontTableOf(doc);
+    // Neighbouring runs mostly share a font: its metrics are read once for them.
+    uint16_t metricsFont = 0;
+    bool haveMetrics = false;
+    int32_t A = 0, D = 0, I = 0;
     RunCursor runs(heap, doc->hglbRunTable);
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
     for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         if (r->wKind <= RK_MARK4) {
-            LockedFontEntry font(table, CheckedFontIndex(table, r->wFont));
-            if (font) {
-                const auto& tm = font->ScreenHalf.tm;
-                const int32_t A = tm.tmAscent, D = tm.tmDescent, I = tm.tmInternalLeading;
+            const uint16_t index = CheckedFontIndex(table, r->wFont);
+            if (!haveMetrics || index != metricsFont) {
+                LockedFontEntry font(table, index);
+                haveMetrics = static_cast<bool>(font);
+                metricsFont = index;
+                if (font) {
+                    const auto& tm = font->ScreenHalf.tm;
+                    A = tm.tmAscent;
+                    D = tm.tmDescent;
+                    I = tm.tmInternalLeading;
+                }
+            }
+            if (haveMetrics) {
                 asc = std::max(asc, A);
                 desc = std::max(desc, D);
                 if (r->bAttr & FS_SUPERSCRIPT) asc = std::max(asc, A + A / 2 - I);
