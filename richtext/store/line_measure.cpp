@@ -411,10 +411,13 @@ int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, Line
     const int32_t old = LineHeight(*line);
     int32_t asc = 0, desc = 0;
     FontTable* table = FontTableOf(doc);
-    // Neighbouring runs mostly share a font: its metrics are read once for them.
-    uint16_t metricsFont = 0;
-    bool haveMetrics = false;
-    int32_t A = 0, D = 0, I = 0;
+    // A line's runs use a few fonts: the metrics of each are read once.
+    struct Metrics {
+        uint16_t font;
+        int32_t A, D, I;
+    };
+    Metrics seen[4];
+    size_t seenCount = 0, nextSeen = 0;
     RunCursor runs(heap, doc->hglbRunTable);
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
     for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && left > 0; --left) {
@@ -422,18 +425,20 @@ int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, Line
         if (!r) break;
         if (r->wKind <= RK_MARK4) {
             const uint16_t index = CheckedFontIndex(table, r->wFont);
-            if (!haveMetrics || index != metricsFont) {
+            const Metrics* m = nullptr;
+            for (size_t i = 0; i < seenCount && !m; ++i)
+                if (seen[i].font == index) m = &seen[i];
+            if (!m) {
                 LockedFontEntry font(table, index);
-                haveMetrics = static_cast<bool>(font);
-                metricsFont = index;
                 if (font) {
                     const auto& tm = font->ScreenHalf.tm;
-                    A = tm.tmAscent;
-                    D = tm.tmDescent;
-                    I = tm.tmInternalLeading;
+                    Metrics& slot = seen[seenCount < 4 ? seenCount++ : nextSeen++ % 4];
+                    slot = Metrics{index, tm.tmAscent, tm.tmDescent, tm.tmInternalLeading};
+                    m = &slot;
                 }
             }
-            if (haveMetrics) {
+            if (m) {
+                const int32_t A = m->A, D = m->D, I = m->I;
                 asc = std::max(asc, A);
                 desc = std::max(desc, D);
                 if (r->bAttr & FS_SUPERSCRIPT) asc = std::max(asc, A + A / 2 - I);

@@ -140,6 +140,16 @@ uint8_t ColourOf(const Import& x, int16_t number) {
     return index < x.es()->wColorCount ? static_cast<uint8_t>(index) : 0;
 }
 
+void RememberFontChoice(RtfImportState& st, RtfImportState::FontChoice choice) {
+    constexpr size_t kChoices = 8;
+    if (st.fontChoices.size() < kChoices) {
+        st.fontChoices.push_back(std::move(choice));
+        return;
+    }
+    st.fontChoices[st.nextFontChoice] = std::move(choice);
+    st.nextFontChoice = (st.nextFontChoice + 1) % kChoices;
+}
+
 // The caret takes the run's style, font and colour; -1 when the font table is full.
 int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
     EditState* es = x.es();
@@ -171,12 +181,24 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
         lf.lfQuality = DRAFT_QUALITY;
         lf.lfPitchAndFamily = FamilyBits(f->family);
         std::memcpy(lf.lfFaceName, f->face.data(), std::min<size_t>(f->face.size(), LF_FACESIZE - 1));
-        const int16_t font = FindOrAddFont(&record, style, kSizeQuarterPoints, FontTableOf(x.w.doc));
-        if (font < 0) {
-            NotifyParent(x.w.hwnd, VXN_FONTTABLEFULL, es);
-            return -1;
+        FontTable* table = FontTableOf(x.w.doc);
+        const RtfImportState::FontChoice* known = nullptr;
+        for (const RtfImportState::FontChoice& c : x.st.fontChoices)
+            if (c.size == record.nSize && c.style == style && c.tableCount == table->wCount && !f->face.empty() &&
+                c.face == f->face)
+                known = &c;
+        if (known) {
+            es->wCaretFont = known->index;
+        } else {
+            const int16_t font = FindOrAddFont(&record, style, kSizeQuarterPoints, table);
+            if (font < 0) {
+                NotifyParent(x.w.hwnd, VXN_FONTTABLEFULL, es);
+                return -1;
+            }
+            es->wCaretFont = static_cast<uint16_t>(font);
+            // An entry without a face takes the caret's, which changes.
+            if (!f->face.empty()) RememberFontChoice(x.st, {f->face, record.nSize, style, table->wCount, es->wCaretFont});
         }
-        es->wCaretFont = static_cast<uint16_t>(font);
     }
     es->bCaretColor = ColourOf(x, r.colour);
     return 0;
