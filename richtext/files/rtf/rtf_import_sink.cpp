@@ -209,13 +209,19 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
 int16_t InsertRun(Import& x, const RtfRunRecord& r, const char* text, size_t length) {
     if (r.attributes & kRtfHidden) return 0;
     if (TakeFormat(x, r, false) < 0) return -1;
+    size_t typed = 0;
+    while (typed < length && IsTypedByte(static_cast<uint8_t>(text[typed]))) ++typed;
     std::string kept;
-    kept.reserve(length);
-    for (size_t i = 0; i < length; ++i)
-        if (IsTypedByte(static_cast<uint8_t>(text[i]))) kept += text[i];
-    if (kept.empty()) return 0;
+    if (typed < length) {
+        kept.assign(text, typed);
+        for (size_t i = typed; i < length; ++i)
+            if (IsTypedByte(static_cast<uint8_t>(text[i]))) kept += text[i];
+        text = kept.data();
+        length = kept.size();
+    }
+    if (length == 0) return 0;
     x.st.unsettled = x.w;
-    return InsertTextUnsettled(x.w, kept.data(), static_cast<uint32_t>(kept.size()), 1) ? 0 : -1;
+    return InsertTextUnsettled(x.w, text, static_cast<uint32_t>(length), 1) ? 0 : -1;
 }
 
 int16_t InsertRecord(Import& x, const RtfRunRecord& r) {

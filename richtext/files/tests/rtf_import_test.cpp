@@ -211,6 +211,29 @@ TEST_F(RtfImportTest, APasteDropsHeaderAndFooterGroupsAndALoadRoutesThem) {
 }
 
 // One table of the import's rules, each case on a fresh engine.
+// More formats than the import keeps at hand, each met twice, and a second font table that gives
+// a number another face: every paragraph still gets the font of its own format.
+TEST_F(RtfImportTest, EveryFormatFindsItsFontWhenFormatsRecur) {
+    const char* const faces[] = {"Arial", "Courier New", "Times New Roman"};
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}"
+                      "{\\f2\\froman Times New Roman;}}";
+    std::vector<std::string> expected;
+    for (int round = 0; round < 2; ++round)
+        for (int f = 0; f < 3; ++f)
+            for (int bold = 0; bold < 2; ++bold)
+                for (int size = 20; size <= 24; size += 4) {
+                    rtf += "\\pard\\plain\\f" + std::to_string(f) + (bold ? "\\b" : "") + "\\fs" +
+                           std::to_string(size) + " x\\par ";
+                    expected.push_back(std::string(faces[f]) + " " + std::to_string(size * 2) + " " +
+                                       std::to_string(bold));
+                }
+    rtf += "{\\fonttbl{\\f0\\fmodern Courier New;}}\\pard\\plain\\f0\\fs20 y}";
+    expected.push_back("Courier New 40 0");
+    ASSERT_EQ(Paste(rtf), 1);
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(FirstFont(i), expected[i]) << "paragraph " << i;
+    EXPECT_EQ(Inconsistency(engine_), "");
+}
+
 struct Rule {
     const char* name;
     std::string rtf;
