@@ -109,10 +109,17 @@ void NoteRoom(MemoryManager* mm, MemSegment* seg) {
     if (!index) return;
     const int list = RoomList(seg);
     if (seg->wRoomList == list && seg->wRoomKey == seg->wLargestFree) return;
-    if (seg->wRoomList) index->room[seg->wRoomList - 1].erase({seg->wRoomKey, seg->wSegNumber});
+    // The entry moves as it is, so that a change of room costs no allocation.
+    std::set<std::pair<uint16_t, uint16_t>>::node_type entry;
+    if (seg->wRoomList) entry = index->room[seg->wRoomList - 1].extract({seg->wRoomKey, seg->wSegNumber});
     seg->wRoomList = static_cast<uint16_t>(list);
     seg->wRoomKey = seg->wLargestFree;
-    index->room[list - 1].insert({seg->wRoomKey, seg->wSegNumber});
+    if (entry) {
+        entry.value() = {seg->wRoomKey, seg->wSegNumber};
+        index->room[list - 1].insert(std::move(entry));
+    } else {
+        index->room[list - 1].insert({seg->wRoomKey, seg->wSegNumber});
+    }
 }
 
 SegmentIndex* IndexOf(MemoryManager* mm) {
