@@ -112,9 +112,15 @@ private:
 // Fitted before, it would still hold the bytes after the caret (on the last line, the end mark)
 // and keep lines that a full relayout does not give it.
 int16_t EndParagraph(const FitContext& w, bool wrap) {
-    EditState* es = w.es;
     if (!BreakForInsertion(w, false)) return 0;
-    if (!wrap || es->dwCaretLine == 0) return 1;
+    return wrap ? FitParagraphAboveCaret(w) : 1;
+}
+
+} // namespace
+
+int16_t FitParagraphAboveCaret(const FitContext& w) {
+    EditState* es = w.es;
+    if (es->dwCaretLine == 0) return 1;
     const uint16_t cb = es->wCaretLineBlock, co = es->wCaretLineOffset, column = es->wCaretColumn;
     LineRecord* caret = LockLineRecord(w.doc, w.heap, cb, co);
     if (!caret) return 0;
@@ -133,8 +139,6 @@ int16_t EndParagraph(const FitContext& w, bool wrap) {
     es->wCaretColumn = column;
     return fitted < 0 ? 0 : 1;
 }
-
-} // namespace
 
 namespace {
 

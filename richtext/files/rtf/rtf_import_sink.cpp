@@ -292,8 +292,9 @@ int16_t Par(Import& x, uint16_t) {
     RtfImportState& st = x.st;
     if (st.fieldDepth > 0 && st.multiLine) return 0;
     if (FlushResult(x) < 0) return -1;
-    ReformatFrom(x.w.hwnd, x.w.doc, x.es(), x.w.heap, x.w.sel, x.w.ps, 0);
-    return InsertBreak(x.w, 0, st.rulerChanged ? 1 : 0, 1, 1) ? 0 : -1;
+    // Laid out once broken off, so that the paragraph gets the lines a full relayout gives it.
+    if (!InsertBreak(x.w, 0, st.rulerChanged ? 1 : 0, 1, 1)) return -1;
+    return FitParagraphAboveCaret(x.w) ? 0 : -1;
 }
 
 int16_t Line(Import& x, uint16_t) {

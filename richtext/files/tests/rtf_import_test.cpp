@@ -13,6 +13,7 @@
 #include "richtext/files/rtf/rtf_import.h"
 #include "richtext/store/char_format.h"
 #include "richtext/store/font_table.h"
+#include "richtext/store/line_fit.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/ruler_block.h"
 #include "win16/faults.h"
@@ -231,6 +232,35 @@ TEST_F(RtfImportTest, EveryFormatFindsItsFontWhenFormatsRecur) {
     expected.push_back("Courier New 40 0");
     ASSERT_EQ(Paste(rtf), 1);
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(FirstFont(i), expected[i]) << "paragraph " << i;
+    EXPECT_EQ(Inconsistency(engine_), "");
+}
+
+// Each paragraph is laid out as it closes; laid out before its break it still held the end mark
+// and kept a line a full relayout does not give it.
+TEST_F(RtfImportTest, ALoadLaysParagraphsOutAsAFullRelayoutDoes) {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}}";
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int paragraph = 0; paragraph < 300; ++paragraph) {
+        rtf += paragraph % 5 ? "\\pard\\fs24 " : "\\pard\\li720\\fs24 ";
+        const uint32_t words = 3 + next(30);
+        for (uint32_t w = 0; w < words; ++w) {
+            const std::string word(1 + next(9), static_cast<char>('a' + next(26)));
+            rtf += w % 7 == 3 ? "{\\b " + word + "}" : word;
+            if (w + 1 < words) rtf += ' ';
+        }
+        rtf += "\\par\r\n";
+    }
+    es()->wViewFlags |= VF_WRAP;
+    ASSERT_EQ(Load(rtf + "}"), 0);
+    const std::string loaded = Dump(engine_);
+    const uint32_t lines = es()->dwLineCount;
+    ReformatDocument(engine_, doc(), es(), heap(), sel(), nullptr, 0);
+    EXPECT_EQ(es()->dwLineCount, lines);
+    EXPECT_EQ(Dump(engine_), loaded);
     EXPECT_EQ(Inconsistency(engine_), "");
 }
 
