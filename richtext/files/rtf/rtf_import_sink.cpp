@@ -292,8 +292,10 @@ int16_t Par(Import& x, uint16_t) {
     RtfImportState& st = x.st;
     if (st.fieldDepth > 0 && st.multiLine) return 0;
     if (FlushResult(x) < 0) return -1;
-    // Laid out once broken off, so that the paragraph gets the lines a full relayout gives it.
+    // Laid out once broken off, so that the paragraph gets the lines a full relayout gives it. The
+    // break puts the caret at the start of the next line, so its place on this one is not settled.
     if (!InsertBreak(x.w, 0, st.rulerChanged ? 1 : 0, 1, 1)) return -1;
+    st.unsettled.reset();
     return FitParagraphAboveCaret(x.w) ? 0 : -1;
 }
 
@@ -807,7 +809,7 @@ int16_t RtfImportSink(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     if (Suppressed(*st, row->guard)) return 0;
     Import x{FitContext{hwnd, doc, es, heap, sel, ps ? ps : &st->ps}, *st,
              SendMessage(st->filter, RTFM_GETARG, 0, 0)};
-    if (code != RTFN_TEXT) SettleImportCaret(*st);
+    if (code != RTFN_TEXT && code != RTFN_PAR) SettleImportCaret(*st);
     if ((row->guard & kPageFirst) && !(code == RTFN_PARD && st->styleDepth > 0)) ApplyPageSetup(x);
     return row->handle(x, code);
 }
