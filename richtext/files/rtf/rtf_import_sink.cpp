@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/field_attributes.h"
@@ -246,13 +248,13 @@ int16_t Text(Import& x, uint16_t) {
     RtfImportState& st = x.st;
     const RtfRunRecord* r = x.Run();
     if (!r) return 0;
-    const std::string piece(r->text && r->textLength > 0
-                                ? std::string(r->text, static_cast<size_t>(r->textLength))
-                                : std::string());
+    const std::string_view piece(r->text && r->textLength > 0
+                                     ? std::string_view(r->text, static_cast<size_t>(r->textLength))
+                                     : std::string_view());
     if (st.fieldDepth == 1 && st.inInstruction) {
         if (piece.empty()) return 0;
         if (!st.hasInstruction) {
-            st.instruction = "{" + piece + "}";
+            st.instruction.assign(1, '{').append(piece).push_back('}');
             st.instructionRun = *r;
             st.hasInstruction = true;
             return 0;
@@ -264,13 +266,14 @@ int16_t Text(Import& x, uint16_t) {
     if (st.fieldDepth == 1 && st.inResult && !st.resultSpilled) {
         if (piece.empty()) return 0;
         if (!st.hasResult) {
-            st.result = piece;
+            st.result.assign(piece);
             st.resultRun = *r;
             st.hasResult = true;
             return 0;
         }
         if (st.multiLine) {
-            st.result += "\r\n" + piece;
+            st.result += "\r\n";
+            st.result += piece;
             return 0;
         }
         st.hasInstruction = false;
