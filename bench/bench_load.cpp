@@ -79,6 +79,31 @@ void BM_BuildByReplaceSelection(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildByReplaceSelection)->Arg(1)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// 64 KB pasted without a blank at a width narrower than a letter: a line for every byte, so the
+// store's cost of making a line shows alone.
+void BM_PasteAtANarrowWidth(benchmark::State& state) {
+    std::string text;
+    for (size_t i = 0; text.size() < 64 * 1024; ++i) text += static_cast<char>('a' + i % 26);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<Window>();
+        if (!w->Ready()) {
+            state.SkipWithError("no engine window");
+            return;
+        }
+        w->Send(VXM_SETTEXTWIDTHPIXELS, 4);
+        w->Send(WM_SETREDRAW, 0);
+        state.ResumeTiming();
+        w->Send(VXM_REPLACESELECTION, text.size(), reinterpret_cast<LPARAM>(text.c_str()));
+        state.PauseTiming();
+        state.counters["lines"] = w->view.block->edit.dwLineCount;
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PasteAtANarrowWidth)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // Every byte looked up in the caret font's cached width table: the least a layout does.
 void BM_SumCachedWidths(benchmark::State& state) {
     const std::string& text = Text(static_cast<size_t>(state.range(0)));

@@ -60,12 +60,15 @@ struct Files {
     }
 };
 
+// The import lays each paragraph out as it closes it, so the document is laid out as it comes in;
+// it is painted once, as WM_SETTEXT paints it.
 int16_t Load(kw::bench::EngineView& v) {
     EngineBlock* b = v.block;
+    b->edit.wViewFlags |= VF_WRAP;
     const int16_t r = LoadRtfFile(v.engine, &b->doc, &b->edit, b->edit.lpHeap, &b->selection, nullptr,
                                   "C:\\DOC.RTF", false);
-    b->edit.wViewFlags |= VF_WRAP;
-    ReformatDocument(v.engine, &b->doc, &b->edit, b->edit.lpHeap, &b->selection, nullptr, 0);
+    InvalidateRect(v.engine, nullptr, 1);
+    UpdateWindow(v.engine);
     return r;
 }
 

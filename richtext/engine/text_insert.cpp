@@ -112,9 +112,15 @@ private:
 // Fitted before, it would still hold the bytes after the caret (on the last line, the end mark)
 // and keep lines that a full relayout does not give it.
 int16_t EndParagraph(const FitContext& w, bool wrap) {
-    EditState* es = w.es;
     if (!BreakForInsertion(w, false)) return 0;
-    if (!wrap || es->dwCaretLine == 0) return 1;
+    return wrap ? FitParagraphAboveCaret(w) : 1;
+}
+
+} // namespace
+
+int16_t FitParagraphAboveCaret(const FitContext& w) {
+    EditState* es = w.es;
+    if (es->dwCaretLine == 0) return 1;
     const uint16_t cb = es->wCaretLineBlock, co = es->wCaretLineOffset, column = es->wCaretColumn;
     LineRecord* caret = LockLineRecord(w.doc, w.heap, cb, co);
     if (!caret) return 0;
@@ -133,8 +139,6 @@ int16_t EndParagraph(const FitContext& w, bool wrap) {
     es->wCaretColumn = column;
     return fitted < 0 ? 0 : 1;
 }
-
-} // namespace
 
 namespace {
 
@@ -286,6 +290,20 @@ int16_t PutText(const FitContext& w, int16_t fIndentToCaret, const char* text, u
     };
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
     for (size_t i = 0; i < length; ++i) {
+        // The bytes up to the next line end or tab go in as they are, unless they hold codes.
+        size_t end = i;
+        bool codes = false;
+        for (; end < length && bytes[end] != 13 && bytes[end] != TC_TAB; ++end)
+            codes |= bytes[end] <= TC_OBJECT && bytes[end] >= TC_FIELD;
+        if (end > i) {
+            const size_t from = stretch.size();
+            stretch.append(text + i, end - i);
+            if (codes)
+                for (size_t k = from; k < stretch.size(); ++k)
+                    stretch[k] = static_cast<char>(PlainByte(static_cast<uint8_t>(stretch[k])));
+            i = end;
+            if (i == length) break;
+        }
         const uint8_t c = bytes[i];
         if (c == 13) {
             // CR LF ends a paragraph; a lone CR does too, and never skips the byte after it.
@@ -305,8 +323,6 @@ int16_t PutText(const FitContext& w, int16_t fIndentToCaret, const char* text, u
             const int16_t ok = InsertTab(w, 0, 0);
             es->wStateFlags = static_cast<uint16_t>((es->wStateFlags & ~SF_DRAWING) | drawing);
             if (!ok) return 0;
-        } else {
-            stretch.push_back(static_cast<char>(PlainByte(c)));
         }
     }
     if (!flush()) return 0;

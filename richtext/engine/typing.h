@@ -58,6 +58,9 @@ KW_RTC_API int16_t InsertText(const FitContext& w, uint32_t dwWidthLimit, int16_
 // the view to SettleCaret, for a caller that puts in many pieces and no drawing between them.
 KW_RTC_API int16_t InsertTextUnsettled(const FitContext& w, const char* text, uint32_t dwLength, int16_t fUndo);
 KW_RTC_API int16_t SettleCaret(const FitContext& w);
+// Lays out the paragraph that ends on the line above the caret's, as a full relayout would: once
+// broken off, it no longer holds the bytes after the break (on the last line, the end mark).
+KW_RTC_API int16_t FitParagraphAboveCaret(const FitContext& w);
 // Removes the selected text. Sets *refused (result 1) for a range it cannot remove.
 KW_RTC_API int16_t DeleteSelection(const FitContext& w, int16_t fRepaint, int16_t fUndo, bool* refused);
 

@@ -640,12 +640,9 @@ int16_t InsertContinuationLine(const FitContext& fc, BreakParam*, uint32_t* line
             (!(t->fLineFlags & LF_HIDDEN) || (es->wViewFlags & VF_SHOWHIDDEN)))
             flags |= LF_VISIBLE;
     }
-    const uint16_t caretObject = es->wCaretObject;
+    // The tail that moves down brings the line its runs.
     uint16_t b = PosBlock(target), o = PosOffset(target);
-    const int16_t made =
-        SplitRunAt(fc.hwnd, fc.doc, es, fc.heap, fc.sel, nullptr, &b, &o, 0, 0, ruler, flags, 0);
-    es->wCaretObject = caretObject;
-    if (!made) return 0;
+    if (!InsertBareLine(fc.hwnd, fc.doc, es, fc.heap, &b, &o, ruler, flags)) return 0;
     const uint32_t fresh = PackPos(b, o);
     {
         LineLock a(fc, *linePos), n(fc, fresh);

@@ -418,16 +418,34 @@ int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, Line
     const int32_t old = LineHeight(*line);
     int32_t asc = 0, desc = 0;
     FontTable* table = FontTableOf(doc);
+    // A line's runs use a few fonts: the metrics of each are read once.
+    struct Metrics {
+        uint16_t font;
+        int32_t A, D, I;
+    };
+    Metrics seen[4];
+    size_t seenCount = 0, nextSeen = 0;
     RunCursor runs(heap, doc->hglbRunTable);
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
     for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         if (r->wKind <= RK_MARK4) {
-            LockedFontEntry font(table, CheckedFontIndex(table, r->wFont));
-            if (font) {
-                const auto& tm = font->ScreenHalf.tm;
-                const int32_t A = tm.tmAscent, D = tm.tmDescent, I = tm.tmInternalLeading;
+            const uint16_t index = CheckedFontIndex(table, r->wFont);
+            const Metrics* m = nullptr;
+            for (size_t i = 0; i < seenCount && !m; ++i)
+                if (seen[i].font == index) m = &seen[i];
+            if (!m) {
+                LockedFontEntry font(table, index);
+                if (font) {
+                    const auto& tm = font->ScreenHalf.tm;
+                    Metrics& slot = seen[seenCount < 4 ? seenCount++ : nextSeen++ % 4];
+                    slot = Metrics{index, tm.tmAscent, tm.tmDescent, tm.tmInternalLeading};
+                    m = &slot;
+                }
+            }
+            if (m) {
+                const int32_t A = m->A, D = m->D, I = m->I;
                 asc = std::max(asc, A);
                 desc = std::max(desc, D);
                 if (r->bAttr & FS_SUPERSCRIPT) asc = std::max(asc, A + A / 2 - I);

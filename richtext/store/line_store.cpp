@@ -414,6 +414,30 @@ int16_t InsertRunRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
     return 1;
 }
 
+namespace {
+
+// The new line's record, locked; its block and offset go to *nb and *no.
+LineRecord* MakeLineRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, uint32_t prev,
+                           uint16_t gb, uint16_t go, MemHandle ruler, uint16_t flags, uint16_t* nb,
+                           uint16_t* no) {
+    if (!InsertLineRecord(hwnd, doc, es, heap, prev, gb, go, nb, no)) return nullptr;
+    ++es->dwLineCount;
+    LineRecord* fresh = LockLineRecord(doc, heap, *nb, *no);
+    if (!fresh) return nullptr;
+    fresh->UsedLen = 0;
+    fresh->mhText = 0;
+    fresh->wFirstRunBlock = fresh->wFirstRunOffset = 0;
+    fresh->wAscent = fresh->wDescent = 0;
+    fresh->bLineMark = fresh->bLineState = 0;
+    fresh->mhParaData = 0;
+    fresh->dwLineReserved = 0;
+    fresh->fLineFlags = flags;
+    fresh->mhRuler = ruler;
+    return fresh;
+}
+
+} // namespace
+
 int16_t SplitRunAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection*, PageSetup*,
                    uint16_t* block, uint16_t* offset, uint32_t, uint32_t, MemHandle ruler, uint16_t flags,
                    int16_t fAfter) {
@@ -430,19 +454,8 @@ int16_t SplitRunAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* hea
         }
     }
     uint16_t nb = 0, no = 0;
-    if (!InsertLineRecord(hwnd, doc, es, heap, PackPos(*block, *offset), gb, go, &nb, &no)) return 0;
-    ++es->dwLineCount;
-    LineRecord* fresh = LockLineRecord(doc, heap, nb, no);
+    LineRecord* fresh = MakeLineRecord(hwnd, doc, es, heap, PackPos(*block, *offset), gb, go, ruler, flags, &nb, &no);
     if (!fresh) return 0;
-    fresh->UsedLen = 0;
-    fresh->mhText = 0;
-    fresh->wFirstRunBlock = fresh->wFirstRunOffset = 0;
-    fresh->wAscent = fresh->wDescent = 0;
-    fresh->bLineMark = fresh->bLineState = 0;
-    fresh->mhParaData = 0;
-    fresh->dwLineReserved = 0;
-    fresh->fLineFlags = flags;
-    fresh->mhRuler = ruler;
     es->wCaretObject = 0;
     // The line stays in the chain when its run cannot be made.
     const bool run = SplitMergeRuns(hwnd, doc, es, heap, fresh, 0) != 0;
@@ -458,6 +471,17 @@ int16_t SplitRunAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* hea
             Int64SubShortInPlace(&es->qwViewOrigin, height);
         }
     }
+    return 1;
+}
+
+int16_t InsertBareLine(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, uint16_t* block,
+                       uint16_t* offset, MemHandle ruler, uint16_t flags) {
+    uint16_t nb = 0, no = 0;
+    const uint32_t at = PackPos(*block, *offset);
+    if (!MakeLineRecord(hwnd, doc, es, heap, at, *block, *offset, ruler, flags, &nb, &no)) return 0;
+    UnlockLineRecord(doc, heap, nb);
+    *block = nb;
+    *offset = no;
     return 1;
 }
 

@@ -178,6 +178,10 @@ KW_RTC_API int16_t AdjustRunsAfterEdit(win16::HWND hwnd, DocContext* doc, EditSt
 KW_RTC_API int16_t SplitRunAt(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                               Selection* sel, PageSetup* ps, uint16_t* block, uint16_t* offset, uint32_t,
                               uint32_t, MemHandle ruler, uint16_t flags, int16_t fAfter);
+// The same new line in front of (block, offset) without a run, for a caller that moves runs into
+// it at once: an empty run made there would only be dropped again.
+KW_RTC_API int16_t InsertBareLine(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                  uint16_t* block, uint16_t* offset, MemHandle ruler, uint16_t flags);
 
 // The store of a view: both tables with one block each and the document's last line holding the
 // end mark with one run; and its release.

@@ -59,19 +59,33 @@ void UpdateLargestFree(MemoryManager* mm, MemSegment* seg, const uint8_t* base) 
     NoteRoom(mm, seg);
 }
 
-void CoalesceFreeList(MemSegment* seg, uint8_t* base) {
-    uint16_t off = seg->wFreeHead;
-    while (off != kNoFreeBlock) {
-        BlockHeader h = ReadHeader(base, off);
-        if (h.wLink != kNoFreeBlock && static_cast<uint32_t>(off) + h.wBlockSize == h.wLink) {
-            BlockHeader next = ReadHeader(base, h.wLink);
-            h.wBlockSize = static_cast<uint16_t>(h.wBlockSize + next.wBlockSize);
-            h.wLink = next.wLink;
-            WriteHeader(base, off, h);
-            continue;
-        }
-        off = h.wLink;
+// Every operation keeps a segment's free list sorted and its neighbouring pieces merged, and
+// wLargestFree true, so each needs to look only at the pieces next to what it changed.
+
+// The free piece at off takes in the piece right after it when they touch; its size after that.
+uint16_t MergeWithNext(uint8_t* base, uint16_t off) {
+    BlockHeader h = ReadHeader(base, off);
+    if (h.wLink != kNoFreeBlock && static_cast<uint32_t>(off) + h.wBlockSize == h.wLink) {
+        const BlockHeader next = ReadHeader(base, h.wLink);
+        h.wBlockSize = static_cast<uint16_t>(h.wBlockSize + next.wBlockSize);
+        h.wLink = next.wLink;
+        WriteHeader(base, off, h);
     }
+    return h.wBlockSize;
+}
+
+// A free piece of the given size came or grew.
+void NoteFreePiece(MemoryManager* mm, MemSegment* seg, uint16_t size) {
+    if (size > seg->wLargestFree) seg->wLargestFree = size;
+    NoteRoom(mm, seg);
+}
+
+// A free piece of the given size shrank or went: only the largest one asks for a new look.
+void NoteTakenPiece(MemoryManager* mm, MemSegment* seg, const uint8_t* base, uint16_t size) {
+    if (size >= seg->wLargestFree)
+        UpdateLargestFree(mm, seg, base);
+    else
+        NoteRoom(mm, seg);
 }
 
 void WriteFreshSegment(MemoryManager* mm, MemSegment* seg, uint8_t* base) {
@@ -106,10 +120,17 @@ void NoteRoom(MemoryManager* mm, MemSegment* seg) {
     if (!index) return;
     const int list = RoomList(seg);
     if (seg->wRoomList == list && seg->wRoomKey == seg->wLargestFree) return;
-    if (seg->wRoomList) index->room[seg->wRoomList - 1].erase({seg->wRoomKey, seg->wSegNumber});
+    // The entry moves as it is, so that a change of room costs no allocation.
+    std::set<std::pair<uint16_t, uint16_t>>::node_type entry;
+    if (seg->wRoomList) entry = index->room[seg->wRoomList - 1].extract({seg->wRoomKey, seg->wSegNumber});
     seg->wRoomList = static_cast<uint16_t>(list);
     seg->wRoomKey = seg->wLargestFree;
-    index->room[list - 1].insert({seg->wRoomKey, seg->wSegNumber});
+    if (entry) {
+        entry.value() = {seg->wRoomKey, seg->wSegNumber};
+        index->room[list - 1].insert(std::move(entry));
+    } else {
+        index->room[list - 1].insert({seg->wRoomKey, seg->wSegNumber});
+    }
 }
 
 SegmentIndex* IndexOf(MemoryManager* mm) {
@@ -526,7 +547,7 @@ MemHandle AllocBlock(MemoryManager* mm, uint32_t size) {
                 seg->wFreeHead = replacement;
             else
                 SetLink(base, prev, replacement);
-            UpdateLargestFree(mm, seg, base);
+            NoteTakenPiece(mm, seg, base, h.wBlockSize);
             if (!held) GlobalUnlock(seg->hglbSegment);
             return (static_cast<MemHandle>(seg->wSegNumber) << 16) |
                    static_cast<uint16_t>(off + sizeof(BlockHeader));
@@ -629,19 +650,16 @@ MemHandle FreeBlock(MemoryManager* mm, MemHandle h) {
         return h;
     }
     block.wLink = next;
-    if (next != kNoFreeBlock && static_cast<uint32_t>(off) + block.wBlockSize == next) {
-        BlockHeader f = ReadHeader(base, next);
-        block.wBlockSize = static_cast<uint16_t>(block.wBlockSize + f.wBlockSize);
-        block.wLink = f.wLink;
-    }
     WriteHeader(base, off, block);
-    if (prev == kNoFreeBlock)
+    uint16_t size = MergeWithNext(base, off);
+    if (prev == kNoFreeBlock) {
         seg->wFreeHead = off;
-    else
+    } else {
         SetLink(base, prev, off);
+        if (static_cast<uint32_t>(prev) + ReadHeader(base, prev).wBlockSize == off) size = MergeWithNext(base, prev);
+    }
     seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes + freed);
-    CoalesceFreeList(seg, base);
-    UpdateLargestFree(mm, seg, base);
+    NoteFreePiece(mm, seg, size);
     DropSegmentLock(mm, seg);
     return 0;
 }
@@ -661,6 +679,11 @@ MemHandle ReAllocBlock(MemoryManager* mm, MemHandle h, uint32_t size) {
         DropSegmentLock(mm, seg);
         return 0;
     }
+    // A block that fits and leaves no room for a free piece stays as it is.
+    if (block.wBlockSize >= need && block.wBlockSize <= need + sizeof(BlockHeader)) {
+        DropSegmentLock(mm, seg);
+        return h;
+    }
 
     uint16_t prev = kNoFreeBlock;
     uint16_t next = seg->wFreeHead;
@@ -670,7 +693,6 @@ MemHandle ReAllocBlock(MemoryManager* mm, MemHandle h, uint32_t size) {
     }
 
     MemHandle result = 0;
-    bool inPlace = true;
     if (block.wBlockSize >= need) {
         if (block.wBlockSize > need + sizeof(BlockHeader)) {
             const auto tail = static_cast<uint16_t>(off + need);
@@ -683,6 +705,7 @@ MemHandle ReAllocBlock(MemoryManager* mm, MemHandle h, uint32_t size) {
             seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes + tailSize);
             block.wBlockSize = need;
             WriteHeader(base, off, block);
+            NoteFreePiece(mm, seg, MergeWithNext(base, tail));
         }
         result = h;
     } else if (next != kNoFreeBlock && static_cast<uint32_t>(off) + block.wBlockSize == next &&
@@ -703,9 +726,9 @@ MemHandle ReAllocBlock(MemoryManager* mm, MemHandle h, uint32_t size) {
         block.wBlockSize = static_cast<uint16_t>(block.wBlockSize + extra);
         WriteHeader(base, off, block);
         seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes - extra);
+        NoteTakenPiece(mm, seg, base, f.wBlockSize);
         result = h;
     } else {
-        inPlace = false;
         const MemHandle moved = AllocBlock(mm, size);
         if (!moved) {
             if (OwnerGone(notify)) return 0;
@@ -721,10 +744,6 @@ MemHandle ReAllocBlock(MemoryManager* mm, MemHandle h, uint32_t size) {
                 FreeBlock(mm, moved);
             }
         }
-    }
-    if (inPlace) {
-        CoalesceFreeList(seg, base);
-        UpdateLargestFree(mm, seg, base);
     }
     DropSegmentLock(mm, seg);
     return result;

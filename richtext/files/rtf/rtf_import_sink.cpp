@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/field_attributes.h"
@@ -140,6 +142,16 @@ uint8_t ColourOf(const Import& x, int16_t number) {
     return index < x.es()->wColorCount ? static_cast<uint8_t>(index) : 0;
 }
 
+void RememberFontChoice(RtfImportState& st, RtfImportState::FontChoice choice) {
+    constexpr size_t kChoices = 8;
+    if (st.fontChoices.size() < kChoices) {
+        st.fontChoices.push_back(std::move(choice));
+        return;
+    }
+    st.fontChoices[st.nextFontChoice] = std::move(choice);
+    st.nextFontChoice = (st.nextFontChoice + 1) % kChoices;
+}
+
 // The caret takes the run's style, font and colour; -1 when the font table is full.
 int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
     EditState* es = x.es();
@@ -171,12 +183,24 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
         lf.lfQuality = DRAFT_QUALITY;
         lf.lfPitchAndFamily = FamilyBits(f->family);
         std::memcpy(lf.lfFaceName, f->face.data(), std::min<size_t>(f->face.size(), LF_FACESIZE - 1));
-        const int16_t font = FindOrAddFont(&record, style, kSizeQuarterPoints, FontTableOf(x.w.doc));
-        if (font < 0) {
-            NotifyParent(x.w.hwnd, VXN_FONTTABLEFULL, es);
-            return -1;
+        FontTable* table = FontTableOf(x.w.doc);
+        const RtfImportState::FontChoice* known = nullptr;
+        for (const RtfImportState::FontChoice& c : x.st.fontChoices)
+            if (c.size == record.nSize && c.style == style && c.tableCount == table->wCount && !f->face.empty() &&
+                c.face == f->face)
+                known = &c;
+        if (known) {
+            es->wCaretFont = known->index;
+        } else {
+            const int16_t font = FindOrAddFont(&record, style, kSizeQuarterPoints, table);
+            if (font < 0) {
+                NotifyParent(x.w.hwnd, VXN_FONTTABLEFULL, es);
+                return -1;
+            }
+            es->wCaretFont = static_cast<uint16_t>(font);
+            // An entry without a face takes the caret's, which changes.
+            if (!f->face.empty()) RememberFontChoice(x.st, {f->face, record.nSize, style, table->wCount, es->wCaretFont});
         }
-        es->wCaretFont = static_cast<uint16_t>(font);
     }
     es->bCaretColor = ColourOf(x, r.colour);
     return 0;
@@ -187,13 +211,19 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
 int16_t InsertRun(Import& x, const RtfRunRecord& r, const char* text, size_t length) {
     if (r.attributes & kRtfHidden) return 0;
     if (TakeFormat(x, r, false) < 0) return -1;
+    size_t typed = 0;
+    while (typed < length && IsTypedByte(static_cast<uint8_t>(text[typed]))) ++typed;
     std::string kept;
-    kept.reserve(length);
-    for (size_t i = 0; i < length; ++i)
-        if (IsTypedByte(static_cast<uint8_t>(text[i]))) kept += text[i];
-    if (kept.empty()) return 0;
+    if (typed < length) {
+        kept.assign(text, typed);
+        for (size_t i = typed; i < length; ++i)
+            if (IsTypedByte(static_cast<uint8_t>(text[i]))) kept += text[i];
+        text = kept.data();
+        length = kept.size();
+    }
+    if (length == 0) return 0;
     x.st.unsettled = x.w;
-    return InsertTextUnsettled(x.w, kept.data(), static_cast<uint32_t>(kept.size()), 1) ? 0 : -1;
+    return InsertTextUnsettled(x.w, text, static_cast<uint32_t>(length), 1) ? 0 : -1;
 }
 
 int16_t InsertRecord(Import& x, const RtfRunRecord& r) {
@@ -218,13 +248,13 @@ int16_t Text(Import& x, uint16_t) {
     RtfImportState& st = x.st;
     const RtfRunRecord* r = x.Run();
     if (!r) return 0;
-    const std::string piece(r->text && r->textLength > 0
-                                ? std::string(r->text, static_cast<size_t>(r->textLength))
-                                : std::string());
+    const std::string_view piece(r->text && r->textLength > 0
+                                     ? std::string_view(r->text, static_cast<size_t>(r->textLength))
+                                     : std::string_view());
     if (st.fieldDepth == 1 && st.inInstruction) {
         if (piece.empty()) return 0;
         if (!st.hasInstruction) {
-            st.instruction = "{" + piece + "}";
+            st.instruction.assign(1, '{').append(piece).push_back('}');
             st.instructionRun = *r;
             st.hasInstruction = true;
             return 0;
@@ -236,13 +266,14 @@ int16_t Text(Import& x, uint16_t) {
     if (st.fieldDepth == 1 && st.inResult && !st.resultSpilled) {
         if (piece.empty()) return 0;
         if (!st.hasResult) {
-            st.result = piece;
+            st.result.assign(piece);
             st.resultRun = *r;
             st.hasResult = true;
             return 0;
         }
         if (st.multiLine) {
-            st.result += "\r\n" + piece;
+            st.result += "\r\n";
+            st.result += piece;
             return 0;
         }
         st.hasInstruction = false;
@@ -264,8 +295,11 @@ int16_t Par(Import& x, uint16_t) {
     RtfImportState& st = x.st;
     if (st.fieldDepth > 0 && st.multiLine) return 0;
     if (FlushResult(x) < 0) return -1;
-    ReformatFrom(x.w.hwnd, x.w.doc, x.es(), x.w.heap, x.w.sel, x.w.ps, 0);
-    return InsertBreak(x.w, 0, st.rulerChanged ? 1 : 0, 1, 1) ? 0 : -1;
+    // Laid out once broken off, so that the paragraph gets the lines a full relayout gives it. The
+    // break puts the caret at the start of the next line, so its place on this one is not settled.
+    if (!InsertBreak(x.w, 0, st.rulerChanged ? 1 : 0, 1, 1)) return -1;
+    st.unsettled.reset();
+    return FitParagraphAboveCaret(x.w) ? 0 : -1;
 }
 
 int16_t Line(Import& x, uint16_t) {
@@ -778,7 +812,7 @@ int16_t RtfImportSink(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     if (Suppressed(*st, row->guard)) return 0;
     Import x{FitContext{hwnd, doc, es, heap, sel, ps ? ps : &st->ps}, *st,
              SendMessage(st->filter, RTFM_GETARG, 0, 0)};
-    if (code != RTFN_TEXT) SettleImportCaret(*st);
+    if (code != RTFN_TEXT && code != RTFN_PAR) SettleImportCaret(*st);
     if ((row->guard & kPageFirst) && !(code == RTFN_PARD && st->styleDepth > 0)) ApplyPageSetup(x);
     return row->handle(x, code);
 }

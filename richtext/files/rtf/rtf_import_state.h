@@ -54,6 +54,18 @@ struct RtfImportState {
     uint16_t savedInsertMode = 0;
     // Runs of text leave the caret unsettled until the next other code or the import's end.
     std::optional<FitContext> unsettled;
+
+    // The font table entries the last runs' formats came to, while the table keeps its count:
+    // an import asks for the same few again and again.
+    struct FontChoice {
+        std::string face;
+        int16_t size = 0;
+        uint8_t style = 0;
+        uint16_t tableCount = 0;
+        uint16_t index = 0;
+    };
+    std::vector<FontChoice> fontChoices;
+    size_t nextFontChoice = 0;
 };
 
 // Settles the caret the runs of text went in before.

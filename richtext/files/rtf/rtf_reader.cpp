@@ -136,9 +136,12 @@ bool PushFormat(RtfFilterState* s) {
     const RtfRunRecord& f = s->format;
     const RtfSavedFormat saved{s->groupDepth, f.attributes, f.font,  f.size,
                                f.colour,      f.raise,      f.lower, s->unicodeSkip};
-    auto* p = static_cast<uint8_t*>(GlobalLock(b->handle));
+    uint8_t* p = RtfBufferBytes(b);
+    if (!p) {
+        s->outOfMemory = 1;
+        return false;
+    }
     std::memcpy(p + b->used, &saved, sizeof saved);
-    GlobalUnlock(b->handle);
     b->used += sizeof saved;
     return true;
 }
@@ -148,9 +151,9 @@ void PopFormat(RtfFilterState* s) {
     RtfBuffer* b = &s->formats;
     if (b->used < sizeof(RtfSavedFormat)) return;
     RtfSavedFormat saved;
-    auto* p = static_cast<uint8_t*>(GlobalLock(b->handle));
+    const uint8_t* p = RtfBufferBytes(b);
+    if (!p) return;
     std::memcpy(&saved, p + b->used - sizeof saved, sizeof saved);
-    GlobalUnlock(b->handle);
     if (saved.depth != s->groupDepth + 1) return;
     b->used -= sizeof saved;
     RtfRunRecord& f = s->format;

@@ -11,6 +11,10 @@ using namespace win16;
 
 bool RtfBufferReserve(RtfBuffer* b, uint32_t bytes) {
     if (bytes <= b->capacity) return true;
+    if (b->locked) {
+        GlobalUnlock(b->handle);
+        b->locked = nullptr;
+    }
     const uint32_t want = std::max<uint32_t>({bytes, b->capacity * 2, 64});
     const HGLOBAL h =
         b->handle ? GlobalReAlloc(b->handle, want, GMEM_MOVEABLE) : GlobalAlloc(GMEM_MOVEABLE, want);
@@ -21,8 +25,14 @@ bool RtfBufferReserve(RtfBuffer* b, uint32_t bytes) {
 }
 
 void RtfBufferFree(RtfBuffer* b) {
+    if (b->locked) GlobalUnlock(b->handle);
     if (b->handle) GlobalFree(b->handle);
     *b = {};
+}
+
+uint8_t* RtfBufferBytes(RtfBuffer* b) {
+    if (!b->locked && b->handle) b->locked = static_cast<uint8_t*>(GlobalLock(b->handle));
+    return b->locked;
 }
 
 bool RtfIsTextDestination(int16_t d) {

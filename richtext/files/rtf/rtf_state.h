@@ -29,6 +29,7 @@ struct RtfBuffer {
     win16::HGLOBAL handle;
     uint32_t capacity; // bytes allocated
     uint32_t used;     // bytes in use
+    uint8_t* locked;   // the bytes while RtfBufferBytes keeps them locked, else null
 };
 
 // What a "{" saves and its "}" restores.
@@ -107,5 +108,8 @@ win16::LRESULT RtfNotifyParent(RtfFilterState* s, uint16_t code, win16::LPARAM a
 // Buffers: grow to at least `bytes`, keeping the contents; false when the block cannot grow.
 bool RtfBufferReserve(RtfBuffer* b, uint32_t bytes);
 void RtfBufferFree(RtfBuffer* b);
+// The buffer's bytes, locked until it grows or is freed: for a stack that every group pushes and
+// pops, which a lock per use would cost more than its copy.
+uint8_t* RtfBufferBytes(RtfBuffer* b);
 
 } // namespace kw::rtc

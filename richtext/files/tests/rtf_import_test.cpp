@@ -13,6 +13,7 @@
 #include "richtext/files/rtf/rtf_import.h"
 #include "richtext/store/char_format.h"
 #include "richtext/store/font_table.h"
+#include "richtext/store/line_fit.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/ruler_block.h"
 #include "win16/faults.h"
@@ -211,6 +212,58 @@ TEST_F(RtfImportTest, APasteDropsHeaderAndFooterGroupsAndALoadRoutesThem) {
 }
 
 // One table of the import's rules, each case on a fresh engine.
+// More formats than the import keeps at hand, each met twice, and a second font table that gives
+// a number another face: every paragraph still gets the font of its own format.
+TEST_F(RtfImportTest, EveryFormatFindsItsFontWhenFormatsRecur) {
+    const char* const faces[] = {"Arial", "Courier New", "Times New Roman"};
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}"
+                      "{\\f2\\froman Times New Roman;}}";
+    std::vector<std::string> expected;
+    for (int round = 0; round < 2; ++round)
+        for (int f = 0; f < 3; ++f)
+            for (int bold = 0; bold < 2; ++bold)
+                for (int size = 20; size <= 24; size += 4) {
+                    rtf += "\\pard\\plain\\f" + std::to_string(f) + (bold ? "\\b" : "") + "\\fs" +
+                           std::to_string(size) + " x\\par ";
+                    expected.push_back(std::string(faces[f]) + " " + std::to_string(size * 2) + " " +
+                                       std::to_string(bold));
+                }
+    rtf += "{\\fonttbl{\\f0\\fmodern Courier New;}}\\pard\\plain\\f0\\fs20 y}";
+    expected.push_back("Courier New 40 0");
+    ASSERT_EQ(Paste(rtf), 1);
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(FirstFont(i), expected[i]) << "paragraph " << i;
+    EXPECT_EQ(Inconsistency(engine_), "");
+}
+
+// Each paragraph is laid out as it closes; laid out before its break it still held the end mark
+// and kept a line a full relayout does not give it.
+TEST_F(RtfImportTest, ALoadLaysParagraphsOutAsAFullRelayoutDoes) {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}}";
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int paragraph = 0; paragraph < 300; ++paragraph) {
+        rtf += paragraph % 5 ? "\\pard\\fs24 " : "\\pard\\li720\\fs24 ";
+        const uint32_t words = 3 + next(30);
+        for (uint32_t w = 0; w < words; ++w) {
+            const std::string word(1 + next(9), static_cast<char>('a' + next(26)));
+            rtf += w % 7 == 3 ? "{\\b " + word + "}" : word;
+            if (w + 1 < words) rtf += ' ';
+        }
+        rtf += "\\par\r\n";
+    }
+    es()->wViewFlags |= VF_WRAP;
+    ASSERT_EQ(Load(rtf + "}"), 0);
+    const std::string loaded = Dump(engine_);
+    const uint32_t lines = es()->dwLineCount;
+    ReformatDocument(engine_, doc(), es(), heap(), sel(), nullptr, 0);
+    EXPECT_EQ(es()->dwLineCount, lines);
+    EXPECT_EQ(Dump(engine_), loaded);
+    EXPECT_EQ(Inconsistency(engine_), "");
+}
+
 struct Rule {
     const char* name;
     std::string rtf;

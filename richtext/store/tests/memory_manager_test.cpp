@@ -206,16 +206,18 @@ void CheckSegment(const MemoryManager& mm, const MemSegment& seg, size_t usedInM
     if (seg.wSegState != SEG_INMEMORY && seg.wSegState != SEG_LOCKED) return;
     const auto* base = static_cast<const uint8_t*>(GlobalLock(seg.hglbSegment));
     ASSERT_NE(base, nullptr);
-    uint32_t freeBytes = 0, largest = 0, freeCount = 0, blocks = 0, last = 0;
+    uint32_t freeBytes = 0, largest = 0, freeCount = 0, blocks = 0, last = 0, lastEnd = 0;
     bool first = true;
     for (uint16_t off = seg.wFreeHead; off != kNoFreeBlock; ++freeCount) {
         ASSERT_TRUE(first || off > last) << "the free list is ordered";
+        ASSERT_TRUE(first || off > lastEnd) << "free pieces that touch are one piece";
         ASSERT_LT(freeCount, mm.wSegSize);
         BlockHeader h;
         std::memcpy(&h, base + off, sizeof h);
         freeBytes += h.wBlockSize;
         largest = std::max<uint32_t>(largest, h.wBlockSize);
         last = off;
+        lastEnd = static_cast<uint32_t>(off) + h.wBlockSize;
         first = false;
         off = h.wLink;
     }
