@@ -181,6 +181,18 @@ bool JoinIntoLower(const Work& w, LineRecord* upper, LineRecord* lower, uint32_t
         // An emptied upper line leaves its empty run behind, which goes.
         if (lowerHadRuns) TidyRuns(w.doc, w.heap, lower);
     }
+    // The store leaves rulers to their paragraphs: one no neighbour names goes with the record.
+    if ((upper->fLineFlags & LF_RULER) && upper->mhRuler && upper->mhRuler != lower->mhRuler) {
+        const MemHandle ruler = upper->mhRuler;
+        bool shared = false;
+        if (const uint32_t abovePos = PackPos(upper->wPrevBlock, upper->wPrevOffset); abovePos != lowerPos) {
+            LockedLine above(w, abovePos);
+            shared = above && (above->fLineFlags & LF_RULER) && above->mhRuler == ruler;
+        }
+        if (!shared) FreeBlock(w.heap, ruler);
+        upper->mhRuler = 0;
+        upper->fLineFlags &= static_cast<uint16_t>(~LF_RULER);
+    }
     int16_t pageEnd = 0;
     const uint16_t removed =
         RemoveLineRecordBefore(w.doc, w.heap, PosBlock(lowerPos), PosOffset(lowerPos), &pageEnd);
@@ -580,7 +592,7 @@ void RecordRangeRemoval(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
     HGLOBAL text = 0, fragment = 0;
     // Undo data leaves an object selection as it is: the record keeps it.
     if (CopyRangeToGlobal(hwnd, doc, es, heap, &copy, ps, &text, &fragment, nullptr, nullptr, nullptr,
-                          nullptr, 0) &&
+                          nullptr, kCopyForUndo) &&
         text && fragment) {
         UndoPush(list,
                  new UndoClearRange(copy, text, fragment, (es->wStateFlags & SF_OBJECTSELECTED) ? 1 : 0));
