@@ -416,6 +416,10 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             const uint32_t nextPos = PackPos(line->wNextBlock, line->wNextOffset);
             LockedLine next(w, nextPos);
             if (!next) return 0;
+            // Layout would break the paragraph at the join point again: the join would change
+            // nothing, and its step would push out the older ones as that layout ran.
+            const bool wrapped = (line->fLineFlags & LF_SOFTEND) && !(line->fLineFlags & LF_HARDEND);
+            if ((es->wViewFlags & VF_WRAP) && wrapped && column == line->UsedLen && next->UsedLen) return 1;
             if (!MarkModified(w)) return 1;
             if (EndsPage(line.get()) && es->wPageCount) --es->wPageCount;
             const uint16_t fill =
