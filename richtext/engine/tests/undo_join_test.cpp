@@ -215,6 +215,41 @@ TEST_F(UndoJoinTest, ARemovedRangeLeavesTheFormatOfALineBreakInFrontAlone) {
     EXPECT_EQ(StoreFault(view_->get()), "");
 }
 
+// Its undo leaves that line its own format too, when the range went from the start of the line
+// after the line break over a paragraph end.
+TEST_F(UndoJoinTest, UndoOfARemovedRangeLeavesTheFormatOfALineBreakInFrontAlone) {
+    for (bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "wrap" : "no wrap");
+        if (wrap) {
+            es()->wViewFlags |= VF_WRAP;
+            Send(VXM_SETTEXTWIDTHPIXELS, 120);
+        }
+        Type("ab");
+        Key(VK_RETURN, true);
+        Key(VK_RETURN);
+        Type("z");
+        {
+            LineCursor lines(heap(), doc()->hglbLineTable);
+            LineRecord* first = lines.At(PosBlock(Walk().front()), PosOffset(Walk().front()));
+            ASSERT_TRUE(first && (first->fLineFlags & LF_SOFTEND) && (first->fLineFlags & LF_HARDEND));
+            first->fLineFlags = static_cast<uint16_t>((first->fLineFlags & ~LF_ALIGNMASK) | 1);
+        }
+        Key(VK_HOME, false, true);
+        Key(VK_DOWN);
+        Key(VK_DOWN, true);
+        Key(VK_END, true);
+        Send(VXM_CLEARUNDO);
+        const std::string before = Paragraphs();
+        Key(VK_DELETE, true);
+        ASSERT_EQ(Walk().size(), 2u) << Paragraphs();
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        EXPECT_EQ(StoreFault(view_->get()), "");
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(UndoJoinTest, UndoOfAJoinInsideAWrappedParagraphKeepsItOneParagraph) {
     struct Case {
         const char* name;
