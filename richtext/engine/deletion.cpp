@@ -513,8 +513,16 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                 join->KeepParagraphs(heap, *above.get(), *line.get());
                 if (EndsPage(above.get()) && es->wPage) --es->wPage;
                 if ((above->fLineFlags & LF_RULER) && !(line->fLineFlags & LF_RULER)) {
-                    line->fLineFlags |= LF_RULER;
-                    line->mhRuler = above->mhRuler;
+                    const MemHandle ruler = above->mhRuler;
+                    auto take = [ruler](LineRecord* l) {
+                        if (l->fLineFlags & LF_RULER) return;
+                        l->fLineFlags |= LF_RULER;
+                        l->mhRuler = ruler;
+                    };
+                    take(line.get());
+                    // The wrapped lines of the lower paragraph go on with it too.
+                    ForOtherParagraphLines(FitContext{w.hwnd, w.doc, w.es, w.heap, w.sel, w.ps}, caretPos,
+                                           line.get(), take);
                     above->fLineFlags &= ~LF_RULER;
                 }
                 if (above->fLineFlags & LF_PAGEEND) {

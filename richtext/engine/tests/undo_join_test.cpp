@@ -666,5 +666,26 @@ TEST_F(UndoJoinTest, AJoinFreesTheRulerOfTheLineItRemoves) {
     }
 }
 
+// Backspace at the start of a wrapped paragraph without a ruler joins it to one with a ruler: every
+// line of the joined paragraph goes on with that ruler, not only the line the caret stands on.
+TEST_F(UndoJoinTest, ABackspaceJoinGivesTheUpperRulerToEveryLineOfTheLowerParagraph) {
+    es()->wViewFlags |= VF_WRAP;
+    Send(VXM_SETTEXTWIDTHPIXELS, 120);
+    Build(true, false, "one", "bold red words that wrap around the line");
+    const std::string before = Paragraphs();
+    ASSERT_GT(Walk().size(), 2u);
+    Key(VK_DOWN);
+    Key(VK_HOME);
+    Key(VK_BACK);
+    const MemHandle ruler = Line(Walk().front()).mhRuler;
+    for (uint32_t pos : Walk()) {
+        const LineRecord line = Line(pos);
+        EXPECT_TRUE((line.fLineFlags & LF_RULER) && line.mhRuler == ruler) << Paragraphs();
+    }
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Paragraphs(), before);
+    EXPECT_EQ(StoreFault(view_->get()), "");
+}
+
 } // namespace
 } // namespace kw::rtc::test
