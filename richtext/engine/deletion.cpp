@@ -102,6 +102,8 @@ uint16_t RunKindAt(const Work& w, const LineRecord* line, uint16_t column) {
 }
 
 // Bytes and runs that cannot go as an ordinary byte: fields, their markers and objects.
+void ShareJoinedFormat(const Work& w, const LineRecord* joined);
+
 bool Unremovable(uint8_t b, uint16_t kind) {
     return b == kCodeField || b == kCodeObject || b == kCodeFieldBegin || b == kCodeFieldEnd ||
            b == kCodePicture || kind == RK_LINE || kind == RK_PICTURE ||
@@ -429,6 +431,7 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             join->KeepParagraphs(heap, *line.get(), *next.get());
             Record(w, fUndo, join);
             if (!JoinIntoLower(w, line.get(), next.get(), nextPos, fill)) return 0;
+            ShareJoinedFormat(w, next.get());
             es->wCaretLineBlock = PosBlock(nextPos);
             es->wCaretLineOffset = PosOffset(nextPos);
             joined = true;
@@ -535,6 +538,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                 es->wCaretColumn = above->UsedLen;
                 Record(w, fUndo, join);
                 if (!JoinIntoLower(w, above.get(), line.get(), caretPos, 0)) return 0;
+                ShareJoinedFormat(w, line.get());
                 joined = true;
                 --es->dwCaretLine;
                 es->wCaretLineTop = static_cast<int16_t>(

@@ -666,25 +666,53 @@ TEST_F(UndoJoinTest, AJoinFreesTheRulerOfTheLineItRemoves) {
     }
 }
 
-// Backspace at the start of a wrapped paragraph without a ruler joins it to one with a ruler: every
-// line of the joined paragraph goes on with that ruler, not only the line the caret stands on.
-TEST_F(UndoJoinTest, ABackspaceJoinGivesTheUpperRulerToEveryLineOfTheLowerParagraph) {
-    es()->wViewFlags |= VF_WRAP;
-    Send(VXM_SETTEXTWIDTHPIXELS, 120);
-    Build(true, false, "one", "bold red words that wrap around the line");
-    const std::string before = Paragraphs();
-    ASSERT_GT(Walk().size(), 2u);
-    Key(VK_DOWN);
-    Key(VK_HOME);
-    Key(VK_BACK);
-    const MemHandle ruler = Line(Walk().front()).mhRuler;
-    for (uint32_t pos : Walk()) {
-        const LineRecord line = Line(pos);
-        EXPECT_TRUE((line.fLineFlags & LF_RULER) && line.mhRuler == ruler) << Paragraphs();
+// A join of two wrapped paragraphs, by Backspace at the start of the lower one or Delete at the end
+// of the upper one, leaves one paragraph: every line of it has the same alignment and spacing and
+// the same ruler, the lower one's, else the upper one's after a Backspace.
+TEST_F(UndoJoinTest, EveryLineOfAJoinedParagraphHasItsFormatAndRuler) {
+    struct Case {
+        const char* name;
+        bool backspace, lowerStop;
+    } cases[] = {
+        {"backspace, no lower ruler", true, false},
+        {"backspace, both ruled", true, true},
+        {"delete, no lower ruler", false, false},
+        {"delete, both ruled", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        es()->wViewFlags |= VF_WRAP;
+        Send(VXM_SETTEXTWIDTHPIXELS, 120);
+        Build(true, c.lowerStop, "the quick brown fox jumps over the lazy dog", "bold red words that wrap around");
+        const std::string before = Paragraphs();
+        ASSERT_GT(UpperLines(), 1);
+        const int upperLines = UpperLines();
+        if (c.backspace) {
+            for (int i = 0; i < upperLines; ++i) Key(VK_DOWN);
+            Key(VK_HOME);
+            Key(VK_BACK);
+        } else {
+            for (int i = 0; i + 1 < upperLines; ++i) Key(VK_DOWN);
+            Key(VK_END);
+            Key(VK_DELETE);
+        }
+        ASSERT_EQ(UpperLines(), static_cast<int>(Walk().size())) << "one paragraph\n" << Paragraphs();
+        const LineRecord last = Line(Walk().back());
+        for (uint32_t pos : Walk()) {
+            const LineRecord line = Line(pos);
+            EXPECT_EQ(line.fLineFlags & (LF_ALIGNMASK | LF_SPACINGMASK | LF_RULER),
+                      last.fLineFlags & (LF_ALIGNMASK | LF_SPACINGMASK | LF_RULER))
+                << Paragraphs();
+            if (line.fLineFlags & LF_RULER) {
+                EXPECT_EQ(line.mhRuler, last.mhRuler) << Paragraphs();
+            }
+        }
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        EXPECT_EQ(StoreFault(view_->get()), "");
+        TearDown();
+        SetUp();
     }
-    EXPECT_EQ(Send(VXM_UNDO), 1);
-    EXPECT_EQ(Paragraphs(), before);
-    EXPECT_EQ(StoreFault(view_->get()), "");
 }
 
 } // namespace
