@@ -704,7 +704,8 @@ TEST_F(UndoJoinTest, EveryLineOfAJoinedParagraphHasItsFormatAndRuler) {
                       last.fLineFlags & (LF_ALIGNMASK | LF_SPACINGMASK | LF_RULER))
                 << Paragraphs();
             if (line.fLineFlags & LF_RULER) {
-                EXPECT_EQ(line.mhRuler, last.mhRuler) << Paragraphs();
+                const MemHandle own = line.mhRuler, lasts = last.mhRuler; // the records are packed
+                EXPECT_EQ(own, lasts) << Paragraphs();
             }
         }
         EXPECT_EQ(Send(VXM_UNDO), 1);
