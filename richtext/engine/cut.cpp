@@ -24,14 +24,16 @@ void FreeCopies(HGLOBAL text, HGLOBAL fragment) {
     if (fragment) GlobalFree(fragment);
 }
 
-// The undo record keeps its own blocks: the clipboard's may be replaced by anyone. It goes in
-// before the deletion, so that the layout after it keeps the range true.
-const UndoRecord* RecordCut(const FitContext& w, const Selection& range, HGLOBAL text, HGLOBAL fragment,
-                            uint16_t objectSelected) {
+// The undo record keeps its own blocks: the clipboard's may be replaced by anyone, and they lack
+// ruler entries the undo must bring back. It goes in before the deletion, so that the layout after
+// it keeps the range true.
+const UndoRecord* RecordCut(const FitContext& w, const Selection& range, uint16_t objectSelected) {
     UndoList* list = RecordingUndoList(w.doc, w.es);
     if (!list) return nullptr;
-    const HGLOBAL textCopy = CopyGlobalBlock(text), fragmentCopy = CopyGlobalBlock(fragment);
-    if (!textCopy || !fragmentCopy) {
+    HGLOBAL textCopy = 0, fragmentCopy = 0;
+    if (!CopyRangeToGlobal(w.hwnd, w.doc, w.es, w.heap, w.sel, w.ps, &textCopy, &fragmentCopy, nullptr, nullptr,
+                           nullptr, nullptr, kCopyForUndo) ||
+        !textCopy || !fragmentCopy) {
         FreeCopies(textCopy, fragmentCopy);
         return nullptr;
     }
@@ -70,7 +72,7 @@ int16_t CutSelection(const FitContext& w, int16_t fUndo) {
         return 0;
     }
     const UndoRecord* record =
-        fUndo && text && fragment ? RecordCut(w, range, text, fragment, objectSelected) : nullptr;
+        fUndo && text && fragment ? RecordCut(w, range, objectSelected) : nullptr;
     bool refused = false;
     if (!DeleteSelection(w, 1, 0, &refused)) {
         DropRecord(w, record);

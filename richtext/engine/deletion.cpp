@@ -102,6 +102,8 @@ uint16_t RunKindAt(const Work& w, const LineRecord* line, uint16_t column) {
 }
 
 // Bytes and runs that cannot go as an ordinary byte: fields, their markers and objects.
+void ShareJoinedFormat(const Work& w, const LineRecord* joined);
+
 bool Unremovable(uint8_t b, uint16_t kind) {
     return b == kCodeField || b == kCodeObject || b == kCodeFieldBegin || b == kCodeFieldEnd ||
            b == kCodePicture || kind == RK_LINE || kind == RK_PICTURE ||
@@ -180,6 +182,18 @@ bool JoinIntoLower(const Work& w, LineRecord* upper, LineRecord* lower, uint32_t
         upper->wFirstRunBlock = upper->wFirstRunOffset = 0;
         // An emptied upper line leaves its empty run behind, which goes.
         if (lowerHadRuns) TidyRuns(w.doc, w.heap, lower);
+    }
+    // The store leaves rulers to their paragraphs: one no neighbour names goes with the record.
+    if ((upper->fLineFlags & LF_RULER) && upper->mhRuler && upper->mhRuler != lower->mhRuler) {
+        const MemHandle ruler = upper->mhRuler;
+        bool shared = false;
+        if (const uint32_t abovePos = PackPos(upper->wPrevBlock, upper->wPrevOffset); abovePos != lowerPos) {
+            LockedLine above(w, abovePos);
+            shared = above && (above->fLineFlags & LF_RULER) && above->mhRuler == ruler;
+        }
+        if (!shared) FreeBlock(w.heap, ruler);
+        upper->mhRuler = 0;
+        upper->fLineFlags &= static_cast<uint16_t>(~LF_RULER);
     }
     int16_t pageEnd = 0;
     const uint16_t removed =
@@ -404,6 +418,10 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             const uint32_t nextPos = PackPos(line->wNextBlock, line->wNextOffset);
             LockedLine next(w, nextPos);
             if (!next) return 0;
+            // Layout would break the paragraph at the join point again: the join would change
+            // nothing, and its step would push out the older ones as that layout ran.
+            const bool wrapped = (line->fLineFlags & LF_SOFTEND) && !(line->fLineFlags & LF_HARDEND);
+            if ((es->wViewFlags & VF_WRAP) && wrapped && column == line->UsedLen && next->UsedLen) return 1;
             if (!MarkModified(w)) return 1;
             if (EndsPage(line.get()) && es->wPageCount) --es->wPageCount;
             const uint16_t fill =
@@ -413,6 +431,7 @@ int16_t DeleteForward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             join->KeepParagraphs(heap, *line.get(), *next.get());
             Record(w, fUndo, join);
             if (!JoinIntoLower(w, line.get(), next.get(), nextPos, fill)) return 0;
+            ShareJoinedFormat(w, next.get());
             es->wCaretLineBlock = PosBlock(nextPos);
             es->wCaretLineOffset = PosOffset(nextPos);
             joined = true;
@@ -497,8 +516,16 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                 join->KeepParagraphs(heap, *above.get(), *line.get());
                 if (EndsPage(above.get()) && es->wPage) --es->wPage;
                 if ((above->fLineFlags & LF_RULER) && !(line->fLineFlags & LF_RULER)) {
-                    line->fLineFlags |= LF_RULER;
-                    line->mhRuler = above->mhRuler;
+                    const MemHandle ruler = above->mhRuler;
+                    auto take = [ruler](LineRecord* l) {
+                        if (l->fLineFlags & LF_RULER) return;
+                        l->fLineFlags |= LF_RULER;
+                        l->mhRuler = ruler;
+                    };
+                    take(line.get());
+                    // The wrapped lines of the lower paragraph go on with it too.
+                    ForOtherParagraphLines(FitContext{w.hwnd, w.doc, w.es, w.heap, w.sel, w.ps}, caretPos,
+                                           line.get(), take);
                     above->fLineFlags &= ~LF_RULER;
                 }
                 if (above->fLineFlags & LF_PAGEEND) {
@@ -511,6 +538,7 @@ int16_t DeleteBackward(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
                 es->wCaretColumn = above->UsedLen;
                 Record(w, fUndo, join);
                 if (!JoinIntoLower(w, above.get(), line.get(), caretPos, 0)) return 0;
+                ShareJoinedFormat(w, line.get());
                 joined = true;
                 --es->dwCaretLine;
                 es->wCaretLineTop = static_cast<int16_t>(
@@ -580,7 +608,7 @@ void RecordRangeRemoval(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
     HGLOBAL text = 0, fragment = 0;
     // Undo data leaves an object selection as it is: the record keeps it.
     if (CopyRangeToGlobal(hwnd, doc, es, heap, &copy, ps, &text, &fragment, nullptr, nullptr, nullptr,
-                          nullptr, 0) &&
+                          nullptr, kCopyForUndo) &&
         text && fragment) {
         UndoPush(list,
                  new UndoClearRange(copy, text, fragment, (es->wStateFlags & SF_OBJECTSELECTED) ? 1 : 0));

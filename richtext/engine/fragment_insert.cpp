@@ -7,6 +7,7 @@
 #include "richtext/engine/fragment_undo.h"
 #include "richtext/engine/scrolling.h"
 #include "richtext/engine/typing.h"
+#include "richtext/engine/undo_list.h"
 #include "richtext/engine/view_helpers.h"
 #include "richtext/store/caret_context.h"
 #include "richtext/store/line_measure.h"
@@ -164,7 +165,10 @@ int16_t InsertLines(FragmentReader& r, const CaretMark& at, bool drawing, uint32
         // A line break in the fragment stays a line break.
         TakeParagraphFormat(head, first, kParagraphFormat | LF_NOPRINT | LF_SOFTEND);
     });
-    if (formatted) FormatParagraphFront(w, *headPos, first, false);
+    // A paste makes the whole paragraph it goes into one of its own. An undo puts back what a
+    // removal took, which left the lines before a line break in front their own format.
+    const auto* undo = static_cast<const UndoList*>(w.doc->lpUndoList);
+    if (formatted) FormatParagraphFront(w, *headPos, first, undo && undo->wBusy);
     es->wCaretColumn = at.column;
     if (!InsertInto(r, *headPos, false, r.firstState)) return 0;
     ProgressRecord progress{};

@@ -58,6 +58,7 @@ struct Copier {
     std::vector<uint8_t>* text;
     uint32_t lines = 0;
     RunCursor* runs = nullptr; // null: each line takes a cursor of its own
+    bool wholeRulers = false;
 };
 
 bool ObjectSelected(const EditState* es) {
@@ -183,7 +184,7 @@ void CopyLine(Copier& c, const LineRecord& line, uint16_t start, uint16_t end, b
         if (!whole) {
             flags = static_cast<uint16_t>((flags & ~(LF_HARDEND | LF_RULER)) | LF_SOFTEND);
         } else if ((flags & LF_RULER) && line.mhRuler) {
-            ruler = objects ? line.mhRuler : (clone = CloneRulerDropIndents(c.doc, c.heap, &line));
+            ruler = objects || c.wholeRulers ? line.mhRuler : (clone = CloneRulerDropIndents(c.doc, c.heap, &line));
             if (!ruler) flags &= static_cast<uint16_t>(~LF_RULER);
         } else {
             flags &= static_cast<uint16_t>(~LF_RULER);
@@ -431,6 +432,7 @@ int16_t CopyRangeToGlobal(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
     Out out;
     std::vector<uint8_t> chars;
     Copier c{doc, es, heap, fragment ? &out : nullptr, &chars};
+    c.wholeRulers = (flag & kCopyForUndo) != 0;
     if (fragment) WriteHeader(out, doc, es, ps);
     SortRangeChain(sel);
     FirstLineState first;
@@ -502,7 +504,7 @@ int16_t CopyRangeToGlobal(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
             return 0;
         }
     }
-    if (flag == 1 && ObjectSelected(es)) {
+    if ((flag & kCopyEndsObjectSelection) && ObjectSelected(es)) {
         es->wStateFlags &= static_cast<uint16_t>(~SF_OBJECTSELECTED);
         SetSelectionActive(es, sel, 0);
         RefreshView(hwnd, es, 0);

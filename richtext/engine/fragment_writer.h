@@ -19,7 +19,10 @@ constexpr char kRtfFormatName[] = "Rich Text Format";
 // The copies of the selection, or with no selection and all three picture results asked for,
 // of the picture at the caret (the picture formats alone). Any result but the text may be null.
 // 1 on success (every result 0 when the range is empty), 0 when memory ran out, with nothing
-// left allocated. Flag 1 ends an object selection.
+// left allocated. Flag bit kCopyEndsObjectSelection ends an object selection; kCopyForUndo keeps
+// every ruler entry, which a copy for the clipboard thins.
+constexpr int16_t kCopyEndsObjectSelection = 1;
+constexpr int16_t kCopyForUndo = 2;
 KW_RTC_API int16_t CopyRangeToGlobal(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                      Selection* sel, const PageSetup* ps, win16::HGLOBAL* text,
                                      win16::HGLOBAL* fragment, win16::HGLOBAL* rtf, win16::HBITMAP* bitmap,

@@ -215,6 +215,41 @@ TEST_F(UndoJoinTest, ARemovedRangeLeavesTheFormatOfALineBreakInFrontAlone) {
     EXPECT_EQ(StoreFault(view_->get()), "");
 }
 
+// Its undo leaves that line its own format too, when the range went from the start of the line
+// after the line break over a paragraph end.
+TEST_F(UndoJoinTest, UndoOfARemovedRangeLeavesTheFormatOfALineBreakInFrontAlone) {
+    for (bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "wrap" : "no wrap");
+        if (wrap) {
+            es()->wViewFlags |= VF_WRAP;
+            Send(VXM_SETTEXTWIDTHPIXELS, 120);
+        }
+        Type("ab");
+        Key(VK_RETURN, true);
+        Key(VK_RETURN);
+        Type("z");
+        {
+            LineCursor lines(heap(), doc()->hglbLineTable);
+            LineRecord* first = lines.At(PosBlock(Walk().front()), PosOffset(Walk().front()));
+            ASSERT_TRUE(first && (first->fLineFlags & LF_SOFTEND) && (first->fLineFlags & LF_HARDEND));
+            first->fLineFlags = static_cast<uint16_t>((first->fLineFlags & ~LF_ALIGNMASK) | 1);
+        }
+        Key(VK_HOME, false, true);
+        Key(VK_DOWN);
+        Key(VK_DOWN, true);
+        Key(VK_END, true);
+        Send(VXM_CLEARUNDO);
+        const std::string before = Paragraphs();
+        Key(VK_DELETE, true);
+        ASSERT_EQ(Walk().size(), 2u) << Paragraphs();
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        EXPECT_EQ(StoreFault(view_->get()), "");
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(UndoJoinTest, UndoOfAJoinInsideAWrappedParagraphKeepsItOneParagraph) {
     struct Case {
         const char* name;
@@ -346,8 +381,6 @@ TEST_F(UndoJoinTest, UndoOfAPasteTakesTheRulerOffEveryLineOfTheParagraphAfterACu
     EXPECT_EQ(StoreFault(view_->get()), "");
 }
 
-} // namespace
-} // namespace kw::rtc::test
 
 namespace kw::rtc::test {
 namespace {
@@ -526,6 +559,155 @@ TEST_F(UndoJoinTest, UndoOfARangeIntoAWrappedRuledParagraphGivesEachParagraphIts
         Key(VK_LEFT, true);
         Key(VK_LEFT, true);
         Remove(cut);
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        EXPECT_EQ(StoreFault(view_->get()), "");
+        TearDown();
+        SetUp();
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+// The copy a removal keeps for its undo holds every ruler entry, also the stops that place a
+// field's text markers, which a copy for the clipboard leaves out.
+TEST_F(UndoJoinTest, UndoOfARemovedRangeBringsBackEveryEntryOfItsRulers) {
+    struct Case {
+        const char* name;
+        bool cut;
+        int from, extend; // the caret's column on the first line, then Shift+Right presses
+    } cases[] = {
+        {"shift+delete from the middle of the upper paragraph", false, 1, 7},
+        {"cut from the middle of the upper paragraph", true, 1, 7},
+        {"shift+delete from the start", false, 0, 8},
+        {"cut of all three paragraphs", true, 0, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(true, true, "one", "two");
+        Key(VK_END, false, true);
+        Key(VK_RETURN);
+        Type("six");
+        Key(VK_HOME, false, true);
+        Key(VK_DOWN);
+        ASSERT_NE(Send(VXM_ADDTABSTOP, RULER_BEGINMARKER, 1000), kNothingAdded);
+        ASSERT_NE(Send(VXM_ADDTABSTOP, RULER_ENDMARKER, 1500), kNothingAdded);
+        Key(VK_HOME, false, true);
+        Send(VXM_CLEARUNDO);
+        const std::string before = Paragraphs();
+        ASSERT_NE(before.find("/4 1500/5"), std::string::npos) << before;
+        for (int i = 0; i < c.from; ++i) Key(VK_RIGHT);
+        for (int i = 0; i < c.extend; ++i) Key(VK_RIGHT, true);
+        Remove(c.cut);
+        ASSERT_EQ(Walk().size(), 1u);
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        EXPECT_EQ(StoreFault(view_->get()), "");
+        TearDown();
+        SetUp();
+    }
+}
+
+// Whether the engine heap has the block h no longer: its header lies in a free piece.
+bool BlockIsFree(MemoryManager* heap, MemHandle h) {
+    const MemSegment* seg = SegmentOfHandle(heap, h);
+    if (!seg || !seg->lpLockedBase) return false;
+    const uint32_t at = LOWORD(h) - sizeof(BlockHeader);
+    for (uint16_t off = seg->wFreeHead; off != kNoFreeBlock;) {
+        BlockHeader free;
+        std::memcpy(&free, seg->lpLockedBase + off, sizeof free);
+        if (at >= off && at < static_cast<uint32_t>(off) + free.wBlockSize) return true;
+        off = free.wLink;
+    }
+    return false;
+}
+
+// A join that removes a line record with a ruler of its own frees that ruler; the record kept for
+// the undo has its own copy of the entries.
+TEST_F(UndoJoinTest, AJoinFreesTheRulerOfTheLineItRemoves) {
+    struct Case {
+        const char* name;
+        bool backspace; // at the start of the lower paragraph, else Delete at the end of the upper
+        bool lowerStop;
+    } cases[] = {
+        {"delete at the end of the upper paragraph", false, true},
+        {"backspace at the start of the lower paragraph", true, true},
+        {"delete, the lower paragraph without a ruler", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(true, c.lowerStop, "one", "two");
+        MemHandle upperRuler = 0;
+        {
+            const LineRecord upper = Line(Walk().front());
+            ASSERT_TRUE(upper.fLineFlags & LF_RULER);
+            upperRuler = upper.mhRuler;
+        }
+        const std::string before = Paragraphs();
+        if (c.backspace) {
+            Key(VK_DOWN);
+            Key(VK_HOME);
+            Key(VK_BACK);
+        } else {
+            Key(VK_END);
+            Key(VK_DELETE);
+        }
+        ASSERT_EQ(Walk().size(), 1u);
+        const LineRecord joined = Line(Walk().front());
+        const bool kept = (joined.fLineFlags & LF_RULER) && joined.mhRuler == upperRuler;
+        EXPECT_TRUE(kept || BlockIsFree(heap(), upperRuler))
+            << "the upper paragraph's ruler is neither the joined line's nor freed";
+        EXPECT_EQ(Send(VXM_UNDO), 1);
+        EXPECT_EQ(Paragraphs(), before);
+        EXPECT_EQ(StoreFault(view_->get()), "");
+        TearDown();
+        SetUp();
+    }
+}
+
+// A join of two wrapped paragraphs, by Backspace at the start of the lower one or Delete at the end
+// of the upper one, leaves one paragraph: every line of it has the same alignment and spacing and
+// the same ruler, the lower one's, else the upper one's after a Backspace.
+TEST_F(UndoJoinTest, EveryLineOfAJoinedParagraphHasItsFormatAndRuler) {
+    struct Case {
+        const char* name;
+        bool backspace, lowerStop;
+    } cases[] = {
+        {"backspace, no lower ruler", true, false},
+        {"backspace, both ruled", true, true},
+        {"delete, no lower ruler", false, false},
+        {"delete, both ruled", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        es()->wViewFlags |= VF_WRAP;
+        Send(VXM_SETTEXTWIDTHPIXELS, 120);
+        Build(true, c.lowerStop, "the quick brown fox jumps over the lazy dog", "bold red words that wrap around");
+        const std::string before = Paragraphs();
+        ASSERT_GT(UpperLines(), 1);
+        const int upperLines = UpperLines();
+        if (c.backspace) {
+            for (int i = 0; i < upperLines; ++i) Key(VK_DOWN);
+            Key(VK_HOME);
+            Key(VK_BACK);
+        } else {
+            for (int i = 0; i + 1 < upperLines; ++i) Key(VK_DOWN);
+            Key(VK_END);
+            Key(VK_DELETE);
+        }
+        ASSERT_EQ(UpperLines(), static_cast<int>(Walk().size())) << "one paragraph\n" << Paragraphs();
+        const LineRecord last = Line(Walk().back());
+        for (uint32_t pos : Walk()) {
+            const LineRecord line = Line(pos);
+            EXPECT_EQ(line.fLineFlags & (LF_ALIGNMASK | LF_SPACINGMASK | LF_RULER),
+                      last.fLineFlags & (LF_ALIGNMASK | LF_SPACINGMASK | LF_RULER))
+                << Paragraphs();
+            if (line.fLineFlags & LF_RULER) {
+                const MemHandle own = line.mhRuler, lasts = last.mhRuler; // the records are packed
+                EXPECT_EQ(own, lasts) << Paragraphs();
+            }
+        }
         EXPECT_EQ(Send(VXM_UNDO), 1);
         EXPECT_EQ(Paragraphs(), before);
         EXPECT_EQ(StoreFault(view_->get()), "");

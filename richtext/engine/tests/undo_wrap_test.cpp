@@ -524,5 +524,29 @@ TEST_F(WrapUndoTest, UndoOfADeletePastAWrappedLinesEndTakesOnlyItsFillBlanks) {
     EXPECT_EQ(Fault(), "");
 }
 
+// Delete at the end of a wrapped line with the caret on its last column joins the line with the
+// next one of its paragraph, and layout breaks the paragraph there again: nothing changed, so no
+// step is recorded, and an undo takes back the edit before it.
+TEST_F(WrapUndoTest, DeleteAtTheEndOfAWrappedLineThatChangesNothingRecordsNoStep) {
+    Width(120);
+    Start("the quick brown fox jumps over the lazy dog");
+    Key(VK_END, false, true);
+    Type("x");
+    Key(VK_HOME, false, true);
+    Key(VK_END);
+    const LineRecord line = Line(Walk()[es()->dwCaretLine]);
+    ASSERT_TRUE((line.fLineFlags & LF_SOFTEND) && !(line.fLineFlags & LF_HARDEND));
+    ASSERT_EQ(es()->wCaretColumn, line.UsedLen);
+    const std::string before = DocumentState(view_->get());
+    const auto* list = static_cast<UndoList*>(doc()->lpUndoList);
+    const int16_t steps = list->Count();
+    Key(VK_DELETE);
+    ASSERT_EQ(DocumentState(view_->get()), before);
+    EXPECT_EQ(list->Count(), steps);
+    EXPECT_EQ(Send(VXM_UNDO), 1);
+    EXPECT_EQ(Paragraphs(), "the quick brown fox jumps over the lazy dog");
+    EXPECT_EQ(Fault(), "");
+}
+
 } // namespace
 } // namespace kw::rtc::test
