@@ -9,6 +9,24 @@ namespace kw::rtc {
 
 namespace native_read {
 
+void Reader::CorrectFlags(uint16_t* flags) const {
+    const uint32_t v = version;
+    auto clear = [flags](uint16_t bits) { *flags = static_cast<uint16_t>(*flags & ~bits); };
+    if (legacyLineTag == NREC_OLDLINE) {
+        if (B(v) < 0x04 || (B(v) == 0x04 && Lo() < 0x65)) clear(LF_HIDDEN);
+        if (B(v) < 0x05) clear(LF_FORCEDPAGEEND);
+        if (B(v) < 0x0C || (B(v) == 0x0C && Lo() == 0x20)) clear(LF_PROTECTED);
+    }
+    if (legacyLineTag) {
+        clear(LF_PARADATA | LF_NOHEIGHT | 0x0040);
+        if (*flags & LF_HARDEND) clear(LF_SOFTEND);
+        return;
+    }
+    if (Hi(v) == 1 && B(v) < 0x19) clear(LF_NOHEIGHT);
+    if (ShortPicture() && (*flags & LF_HARDEND)) clear(LF_SOFTEND);
+    if (Hi(v) < 2 || (Hi(v) == 2 && B(v) < 0x01)) clear(LF_PARADATA);
+}
+
 bool Reader::PageRecord() {
     if (insert) return true;
     NativePage page{};
@@ -168,10 +186,7 @@ bool Reader::LineRecordData() {
         haveLine = true;
         runB = runO = 0;
         covered = 0;
-        const uint32_t v = version;
-        if (Hi(v) == 1 && B(v) < 0x19) flags &= static_cast<uint16_t>(~LF_NOHEIGHT);
-        if (ShortPicture() && (flags & LF_HARDEND)) flags &= static_cast<uint16_t>(~LF_SOFTEND);
-        if (Hi(v) < 2 || (Hi(v) == 2 && B(v) < 0x01)) flags &= static_cast<uint16_t>(~LF_PARADATA);
+        CorrectFlags(&flags);
         const bool ok = WithLine([&](LineRecord* line) {
             line->fLineFlags = static_cast<uint16_t>(flags & ~LF_PARADATA);
             line->bLineState = kindRecord ? recordKind : pendingKind;
@@ -264,7 +279,8 @@ void Reader::LineKindRules(LineRecord* line) {
         }
         break;
     case 3:
-        CloseItem();
+        // The legacy records end an item with their own page-item objects.
+        if (!legacy) CloseItem();
         pendingKind = pendingParam = 0;
         itemI = itemL = false;
         break;
@@ -438,6 +454,13 @@ int16_t ReadFieldRecord(DocStream* s, DocContext* doc, EditState* es, MemoryMana
     return FieldRecordData(doc, es, heap, tag, data) == 0 ? 0 : 1;
 }
 
+int16_t ReadOldFieldRecord(DocStream* s, DocContext* doc, EditState* es, MemoryManager* heap, uint16_t tag,
+                           uint16_t length) {
+    std::vector<uint8_t> data;
+    if (!ReadData(s, length, &data)) return -1;
+    return native_read::OldFieldRecordData(doc, es, heap, tag, data);
+}
+
 uint32_t ReadDocument(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                       const PageSetup* ps, LPARAM source, uint16_t insert, uint16_t options) {
     Reader r{hwnd, doc, es, heap, sel, {}, nullptr, insert != 0, options, 0, 0};
@@ -493,12 +516,14 @@ uint32_t ReadDocument(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             if (!DocStreamRead(&s, &frame, sizeof frame)) return closed(kNativeFailed);
             if (frame.wTag == NREC_END) return closed(kNativeRead);
             if (!ReadData(&s, frame.wLength, &r.data)) return closed(kNativeFailed);
-            if ((frame.wTag == NREC_FIELD || frame.wTag == NREC_FIELDNAME) &&
-                FieldRecordData(doc, es, heap, frame.wTag, r.data) != 0)
-                return closed(kNativeFailed);
+            const int16_t done = legacy ? native_read::OldFieldRecordData(doc, es, heap, frame.wTag, r.data)
+                                 : frame.wTag == NREC_FIELD || frame.wTag == NREC_FIELDNAME
+                                     ? FieldRecordData(doc, es, heap, frame.wTag, r.data)
+                                     : 0;
+            if (done != 0) return closed(kNativeFailed);
         }
     }
-    (void)legacy;
+    r.legacy = legacy;
 
     ProgressBegin(hwnd, es, &r.progress, IDS_LOAD);
     const uint16_t savedFont = es->wCaretFont;
@@ -520,12 +545,13 @@ uint32_t ReadDocument(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
         for (;;) {
             if (!DocStreamRead(&s, &frame, sizeof frame)) return failed();
             if (frame.wTag == NREC_END) break;
-            if (!ReadData(&s, frame.wLength, &r.data) || !r.Record(frame.wTag)) return failed();
+            if (!ReadData(&s, frame.wLength, &r.data)) return failed();
+            if (!(legacy ? r.LegacyRecord(frame.wTag) : r.Record(frame.wTag))) return failed();
         }
     }
     DocStreamClose(&s);
     ProgressEnd(hwnd, es, &r.progress);
-    if (!r.EndSteps()) return kNativeFailed;
+    if (!(legacy ? r.LegacyEndSteps() : r.EndSteps())) return kNativeFailed;
     if (es->wUnit != savedUnit) {
         RescalePageValues(es, savedUnit);
         es->wUnit = savedUnit;

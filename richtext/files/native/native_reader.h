@@ -47,6 +47,11 @@ KW_RTC_API uint16_t MapFileFont(win16::HWND hwnd, DocContext* doc, EditState* es
 KW_RTC_API int16_t ReadFieldRecord(DocStream* s, DocContext* doc, EditState* es, MemoryManager* heap,
                                    uint16_t tag, uint16_t length);
 
+// The field records of files written before the current record set (and the current field
+// records, without the placeholder rule); any other record is skipped. 0 done, -1 failure.
+KW_RTC_API int16_t ReadOldFieldRecord(DocStream* s, DocContext* doc, EditState* es, MemoryManager* heap,
+                                      uint16_t tag, uint16_t length);
+
 // `ps` null: the window's own page set-up. `source`: a far pointer to the file name, or with
 // RO_MEMORY the block's handle in its low word (the block stays the caller's).
 KW_RTC_API uint32_t ReadDocument(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,

@@ -8,7 +8,7 @@ uint16_t Reader::Font(uint16_t n) {
     return MapFileFont(hwnd, doc, es, &fonts[n]);
 }
 
-bool Reader::ObjectRun(uint16_t kind, const uint8_t* record, uint32_t n, bool field) {
+bool Reader::ObjectRun(uint16_t kind, const uint8_t* record, uint32_t n, bool field, bool mapFont) {
     if (n < kObjectTextOffset) return false;
     uint16_t m = 0;
     std::memcpy(&m, record + kObjectTextLengthOffset, 2);
@@ -17,7 +17,7 @@ bool Reader::ObjectRun(uint16_t kind, const uint8_t* record, uint32_t n, bool fi
     rec[1] = Colour(rec[1]);
     uint16_t font = 0;
     std::memcpy(&font, rec.data() + 2, 2);
-    font = Font(font);
+    if (mapFont) font = Font(font);
     std::memcpy(rec.data() + 2, &font, 2);
     const uint8_t flags = rec[8];
     if (field && (flags & 0x08)) {

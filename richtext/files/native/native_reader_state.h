@@ -146,6 +146,11 @@ inline bool SkipData(DocStream* s, uint32_t length) {
     return length == 0 || DocStreamSeek(s, static_cast<int32_t>(length), 1) >= 0;
 }
 
+// The field records of the legacy set and the current ones, the file's value always replacing the
+// table's: 0 done or skipped, -1 failure.
+int16_t OldFieldRecordData(DocContext* doc, EditState* es, MemoryManager* heap, uint16_t tag,
+                           const std::vector<uint8_t>& data);
+
 struct Reader {
     HWND hwnd;
     DocContext* doc;
@@ -178,6 +183,13 @@ struct Reader {
     std::vector<uint8_t> label;
     bool itemI = false, itemL = false;
     uint32_t linesRead = 0;
+    // The legacy record set: the tag of the line record being read (0 outside it), the engine
+    // fonts of the four fixed font slots and the two word-join marks.
+    bool legacy = false;
+    uint16_t legacyLineTag = 0;
+    uint16_t slots[4] = {};
+    bool markA = false, markB = false;
+    uint8_t Lo() const { return static_cast<uint8_t>(version); }
     uint32_t step = 1;
     ProgressRecord progress{};
     std::vector<uint8_t> data;
@@ -232,7 +244,7 @@ struct Reader {
     }
 
     // An object record in memory form in a new heap block, its run appended.
-    bool ObjectRun(uint16_t kind, const uint8_t* record, uint32_t n, bool field);
+    bool ObjectRun(uint16_t kind, const uint8_t* record, uint32_t n, bool field, bool mapFont = true);
 
     bool TextRunRecord();
 
@@ -317,6 +329,17 @@ struct Reader {
 
     // The last line read joined to the caret's line; false on failure.
     bool EndSteps();
+    void CorrectFlags(uint16_t* flags) const;
+
+    // Legacy records.
+    bool LegacyRecord(uint16_t tag);
+    uint16_t SlotFont(uint8_t packed);
+    bool LegacyRun();
+    bool LegacyObject(uint16_t tag);
+    bool PageItem(uint16_t kind, std::vector<uint8_t>& rec);
+    bool LegacyLine(uint16_t tag);
+    void WordJoin();
+    bool LegacyEndSteps();
 };
 
 } // namespace kw::rtc::native_read
