@@ -116,6 +116,8 @@ bool Reader::RulerRecord() {
 }
 
 bool Reader::LineRecordData() {
+    // A line begins only after the one before it has ended.
+    if (lineOpen) return false;
     uint32_t n = data.size() >= 2 ? data.size() - 2 : 0;
     if (data.size() < 2) TraceLoad("Invalid textlength in line %lu", es->dwLineCount);
     uint16_t flags = 0;
@@ -214,6 +216,7 @@ bool Reader::LineRecordData() {
         if (!ok) return false;
     }
     ++linesRead;
+    lineOpen = true;
     if (linesRead % step == 0 && lineCount)
         ProgressStep(hwnd, es, &progress,
                      static_cast<uint16_t>(std::min<uint64_t>(100, uint64_t{linesRead} * 100 / lineCount)));
@@ -299,6 +302,7 @@ void Reader::LineKindRules(LineRecord* line) {
 
 bool Reader::EndLine() {
     if (!haveLine) return false;
+    lineOpen = false;
     if (!WithLine([&](LineRecord* line) { return covered == line->UsedLen; })) return false;
     if (runO == 0 && !AppendRun(RK_TEXT, 0, 0, 0, 0, 0)) return false;
     return WithLine([&](LineRecord* line) {
@@ -544,7 +548,11 @@ uint32_t ReadDocument(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
         ProgressStep(hwnd, es, &r.progress, 0);
         for (;;) {
             if (!DocStreamRead(&s, &frame, sizeof frame)) return failed();
-            if (frame.wTag == NREC_END) break;
+            // The last line must have ended: one cut short leaves text its runs do not cover.
+            if (frame.wTag == NREC_END) {
+                if (r.lineOpen) return failed();
+                break;
+            }
             if (!ReadData(&s, frame.wLength, &r.data)) return failed();
             if (!(legacy ? r.LegacyRecord(frame.wTag) : r.Record(frame.wTag))) return failed();
         }

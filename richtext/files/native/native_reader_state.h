@@ -174,6 +174,7 @@ struct Reader {
 
     uint16_t lineB = 0, lineO = 0;
     bool haveLine = false;
+    bool lineOpen = false; // a line record was read and its end record not yet
     uint16_t runB = 0, runO = 0; // offset 0: no run inserted into the line yet
     uint32_t covered = 0;        // text bytes of the current line its runs cover
     std::vector<uint8_t> ruler;  // the current ruler's bytes; each paragraph gets its own block

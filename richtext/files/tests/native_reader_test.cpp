@@ -329,6 +329,9 @@ TEST_F(NativeReaderTest, DamagedInputFailsKeepingAConsistentStore) {
         {"resolution 0", Rec(NREC_RESOLUTION, B().u16(0).u16(300).s), kNativeFailed},
         {"screen resolution 0", Rec(NREC_SCREENRES, B().u16(96).u16(0).s), kNativeFailed},
         {"a record cut short", LineRec("abc").substr(0, 6), kNativeFailed},
+        {"a line without its end", LineRec("abc") + RunRec(0, 1) + kEnd, kNativeFailed},
+        {"a line inside a line", LineRec("abc") + RunRec(0, 1) + LineRec("de") + RunRec(0, 2) + kEndLine + kEnd,
+         kNativeFailed},
         {"a colour and a font beyond their tables", LineRec("a") + RunRec(0, 1, 200, 300) + kEndLine + kEnd, kNativeRead},
         {"a line shorter than its flags", Rec(NREC_LINE, "") + kEndLine + kEnd, kNativeRead},
     };
