@@ -397,3 +397,39 @@ TEST_F(NativeReaderTest, LoadingFieldsFromMemoryChangesOnlyTheFieldTable) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+class LineKindRulesTest : public NativeReaderTest {};
+
+TEST_F(LineKindRulesTest, PendingKindsOfCurrentAndOlderFiles) {
+    struct Case {
+        uint32_t version;
+        std::vector<int> kinds; // -1: no line-kind record, the pending kind applies
+        const char* states;
+    } cases[] = {
+        {0x000400DF, {1, -1, 3, -1}, "1 2 3 0"},
+        {0x000400DF, {4, -1, 7, -1}, "4 2 7 0"},
+        {0x000400DF, {8, -1, 5, -1}, "8 0 5 2"},
+        {0x00011A00, {1, -1, 3, -1}, "1 5 3 0"},
+        {0x00011A00, {1, -1, 4, -1}, "1 5 4 2"},
+        {0x00011A00, {5, -1, 7, -1}, "5 2 7 0"},
+    };
+    for (const Case& c : cases) {
+        std::string body;
+        for (int k : c.kinds) {
+            if (k >= 0) body += Rec(NREC_LINEKIND, B().u8(0).u8(static_cast<unsigned>(k)).s);
+            body += LineRec("x") + RunRec(0, 1) + kEndLine;
+        }
+        body += LineRec("z") + RunRec(0, 1) + kEndLine;
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        ASSERT_EQ(Read(Header(static_cast<uint32_t>(c.kinds.size() + 1), c.version) + body + kEnd), 0u);
+        std::string states;
+        for (uint32_t pos : Walk()) states += std::to_string(Line(pos).bLineState) + " ";
+        EXPECT_EQ(states.substr(0, std::string(c.states).size()), c.states) << std::hex << c.version;
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test
