@@ -122,7 +122,8 @@ bool Reader::LineRecordData() {
     if (data.size() < 2) TraceLoad("Invalid textlength in line %lu", es->dwLineCount);
     uint16_t flags = 0;
     Take(data, 0, &flags);
-    const uint8_t* text = data.data() + 2;
+    // No text, no pointer: an empty record has no data to point into.
+    const uint8_t* text = n ? data.data() + 2 : nullptr;
     if (es->wCaretColumn != 0) {
         // The first line of an insertion inside a line continues the text before the caret.
         const uint16_t column = es->wCaretColumn;
@@ -167,7 +168,7 @@ bool Reader::LineRecordData() {
                 auto* bytes = static_cast<uint8_t*>(LockBlock(heap, h));
                 if (!bytes) return false;
                 std::memset(bytes + used, ' ', pad);
-                std::memcpy(bytes + column, text, n);
+                if (n) std::memcpy(bytes + column, text, n);
                 UnlockBlock(heap, h);
             }
             line->UsedLen = static_cast<uint16_t>(column + n);
