@@ -5,6 +5,8 @@
 
 #include "richtext/files/native/native_reader_state.h"
 
+#include <cstddef>
+
 namespace kw::rtc {
 
 namespace native_read {
@@ -250,7 +252,66 @@ void Reader::CloseItem() {
     });
 }
 
+namespace {
+
+bool HasRunOfKind(DocContext* doc, MemoryManager* heap, const LineRecord& line, uint16_t kind) {
+    RunCursor runs(heap, doc->hglbRunTable, RunCursor::ToRead{});
+    uint16_t b = line.wFirstRunBlock, o = line.wFirstRunOffset;
+    for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o && left > 0; --left) {
+        const TextRun* r = runs.At(b, o);
+        if (!r) break;
+        if (r->wKind == kind) return true;
+        b = r->wNextBlock;
+        o = r->wNextOffset;
+    }
+    return false;
+}
+
+} // namespace
+
+// Files of one version wrote an item's lines in the wrong order or kind; true when this line
+// was mended.
+bool Reader::RepairItemLine(LineRecord* line) {
+    if (Hi(version) != 2 || (version & 0xFFFF) != 0x0261) return false;
+    if (line->bLineState == 5 && HasRunOfKind(doc, heap, *line, 37)) {
+        line->bLineState = 2;
+        return true;
+    }
+    if (line->bLineState != 4 || linesRead < 2) return false;
+    uint16_t b = line->wPrevBlock, o = line->wPrevOffset;
+    LineRecord* other = LockLineRecord(doc, heap, b, o);
+    if (!other) return false;
+    if (other->bLineState != 5) {
+        const uint16_t pb = other->wPrevBlock, po = other->wPrevOffset;
+        UnlockLineRecord(doc, heap, b);
+        if (linesRead < 3) return false;
+        b = pb;
+        o = po;
+        other = LockLineRecord(doc, heap, b, o);
+        if (!other) return false;
+    }
+    const bool swap = HasRunOfKind(doc, heap, *other, 36);
+    if (swap) {
+        // Everything after the chain links changes places.
+        constexpr size_t links = offsetof(LineRecord, UsedLen);
+        uint8_t keep[sizeof(LineRecord)];
+        auto* a = reinterpret_cast<uint8_t*>(line);
+        auto* c = reinterpret_cast<uint8_t*>(other);
+        std::memcpy(keep, a + links, sizeof(LineRecord) - links);
+        std::memcpy(a + links, c + links, sizeof(LineRecord) - links);
+        std::memcpy(c + links, keep, sizeof(LineRecord) - links);
+        line->bLineState = 2;
+        runB = runO = 0;
+    }
+    UnlockLineRecord(doc, heap, b);
+    return swap;
+}
+
 void Reader::LineKindRules(LineRecord* line) {
+    if (RepairItemLine(line)) {
+        pendingKind = 2;
+        return;
+    }
     const uint8_t k = line->bLineState;
     if (!Older()) {
         switch (k) {

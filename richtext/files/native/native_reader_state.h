@@ -319,6 +319,7 @@ struct Reader {
     void CloseItem();
 
     void LineKindRules(LineRecord* line);
+    bool RepairItemLine(LineRecord* line);
 
     bool EndLine();
 

@@ -433,3 +433,45 @@ TEST_F(LineKindRulesTest, PendingKindsOfCurrentAndOlderFiles) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(LineKindRulesTest, ItemLinesOfOneVersionAreRepaired) {
+    FieldRecord field{0, 0, 0, 10, 1, 0, 1, 0};
+    auto object = [&](unsigned kind) {
+        return Rec(NREC_OBJECT, B().u16(kind).str(B().raw(field).s.substr(0, 11)).str("F").s);
+    };
+    auto line = [&](unsigned lineKind, const std::string& text, const std::string& runs) {
+        return Rec(NREC_LINEKIND, B().u8(0).u8(lineKind).s) + LineRec(text) + runs + kEndLine;
+    };
+    const std::string tail = LineRec("z") + RunRec(0, 1) + kEndLine + kEnd;
+    const std::string field36 = std::string(1, TC_FIELD);
+    struct Case {
+        const char* what;
+        std::string body;
+        const char* text;
+        const char* states;
+    } cases[] = {
+        {"a kind-5 line with a run of kind 37", line(5, field36, object(37)), "1\nz", "2 "},
+        {"a kind-4 line after a kind-5 line with a run of kind 36",
+         line(5, field36, object(36)) + line(4, "ab", RunRec(0, 2)), "ab\n1\nz", "4 2 "},
+        {"without the run nothing changes", line(5, "c", RunRec(0, 1)) + line(4, "ab", RunRec(0, 2)), "c\nab\nz",
+         "5 4 "},
+    };
+    for (const Case& c : cases) {
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        ASSERT_EQ(Read(Header(3, 0x00020261) + c.body + tail), 0u) << c.what;
+        std::string text = Text();
+        for (char& ch : text)
+            if (ch == TC_FIELD) ch = '1';
+        EXPECT_EQ(text, c.text) << c.what;
+        std::string states;
+        for (uint32_t pos : Walk()) states += std::to_string(Line(pos).bLineState) + " ";
+        EXPECT_EQ(states.substr(0, std::string(c.states).size()), c.states) << c.what;
+        EXPECT_EQ(Inconsistency(engine_), "") << c.what;
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test
