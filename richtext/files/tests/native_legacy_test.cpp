@@ -122,11 +122,11 @@ TEST_F(NativeLegacyTest, AZeroWidthObjectIsAPageItemOrStaysAnObject) {
               0u);
     EXPECT_EQ(FirstLine().substr(0, 17), "[abc] f4014 s1/0 ") << "no run, line kind 1, a label";
     {
-        LineRecord line = Line(Walk().front());
-        ASSERT_NE(line.mhParaData, 0u);
-        const auto* label = static_cast<const char*>(LockBlock(heap(), line.mhParaData));
+        const MemHandle block = Line(Walk().front()).mhParaData;
+        ASSERT_NE(block, 0u);
+        const auto* label = static_cast<const char*>(LockBlock(heap(), block));
         EXPECT_EQ(std::string(label + 4, 5), "Title");
-        UnlockBlock(heap(), line.mhParaData);
+        UnlockBlock(heap(), block);
     }
     Empty();
     ASSERT_EQ(Read(File(0x00010500, OldLine(std::string(1, TC_FIELD)) + object(12, "F") + kEndLine, 1)), 0u);

@@ -181,7 +181,8 @@ TEST_F(NativeReaderTest, ARulerCarriedToFollowingLinesIsEachParagraphsOwn) {
     std::vector<MemHandle> rulers;
     BlockView v(other);
     ForEachLine(&v->doc, v->edit.lpHeap, [&](LineRecord* line) {
-        if (line->fLineFlags & LF_RULER) rulers.push_back(line->mhRuler);
+        const MemHandle ruler = line->mhRuler;
+        if (line->fLineFlags & LF_RULER) rulers.push_back(ruler);
     });
     ASSERT_EQ(rulers.size(), 2u);
     EXPECT_NE(rulers[0], rulers[1]);
@@ -292,9 +293,12 @@ TEST_F(NativeReaderTest, APictureRecordLeavesNoHandleItDoesNotBring) {
                              Rec(NREC_DIB, B().raw(p).u32(40).str(dib).s) + kEndLine + kEnd;
     ASSERT_EQ(Read(file), 0u);
     const uint32_t first = Walk().front();
-    const auto* rec = static_cast<const PictureObject*>(LockBlock(heap(), ObjectOf(first, 0)));
-    EXPECT_EQ(rec->metafile, 0);
-    EXPECT_NE(rec->dib, 0);
+    PictureObject rec{};
+    std::memcpy(&rec, LockBlock(heap(), ObjectOf(first, 0)), sizeof rec);
+    const HMETAFILE metafile = rec.metafile;
+    const HGLOBAL bits = rec.dib;
+    EXPECT_EQ(metafile, 0);
+    EXPECT_NE(bits, 0);
     UnlockBlock(heap(), ObjectOf(first, 0));
 }
 
