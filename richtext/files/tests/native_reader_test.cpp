@@ -241,6 +241,7 @@ TEST_F(NativeReaderTest, HeaderGatesAndScaling) {
         {Rec(NREC_OLDHEADER, "xx") + body, kNativeRead, ""},
         {kEnd + body, kNativeNotNative, ""},
         {Rec(NREC_HEADER, "ab"), kNativeOpenFailed, ""},
+        {Header(1) + Rec(NREC_LINE) + kEndLine + kEnd, kNativeRead, ""},
         {"", kNativeOpenFailed, ""},
     };
     for (const Case& c : cases) {
