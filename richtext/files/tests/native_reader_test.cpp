@@ -199,11 +199,12 @@ TEST_F(NativeReaderTest, InsertedInsideALineOrBeyondItsEnd) {
         Key(VK_HOME, false, true);
         ASSERT_EQ(es()->dwCaretLine, 0u);
         es()->wCaretColumn = c.column;
+        es()->wOptionFlags |= OF_NOTIFY;
         parent().clear();
         EXPECT_EQ(SendBlock(engine_, VXM_INSERTNATIVEMEM, file), 1) << c.column;
         EXPECT_EQ(Text(), c.expected) << c.column;
         EXPECT_EQ(Inconsistency(engine_), "") << c.column;
-        EXPECT_EQ(parent().notifications(VXN_MODIFIED).size(), es()->wOptionFlags & OF_NOTIFY ? 1u : 0u);
+        EXPECT_EQ(parent().notifications(VXN_MODIFIED).size(), 1u) << "even when already modified";
         EXPECT_TRUE(es()->wStateFlags & SF_MODIFIED);
     }
 }
@@ -476,6 +477,40 @@ TEST_F(LineKindRulesTest, ItemLinesOfOneVersionAreRepaired) {
         EXPECT_EQ(states.substr(0, std::string(c.states).size()), c.states) << c.what;
         EXPECT_EQ(Inconsistency(engine_), "") << c.what;
     }
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(NativeReaderTest, HeaderAndFooterReachTheChildrenOnALoadButNotOnAnInsert) {
+    const HWND body = Create(VXS_HEADERFOOTER, 3300);
+    const HWND other = Create(VXS_HEADERFOOTER, 3301);
+    ASSERT_TRUE(body && other);
+    auto children = [](HWND hwnd) {
+        BlockView v(hwnd);
+        return std::pair<HWND, HWND>{v.es().hwndHeader, v.es().hwndFooter};
+    };
+    const auto [header, footer] = children(body);
+    const auto [header2, footer2] = children(other);
+    ASSERT_TRUE(header && footer && header2 && footer2);
+    (void)footer2;
+    SendMessage(header, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("head"));
+    SendMessage(footer, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("foot"));
+    SendMessage(body, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("body"));
+    const std::string bytes = Memory(body);
+    SendMessage(header2, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("old"));
+    ASSERT_EQ(SendBlock(other, VXM_INSERTNATIVEMEM, bytes), 1);
+    EXPECT_EQ(Dump(header2).substr(0, 4), "[old") << "an insert leaves them";
+    ASSERT_EQ(SendBlock(other, VXM_LOADNATIVEMEM, bytes), 1);
+    // The load builds the view again, and with it the children.
+    const auto [loadedHeader, loadedFooter] = children(other);
+    ASSERT_TRUE(IsWindow(loadedHeader) && IsWindow(loadedFooter));
+    EXPECT_EQ(Dump(other), Dump(body));
+    EXPECT_EQ(Dump(loadedHeader), Dump(header));
+    EXPECT_EQ(Dump(loadedFooter), Dump(footer));
 }
 
 } // namespace
