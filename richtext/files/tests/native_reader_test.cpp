@@ -515,3 +515,25 @@ TEST_F(NativeReaderTest, HeaderAndFooterReachTheChildrenOnALoadButNotOnAnInsert)
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(NativeReaderTest, AMemoryLoadIntoAHeaderEngineKeepsItsView) {
+    const HWND body = Create(VXS_HEADERFOOTER, 3300);
+    ASSERT_NE(body, 0);
+    const HWND header = BlockView(body).es().hwndHeader;
+    ASSERT_NE(header, 0);
+    const std::string file = Header(1) + LineRec("new") + RunRec(0, 3) + kEndLine + kEnd;
+    for (HWND hwnd : {header, engine_}) {
+        SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("kept"));
+        SendMessage(hwnd, WM_KEYDOWN, VK_HOME, 0);
+        ASSERT_EQ(SendBlock(hwnd, VXM_LOADNATIVEMEM, file), 1);
+        char text[32] = {};
+        SendMessage(hwnd, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        EXPECT_STREQ(text, hwnd == header ? "newkept" : "new") << (hwnd == header ? "header" : "body");
+    }
+}
+
+} // namespace
+} // namespace kw::rtc::test
