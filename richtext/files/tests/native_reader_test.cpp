@@ -537,3 +537,33 @@ TEST_F(NativeReaderTest, AMemoryLoadIntoAHeaderEngineKeepsItsView) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(NativeReaderTest, AFontThatDoesNotFitTheTableIsFontZero) {
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    LOGFONT lf{};
+    lf.lfHeight = -37;
+    lf.lfWeight = 400;
+    std::strcpy(lf.lfFaceName, "Courier New");
+    const std::string file = Header(1) + Rec(NREC_FONTCOUNT, B().u16(1).s) +
+                             Rec(NREC_FONT, B().u16(36).raw(lf).u8(0).s) + LineRec("x") + RunRec(0, 1, 0, 0) +
+                             kEndLine + kEnd;
+    const uint32_t grown = (FontTableOf(doc())->wCount + 1u) * sizeof(FontTableEntry);
+    ext::ArmFault(ext::FaultPoint::GlobalAlloc,
+                  {.nth = 1, .andAfter = true, .predicate = [grown](const ext::FaultContext& c) {
+                       return c.size == grown;
+                   }});
+    parent().clear();
+    ASSERT_EQ(Read(file), 0u);
+    ext::DisarmAllFaults();
+    EXPECT_EQ(parent().notifications(VXN_FONTTABLEFULL).size(), 1u);
+    LineRecord line = Line(Walk().front());
+    RunCursor runs(heap(), doc()->hglbRunTable);
+    const uint16_t font = runs.At(line.wFirstRunBlock, line.wFirstRunOffset)->wFont;
+    EXPECT_EQ(font, 0);
+}
+
+} // namespace
+} // namespace kw::rtc::test
