@@ -401,11 +401,6 @@ TEST_F(NativeReaderTest, LoadingFieldsFromMemoryChangesOnlyTheFieldTable) {
     EXPECT_EQ(FieldValue(12), "new");
 }
 
-} // namespace
-} // namespace kw::rtc::test
-
-namespace kw::rtc::test {
-namespace {
 
 class LineKindRulesTest : public NativeReaderTest {};
 
@@ -437,11 +432,6 @@ TEST_F(LineKindRulesTest, PendingKindsOfCurrentAndOlderFiles) {
     }
 }
 
-} // namespace
-} // namespace kw::rtc::test
-
-namespace kw::rtc::test {
-namespace {
 
 TEST_F(LineKindRulesTest, ItemLinesOfOneVersionAreRepaired) {
     FieldRecord field{0, 0, 0, 10, 1, 0, 1, 0};
@@ -479,11 +469,6 @@ TEST_F(LineKindRulesTest, ItemLinesOfOneVersionAreRepaired) {
     }
 }
 
-} // namespace
-} // namespace kw::rtc::test
-
-namespace kw::rtc::test {
-namespace {
 
 TEST_F(NativeReaderTest, HeaderAndFooterReachTheChildrenOnALoadButNotOnAnInsert) {
     const HWND body = Create(VXS_HEADERFOOTER, 3300);
@@ -513,11 +498,6 @@ TEST_F(NativeReaderTest, HeaderAndFooterReachTheChildrenOnALoadButNotOnAnInsert)
     EXPECT_EQ(Dump(loadedFooter), Dump(footer));
 }
 
-} // namespace
-} // namespace kw::rtc::test
-
-namespace kw::rtc::test {
-namespace {
 
 TEST_F(NativeReaderTest, AMemoryLoadIntoAHeaderEngineKeepsItsView) {
     const HWND body = Create(VXS_HEADERFOOTER, 3300);
@@ -535,11 +515,6 @@ TEST_F(NativeReaderTest, AMemoryLoadIntoAHeaderEngineKeepsItsView) {
     }
 }
 
-} // namespace
-} // namespace kw::rtc::test
-
-namespace kw::rtc::test {
-namespace {
 
 TEST_F(NativeReaderTest, AFontThatDoesNotFitTheTableIsFontZero) {
     Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
