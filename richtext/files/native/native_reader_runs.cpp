@@ -57,7 +57,8 @@ bool Reader::ObjectRecord() {
 
 bool Reader::OldFieldRun() {
     uint16_t kind = 0;
-    if (!Take(data, 0, &kind)) return false;
+    // Without a line read there is no text of this file to take the field's byte from.
+    if (!haveLine || !Take(data, 0, &kind)) return false;
     if (kind >= RK_FIELD)
         return ObjectRun(kind, data.data() + 2, static_cast<uint32_t>(data.size() - 2), true);
     // A dropped field leaves no byte behind: its own character goes.

@@ -352,6 +352,16 @@ TEST_F(NativeReaderTest, DamagedInputFailsKeepingAConsistentStore) {
     }
 }
 
+TEST_F(NativeReaderTest, RunRecordsBeforeAnyLineLeaveTheDocumentAlone) {
+    const std::string dropped = Rec(NREC_OLDFIELDRUN, B().u16(5).str(std::string(12, '\0')).s);
+    for (const std::string& record : {dropped, RunRec(0, 1), Rec(NREC_ENDLINE)}) {
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("tail"));
+        EXPECT_EQ(Read(Header(1) + record + kEnd, 1), kNativeFailed);
+        EXPECT_EQ(Text(), "tail");
+        EXPECT_EQ(Inconsistency(engine_), "");
+    }
+}
+
 TEST_F(NativeReaderTest, FileCommandsNotifyTheirResults) {
     Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("text"));
     writeFile("C:\\NOTRTF.RTF", "plain words");
