@@ -25,6 +25,9 @@ bool IsRtfName(const std::string& path);
 // Pastes an RTF document into the engine window as the clipboard's RTF would go in; false with a
 // one-line reason in *error.
 bool LoadRtfDocument(win16::HWND engine, const std::string& rtf, std::string* error);
+// Loads the RTF file (a DOS name) as the engine's document; false with a one-line
+// reason in *error.
+bool LoadRtfFile(win16::HWND engine, const std::string& path, std::string* error);
 
 struct KeyStep {
     enum Kind { Key, Text } kind;

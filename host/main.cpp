@@ -3,9 +3,11 @@
 // engine's messages, replays a script of keys, lets it paint and writes the window as a PNG.
 // A document named *.rtf is RTF; any other is the host's markup. With --control the window holds
 // a rich-text control instead, which loads the RTF document as its file; --script then runs the
-// main job's script functions on it and writes each call and its result to the file named.
+// main job's script functions on it and writes each call and its result to the file named. An
+// RTF document is loaded as a file into an engine with header and footer; --panes writes a second
+// picture with the header and footer panes shown.
 //
-//   kwhost [--size WxH] [--keys script.txt] [--out picture.png] document.txt|document.rtf
+//   kwhost [--size WxH] [--keys script.txt] [--out picture.png] [--panes picture.png] document.txt|document.rtf
 //   kwhost --control [--script calls.txt] [--size WxH] [--keys script.txt] [--out picture.png] document.rtf
 #include <stdlib.h>
 
@@ -18,8 +20,10 @@
 #include <vector>
 
 #include "control.h"
+#include "richtext/store/engine_block.h"
 #include "host.h"
 #include "richtext/engine/classes.h"
+#include "richtext/engine/engine_messages.h"
 #include "win16/gdi/gdi_ext.h"
 #include "win16/kernel/files.h"
 #include "win16/kernel/modules.h"
@@ -94,17 +98,21 @@ void Show(HWND frame, HWND engine) {
 }
 
 // An engine window filling the frame takes the document through its messages and the keys.
-int RunEngine(HWND frame, HINSTANCE library, bool rtf, const std::string& document,
-              const std::string& docPath, std::vector<kw::host::KeyStep> steps, const std::string& outPath) {
+// An RTF document is loaded as the file C:\DOCUMENT.RTF of the session's drive.
+int RunEngine(HWND frame, HINSTANCE library, const std::string& root, bool rtf, const std::string& document,
+              const std::string& docPath, std::vector<kw::host::KeyStep> steps, const std::string& outPath,
+              const std::string& panesPath) {
+    if (rtf) std::ofstream(root + "/C/DOCUMENT.RTF", std::ios::binary) << document;
     RECT client{};
     GetClientRect(frame, &client);
-    const HWND engine = CreateWindow(kw::rtc::kEngineClass, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
+    const DWORD panes = rtf ? kw::rtc::VXS_HEADERFOOTER : 0;
+    const HWND engine = CreateWindow(kw::rtc::kEngineClass, "", WS_CHILD | WS_VISIBLE | panes, 0, 0, client.right,
                                      client.bottom, frame, 1, library, nullptr);
     if (!engine) return Fail("cannot create the engine window");
     // Nothing shows until the whole document is in; then it paints once.
     SendMessage(engine, WM_SETREDRAW, 0, 0);
     std::string error;
-    if (!(rtf ? kw::host::LoadRtfDocument(engine, document, &error)
+    if (!(rtf ? kw::host::LoadRtfFile(engine, "C:\\DOCUMENT.RTF", &error)
               : kw::host::LoadDocument(engine, document, &error)))
         return Fail(docPath + ": " + error);
     SendMessage(engine, WM_SETREDRAW, 1, 0);
@@ -113,6 +121,10 @@ int RunEngine(HWND frame, HINSTANCE library, bool rtf, const std::string& docume
     kw::host::ReplayKeys(engine, steps);
     Show(frame, engine);
     if (!ext::SnapshotWindow(frame, outPath.c_str())) return Fail("cannot write " + outPath);
+    if (panesPath.empty()) return 0;
+    SendMessage(engine, kw::rtc::VXM_SHOWHEADERFOOTER, 1, 0);
+    Show(frame, engine);
+    if (!ext::SnapshotWindow(frame, panesPath.c_str())) return Fail("cannot write " + panesPath);
     return 0;
 }
 
@@ -144,7 +156,7 @@ int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std
 int Run(int argc, char** argv) {
     // Wide enough for the sample's lines at its text width.
     int width = 820, height = 440;
-    std::string keysPath, outPath = "kwhost.png", docPath, scriptPath;
+    std::string keysPath, outPath = "kwhost.png", docPath, scriptPath, panesPath;
     bool control = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -160,6 +172,9 @@ int Run(int argc, char** argv) {
         } else if (arg == "--script") {
             if (!hasValue) return Fail("--script takes a file name for the calls and their results");
             scriptPath = argv[++i];
+        } else if (arg == "--panes") {
+            if (!hasValue) return Fail("--panes takes a PNG file name");
+            panesPath = argv[++i];
         } else if (arg == "--out") {
             if (!hasValue) return Fail("--out takes a PNG file name");
             outPath = argv[++i];
@@ -176,6 +191,7 @@ int Run(int argc, char** argv) {
     const bool rtf = kw::host::IsRtfName(docPath);
     if (control && !rtf) return Fail("--control loads an RTF document (*.rtf)");
     if (!scriptPath.empty() && !control) return Fail("--script needs --control");
+    if (!panesPath.empty() && (control || !rtf)) return Fail("--panes needs an RTF document in an engine window");
     std::string document, script, error;
     if (!(rtf ? kw::host::ReadBytes(docPath, &document, &error)
               : kw::host::ReadText(docPath, &document, &error)))
@@ -211,7 +227,7 @@ int Run(int argc, char** argv) {
         else if (control)
             status = RunControl(frame, library, sandbox.root, document, steps, scriptPath, outPath);
         else
-            status = RunEngine(frame, library, rtf, document, docPath, steps, outPath);
+            status = RunEngine(frame, library, sandbox.root, rtf, document, docPath, steps, outPath, panesPath);
         if (frame) DestroyWindow(frame);
         FreeLibrary(library);
         ext::CloseDesktop();
@@ -219,6 +235,8 @@ int Run(int argc, char** argv) {
     }
     ext::ResetLayer();
     if (status == 0) std::printf("%s\n", std::filesystem::absolute(outPath).string().c_str());
+    if (status == 0 && !panesPath.empty())
+        std::printf("%s\n", std::filesystem::absolute(panesPath).string().c_str());
     return status;
 }
 

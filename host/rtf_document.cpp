@@ -1,5 +1,6 @@
-// An RTF document goes into the engine as a pasted RTF text: a movable global block ending in
-// NUL, handed to VXM_INSERTRTF.
+// An RTF document goes into the engine as a file loaded by VXM_LOADRTFFILE, so that its header and
+// footer reach the header and footer engines; or as a pasted RTF text: a movable global block
+// ending in NUL, handed to VXM_INSERTRTF.
 #include <cstring>
 
 #include "host.h"
@@ -31,6 +32,14 @@ bool LoadRtfDocument(HWND engine, const std::string& rtf, std::string* error) {
     GlobalFree(block);
     if (done != 1) {
         *error = "the engine did not take the RTF text";
+        return false;
+    }
+    return true;
+}
+
+bool LoadRtfFile(HWND engine, const std::string& path, std::string* error) {
+    if (SendMessage(engine, kw::rtc::VXM_LOADRTFFILE, 0, reinterpret_cast<LPARAM>(path.c_str())) != 1) {
+        *error = "the engine did not load the RTF file";
         return false;
     }
     return true;

@@ -106,6 +106,8 @@ TEST_F(HostProgram, EachCaseEndsWithItsExitCodeMessageAndPicture) {
         {"the default size shows the sample's lines", {"--out", out, doc}, 0, "", {820, 440}},
         {"keys replay", {"--keys", keys, "--out", out, doc}, 0, "", {820, 440}},
         {"an RTF document", {"--keys", keys, "--out", out, rtf}, 0, "", {820, 440}},
+        {"an RTF document with its panes", {"--out", out, "--panes", sandbox() + "/panes.png", rtf}, 0, "", {820, 440}},
+        {"panes need RTF", {"--out", out, "--panes", sandbox() + "/panes.png", doc}, 2, "--panes needs an RTF document"},
         {"larger than the stand-in's screen", {"--size", "1500x900", "--out", out, doc}, 0, "", {1500, 900}},
         {"taller only", {"--size", "300x1200", "--out", out, doc}, 0, "", {300, 1200}},
         {"a size past the limit", {"--size", "5000x10", "--out", out, doc}, 2, "--size takes"},

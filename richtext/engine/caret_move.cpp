@@ -263,7 +263,7 @@ bool FieldShown(const FitContext& w, const LineRecord& line, uint16_t column) {
         object = r->mhObject;
     }
     FieldRecord fr{};
-    return ReadFieldRecord(w.heap, object, &fr) && (fr.fOptions & FO_VISIBLE);
+    return CopyFieldRecord(w.heap, object, &fr) && (fr.fOptions & FO_VISIBLE);
 }
 
 } // namespace

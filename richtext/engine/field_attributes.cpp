@@ -36,7 +36,7 @@ bool LineShown(const EditState* es, const LineRecord& line) {
 bool CaretRecord(DocContext* doc, EditState* es, MemoryManager* heap, uint16_t minKind, FieldSpot* run,
                  FieldRecord* fr) {
     return FindRunAtCaret(doc, es, heap, run) && run->kind != 0xFFFF && run->kind >= minKind &&
-           ReadFieldRecord(heap, run->object, fr);
+           CopyFieldRecord(heap, run->object, fr);
 }
 
 void StoreHidden(LineRecord* line, uint32_t linePos, int16_t hidden) {
@@ -168,7 +168,7 @@ int16_t SetFieldsOptions(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
     ForEachRun(doc, heap, [&](uint32_t linePos, LineRecord* line, const TextRun& run) {
         if (run.wKind < RK_FIELD || !kinds.Has(run.wKind)) return;
         FieldRecord fr;
-        if (!ReadFieldRecord(heap, run.mhObject, &fr)) return;
+        if (!CopyFieldRecord(heap, run.mhObject, &fr)) return;
         int16_t hidden = (line->fLineFlags & LF_HIDDEN) ? 1 : 0;
         ApplyFieldOptions(&fr.fOptions, &hidden, mask, mode);
         WriteFieldRecord(heap, run.mhObject, fr);
@@ -263,7 +263,7 @@ int16_t SetFieldsWidth(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     ForEachRun(doc, heap, [&](uint32_t, LineRecord*, const TextRun& run) {
         if (run.wKind < RK_FIELD || (list && !kinds.Has(run.wKind))) return;
         FieldRecord fr;
-        if (!ReadFieldRecord(heap, run.mhObject, &fr) || !HasFixedWidth(fr)) return;
+        if (!CopyFieldRecord(heap, run.mhObject, &fr) || !HasFixedWidth(fr)) return;
         fr.wFixedWidth = stored;
         WriteFieldRecord(heap, run.mhObject, fr);
     });

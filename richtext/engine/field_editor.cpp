@@ -101,7 +101,7 @@ int16_t FieldEditBegin(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     FieldSpot at;
     FieldRecord fr;
     if (!FindRunAtCaret(doc, es, heap, &at) || at.kind == 0xFFFF || at.kind < RK_FIELD ||
-        !ReadFieldRecord(heap, at.object, &fr))
+        !CopyFieldRecord(heap, at.object, &fr))
         return 0;
     const bool linked = fr.fOptions & FO_LINKED;
     const bool numbers = es->wOptionFlags & OF_FIELDNUMBERS;
@@ -203,7 +203,7 @@ int16_t FieldEditTakeText(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
     FieldSpot at;
     FieldRecord fr;
     const bool onField = FindRunAtCaret(doc, es, heap, &at) && at.kind != 0xFFFF && at.kind >= RK_FIELD &&
-                         ReadFieldRecord(heap, at.object, &fr);
+                         CopyFieldRecord(heap, at.object, &fr);
     if (onField && !(fr.fOptions & FO_MULTILINE)) {
         // The lines the editor did not show stay part of the value.
         const std::string stored = StoredValue(doc, es, heap, at, fr);
@@ -267,7 +267,7 @@ void FieldEditClose(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
     if (!(es->wOptionFlags & OF_FIELDNUMBERS)) {
         FieldRecord fr;
         HGLOBAL name = 0;
-        if (at.kind != 0xFFFF && at.kind >= RK_FIELD && ReadFieldRecord(heap, at.object, &fr))
+        if (at.kind != 0xFFFF && at.kind >= RK_FIELD && CopyFieldRecord(heap, at.object, &fr))
             name = NewGlobalText(FieldRecordText(heap, at.object));
         NotifyParent(hwnd, VXN_FIELDEDITDONE, es, static_cast<uint32_t>(name));
         if (name) GlobalFree(name);

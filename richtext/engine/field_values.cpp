@@ -24,7 +24,7 @@ namespace {
 bool CaretField(DocContext* doc, EditState* es, MemoryManager* heap, uint16_t minKind, FieldSpot* run,
                 FieldRecord* fr) {
     return FindRunAtCaret(doc, es, heap, run) && run->kind != 0xFFFF && run->kind >= minKind &&
-           ReadFieldRecord(heap, run->object, fr);
+           CopyFieldRecord(heap, run->object, fr);
 }
 
 // The data text of the entry with the id, without its NUL; false when there is none.
@@ -196,7 +196,7 @@ bool Accepts(DocContext*, EditState* es, MemoryManager* heap, const RunSpot& s, 
     if (s.kind < RK_FIELD && !list) return false;
     if (list && !list->Has(s.kind)) return false;
     FieldRecord fr{};
-    const bool record = s.kind >= RK_LINE && ReadFieldRecord(heap, s.object, &fr);
+    const bool record = s.kind >= RK_LINE && CopyFieldRecord(heap, s.object, &fr);
     if ((flags & LFS_EDITABLE) && !(es->wOptionFlags & OF_FIELDNUMBERS) &&
         !(record && (fr.fOptions & FO_EDITABLE)))
         return false;
@@ -259,7 +259,7 @@ uint16_t LocateField(HWND, DocContext* doc, EditState* es, MemoryManager* heap, 
     if (forward) {
         const RunSpot& here = spots[caret];
         FieldRecord fr{};
-        const bool hiddenField = here.kind >= RK_FIELD && ReadFieldRecord(heap, here.object, &fr) &&
+        const bool hiddenField = here.kind >= RK_FIELD && CopyFieldRecord(heap, here.object, &fr) &&
                                  !(fr.fOptions & FO_VISIBLE) && !(es->wViewFlags & VF_SHOWHIDDENFIELDS);
         if (here.kind == es->wCaretObject || hiddenField) {
             if (caret + 1 == count && !wrap) return 0;

@@ -125,7 +125,7 @@ bool FindRunAtCaret(DocContext* doc, EditState* es, MemoryManager* heap, FieldSp
     return found;
 }
 
-bool ReadFieldRecord(MemoryManager* heap, MemHandle record, FieldRecord* out) {
+bool CopyFieldRecord(MemoryManager* heap, MemHandle record, FieldRecord* out) {
     if (!record || !SegmentOfHandle(heap, record)) return false;
     const auto* p = static_cast<const uint8_t*>(LockBlock(heap, record));
     if (!p) return false;
@@ -189,7 +189,7 @@ void RemoveFieldOccurrence(HWND hwnd, DocContext* doc, EditState* es, MemoryMana
     }
     // The style comes from the record before the record goes.
     FieldRecord fr{};
-    const bool hasRecord = ReadFieldRecord(heap, run.mhObject, &fr);
+    const bool hasRecord = CopyFieldRecord(heap, run.mhObject, &fr);
     const uint32_t firstPos = PackPos(line->wFirstRunBlock, line->wFirstRunOffset);
     if (run.wNextOffset) {
         uint32_t before = 0;

@@ -30,7 +30,7 @@ struct FieldSpot {
 // The caret run; false when the caret stands on no run.
 KW_RTC_API bool FindRunAtCaret(DocContext* doc, EditState* es, MemoryManager* heap, FieldSpot* out);
 // A copy of the record at the head of an object block; false when the block is too small.
-KW_RTC_API bool ReadFieldRecord(MemoryManager* heap, MemHandle record, FieldRecord* out);
+KW_RTC_API bool CopyFieldRecord(MemoryManager* heap, MemHandle record, FieldRecord* out);
 KW_RTC_API bool WriteFieldRecord(MemoryManager* heap, MemHandle record, const FieldRecord& in);
 // The FieldRecord's own text.
 KW_RTC_API std::string FieldRecordText(MemoryManager* heap, MemHandle record);

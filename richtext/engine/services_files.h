@@ -1,7 +1,6 @@
 #pragma once
-// What the engine calls of the document-file and RTF code. The file commands and the native
-// load from memory answer "failed" (0) and do nothing else until that code exists; the save
-// command lives with the file code.
+// What the engine calls of the document-file and RTF code; the file commands live with the file
+// code, which picks the reader or writer by the message.
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"

@@ -66,7 +66,7 @@ protected:
         FieldSpot at;
         FieldRecord fr{};
         EXPECT_TRUE(FindRunAtCaret(doc(), es(), heap(), &at));
-        EXPECT_TRUE(ReadFieldRecord(heap(), at.object, &fr));
+        EXPECT_TRUE(CopyFieldRecord(heap(), at.object, &fr));
         return fr;
     }
     void PutRecord(const FieldRecord& fr) {
