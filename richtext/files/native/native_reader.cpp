@@ -20,11 +20,11 @@ void Reader::CorrectFlags(uint16_t* flags) const {
         if (B(v) < 0x0C || (B(v) == 0x0C && Lo() == 0x20)) clear(LF_PROTECTED);
     }
     if (legacyLineTag) {
-        clear(LF_PARADATA | LF_NOHEIGHT | 0x0040);
+        clear(LF_PARADATA | LF_NOPRINT | 0x0040);
         if (*flags & LF_HARDEND) clear(LF_SOFTEND);
         return;
     }
-    if (Hi(v) == 1 && B(v) < 0x19) clear(LF_NOHEIGHT);
+    if (Hi(v) == 1 && B(v) < 0x19) clear(LF_NOPRINT);
     if (ShortPicture() && (*flags & LF_HARDEND)) clear(LF_SOFTEND);
     if (Hi(v) < 2 || (Hi(v) == 2 && B(v) < 0x01)) clear(LF_PARADATA);
 }

@@ -12,7 +12,7 @@
 #include "richtext/files/native/native_format.h"
 #include "richtext/files/native/native_reader.h"
 #include "richtext/files/native/native_writer.h"
-#include "richtext/print/picture_object.h"
+#include "richtext/print/pictures/picture_object.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/page_setup.h"
