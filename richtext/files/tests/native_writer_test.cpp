@@ -8,7 +8,7 @@
 #include "../../engine/tests/edit_fixture.h"
 #include "richtext/files/native/native_format.h"
 #include "richtext/files/native/native_writer.h"
-#include "richtext/print/picture_object.h"
+#include "richtext/print/pictures/picture_object.h"
 #include "richtext/store/colour_table.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/page_setup.h"
