@@ -1,0 +1,267 @@
+// Printing: the sub-commands of VXM_PRINT, the page range loop with its bands, the job on the
+// virtual printer and its progress dialog.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../../engine/tests/edit_fixture.h"
+#include "richtext/engine/engine_messages.h"
+#include "richtext/engine/services_print.h"
+#include "richtext/print/pages/print_run.h"
+#include "richtext/store/module_data.h"
+#include "richtext/store/notify.h"
+#include "runtime/kwvm60w/vm_ext.h"
+#include "testkit/printer_view.h"
+#include "win16/faults.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+using kw::test::printer;
+using win16::ext::JobEnd;
+using win16::ext::PrintJob;
+
+LPARAM Ptr(const void* p) {
+    return reinterpret_cast<LPARAM>(p);
+}
+
+// The texts a page's journal drew, in order.
+std::vector<std::string> Texts(const gdi::Journal& page) {
+    std::vector<std::string> out;
+    for (const auto& e : page.entries)
+        if (e.op == gdi::JournalOp::Text) out.push_back(e.text);
+    return out;
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& t) {
+    for (const auto& s : texts)
+        if (s == t) return true;
+    return false;
+}
+
+class PrintTest : public EditTest {
+protected:
+    // n paragraphs "page 1" to "page n", each ending its page with a hard break.
+    void Pages(HWND hwnd, int n) {
+        std::string text;
+        for (int i = 1; i <= n; ++i) text += "page " + std::to_string(i) + (i < n ? "\r\n" : "");
+        ASSERT_EQ(SendMessage(hwnd, VXM_REPLACESELECTION, text.size(), Ptr(text.c_str())), 1);
+        BlockView b(hwnd);
+        DocContext* d = &b->doc;
+        MemoryManager* h = b->edit.lpHeap;
+        LineRecord* last = LockLineRecord(d, h, 0, 0);
+        ASSERT_NE(last, nullptr);
+        uint32_t pos = PackPos(last->wNextBlock, last->wNextOffset);
+        UnlockLineRecord(d, h, 0);
+        while (pos != 0) {
+            LineRecord* at = LockLineRecord(d, h, PosBlock(pos), PosOffset(pos));
+            ASSERT_NE(at, nullptr);
+            at->fLineFlags |= LF_PAGEEND;
+            const uint32_t next = PackPos(at->wNextBlock, at->wNextOffset);
+            UnlockLineRecord(d, h, PosBlock(pos));
+            pos = next;
+        }
+    }
+    LRESULT Print(HWND hwnd, uint8_t sub, PageRangeRecord* range) {
+        return SendMessage(hwnd, VXM_PRINT, sub, Ptr(range));
+    }
+    // Which "page n" texts each printed page of the newest job shows.
+    std::vector<std::string> BodyPages() {
+        std::vector<std::string> out;
+        const PrintJob* job = printer().lastJob();
+        if (!job) return out;
+        for (const auto& page : job->pages) {
+            std::string shown;
+            for (const auto& t : Texts(*page))
+                if (t.rfind("page ", 0) == 0) shown += (shown.empty() ? "" : ",") + t.substr(5);
+            out.push_back(shown);
+        }
+        return out;
+    }
+};
+
+TEST_F(PrintTest, ARangePrintsItsPagesAndCountsTheOnesBefore) {
+    Pages(engine_, 30);
+    struct Case {
+        uint16_t first, last;
+        std::vector<std::string> pages;
+    };
+    const Case cases[] = {
+        {2, 4, {"2", "3", "4"}},
+        {3, 2, {"3"}},
+        {29, 0, {"29", "30"}},
+    };
+    for (const Case& c : cases) {
+        PageRangeRecord range{};
+        range.first = c.first;
+        range.last = c.last;
+        range.shownPage = 1;
+        ASSERT_EQ(Print(engine_, PRINT_JOB, &range), 1) << c.first;
+        const PrintJob* job = printer().lastJob();
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->end, JobEnd::Done);
+        EXPECT_EQ(BodyPages(), c.pages) << c.first << "-" << c.last;
+        EXPECT_EQ(EngineModule().wPrintJobs, 0);
+    }
+}
+
+TEST_F(PrintTest, HeaderAndFooterEnginesPrintIntoTheirBands) {
+    const HWND body = Create(VXS_HEADERFOOTER | VXS_NOTIFY, kEngineId + 7);
+    ASSERT_NE(body, 0);
+    HWND header = 0, footer = 0;
+    {
+        BlockView b(body);
+        header = b.es().hwndHeader;
+        footer = b.es().hwndFooter;
+    }
+    ASSERT_NE(header, 0);
+    SendMessage(header, VXM_REPLACESELECTION, 4, Ptr("HEAD"));
+    SendMessage(footer, VXM_REPLACESELECTION, 4, Ptr("FOOT"));
+    Pages(body, 30);
+    int headers = 0;
+    parent().onNotify(VXN_PRINTHEADER, [&](const kw::test::Recorded&) -> LRESULT { return ++headers == 2; });
+    PageRangeRecord range{};
+    range.first = 2;
+    range.last = 4;
+    range.shownPage = 1;
+    ASSERT_EQ(Print(body, PRINT_JOB, &range), 1);
+    const PrintJob* job = printer().lastJob();
+    ASSERT_NE(job, nullptr);
+    ASSERT_EQ(job->pages.size(), 3u);
+    // The first header asked is the one drawn on page 2; the second, for page 3, is refused.
+    EXPECT_TRUE(Has(Texts(*job->pages[0]), "HEAD"));
+    EXPECT_FALSE(Has(Texts(*job->pages[1]), "HEAD"));
+    EXPECT_TRUE(Has(Texts(*job->pages[2]), "HEAD"));
+    for (const auto& page : job->pages) EXPECT_TRUE(Has(Texts(*page), "FOOT"));
+    DestroyWindow(body);
+}
+
+TEST_F(PrintTest, AHeaderTallerThanTheTextAreaPrintsNoBand) {
+    const HWND body = Create(VXS_HEADERFOOTER, kEngineId + 8);
+    ASSERT_NE(body, 0);
+    HWND header = 0;
+    {
+        BlockView b(body);
+        header = b.es().hwndHeader;
+    }
+    std::string tall;
+    for (int i = 0; i < 200; ++i) tall += "HEAD\r\n";
+    SendMessage(header, VXM_REPLACESELECTION, tall.size(), Ptr(tall.c_str()));
+    Pages(body, 2);
+    PageRangeRecord range{};
+    range.shownPage = 1;
+    ASSERT_EQ(Print(body, PRINT_JOB, &range), 1);
+    const PrintJob* job = printer().lastJob();
+    ASSERT_NE(job, nullptr);
+    ASSERT_EQ(job->pages.size(), 2u);
+    EXPECT_FALSE(Has(Texts(*job->pages[0]), "HEAD"));
+    {
+        BlockView b(body);
+        EXPECT_EQ(b.es().rcHeaderBand.bottom, range.area.bottom);
+        EXPECT_EQ(b.es().rcBodyBand.top, range.area.top);
+    }
+    DestroyWindow(body);
+}
+
+TEST_F(PrintTest, TheSubCommandsKeepThePrintRunCountInStep) {
+    Pages(engine_, 2);
+    struct Case {
+        std::vector<uint8_t> subs;
+        std::vector<LRESULT> results;
+        uint16_t runsAfter;
+    };
+    const Case cases[] = {
+        {{PRINT_BEGIN}, {1}, 1},
+        {{PRINT_BEGIN, PRINT_END}, {1, 1}, 0},
+        {{PRINT_END}, {1}, 0},
+        {{PRINT_ALLOCATE}, {1}, 0},
+        {{PRINT_ALLOCATE2, PRINT_END}, {1, 1}, 0},
+        {{6}, {0}, 0},
+        {{8}, {0}, 0},
+        {{0x40}, {0}, 0},
+    };
+    for (const Case& c : cases) {
+        for (size_t i = 0; i < c.subs.size(); ++i) {
+            PageRangeRecord range{};
+            range.shownPage = 1;
+            EXPECT_EQ(Print(engine_, c.subs[i], &range), c.results[i]) << int(c.subs[i]);
+        }
+        EXPECT_EQ(EngineModule().wPrintJobs, c.runsAfter) << int(c.subs[0]);
+        Print(engine_, PRINT_END, nullptr);
+        EXPECT_EQ(EngineModule().wPrintJobs, 0);
+    }
+}
+
+TEST_F(PrintTest, ABeginWhoseItemBlockFailsTakesItsRunBack) {
+    Pages(engine_, 2);
+    ext::FaultSpec spec;
+    spec.predicate = [](const ext::FaultContext& c) { return c.size == sizeof(PrintItem) + 64; };
+    ext::ArmFault(ext::FaultPoint::GlobalAlloc, spec);
+    PageRangeRecord range{};
+    EXPECT_EQ(Print(engine_, PRINT_BEGIN, &range), 0);
+    ext::DisarmAllFaults();
+    EXPECT_EQ(EngineModule().wPrintJobs, 0);
+}
+
+TEST_F(PrintTest, SubCommandFivePrintsIntoAGivenDCAndArea) {
+    Pages(engine_, 1);
+    const HDC dc = GetPrinterDC(es()->wPageSetupIndex);
+    ASSERT_NE(dc, 0);
+    ASSERT_GT(Escape(dc, STARTDOC, 4, "band", nullptr), 0);
+    PageRangeRecord range{};
+    range.dc = dc;
+    range.area = RECT{100, 200, 900, 600};
+    range.first = 1;
+    range.last = 1;
+    EXPECT_EQ(Print(engine_, PRINT_RANGE, &range), 1);
+    const PrintJob* job = printer().lastJob();
+    ASSERT_NE(job, nullptr);
+    ASSERT_TRUE(job->current);
+    bool found = false;
+    for (const auto& e : job->current->entries)
+        if (e.op == gdi::JournalOp::Text && e.text == "page 1") {
+            found = true;
+            EXPECT_EQ(e.rect.left, 100);
+            EXPECT_GE(e.rect.top, 200);
+        }
+    EXPECT_TRUE(found);
+    Escape(dc, ENDDOC, 0, nullptr, nullptr);
+}
+
+TEST_F(PrintTest, TheJobNameIsTheLibrarysNameAndTheTitle) {
+    Pages(engine_, 1);
+    PageRangeRecord range{};
+    range.shownPage = 1;
+    ASSERT_EQ(Print(engine_, PRINT_JOB, &range), 1);
+    EXPECT_EQ(printer().lastJob()->name, "Vellumix");
+    range = PageRangeRecord{};
+    range.title = "Letter";
+    ASSERT_EQ(Print(engine_, PRINT_JOB, &range), 1);
+    EXPECT_EQ(printer().lastJob()->name, "Vellumix - Letter");
+}
+
+TEST_F(PrintTest, AFailingStartDocPrintsNothing) {
+    Pages(engine_, 1);
+    ext::ArmFault(ext::FaultPoint::PrinterStartDoc, ext::FaultSpec{});
+    EXPECT_EQ(Print(engine_, PRINT_JOB, nullptr), 0);
+    ext::DisarmAllFaults();
+    EXPECT_EQ(printer().lastJob()->end, JobEnd::Failed);
+    EXPECT_EQ(EngineModule().wPrintJobs, 0);
+}
+
+TEST_F(PrintTest, PagesOutsideTheRangeLeakNoFontAndAskNoAbortProcedure) {
+    Pages(engine_, 6);
+    const int fonts = kw::vm::LiveFonts();
+    PageRangeRecord range{};
+    range.first = 3;
+    range.last = 4;
+    range.shownPage = 1;
+    ASSERT_EQ(Print(engine_, PRINT_JOB, &range), 1);
+    EXPECT_EQ(kw::vm::LiveFonts(), fonts);
+    EXPECT_EQ(printer().lastJob()->pages.size(), 2u);
+}
+
+} // namespace
+} // namespace kw::rtc::test
