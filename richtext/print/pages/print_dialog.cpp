@@ -37,7 +37,7 @@ bool OneIntegerConversion(const char* format) {
 
 void UpdatePrintProgress(EditState* es) {
     const PrintState& pr = es->prPrint;
-    if (!pr.hwndText) return;
+    if (!pr.hwndText || !IsWindow(pr.hwndText)) return;
     const char* format = OneIntegerConversion(pr.lpFormat) ? pr.lpFormat : EngineModule().szPrintPageOf;
     char text[kPageTextBytes];
     wsprintf(text, sizeof text, format, static_cast<unsigned>(es->wPrintPage));

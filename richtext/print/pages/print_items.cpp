@@ -341,7 +341,7 @@ void NextLine(const Walk& w, const LineRecord& line) {
     PrintState& pr = es->prPrint;
     ++c.dwLine;
     if (pr.bFlags & PRF_DIALOG) {
-        if (!PRINTERABORTPROC(pr.hdc, 0)) EngineModule().wPrintAbort = 1;
+        if (!CallAbortProc(es, pr.hdc)) EngineModule().wPrintAbort = 1;
         if (!StillHasBlock(w.hwnd)) return;
     }
     uint32_t pos = PackPos(line.wNextBlock, line.wNextOffset);

@@ -65,10 +65,15 @@ bool AllocateItemBlock(EditState* es) {
     return pr.hglbItem != 0;
 }
 
-void EndRun(EditState* es) {
+// The count never goes below 0: an end without a run leaves it there.
+void DropRunCount() {
     EngineModuleData& mod = EngineModule();
     if (mod.wPrintJobs > 0) --mod.wPrintJobs;
     if (mod.wPrintJobs == 0) mod.wPrintAbort = 0;
+}
+
+void EndRun(EditState* es) {
+    DropRunCount();
     ReleaseItemBlock(es);
     es->prPrint.lpRange = nullptr;
 }
@@ -161,7 +166,10 @@ void PrintPages(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
 int16_t PrintRange(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, PageRangeRecord* range) {
     if (!BeginRunWithBlock(doc, es, heap, range)) return 0;
     PrintPages(hwnd, doc, es, heap, range);
-    if (StillHasBlock(hwnd)) EndRun(es);
+    if (StillHasBlock(hwnd))
+        EndRun(es);
+    else
+        DropRunCount();
     return 1;
 }
 
@@ -202,15 +210,16 @@ int16_t PrintDocument(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     SetStretchBltMode(dc, COLORONCOLOR);
     EngineModuleData& mod = EngineModule();
     if (mod.wPrintJobs == 0) mod.wPrintAbort = 0;
+    // The job counts as a run of its own, so that the abort flag outlives the range's run until
+    // the job's end chooses between ENDDOC and ABORTDOC.
+    ++mod.wPrintJobs;
     int16_t result = 0;
     if (Escape(dc, STARTDOC, static_cast<int>(std::strlen(job)), job, nullptr) > 0) {
         SetCursor(LoadCursor(0, IDC_WAIT));
-        if (PrintRange(hwnd, doc, es, heap, range)) {
-            if (!StillHasBlock(hwnd)) return 0;
+        if (PrintRange(hwnd, doc, es, heap, range) && StillHasBlock(hwnd)) {
             Escape(dc, NEWFRAME, 0, nullptr, nullptr);
             result = 1;
         }
-        if (!StillHasBlock(hwnd)) return 0;
         if (mod.wPrintAbort) {
             Escape(dc, ABORTDOC, 0, nullptr, nullptr);
             result = 0;
@@ -218,8 +227,10 @@ int16_t PrintDocument(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             Escape(dc, ENDDOC, 0, nullptr, nullptr);
         }
     }
-    if (pr.bFlags & PRF_DIALOG) PrintProgressDialog(hwnd, es, 0, 1);
-    if (!StillHasBlock(hwnd)) return 0;
+    const bool alive = StillHasBlock(hwnd);
+    if (alive && (pr.bFlags & PRF_DIALOG)) PrintProgressDialog(hwnd, es, 0, 1);
+    DropRunCount();
+    if (!alive || !StillHasBlock(hwnd)) return 0;
     if (tookDC && mod.wPrintJobs == 0) PageSetupDeleteDCs(es->wPageSetupIndex, mod.lpPageSetupTable);
     SetCursor(oldCursor);
     return result;
@@ -291,12 +302,8 @@ int16_t PrintDocumentCmd(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
     PrintState& pr = es->prPrint;
     pr.bOptions = options;
     auto* range = reinterpret_cast<PageRangeRecord*>(pageRange);
-    EngineModuleData& mod = EngineModule();
     switch (options) {
-    case PRINT_END:
-        if (mod.wPrintJobs > 0) EndRun(es);
-        else ReleaseItemBlock(es);
-        return 1;
+    case PRINT_END: EndRun(es); return 1;
     case PRINT_BEGIN: return BeginRunWithBlock(doc, es, heap, range);
     case PRINT_ALLOCATE:
     case PRINT_ALLOCATE2: return AllocateItemBlock(es) ? 1 : 0;

@@ -150,7 +150,7 @@ void PageEndSequence(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* h
 // The abort procedure, where a progress dialog set one up; false when the window lost its block.
 bool AskAbort(HWND hwnd, EditState* es, HDC dc) {
     if (!(es->prPrint.bFlags & PRF_DIALOG)) return true;
-    if (!PRINTERABORTPROC(dc, 0)) EngineModule().wPrintAbort = 1;
+    if (!CallAbortProc(es, dc)) EngineModule().wPrintAbort = 1;
     return StillHasBlock(hwnd);
 }
 

@@ -22,6 +22,13 @@ inline bool OutsideRange(const EditState* es, const PageRangeRecord* range) {
 KW_RTC_API void DrawWrappedText(int16_t alignment, int32_t wrap, win16::HDC dc, int32_t x, int32_t y,
                                 const char* text, uint16_t length, int32_t lineHeight, const int16_t* widths);
 
+// The abort procedure the progress dialog set up, or the engine's own.
+inline win16::BOOL CallAbortProc(EditState* es, win16::HDC dc) {
+    using Proc = win16::BOOL (*)(win16::HDC, int);
+    const auto proc = es->prPrint.lpfnAbort ? reinterpret_cast<Proc>(es->prPrint.lpfnAbort) : &PRINTERABORTPROC;
+    return proc(dc, 0);
+}
+
 // A text item's font goes once the item is done with, drawn or not.
 void ReleasePrintItemFont(EditState* es);
 

@@ -13,6 +13,7 @@
 #include "richtext/store/notify.h"
 #include "runtime/kwvm60w/vm_ext.h"
 #include "testkit/printer_view.h"
+#include "testkit/pump.h"
 #include "win16/faults.h"
 
 namespace kw::rtc::test {
@@ -261,6 +262,127 @@ TEST_F(PrintTest, PagesOutsideTheRangeLeakNoFontAndAskNoAbortProcedure) {
     ASSERT_EQ(Print(engine_, PRINT_JOB, &range), 1);
     EXPECT_EQ(kw::vm::LiveFonts(), fonts);
     EXPECT_EQ(printer().lastJob()->pages.size(), 2u);
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+using kw::test::printer;
+using win16::ext::JobEnd;
+
+constexpr WORD kCancelNow = 999;
+constexpr WORD kSeen = 998;
+
+// A job with the progress dialog on a window whose parent can act in the middle of it: a
+// command posted to the parent before the job is dispatched by the abort procedure.
+class PrintDialogTest : public PrintTest {
+protected:
+    HWND Dialog() { return BlockView(engine_).es().prPrint.hwndDialog; }
+    void PostToParent(WORD code) { PostMessage(parent(), WM_COMMAND, 1, MAKELPARAM(0, code)); }
+    bool Queued(UINT msg) {
+        MSG m;
+        return PeekMessage(&m, 0, msg, msg, PM_NOREMOVE);
+    }
+};
+
+TEST_F(PrintDialogTest, CancelAbortsTheJobAndLeavesNoDialogOrDisabledOwner) {
+    Pages(engine_, 3);
+    HWND dialog = 0, owner = 0;
+    parent().onNotify(kCancelNow, [&](const kw::test::Recorded&) -> LRESULT {
+        dialog = Dialog();
+        owner = GetParent(dialog);
+        EXPECT_FALSE(IsWindowEnabled(owner));
+        SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_EQ(PRINTERABORTPROC(0, 0), FALSE);
+        return 0;
+    });
+    PostToParent(kCancelNow);
+    EXPECT_EQ(Print(engine_, PRINT_JOBDIALOG, nullptr), 0);
+    ASSERT_NE(dialog, 0);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(printer().lastJob()->end, JobEnd::Aborted);
+    EXPECT_EQ(EngineModule().wPrintJobs, 0);
+    EXPECT_EQ(EngineModule().wPrintAbort, 0);
+}
+
+TEST_F(PrintDialogTest, AQuitTakenByTheAbortProcedureAbortsTheJobAndStaysQueued) {
+    Pages(engine_, 3);
+    PostQuitMessage(7);
+    EXPECT_EQ(Print(engine_, PRINT_JOBDIALOG, nullptr), 0);
+    EXPECT_EQ(printer().lastJob()->end, JobEnd::Aborted);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, 0, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 7u);
+    EXPECT_EQ(Send(VXM_PRINT, PRINT_JOB, 0), 1) << "the engine prints again";
+}
+
+TEST_F(PrintDialogTest, ARangeWithoutTheDialogAsksNoAbortProcedure) {
+    Pages(engine_, 6);
+    PostToParent(kSeen);
+    PageRangeRecord range{};
+    range.first = 3;
+    range.last = 4;
+    range.shownPage = 1;
+    ASSERT_EQ(Print(engine_, PRINT_JOB, &range), 1);
+    EXPECT_TRUE(parent().notifications(kSeen).empty()) << "nothing was dispatched during the job";
+    kw::test::pumpUntilIdle();
+    EXPECT_EQ(parent().notifications(kSeen).size(), 1u);
+}
+
+TEST_F(PrintDialogTest, ACallersDialogWithoutATextItemShowsThePageInItsItem301) {
+    struct Case {
+        const char* format;
+        const char* shown;
+    };
+    const std::string longFormat = std::string(200, 'x') + "%u";
+    const Case cases[] = {
+        {nullptr, "Print Page 4 of"},
+        {"Seite %u von", "Seite 4 von"},
+        {"%s on page %u", "Print Page 4 of"},
+        {"no page", "Print Page 4 of"},
+        {"%u of %u", "Print Page 4 of"},
+        {longFormat.c_str(), nullptr},
+    };
+    for (const Case& c : cases) {
+        const HWND own = CreateDialogParam(EngineModule().hInstance, MAKEINTRESOURCE(201), parent(),
+                                           [](HWND, UINT, WPARAM, LPARAM) -> BOOL { return FALSE; }, 0);
+        ASSERT_NE(own, 0);
+        PrintDialogRecord rec{};
+        rec.dialog = own;
+        rec.owner = parent();
+        rec.page = 4;
+        rec.format = c.format;
+        Send(VXM_OPENPRINTDIALOG, 0, Ptr(&rec));
+        char text[300] = {};
+        GetDlgItemText(own, IDC_PRINTPAGE, text, sizeof text);
+        if (c.shown)
+            EXPECT_STREQ(text, c.shown);
+        else
+            EXPECT_EQ(std::strlen(text), 127u);
+        Send(VXM_OPENPRINTDIALOG, 1, 0);
+        EXPECT_FALSE(IsWindow(own));
+        EXPECT_TRUE(IsWindowEnabled(parent()));
+    }
+}
+
+TEST_F(PrintDialogTest, AMinimisedReferenceWindowCentresTheDialogOnTheScreen) {
+    const HWND reference = CreateWindow("Static", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100, 0, 0, 0, nullptr);
+    const HWND placed = CreateWindow("Static", "", WS_POPUP, 0, 0, 100, 50, 0, 0, 0, nullptr);
+    ShowWindow(reference, SW_MINIMIZE);
+    CenterWindowOver(reference, placed);
+    RECT r;
+    GetWindowRect(placed, &r);
+    const HDC screen = GetDC(0);
+    EXPECT_EQ(r.left, GetDeviceCaps(screen, HORZRES) / 2 - 50);
+    EXPECT_EQ(r.top, GetDeviceCaps(screen, VERTRES) / 2 - 25);
+    ReleaseDC(0, screen);
+    DestroyWindow(placed);
+    DestroyWindow(reference);
 }
 
 } // namespace
