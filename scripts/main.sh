@@ -3,6 +3,7 @@
 # host put the sample letter into an engine window, replay a few keys and write the picture; then
 # the same with the RTF letter; then a rich-text control loads the RTF letter, a script calls its
 # functions (each call and result go to script.txt), the keys go to its focus and it is pictured.
+# The RTF letter is also printed on the virtual printer, its job's PDF copied to letter.pdf.
 # KW_JOBS sets the build jobs (all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,10 +15,11 @@ mkdir -p build/main
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440 \
   --keys samples/edit.keys --out build/main/letter.png samples/letter.txt >/dev/null
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440 \
-  --keys samples/edit.keys --out build/main/letter-rtf.png samples/letter.rtf >/dev/null
+  --keys samples/edit.keys --out build/main/letter-rtf.png --pdf build/main/letter.pdf samples/letter.rtf >/dev/null
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --control --script build/main/script.txt \
   --size 820x440 --keys samples/edit.keys --out build/main/control.png samples/letter.rtf >/dev/null
 echo "picture: $PWD/build/main/letter.png"
 echo "RTF picture: $PWD/build/main/letter-rtf.png"
+echo "pdf: $PWD/build/main/letter.pdf"
 echo "control picture: $PWD/build/main/control.png"
 echo "script calls: $PWD/build/main/script.txt"
