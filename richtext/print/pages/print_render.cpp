@@ -28,16 +28,17 @@ COLORREF ItemColour(const DocContext* doc, const EditState* es, uint8_t index) {
     return colours && index < es->wColorCount ? colours[index] : RGB(0, 0, 0);
 }
 
-// The fitted size of a source of sw x sh kept in its aspect inside w x h.
+// The fitted size of a source of sw x sh kept in its aspect inside w x h. The ratios are kept to
+// millionths, so that a source of a few pixels in a box of thousands does not lose them.
 void FitAspect(int32_t sw, int32_t sh, int32_t* w, int32_t* h) {
     if (*w <= 0 || *h <= 0 || sw <= 0 || sh <= 0) return;
-    const int64_t fx = int64_t{sw} * 1000 / *w, fy = int64_t{sh} * 1000 / *h;
+    constexpr int64_t kScale = 1000000;
+    const int64_t fx = sw * kScale / *w, fy = sh * kScale / *h;
     if (fx <= 0 || fy <= 0) return;
-    if (fy >= fx) {
-        if (fx < fy) *w = static_cast<int32_t>(int64_t{sw} * 1000 / fy);
-    } else {
-        *h = static_cast<int32_t>(int64_t{sh} * 1000 / fx);
-    }
+    if (fy > fx)
+        *w = static_cast<int32_t>(sw * kScale / fy);
+    else if (fx > fy)
+        *h = static_cast<int32_t>(sh * kScale / fx);
 }
 
 void DrawTextItem(DocContext* doc, EditState* es, PrintItem* item) {

@@ -387,3 +387,91 @@ TEST_F(PrintDialogTest, AMinimisedReferenceWindowCentresTheDialogOnTheScreen) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+using kw::test::printer;
+
+// What the items of a document print as: a one-page job of the window's document.
+class PrintItemTest : public PrintTest {
+protected:
+    const gdi::Journal& PrintOnePage() {
+        PageRangeRecord range{};
+        range.shownPage = 1;
+        EXPECT_EQ(Print(engine_, PRINT_JOB, &range), 1);
+        area_ = range.area;
+        const ext::PrintJob* job = printer().lastJob();
+        static const gdi::Journal none;
+        if (!job || job->pages.empty()) return none;
+        return *job->pages.front();
+    }
+    std::vector<gdi::JournalEntry> Of(const gdi::Journal& page, gdi::JournalOp op) {
+        std::vector<gdi::JournalEntry> out;
+        for (const auto& e : page.entries)
+            if (e.op == op) out.push_back(e);
+        return out;
+    }
+    RECT area_{};
+};
+
+TEST_F(PrintItemTest, TheDocumentsFinalCharacterIsNeverPrinted) {
+    Type("abc");
+    std::string all;
+    for (const auto& e : Of(PrintOnePage(), gdi::JournalOp::Text)) all += e.text;
+    EXPECT_EQ(all, "abc");
+}
+
+TEST_F(PrintItemTest, AJustifiedLineFillsTheTextWidthWithTheLayoutsBlankWidths) {
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "word ";
+    Type(words);
+    Send(VXM_SETALIGNMENT, 3);
+    const auto texts = Of(PrintOnePage(), gdi::JournalOp::Text);
+    ASSERT_GE(texts.size(), 2u);
+    const auto& first = texts.front();
+    int64_t right = first.origin.x;
+    for (int d : first.dx) right += d;
+    int32_t natural = 0;
+    {
+        LockedFontEntry entry(FontTableOf(doc()), 0);
+        for (unsigned char ch : first.text) natural += entry->PrinterHalf.awWidths[ch];
+    }
+    EXPECT_GT(right - first.origin.x, natural) << "the blanks are stretched";
+    // The stretched line ends at the text area's right edge, give or take its trailing blank.
+    EXPECT_LE(std::abs(right - (area_.left + es()->wTextWidth)), 60) << right;
+}
+
+TEST_F(PrintItemTest, ALineTallerThanTheTextAreaPrintsWithoutAPageEndBeforeIt) {
+    Type("tall");
+    Send(VXM_SETTEXTHEIGHT, 1);
+    PageRangeRecord range{};
+    range.shownPage = 1;
+    ASSERT_EQ(Print(engine_, PRINT_JOB, &range), 1);
+    const ext::PrintJob* job = printer().lastJob();
+    ASSERT_NE(job, nullptr);
+    ASSERT_GE(job->pages.size(), 1u);
+    EXPECT_TRUE(Has(Texts(*job->pages.front()), "tall"));
+}
+
+TEST_F(PrintItemTest, ADibAtNaturalSizeIsScaledByPrinterOverScreenDpi) {
+    ASSERT_EQ(InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, TinyDib(), 0, 0, 0, 0), 1);
+    const auto blits = Of(PrintOnePage(), gdi::JournalOp::DibBlt);
+    ASSERT_EQ(blits.size(), 1u);
+    const HDC screen = GetDC(0);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(0, screen);
+    EXPECT_EQ(blits[0].rect.right - blits[0].rect.left, 2 * 300 / dpi);
+}
+
+TEST_F(PrintItemTest, AKeepRatioPictureKeepsItsAspectInsideItsBox) {
+    ASSERT_EQ(InsertBitmapObject(engine_, doc(), es(), heap(), sel(), nullptr, TinyDib(), 0, 2, 2000, 500), 1);
+    const auto blits = Of(PrintOnePage(), gdi::JournalOp::DibBlt);
+    ASSERT_EQ(blits.size(), 1u);
+    const auto& r = blits[0].rect;
+    EXPECT_EQ(r.right - r.left, r.bottom - r.top) << "a square source stays square";
+}
+
+} // namespace
+} // namespace kw::rtc::test
