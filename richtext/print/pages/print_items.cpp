@@ -430,8 +430,9 @@ PrintItem* PaginatePrint(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
         pr.dwBreakBefore = 0;
         item = PageEnd(es);
     } else {
+        // A last line of only the final character takes no room, as pagination counts it.
         item = NewItem(es, PI_LINEEND, 0);
-        if (item) item->height = c.lLineHeight;
+        if (item) item->height = finalOnly ? 0 : c.lLineHeight;
     }
     if (!item) return nullptr;
     NextLine(w, line);

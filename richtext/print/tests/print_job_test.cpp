@@ -9,6 +9,7 @@
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/print/pages/print_run.h"
+#include "richtext/print/printer/line_metrics.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/notify.h"
 #include "runtime/kwvm60w/vm_ext.h"
@@ -453,6 +454,18 @@ TEST_F(PrintItemTest, ALineTallerThanTheTextAreaPrintsWithoutAPageEndBeforeIt) {
     ASSERT_NE(job, nullptr);
     ASSERT_GE(job->pages.size(), 1u);
     EXPECT_TRUE(Has(Texts(*job->pages.front()), "tall"));
+}
+
+TEST_F(PrintItemTest, AnEmptyLastLineAfterAFullPageStartsNoPage) {
+    ASSERT_EQ(Send(VXM_REPLACESELECTION, 10, Ptr("one\r\ntwo\r\n")), 1);
+    ASSERT_EQ(Walk().size(), 3u);
+    LineRecord first = Line(Walk().front());
+    const int32_t h = GetLineMetrics(doc(), es(), heap(), nullptr, &first).height;
+    es()->wTextHeight = static_cast<uint16_t>(2 * h);
+    PageRangeRecord range{};
+    range.shownPage = 1;
+    ASSERT_EQ(Print(engine_, PRINT_JOB, &range), 1);
+    EXPECT_EQ(printer().lastJob()->pages.size(), 1u);
 }
 
 TEST_F(PrintItemTest, ADibAtNaturalSizeIsScaledByPrinterOverScreenDpi) {
