@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,8 @@ struct Document {
     kw::bench::EngineView view;
 
     Document() {
+        // The pages keep their journals, which the platform's replay draws from.
+        win16::gdi::SetJournalDefault(true);
         std::filesystem::create_directories(sandbox.root + "/C/SPOOL");
         for (int i = 0; i < kPages * kLinesPerPage; ++i) view.Append(kLine);
         view.CaretToFirstLine();
@@ -57,17 +61,38 @@ const win16::ext::PrintJob* LastJob() {
     return jobs.empty() ? nullptr : jobs.back().get();
 }
 
-// The platform alone: every text the engine drew, drawn again on a job of its own, page by page.
+// The platform alone: every text the engine drew, drawn again in the same font and at the same
+// advances on a job of its own, page by page.
 bool Replay(const win16::ext::PrintJob& job, win16::HDC dc) {
     if (win16::Escape(dc, win16::STARTDOC, 6, "replay", nullptr) <= 0) return false;
+    std::map<std::tuple<std::string, int, int, bool, bool>, win16::HFONT> fonts;
+    std::vector<int16_t> dx;
     for (const auto& page : job.pages) {
-        for (const auto& e : page->entries)
-            if (e.op == win16::gdi::JournalOp::Text)
-                win16::ExtTextOut(dc, e.origin.x, e.origin.y, 0, nullptr, e.text.data(),
-                                  static_cast<win16::UINT>(e.text.size()), nullptr);
+        for (const auto& e : page->entries) {
+            if (e.op != win16::gdi::JournalOp::Text) continue;
+            const auto key = std::make_tuple(e.font.face, e.font.ppem, e.font.weight, e.font.italic, e.font.underline);
+            win16::HFONT& font = fonts[key];
+            if (!font) {
+                win16::LOGFONT lf{};
+                lf.lfHeight = static_cast<int16_t>(-e.font.ppem);
+                lf.lfWeight = static_cast<int16_t>(e.font.weight);
+                lf.lfItalic = e.font.italic;
+                lf.lfUnderline = e.font.underline;
+                std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", e.font.face.c_str());
+                font = win16::CreateFontIndirect(&lf);
+            }
+            win16::SelectObject(dc, font);
+            win16::SetTextColor(dc, e.textColor);
+            dx.assign(e.dx.begin(), e.dx.end());
+            win16::ExtTextOut(dc, e.origin.x, e.origin.y, 0, nullptr, e.text.data(),
+                              static_cast<win16::UINT>(e.text.size()), dx.empty() ? nullptr : dx.data());
+        }
         win16::Escape(dc, win16::NEWFRAME, 0, nullptr, nullptr);
     }
-    return win16::Escape(dc, win16::ENDDOC, 0, nullptr, nullptr) > 0;
+    const bool ended = win16::Escape(dc, win16::ENDDOC, 0, nullptr, nullptr) > 0;
+    win16::SelectObject(dc, win16::GetStockObject(win16::SYSTEM_FONT));
+    for (auto& [key, font] : fonts) win16::DeleteObject(font);
+    return ended;
 }
 
 void BM_PrintDocumentToPdf(benchmark::State& state) {
@@ -97,6 +122,13 @@ void BM_PrintDocumentToPdf(benchmark::State& state) {
             return;
         }
         replay += Since(t);
+        const win16::ext::PrintJob* again = LastJob();
+        if (!again || again->pdf.empty() || again->pages.size() != pages) {
+            state.SkipWithError("the replay wrote no PDF of the same pages");
+            return;
+        }
+        state.counters["replay_pdf_MB"] =
+            static_cast<double>(std::filesystem::file_size(win16::ext::HostPath(again->pdf))) / 1e6;
 
         t = Clock::now();
         std::vector<char> copied(bytes.size());
@@ -109,6 +141,7 @@ void BM_PrintDocumentToPdf(benchmark::State& state) {
     state.counters["pages_per_s"] = static_cast<double>(pages) * n / engineJob;
     state.counters["platform_pages_per_s"] = static_cast<double>(pages) * n / replay;
     state.counters["engine_share"] = std::max(0.0, engineJob - replay) / engineJob;
+    state.counters["x_platform"] = engineJob / replay;
     state.counters["x_memcpy"] = engineJob / std::max(copy, 1e-9);
     state.counters["pdf_MB"] = static_cast<double>(pdfBytes) / 1e6;
     if (pages != kPages) state.SkipWithError(("page count " + std::to_string(pages)).c_str());
