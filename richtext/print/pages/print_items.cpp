@@ -301,6 +301,7 @@ PrintItem* RunItem(const Walk& w, const LineScope& scope, RunMeasure& m, const T
             const int32_t lift = c.lLineAscent - (run.wKind == RK_LINE ? item->height : ascent);
             if (lift > 0) item->yOffset = static_cast<int16_t>(lift);
             if (run.wKind == RK_OBJECT) item->widths = record;
+            if (run.wKind == RK_LINE && room >= 16) std::memcpy(&item->srcX, record + 12, 4);
         }
         if (item) {
             item->x = x;

@@ -6,6 +6,7 @@
 #include "richtext/engine/services_print.h"
 #include "richtext/print/pages/print_run.h"
 #include "richtext/print/pictures/dib_routines.h"
+#include "richtext/store/memory_manager.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/notify.h"
 #include "runtime/kwvm60w/kwvm.h"
@@ -71,14 +72,32 @@ void DrawTextItem(DocContext* doc, EditState* es, PrintItem* item) {
     if (small) DeleteObject(small);
 }
 
-void DrawLineItem(PrintItem* item) {
+// The drawing's segments (the chain's head is in srcX), in printer pixels from the item's box.
+void DrawLineItem(MemoryManager* heap, PrintItem* item) {
     const HDC dc = item->dc;
     const int saved = SaveDC(dc);
     const HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_PEN));
     const int32_t x = Left(item), y = Top(item);
     IntersectClipRect(dc, x, y, x + item->width, y + item->height);
-    MoveTo(dc, x, y + item->height / 2);
-    LineTo(dc, x + item->width, y + item->height / 2);
+    MemHandle segment = 0;
+    std::memcpy(&segment, &item->srcX, 4);
+    // A chain that links back into itself stops after as many segments as could exist.
+    for (uint32_t guard = 0x10000; segment && guard > 0; --guard) {
+        if (!SegmentOfHandle(heap, segment)) break;
+        const auto* s = static_cast<const uint8_t*>(LockBlockToRead(heap, segment));
+        if (!s) break;
+        MemHandle next = 0;
+        if (LockedBlockBytes(s) >= 14) {
+            std::memcpy(&next, s, 4);
+            const auto coord = [&](int at) { return static_cast<int16_t>(s[at] | (s[at + 1] << 8)); };
+            if (s[4] == 0) {
+                MoveTo(dc, x + coord(6), y + coord(8));
+                LineTo(dc, x + coord(10), y + coord(12));
+            }
+        }
+        UnlockBlock(heap, segment);
+        segment = next;
+    }
     SelectObject(dc, old);
     RestoreDC(dc, saved);
 }
@@ -241,7 +260,7 @@ void RenderPage(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
     case PI_DIB:
     case PI_DIBSTRETCHED:
     case PI_DIBKEEPRATIO: DrawDibItem(hwnd, es, item); break;
-    case PI_LINEDRAWING: DrawLineItem(item); break;
+    case PI_LINEDRAWING: DrawLineItem(heap, item); break;
     case PI_METAFILE:
     case PI_METASTRETCHED:
     case PI_METAKEEPRATIO: DrawMetafileItem(item); break;

@@ -10,6 +10,7 @@
 #include "richtext/engine/services_print.h"
 #include "richtext/print/pages/print_run.h"
 #include "richtext/print/printer/line_metrics.h"
+#include "richtext/store/char_format.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/notify.h"
 #include "runtime/kwvm60w/vm_ext.h"
@@ -484,6 +485,89 @@ TEST_F(PrintItemTest, AKeepRatioPictureKeepsItsAspectInsideItsBox) {
     ASSERT_EQ(blits.size(), 1u);
     const auto& r = blits[0].rect;
     EXPECT_EQ(r.right - r.left, r.bottom - r.top) << "a square source stays square";
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+using kw::test::printer;
+
+class PrintDrawTest : public PrintTest {
+protected:
+    const gdi::Journal* Page() {
+        PageRangeRecord range{};
+        range.shownPage = 1;
+        EXPECT_EQ(Print(engine_, PRINT_JOB, &range), 1);
+        area_ = range.area;
+        const ext::PrintJob* job = printer().lastJob();
+        return job && !job->pages.empty() ? job->pages.front().get() : nullptr;
+    }
+    RECT area_{};
+};
+
+TEST_F(PrintDrawTest, ALineDrawingIsClippedToItsBox) {
+    const uint32_t pos = AppendLine(std::string(1, static_cast<char>(TC_LINE)) + "ab", {{RK_LINE, 1}, {RK_TEXT, 2}});
+    auto* rec = static_cast<uint8_t*>(LockBlock(heap(), ObjectOf(pos, 0)));
+    const uint16_t size[3] = {30, 12, 4}; // width, ascent, descent
+    std::memcpy(rec + 4, size, sizeof size);
+    const MemHandle segment = AllocBlock(heap(), 14);
+    auto* s = static_cast<uint8_t*>(LockBlock(heap(), segment));
+    std::memset(s, 0, 14);
+    const int16_t coords[4] = {0, 0, 3000, 3000};
+    std::memcpy(s + 6, coords, sizeof coords);
+    UnlockBlock(heap(), segment);
+    std::memcpy(rec + 12, &segment, 4);
+    UnlockBlock(heap(), ObjectOf(pos, 0));
+    Measure();
+    const gdi::Journal* page = Page();
+    ASSERT_NE(page, nullptr);
+    int lines = 0;
+    for (const auto& e : page->entries) {
+        if (e.op != gdi::JournalOp::Line) continue;
+        ++lines;
+        EXPECT_LT(e.clip.right - e.clip.left, 3000);
+        EXPECT_LT(e.clip.bottom - e.clip.top, 3000);
+        EXPECT_GT(e.clip.right - e.clip.left, 0);
+    }
+    EXPECT_EQ(lines, 1);
+}
+
+TEST_F(PrintDrawTest, WrappedTextBreaksAtBlanksAndAlignsRightAgainstTheWrapWidth) {
+    const HDC dc = GetPrinterDC(es()->wPageSetupIndex);
+    ASSERT_GT(Escape(dc, STARTDOC, 4, "wrap", nullptr), 0);
+    struct Case {
+        int16_t alignment;
+        const char* text;
+        std::vector<std::pair<std::string, int>> lines; // text and x
+    };
+    const Case cases[] = {
+        {1, "aaaa bbbb cc", {{"aaaa ", 100}, {"bbbb cc", 100}}},
+        {2, "aaaa bbbb cc", {{"aaaa ", 140}, {"bbbb cc", 120}}},
+        {2, "aa\r\nbb", {{"aa", 170}, {"bb", 170}}},
+        {1, "aaa-bbbbbb", {{"aaa-", 100}, {"bbbbbb", 100}}},
+        {1, "abcdefghijkl", {{"abcdefghi", 100}, {"jkl", 100}}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        const std::vector<int16_t> widths(text.size(), 10);
+        printer().lastJob()->current->Clear();
+        DrawWrappedText(c.alignment, 90, dc, 100, 50, text.data(), static_cast<uint16_t>(text.size()), 20,
+                        widths.data());
+        std::vector<std::pair<std::string, int>> drawn;
+        int y = 0;
+        for (const auto& e : printer().lastJob()->current->entries)
+            if (e.op == gdi::JournalOp::Text) {
+                drawn.push_back({e.text, e.origin.x});
+                EXPECT_GE(e.rect.top, y);
+                y = e.rect.top;
+            }
+        EXPECT_EQ(drawn, c.lines) << c.text;
+    }
+    Escape(dc, ABORTDOC, 0, nullptr, nullptr);
 }
 
 } // namespace
