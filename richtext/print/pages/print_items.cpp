@@ -166,10 +166,11 @@ std::string FieldText(const Walk& w, const TextRun& run, const uint8_t* record, 
 // LOGFONT, its advance widths from the printer width table (or the justified blanks' widths).
 PrintItem* TextItem(const Walk& w, const uint8_t* bytes, uint16_t n, uint16_t font, uint8_t colour,
                     int32_t x, const JustifyEntry* (*blank)(const DocContext*, uint16_t), uint16_t column) {
-    PrintItem* item = NewItem(w.es, PI_TEXT, static_cast<uint32_t>(n) * 3u);
+    PrintItem* item = NewItem(w.es, PI_TEXT, static_cast<uint32_t>(n) * 3u + 2u);
     if (!item) return nullptr;
     LockedFontEntry entry(FontTableOf(w.doc), CheckedFontIndex(FontTableOf(w.doc), font));
-    auto* widths = reinterpret_cast<int16_t*>(PrintItemText(item) + n + 1);
+    // The widths stand after the characters and their NUL, on an even offset.
+    auto* widths = reinterpret_cast<int16_t*>(PrintItemText(item) + ((n + 2u) & ~1u));
     std::memcpy(PrintItemText(item), bytes, n);
     int32_t total = 0;
     for (uint16_t i = 0; i < n; ++i) {
