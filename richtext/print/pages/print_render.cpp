@@ -209,7 +209,10 @@ void DrawWrappedText(int16_t alignment, int32_t wrap, HDC dc, int32_t x, int32_t
                 widthAtBreak = width;
             }
         }
-        const int32_t lineX = alignment == 2 && wrap != kNoWrap ? x + wrap - width : x;
+        // A blank the line was broken after stands past the edge the line is aligned on.
+        int32_t shown = width;
+        if (i > start && text[i - 1] == ' ' && widths) shown -= widths[i - 1];
+        const int32_t lineX = alignment == 2 && wrap != kNoWrap ? x + wrap - shown : x;
         ExtTextOut(dc, lineX, y, 0, nullptr, text + start, static_cast<UINT>(i - start),
                    widths ? widths + start : nullptr);
         y += lineHeight;

@@ -7,6 +7,7 @@
 
 #include "../../engine/tests/edit_fixture.h"
 #include "richtext/engine/engine_messages.h"
+#include "richtext/engine/field_messages.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/print/pages/print_run.h"
 #include "richtext/print/printer/line_metrics.h"
@@ -536,6 +537,29 @@ TEST_F(PrintDrawTest, ALineDrawingIsClippedToItsBox) {
     EXPECT_EQ(lines, 1);
 }
 
+TEST_F(PrintDrawTest, ARightAlignedMultiLineFieldWrapsAgainstItsRightEdge) {
+    InsertFieldArgs args{10, FO_LINKED | FO_FIXEDWIDTH | FO_MULTILINE | 1, "Notes"};
+    ASSERT_EQ(Send(VXM_INSERTFIELD, 0, Ptr(&args)), 1);
+    ASSERT_EQ(Send(VXM_SETFIELDDATA, 10, Ptr("alpha beta gamma delta epsilon zeta eta")), 1);
+    Send(VXM_CARETTOSTART);
+    ASSERT_EQ(Send(VXM_SETFIELDWIDTH, es()->wUnit / 2), 1);
+    const gdi::Journal* page = Page();
+    ASSERT_NE(page, nullptr);
+    std::vector<int64_t> rights;
+    std::string shown;
+    for (const auto& e : page->entries) {
+        if (e.op != gdi::JournalOp::Text) continue;
+        int64_t right = e.origin.x;
+        for (int d : e.dx) right += d;
+        // A piece's trailing blank stands past the edge it is aligned on.
+        if (!e.text.empty() && e.text.back() == ' ') right -= e.dx.back();
+        rights.push_back(right);
+        shown += e.text + "|";
+    }
+    ASSERT_GE(rights.size(), 2u) << shown;
+    for (int64_t r : rights) EXPECT_EQ(r, rights.front()) << shown;
+}
+
 TEST_F(PrintDrawTest, WrappedTextBreaksAtBlanksAndAlignsRightAgainstTheWrapWidth) {
     const HDC dc = GetPrinterDC(es()->wPageSetupIndex);
     ASSERT_GT(Escape(dc, STARTDOC, 4, "wrap", nullptr), 0);
@@ -546,7 +570,7 @@ TEST_F(PrintDrawTest, WrappedTextBreaksAtBlanksAndAlignsRightAgainstTheWrapWidth
     };
     const Case cases[] = {
         {1, "aaaa bbbb cc", {{"aaaa ", 100}, {"bbbb cc", 100}}},
-        {2, "aaaa bbbb cc", {{"aaaa ", 140}, {"bbbb cc", 120}}},
+        {2, "aaaa bbbb cc", {{"aaaa ", 150}, {"bbbb cc", 120}}},
         {2, "aa\r\nbb", {{"aa", 170}, {"bb", 170}}},
         {1, "aaa-bbbbbb", {{"aaa-", 100}, {"bbbbbb", 100}}},
         {1, "abcdefghijkl", {{"abcdefghi", 100}, {"jkl", 100}}},
