@@ -272,9 +272,6 @@ bool PageFooter(HWND hwnd, EditState* es, PageRangeRecord* range) {
 namespace {
 
 void PrintBand(EditState* es, HWND part, const RECT& band) {
-    if (band.bottom - band.top <= 0) return;
-    const RECT body = es->rcBodyBand;
-    if (band.top == body.top && band.bottom == body.bottom) return;
     PageRangeRecord rec{};
     rec.dc = es->prPrint.hdc;
     rec.area = band;
@@ -286,12 +283,16 @@ void PrintBand(EditState* es, HWND part, const RECT& band) {
 
 } // namespace
 
+// A band that did not fit is the whole area and is not printed.
 void PrintHeaderBand(HWND, EditState* es, PageRangeRecord* range) {
-    PrintBand(es, range->header, es->rcHeaderBand);
+    const RECT& band = es->rcHeaderBand;
+    if (band.top < es->rcBodyBand.top && band.bottom == es->rcBodyBand.top) PrintBand(es, range->header, band);
 }
 
 void PrintFooterBand(HWND, EditState* es, PageRangeRecord* range) {
-    PrintBand(es, range->footer, es->rcFooterBand);
+    const RECT& band = es->rcFooterBand;
+    if (band.bottom > es->rcBodyBand.bottom && band.top == es->rcBodyBand.bottom)
+        PrintBand(es, range->footer, band);
 }
 
 int16_t PrintDocumentCmd(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,

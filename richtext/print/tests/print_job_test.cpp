@@ -153,6 +153,10 @@ TEST_F(PrintTest, AHeaderTallerThanTheTextAreaPrintsNoBand) {
     std::string tall;
     for (int i = 0; i < 200; ++i) tall += "HEAD\r\n";
     SendMessage(header, VXM_REPLACESELECTION, tall.size(), Ptr(tall.c_str()));
+    {
+        BlockView b(body);
+        SendMessage(b.es().hwndFooter, VXM_REPLACESELECTION, 4, Ptr("FOOT"));
+    }
     Pages(body, 2);
     PageRangeRecord range{};
     range.shownPage = 1;
@@ -161,10 +165,11 @@ TEST_F(PrintTest, AHeaderTallerThanTheTextAreaPrintsNoBand) {
     ASSERT_NE(job, nullptr);
     ASSERT_EQ(job->pages.size(), 2u);
     EXPECT_FALSE(Has(Texts(*job->pages[0]), "HEAD"));
+    EXPECT_TRUE(Has(Texts(*job->pages[0]), "FOOT")) << "the footer that fits still prints";
     {
         BlockView b(body);
-        EXPECT_EQ(b.es().rcHeaderBand.bottom, range.area.bottom);
-        EXPECT_EQ(b.es().rcBodyBand.top, range.area.top);
+        EXPECT_EQ(b.es().rcHeaderBand.top, b.es().rcBodyBand.top) << "the body keeps its top";
+        EXPECT_EQ(b.es().rcBodyBand.bottom, b.es().rcFooterBand.top);
     }
     DestroyWindow(body);
 }
