@@ -2,10 +2,12 @@
 // virtual printer and its progress dialog.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "../../engine/tests/edit_fixture.h"
+#include "../../engine/tests/store_check.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/field_messages.h"
 #include "richtext/engine/services_print.h"
@@ -598,6 +600,83 @@ TEST_F(PrintDrawTest, WrappedTextBreaksAtBlanksAndAlignsRightAgainstTheWrapWidth
     }
     Escape(dc, ABORTDOC, 0, nullptr, nullptr);
 }
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+using kw::test::printer;
+
+class PrintedPages : public PrintTest, public ::testing::WithParamInterface<bool> {};
+
+// Random paragraphs, some ending their page by hand: every printed page holds, in order, the
+// lines that fit on it by their printer heights (a line alone on a page always fits), with word
+// wrap on and off.
+TEST_P(PrintedPages, EachPageHoldsTheLinesThatFitOnIt) {
+    SendMessage(engine_, VXM_SETWORDWRAP, GetParam() ? 1 : 0, 0);
+    Send(VXM_SETTEXTHEIGHT, es()->wUnit); // a body of an inch, 300 printer pixels
+    std::mt19937 random(31);
+    for (int round = 0; round < 12; ++round) {
+        Send(VXM_SELECTALL);
+        std::string text;
+        const int paragraphs = 5 + static_cast<int>(random() % 40);
+        for (int p = 0; p < paragraphs; ++p) {
+            const int words = 1 + static_cast<int>(random() % 30);
+            for (int w = 0; w < words; ++w) text += "w" + std::to_string(random() % 1000) + " ";
+            text += "p" + std::to_string(p) + (p + 1 < paragraphs ? "\r\n" : "");
+        }
+        ASSERT_EQ(Send(VXM_REPLACESELECTION, text.size(), Ptr(text.c_str())), 1);
+        const auto lines = Walk();
+        for (size_t i = 0; i + 1 < lines.size(); ++i)
+            if (random() % 9 == 0) {
+                LineRecord* at = LockLineRecord(doc(), heap(), PosBlock(lines[i]), PosOffset(lines[i]));
+                at->fLineFlags |= LF_PAGEEND;
+                UnlockLineRecord(doc(), heap(), PosBlock(lines[i]));
+            }
+        const int32_t body = es()->wTextHeight;
+        std::vector<std::string> expected(1);
+        int64_t used = 0;
+        for (uint32_t pos : Walk()) {
+            const LineRecord line = Line(pos);
+            const int32_t h = GetLineMetrics(doc(), es(), heap(), nullptr, &line).height;
+            if (used > 0 && used + h > body && !(pos == 0 && line.UsedLen <= 1)) {
+                expected.emplace_back();
+                used = 0;
+            }
+            std::string bytes;
+            if (line.mhText && line.UsedLen) {
+                bytes.assign(static_cast<const char*>(LockBlock(heap(), line.mhText)), TextEndOf(line, pos));
+                UnlockBlock(heap(), line.mhText);
+            }
+            expected.back() += bytes;
+            used += h;
+            if (pos != 0 && ((line.fLineFlags & LF_PAGEEND) || used > body)) {
+                expected.emplace_back();
+                used = 0;
+            }
+        }
+        if (expected.size() > 1 && expected.back().empty()) expected.pop_back();
+        PageRangeRecord range{};
+        range.shownPage = 1;
+        ASSERT_EQ(Print(engine_, PRINT_JOB, &range), 1);
+        const ext::PrintJob* job = printer().lastJob();
+        ASSERT_NE(job, nullptr);
+        std::vector<std::string> printed;
+        for (const auto& page : job->pages) {
+            printed.emplace_back();
+            for (const auto& t : Texts(*page)) printed.back() += t;
+        }
+        ASSERT_EQ(printed.size(), expected.size()) << "round " << round;
+        for (size_t i = 0; i < printed.size(); ++i)
+            EXPECT_EQ(printed[i], expected[i]) << "round " << round << " page " << i + 1;
+        ASSERT_EQ(StoreFault(view_->get()), "") << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WordWrap, PrintedPages, ::testing::Bool());
 
 } // namespace
 } // namespace kw::rtc::test
