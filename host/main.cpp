@@ -5,10 +5,13 @@
 // a rich-text control instead, which loads the RTF document as its file; --script then runs the
 // main job's script functions on it and writes each call and its result to the file named. An
 // RTF document is loaded as a file into an engine with header and footer; --panes writes a second
-// picture with the header and footer panes shown.
+// picture with the header and footer panes shown. With --pdf the engine then prints its document
+// on the virtual printer and the job's PDF is copied out.
 //
-//   kwhost [--size WxH] [--keys script.txt] [--out picture.png] [--panes picture.png] document.txt|document.rtf
-//   kwhost --control [--script calls.txt] [--size WxH] [--keys script.txt] [--out picture.png] document.rtf
+//   kwhost [--size WxH] [--keys script.txt] [--out picture.png] [--panes picture.png] [--pdf print.pdf]
+//          document.txt|document.rtf
+//   kwhost --control [--script calls.txt] [--size WxH] [--keys script.txt] [--out picture.png]
+//          [--pdf print.pdf] document.rtf
 #include <stdlib.h>
 
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include "win16/kernel/files.h"
 #include "win16/kernel/modules.h"
 #include "win16/layer.h"
+#include "win16/printer/jobs.h"
 #include "win16/user/metrics.h"
 #include "win16/user/window.h"
 #include "win16/win16.h"
@@ -76,7 +80,7 @@ struct Sandbox {
             root.clear();
             return;
         }
-        for (const char* sub : {"C/WINDOWS/SYSTEM", "C/TEMP"})
+        for (const char* sub : {"C/WINDOWS/SYSTEM", "C/TEMP", "C/SPOOL"})
             std::filesystem::create_directories(root + "/" + sub);
         std::ofstream(root + "/C/WINDOWS/WIN.INI", std::ios::binary)
             << "[windows]\r\ndevice=Test Printer,KWPRN,LPT1:\r\n";
@@ -97,11 +101,28 @@ void Show(HWND frame, HWND engine) {
     UpdateWindow(engine);
 }
 
+// The engine prints every page with its progress dialog; the newest job's PDF, spooled in the
+// sandbox, is copied to the file named before the sandbox goes.
+int PrintToPdf(HWND engine, const std::string& pdfPath) {
+    if (pdfPath.empty()) return 0;
+    SendMessage(engine, kw::rtc::VXM_PRINT, 7, 0);
+    Pump();
+    const auto& jobs = ext::PrintJobs();
+    if (jobs.empty() || jobs.back()->pdf.empty())
+        return Fail(std::string("the print job ended without a PDF") +
+                    (jobs.empty() ? "" : std::string(" (") + ext::JobEndName(jobs.back()->end) + ")"));
+    std::error_code ec;
+    std::filesystem::copy_file(ext::HostPath(jobs.back()->pdf), pdfPath,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return Fail("cannot write " + pdfPath + ": " + ec.message());
+    return 0;
+}
+
 // An engine window filling the frame takes the document through its messages and the keys.
 // An RTF document is loaded as the file C:\DOCUMENT.RTF of the session's drive.
 int RunEngine(HWND frame, HINSTANCE library, const std::string& root, bool rtf, const std::string& document,
               const std::string& docPath, std::vector<kw::host::KeyStep> steps, const std::string& outPath,
-              const std::string& panesPath) {
+              const std::string& panesPath, const std::string& pdfPath) {
     if (rtf) std::ofstream(root + "/C/DOCUMENT.RTF", std::ios::binary) << document;
     RECT client{};
     GetClientRect(frame, &client);
@@ -121,18 +142,19 @@ int RunEngine(HWND frame, HINSTANCE library, const std::string& root, bool rtf, 
     kw::host::ReplayKeys(engine, steps);
     Show(frame, engine);
     if (!ext::SnapshotWindow(frame, outPath.c_str())) return Fail("cannot write " + outPath);
-    if (panesPath.empty()) return 0;
-    SendMessage(engine, kw::rtc::VXM_SHOWHEADERFOOTER, 1, 0);
-    Show(frame, engine);
-    if (!ext::SnapshotWindow(frame, panesPath.c_str())) return Fail("cannot write " + panesPath);
-    return 0;
+    if (!panesPath.empty()) {
+        SendMessage(engine, kw::rtc::VXM_SHOWHEADERFOOTER, 1, 0);
+        Show(frame, engine);
+        if (!ext::SnapshotWindow(frame, panesPath.c_str())) return Fail("cannot write " + panesPath);
+    }
+    return PrintToPdf(engine, pdfPath);
 }
 
 // The control loads the document as a file of drive C:, runs the script, takes the keys at its
 // focus and is written as the picture.
 int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std::string& document,
                const std::vector<kw::host::KeyStep>& steps, const std::string& scriptPath,
-               const std::string& outPath) {
+               const std::string& outPath, const std::string& pdfPath) {
     std::ofstream(root + "/C/DOCUMENT.RTF", std::ios::binary) << document;
     const HWND control = kw::host::CreateRichTextControl(frame, library, "C:\\DOCUMENT.RTF");
     if (!control) return Fail("cannot create the rich-text control");
@@ -150,13 +172,13 @@ int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std
     kw::host::ReplayKeys(focus && IsChild(control, focus) ? focus : engine, steps);
     Show(frame, engine);
     if (!ext::SnapshotWindow(frame, outPath.c_str())) return Fail("cannot write " + outPath);
-    return 0;
+    return PrintToPdf(engine, pdfPath);
 }
 
 int Run(int argc, char** argv) {
     // Wide enough for the sample's lines at its text width.
     int width = 820, height = 440;
-    std::string keysPath, outPath = "kwhost.png", docPath, scriptPath, panesPath;
+    std::string keysPath, outPath = "kwhost.png", docPath, scriptPath, panesPath, pdfPath;
     bool control = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -178,6 +200,9 @@ int Run(int argc, char** argv) {
         } else if (arg == "--out") {
             if (!hasValue) return Fail("--out takes a PNG file name");
             outPath = argv[++i];
+        } else if (arg == "--pdf") {
+            if (!hasValue) return Fail("--pdf takes a PDF file name");
+            pdfPath = argv[++i];
         } else if (!arg.empty() && arg[0] == '-') {
             return Fail("unknown option " + arg);
         } else if (docPath.empty()) {
@@ -225,9 +250,10 @@ int Run(int argc, char** argv) {
         if (!frame)
             status = Fail("cannot create the window");
         else if (control)
-            status = RunControl(frame, library, sandbox.root, document, steps, scriptPath, outPath);
+            status = RunControl(frame, library, sandbox.root, document, steps, scriptPath, outPath, pdfPath);
         else
-            status = RunEngine(frame, library, sandbox.root, rtf, document, docPath, steps, outPath, panesPath);
+            status = RunEngine(frame, library, sandbox.root, rtf, document, docPath, steps, outPath, panesPath,
+                               pdfPath);
         if (frame) DestroyWindow(frame);
         FreeLibrary(library);
         ext::CloseDesktop();
@@ -237,6 +263,8 @@ int Run(int argc, char** argv) {
     if (status == 0) std::printf("%s\n", std::filesystem::absolute(outPath).string().c_str());
     if (status == 0 && !panesPath.empty())
         std::printf("%s\n", std::filesystem::absolute(panesPath).string().c_str());
+    if (status == 0 && !pdfPath.empty())
+        std::printf("%s\n", std::filesystem::absolute(pdfPath).string().c_str());
     return status;
 }
 

@@ -4,6 +4,7 @@
 # the same with the RTF letter loaded as a file, and a second picture with its header and footer
 # panes shown; then a rich-text control loads the RTF letter, a script calls its
 # functions (each call and result go to script.txt), the keys go to its focus and it is pictured.
+# The RTF letter is also printed on the virtual printer, its job's PDF copied to letter.pdf.
 # KW_JOBS sets the build jobs (all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,11 +17,12 @@ KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440
   --keys samples/edit.keys --out build/main/letter.png samples/letter.txt >/dev/null
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440 \
   --keys samples/edit.keys --out build/main/letter-rtf.png --panes build/main/letter-panes.png \
-  samples/letter.rtf >/dev/null
+  --pdf build/main/letter.pdf samples/letter.rtf >/dev/null
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --control --script build/main/script.txt \
   --size 820x440 --keys samples/edit.keys --out build/main/control.png samples/letter.rtf >/dev/null
 echo "picture: $PWD/build/main/letter.png"
 echo "RTF picture: $PWD/build/main/letter-rtf.png"
 echo "header and footer panes: $PWD/build/main/letter-panes.png"
+echo "pdf: $PWD/build/main/letter.pdf"
 echo "control picture: $PWD/build/main/control.png"
 echo "script calls: $PWD/build/main/script.txt"

@@ -163,6 +163,23 @@ TEST_F(HostProgram, TheControlsScriptWritesEachCallWithItsResult) {
     EXPECT_EQ(PngSize(sandbox() + "/c.png"), (std::pair<int, int>{820, 440}));
 }
 
+TEST_F(HostProgram, PdfPrintsTheDocumentAndCopiesTheJobsPdf) {
+    const std::string rtf = Write("pages.rtf", "{\\rtf1\\ansi One\\par\\page Two\\par}");
+    const std::string pdf = sandbox() + "/pages.pdf";
+    const Outcome o = RunHost(sandbox() + "/run", {"--out", sandbox() + "/p.png", "--pdf", pdf, rtf});
+    ASSERT_EQ(o.code, 0) << o.err;
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+    size_t pages = 0;
+    for (size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+        pages += bytes.compare(at, 12, "/Type /Pages") != 0;
+    EXPECT_EQ(pages, 2u) << "the page break starts a second page";
+    EXPECT_TRUE(fs::is_empty(sandbox() + "/run/tmp")) << "the temporary folder is removed";
+    const Outcome missing = RunHost(sandbox() + "/run", {"--out", sandbox() + "/p.png", "--pdf"});
+    EXPECT_EQ(missing.code, 2);
+}
+
 TEST_F(HostProgram, AStoppedRunRemovesItsTemporaryFolder) {
     std::string text;
     for (int i = 0; i < 200000; ++i) text += "a paragraph of words that takes the host a while to load\n";

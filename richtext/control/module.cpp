@@ -9,6 +9,7 @@
 #include "richtext/engine/dialog_editor.h"
 #include "richtext/engine/dialog_resources.h"
 #include "richtext/engine/engine_window.h"
+#include "richtext/engine/services_print.h"
 #include "richtext/files/rtf/rtf_protocol.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/module_data.h"
@@ -36,6 +37,8 @@ const KwExport kWindowExports[] = {
     {"GRAYOUTPUTFUNC", 410, Proc(GRAYOUTPUTFUNC)},
     {"PAGINATEFUNC", 412, Proc(PAGINATEFUNC)},
     {"ENUMFUNCFONTSX", 421, Proc(ENUMFUNCFONTSX)},
+    {"PRINTERABORTPROC", 430, Proc(PRINTERABORTPROC)},
+    {"PRINTERDLGPROC", 431, Proc(PRINTERDLGPROC)},
     {"RTC_WNDPROC", 0, Proc(RTC_WNDPROC)},
     {"RTFWNDFN", 0, Proc(RTFWNDFN)},
     {"PANEWNDFN", 0, Proc(PANEWNDFN)},
@@ -81,6 +84,7 @@ const win16::ext::ResourceRecord kResources[] = {
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kBreakMarkBitmap), kw_res_line_break_mark_bmp,
      sizeof kw_res_line_break_mark_bmp},
     {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kStyleDialog), nullptr, 0, &kStyleDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kPrintDialog), nullptr, 0, &kPrintDialogTemplate},
     {win16::RT_MENU, win16::MAKEINTRESOURCE(kControlMenu), nullptr, 0, &kControlMenuTemplate},
     // The margin cursor, the cursors of the frame handles and the pane's split cursors; the
     // stand-in draws no cursor image.

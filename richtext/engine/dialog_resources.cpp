@@ -21,7 +21,27 @@ const DialogItemTemplate kStyleItems[] = {
     {"Button", "Cancel", IDCANCEL, 100, 42, 50, 14, kVisibleStop | BS_PUSHBUTTON},
 };
 
+// The print job's progress dialog: the page, the document's title and the printer.
+const DialogItemTemplate kPrintItems[] = {
+    {"Static", "", 301, 10, 8, 140, 8, WS_VISIBLE | SS_CENTER},
+    {"Static", "", 302, 10, 20, 140, 8, WS_VISIBLE | SS_CENTER},
+    {"Static", "", 303, 10, 32, 140, 8, WS_VISIBLE | SS_CENTER},
+    {"Button", "Cancel", IDCANCEL, 55, 48, 50, 14, kVisibleStop | BS_DEFPUSHBUTTON},
+};
+
 } // namespace
+
+const DialogTemplate kPrintDialogTemplate = {
+    WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT,
+    40,
+    40,
+    160,
+    68,
+    "Print",
+    {8, "MS Sans Serif"},
+    kPrintItems,
+    sizeof kPrintItems / sizeof kPrintItems[0],
+};
 
 const DialogTemplate kStyleDialogTemplate = {
     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT,

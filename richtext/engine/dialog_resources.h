@@ -7,4 +7,8 @@ namespace kw::rtc {
 // Dialog resource 200 (kStyleDialog): the dialog editor's style dialog.
 extern const win16::ext::DialogTemplate kStyleDialogTemplate;
 
+// Dialog resource 201: the print job's progress dialog (page, title, printer, Cancel).
+constexpr uint16_t kPrintDialog = 201;
+extern const win16::ext::DialogTemplate kPrintDialogTemplate;
+
 } // namespace kw::rtc

@@ -41,11 +41,11 @@ LRESULT OnPrint(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT OnPaginateForPrint(HWND hwnd, EngineBlock* b, WPARAM, LPARAM) {
-    return PaginatePrint(hwnd, &b->doc, &b->edit, b->edit.lpHeap, nullptr, 0, 0);
+    return reinterpret_cast<LRESULT>(PaginatePrint(hwnd, &b->doc, &b->edit, b->edit.lpHeap, nullptr, nullptr));
 }
 
 LRESULT OnRenderPage(HWND hwnd, EngineBlock* b, WPARAM, LPARAM lParam) {
-    RenderPage(hwnd, &b->doc, &b->edit, b->edit.lpHeap, lParam, nullptr);
+    RenderPage(hwnd, &b->doc, &b->edit, b->edit.lpHeap, reinterpret_cast<PrintItem*>(lParam), nullptr, nullptr);
     return 0;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // What the engine calls of the picture, printing and preview code, built in richtext/print: the
 // pictures and object frames, the printer's choice and set-up, the page and printer queries, the
-// printer line measurements, page-item reports and pagination. Not built yet: setting the page
-// metrics, printing and its progress dialog and the preview. Each of those answers 0 and does
-// nothing else; the preview classes' procedures only do the default.
+// printer line measurements, page-item reports, pagination, page metrics, printing and its
+// progress dialog. Not built yet: the preview, which answers 0 and does nothing else; the preview
+// classes' procedures only do the default.
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"
@@ -31,7 +31,88 @@ using win16::WPARAM;
 // Sent to an open preview window whenever the engine's view is refreshed.
 constexpr UINT PREVIEW_REFRESH = 0x0401;
 
-struct PageRangeRecord;
+// What to print and where; the engine writes the computed area and the header and footer it
+// takes back into it.
+struct PageRangeRecord {
+    HDC dc;    // 0: a job on the window's printer
+    RECT area; // all 0: computed from the printer and the margins
+    HWND header;
+    HWND footer;
+    uint16_t first; // from 1
+    uint16_t last;  // 0: no limit
+    uint16_t shownPage;
+    const char* title;
+};
+
+// VXM_PRINT's sub-commands (low byte of w).
+constexpr uint8_t PRINT_END = 0;
+constexpr uint8_t PRINT_BEGIN = 1;
+constexpr uint8_t PRINT_ALLOCATE = 2;
+constexpr uint8_t PRINT_ALLOCATE2 = 3;
+constexpr uint8_t PRINT_JOB = 4;
+constexpr uint8_t PRINT_RANGE = 5;
+constexpr uint8_t PRINT_JOBDIALOG = 7;
+
+// Print item kinds.
+constexpr uint8_t PI_TEXT = 0;
+constexpr uint8_t PI_PAGEEND = 1;
+constexpr uint8_t PI_LINEEND = 2;
+constexpr uint8_t PI_TAB = 3;
+constexpr uint8_t PI_DIB = 4;
+constexpr uint8_t PI_LINEDRAWING = 5;
+constexpr uint8_t PI_DIBSTRETCHED = 8;
+constexpr uint8_t PI_METAFILE = 9;
+constexpr uint8_t PI_DIBKEEPRATIO = 10;
+constexpr uint8_t PI_METASTRETCHED = 11;
+constexpr uint8_t PI_METAKEEPRATIO = 12;
+constexpr uint8_t PI_OBJECT = 14;
+
+// One item of the print stream, the head of the run's item block; a text item's characters
+// follow it.
+struct PrintItem {
+    uint8_t kind;
+    uint8_t colour;
+    int16_t yOffset;
+    int32_t height;
+    HDC dc;
+    RECT area;
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t a1; // text: wrap width; DIB: source width; metafile: window extent x
+    int32_t a2; // text: multi-line alignment; DIB: source height; metafile: window extent y
+    int32_t srcX;
+    int32_t srcY;
+    int32_t vpWidth;
+    int32_t vpHeight;
+    int32_t vpX;
+    int32_t vpY;
+    uint16_t handle;
+    const void* widths; // text: int16_t advances; object: its data
+    uint16_t length;
+};
+constexpr int32_t kNoWrap = 0x7FFFFFFF;
+
+inline char* PrintItemText(PrintItem* item) {
+    return reinterpret_cast<char*>(item + 1);
+}
+
+// VXM_OPENPRINTDIALOG's record.
+struct PrintDialogRecord {
+    HDC dc;           // 0: the cached printer DC
+    HWND dialog;      // 0: the engine creates its own
+    HWND owner;       // 0: the active window
+    HWND textItem;    // 0: item 301 of the dialog
+    uint16_t page;
+    const char* format; // null: string 34
+    const char* title;
+    win16::FARPROC abortProc; // null: PRINTERABORTPROC
+};
+
+// The progress dialog's items.
+constexpr uint16_t IDC_PRINTPAGE = 301;
+constexpr uint16_t IDC_PRINTTITLE = 302;
+constexpr uint16_t IDC_PRINTDEVICE = 303;
 // Draws one previewed page in place of the engine; the record describes the page.
 using PageDrawProc = void (*)(HWND engine, PageRangeRecord* range);
 
@@ -137,9 +218,18 @@ KW_RTC_API int16_t ShowPreview(HWND, DocContext*, EditState*, MemoryManager*, Se
                                uint16_t* result, LPARAM parameter);
 KW_RTC_API int16_t PrintDocumentCmd(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
                                     uint8_t options, LPARAM pageRange);
-KW_RTC_API int16_t PaginatePrint(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*, uint16_t,
-                                 uint16_t);
-KW_RTC_API int16_t RenderPage(HWND, DocContext*, EditState*, MemoryManager*, LPARAM pageRender, PageSetup*);
+// The next item of the run's stream, or null when the run has ended; the range (may be null)
+// limits it to its last page.
+KW_RTC_API PrintItem* PaginatePrint(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*,
+                                    PageRangeRecord* range);
+// Draws an item, or only counts it on a page outside the range, and carries out its page end.
+KW_RTC_API void RenderPage(HWND, DocContext*, EditState*, MemoryManager*, PrintItem* item, PageSetup*,
+                           PageRangeRecord* range);
+
+// The print job's callbacks, exported by name.
+KW_RTC_API win16::BOOL PRINTERABORTPROC(HDC hdc, int code);
+KW_RTC_API win16::BOOL PRINTERDLGPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+KW_RTC_API void CenterWindowOver(HWND reference, HWND window);
 
 // The preview classes' window procedures.
 KW_RTC_API LRESULT VXPREVIEWWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -143,6 +143,37 @@ struct PrintCursor {
     int32_t lXStart;
 };
 
+// What a print run, its item stream and its progress dialog keep between calls. Line numbers are
+// held + 1, so that 0 means none.
+struct PrintState {
+    uint8_t bOptions; // sub-command of the last VXM_PRINT
+    uint8_t bFlags;   // PRF_*
+    win16::HDC hdc;
+    win16::HGLOBAL hglbItem; // the run's item block
+    void* lpItem;            // the block locked, or null
+    void* lpRange;           // the run's PageRangeRecord, or null
+    int32_t lUsed;           // height used on the current page
+    uint16_t wPage;          // current page, from 1
+    uint16_t wColumn;        // of the next character of the cursor's line
+    uint8_t bLevel;          // heading level in force
+    uint32_t dwBreakBefore;
+    uint32_t dwAheadEnd;
+    uint32_t dwHeadingDone; // the heading line already reported
+    // The progress dialog's record, completed.
+    win16::HDC hdcDialog;
+    win16::HWND hwndDialog;
+    win16::HWND hwndOwner;
+    win16::HWND hwndText;
+    const char* lpFormat;
+    const char* lpTitle;
+    win16::FARPROC lpfnAbort;
+    win16::FARPROC lpfnDialog; // made by the engine, or null
+};
+
+constexpr uint8_t PRF_DIALOG = 0x01;     // the progress dialog is shown
+constexpr uint8_t PRF_OWNDIALOG = 0x02;  // the engine created it
+constexpr uint8_t PRF_OWNABORT = 0x04;   // the engine made the abort procedure's instance
+
 struct EditState {
     uint16_t wTextWidth;
     uint16_t wTextHeight;
@@ -287,6 +318,7 @@ struct EditState {
     win16::RECT rcFooterBand;
     uint16_t wPrintPage;
     PrintCursor pcPrint;
+    PrintState prPrint;
 
     MemHandle amhDocInfo[9]; // six texts the owner sets, then the creation, save and print dates
     uint32_t dwSaveCount;

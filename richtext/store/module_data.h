@@ -22,6 +22,7 @@ struct EngineModuleData {
     win16::HBITMAP hbmBreakMark;
     win16::HPALETTE hpalHalftone;
     uint16_t wPrintJobs;
+    uint16_t wPrintAbort; // set by the progress dialog's Cancel or a failing abort procedure
     win16::HGLOBAL ahglbDelayedClip[3];
     char szPrintPageOf[64];
     char szPrintQuoted[64];
