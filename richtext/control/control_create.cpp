@@ -281,8 +281,16 @@ void RtcDestroyControl(HWND hwnd, RtcControlRecord* rec) {
     if (rec->menu) DestroyMenu(rec->menu);
     if (rec->backBrush) DeleteObject(rec->backBrush);
     RtcRemoveControlProp(hwnd);
+    // A later painter click under the same parent must not write into this pool.
+    const HWND parent = GetParent(hwnd);
+    if (rec->clickBlock && parent && RtcGetClickBlock(parent) == rec->clickBlock) RtcRemoveClickProp(parent);
+    rec->clickBlock = nullptr;
     if (rec->painterLibrary) FreeLibrary(rec->painterLibrary);
     if (rec->systemLibrary) FreeLibrary(rec->systemLibrary);
+    rec->painterLibrary = rec->systemLibrary = 0;
+}
+
+void RtcFreeControlRecord(RtcControlRecord* rec) {
     VmPool* pool = rec->pool;
     vm_pool_group_free(pool, rec->group);
     vm_pool_destroy(pool);
