@@ -45,6 +45,7 @@ constexpr UINT kPainterStatusMessage = 5555;
 
 // Script events of a rich-text report.
 constexpr uint16_t RTCE_DOUBLECLICKED = 0x0500, RTCE_CLICKED = 0x0501, RTCE_ITEMFOCUSCHANGED = 0x0700,
+                   RTCE_ROWFOCUSCHANGED = 0x0800,
                    RTCE_LOSEFOCUS = 0x0905, RTCE_GETFOCUS = 0x0906, RTCE_RBUTTONDOWN = 0x090A,
                    RTCE_EDITCHANGED = 0x090C, RTCE_VIEWCHANGED = 0x090D, RTCE_SCROLLED = 0x090E,
                    RTCE_RESIZE = 0x0910, RTCE_PRINTSTART = 0x0913, RTCE_PRINTPAGE = 0x0914,

@@ -335,6 +335,12 @@ const RtcMessageRow* FindRow(UINT msg) {
 
 } // namespace
 
+bool RtcHasHeldRecords() {
+    for (const auto& [hwnd, nesting] : Calls())
+        if (nesting.doomed) return true;
+    return false;
+}
+
 const RtcMessageTable& RtcWindowMessages() {
     return kWindowTable;
 }

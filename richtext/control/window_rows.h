@@ -50,6 +50,9 @@ KW_RTC_API const RtcMessageTable& RtcPrivateMessages();
 KW_RTC_API const RtcMessageTable& RtcPopupCommands();
 KW_RTC_API const RtcMessageTable& RtcNotifications();
 
+// Whether a destroyed control's record still waits for the outermost call on its window.
+KW_RTC_API bool RtcHasHeldRecords();
+
 // A report event with its arguments; the trigger's answer.
 int32_t RtcReportEvent(win16::HWND control, uint16_t event, std::initializer_list<int32_t> args);
 // Whether the caret is in an input field; its id then (0 otherwise).
