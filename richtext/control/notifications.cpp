@@ -265,6 +265,7 @@ void PainterClick(RtcCall& c) {
     block->reserved = 0;
     block->inInputField = id ? 1 : 0;
     const HWND grandparent = Grandparent(c.hwnd);
+    if (!grandparent) return;
     if (rec->painterClickNotify)
         SendMessage(grandparent, WM_COMMAND, 1, static_cast<LPARAM>(MAKELONG(c.hwnd, RTCN_PAINTERCLICK)));
     if (!c.Refresh()) return;
@@ -415,9 +416,10 @@ char* RtcCaretFieldName(RtcControlRecord* rec) {
 }
 
 void RtcPainterStatus(HWND control, RtcControlRecord* rec, UINT id) {
-    if (!rec->painterContext) return;
+    const HWND grandparent = Grandparent(control);
+    if (!rec->painterContext || !grandparent) return;
     LoadString(rec->libraryInstance, id, rec->scratch, kScratchSize);
-    SendMessage(Grandparent(control), kPainterStatusMessage, 0, reinterpret_cast<LPARAM>(rec->scratch));
+    SendMessage(grandparent, kPainterStatusMessage, 0, reinterpret_cast<LPARAM>(rec->scratch));
 }
 
 void RtcSelectionStatusText(HWND control, RtcControlRecord* rec) {

@@ -15,26 +15,6 @@ namespace {
 
 using namespace win16;
 
-// The engine messages a control sends, recorded by subclassing its engine window.
-struct EngineSpy {
-    static inline WNDPROC original = nullptr;
-    static inline std::vector<kw::test::Recorded> sent;
-    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        sent.push_back({hwnd, msg, wParam, lParam});
-        return CallWindowProc(original, hwnd, msg, wParam, lParam);
-    }
-    static void Attach(HWND engine) {
-        sent.clear();
-        original = reinterpret_cast<WNDPROC>(SetWindowLong(engine, GWL_WNDPROC, reinterpret_cast<LRESULT>(&Proc)));
-    }
-    static std::vector<kw::test::Recorded> Of(UINT msg) {
-        std::vector<kw::test::Recorded> out;
-        for (const auto& r : sent)
-            if (r.msg == msg) out.push_back(r);
-        return out;
-    }
-};
-
 class Window : public ControlTest {
 protected:
     LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) { return SendMessage(control_, msg, wParam, lParam); }
