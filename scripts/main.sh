@@ -2,7 +2,8 @@
 # The main job: installs what it needs, builds the libraries and the host program, and has the
 # host put the sample letter into an engine window, replay a few keys and write the picture; then
 # the same with the RTF letter; then a rich-text control loads the RTF letter, a script calls its
-# functions (each call and result go to script.txt), the keys go to its focus and it is pictured.
+# functions (each call and result, and each event it raises, go to script.txt), the keys go to its
+# focus, it is pictured and its document is written back as RTF.
 # KW_JOBS sets the build jobs (all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,8 +17,9 @@ KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440 \
   --keys samples/edit.keys --out build/main/letter-rtf.png samples/letter.rtf >/dev/null
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --control --script build/main/script.txt \
-  --size 820x440 --keys samples/edit.keys --out build/main/control.png samples/letter.rtf >/dev/null
+  --rtf-out build/main/letter-out.rtf --size 820x440 --keys samples/edit.keys --out build/main/control.png samples/letter.rtf >/dev/null
 echo "picture: $PWD/build/main/letter.png"
 echo "RTF picture: $PWD/build/main/letter-rtf.png"
 echo "control picture: $PWD/build/main/control.png"
-echo "script calls: $PWD/build/main/script.txt"
+echo "script calls and events: $PWD/build/main/script.txt"
+echo "control RTF: $PWD/build/main/letter-out.rtf"

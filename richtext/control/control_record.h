@@ -70,6 +70,8 @@ struct RtcControlRecord {
     char* scratch;
     void* painterContext;
     char* pointerName;
+    // Three 32-bit values; a text handed with an event (a field name, a save name) is a pointer
+    // in the first 8 bytes, neither such event having a second value.
     uint8_t eventArgs[24];
     RtcPrintSetup printSetup;
     char* findText;

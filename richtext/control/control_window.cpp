@@ -352,10 +352,10 @@ const RtcMessageTable& RtcPopupCommands() {
 }
 
 LRESULT RTC_WNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    CallGuard guard(hwnd);
     if (msg == WM_CREATE)
         return RtcCreateControl(hwnd, wParam, reinterpret_cast<const CREATESTRUCT*>(lParam),
                                 static_cast<HINSTANCE>(GetWindowWord(hwnd, GWW_HINSTANCE)));
-    CallGuard guard(hwnd);
     RtcCall c{hwnd, RtcGetControlRecord(hwnd), msg, wParam, lParam, false};
     c.report = c.rec && c.rec->gridformMode;
     FilterBlock filter{};

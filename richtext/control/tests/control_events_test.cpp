@@ -13,6 +13,7 @@
 #include "richtext/store/notify.h"
 #include "runtime/kwgfe60w/gfe.h"
 #include "runtime/kwvm60w/vm_ext.h"
+#include "win16/layer.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -271,6 +272,31 @@ TEST_F(Events, AParentMayDestroyTheControlInsideAnEvent) {
         EXPECT_FALSE(RtcHasHeldRecords()) << "event " << c.event;
         EXPECT_FALSE(HasHeldBlocks()) << "event " << c.event;
     }
+}
+
+// The paste of the creation block's text is the first change: a parent may destroy the control
+// in that event, before its creation is done.
+TEST_F(Events, AParentMayDestroyTheControlWhileItIsMade) {
+    HWND made = 0;
+    parent_->onNotify(RTCN_MODIFIED, [&](const kw::test::Recorded& r) -> LRESULT {
+        made = r.control();
+        DestroyWindow(r.control());
+        return 0;
+    });
+    params_ = PlainParams();
+    params_.bodyRtf = "{\\rtf1 Dear reader}";
+    // The engine's paste goes on drawing into its window after the parent destroyed it; that is
+    // the engine's to mend, and only the control's memory is checked here.
+    ext::SetMisuseExpected(true);
+    const HWND control = CreateControl(&params_);
+    ext::TakeMisuseReports();
+    ext::SetMisuseExpected(false);
+    ASSERT_NE(made, 0);
+    EXPECT_EQ(control, 0);
+    EXPECT_FALSE(IsWindow(made));
+    EXPECT_FALSE(RtcHasHeldRecords());
+    EXPECT_FALSE(HasHeldBlocks());
+    EXPECT_TRUE(vm::TakePoolProblems().empty());
 }
 
 } // namespace

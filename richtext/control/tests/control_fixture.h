@@ -70,12 +70,18 @@ protected:
 struct EngineSpy {
     static inline win16::WNDPROC original = nullptr;
     static inline std::vector<kw::test::Recorded> sent;
+    static inline std::vector<std::string> names; // by step, for the file messages
     static win16::LRESULT Proc(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam, win16::LPARAM lParam) {
         sent.push_back({hwnd, msg, wParam, lParam});
+        // A file name lives only as long as the call: kept as a copy.
+        const bool named = msg == VXM_INSERTRTFFILE || msg == VXM_INSERTTEXTFILE || msg == VXM_LOADRTFFILE ||
+                           msg == VXM_LOADTEXTFILE;
+        names.push_back(named && lParam ? reinterpret_cast<const char*>(lParam) : "");
         return win16::CallWindowProc(original, hwnd, msg, wParam, lParam);
     }
     static void Attach(win16::HWND engine) {
         sent.clear();
+        names.clear();
         original = reinterpret_cast<win16::WNDPROC>(win16::SetWindowLong(engine, win16::GWL_WNDPROC, reinterpret_cast<win16::LRESULT>(&Proc)));
     }
     static std::vector<kw::test::Recorded> Of(win16::UINT msg) {

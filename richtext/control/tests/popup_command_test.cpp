@@ -46,11 +46,16 @@ TEST_F(Popup, InsertFileLoadsByExtension) {
     EngineSpy::Attach(engine_);
     for (const Case& c : cases) {
         EngineSpy::sent.clear();
+        EngineSpy::names.clear();
         Choose(std::string(c.path));
         EXPECT_EQ(Command(kCommandInsertFile), 1) << c.path;
         const auto inserts = EngineSpy::Of(c.sent);
         ASSERT_EQ(inserts.size(), 1u) << c.path;
-        EXPECT_STREQ(reinterpret_cast<const char*>(inserts[0].lParam), c.path);
+        for (size_t i = 0; i < EngineSpy::sent.size(); ++i) {
+            if (EngineSpy::sent[i].msg == c.sent) {
+                EXPECT_EQ(EngineSpy::names[i], c.path);
+            }
+        }
         EXPECT_EQ(EngineSpy::Of(c.sent == VXM_INSERTRTFFILE ? VXM_INSERTTEXTFILE : VXM_INSERTRTFFILE).size(), 0u);
     }
     EXPECT_EQ(size_, 72u);
