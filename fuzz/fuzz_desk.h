@@ -4,6 +4,7 @@
 // and its end, which aborts when anything was left behind.
 #include <stdlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,35 @@ inline win16::HINSTANCE BeginRun() {
     const win16::HINSTANCE library = win16::LoadLibrary("KWRTC60W.DLL");
     if (library < 32) std::abort();
     return library;
+}
+
+// The parent of a storm's windows destroys the window that notifies it with `code` (not 0) once
+// `after` more such notifications have come.
+struct Destroyer {
+    uint16_t code = 0;
+    int after = 0;
+};
+inline Destroyer gDestroyer;
+
+inline win16::LRESULT DestroyingParentProc(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam,
+                                           win16::LPARAM lParam) {
+    if (msg == win16::WM_COMMAND && gDestroyer.code && win16::HIWORD(lParam) == gDestroyer.code &&
+        gDestroyer.after-- == 0) {
+        win16::DestroyWindow(win16::LOWORD(lParam));
+        return 0;
+    }
+    return win16::DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// A visible top-level window of its own class, with `destroyer` as its rule.
+inline win16::HWND MakeParent(const char* className, Destroyer destroyer) {
+    gDestroyer = destroyer;
+    win16::WNDCLASS wc{};
+    wc.lpfnWndProc = DestroyingParentProc;
+    wc.lpszClassName = className;
+    win16::RegisterClass(&wc);
+    return win16::CreateWindow(className, "", win16::WS_OVERLAPPEDWINDOW | win16::WS_VISIBLE, 0, 0, 640, 480, 0,
+                               0, 0, nullptr);
 }
 
 // Frees the library, closes the desktop and aborts on every leak.

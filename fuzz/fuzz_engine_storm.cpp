@@ -361,20 +361,7 @@ alignas(8) uint8_t gScratch[0x20000 + 16];
 struct Storm {
     HWND parent = 0, body = 0;
     std::vector<uint16_t> handles; // windows, DCs, blocks and objects of this run
-    uint8_t destroyOn = 0;         // the notification code in which the parent destroys the window
-    int destroyAfter = 0;          // ... after this many of them
 };
-Storm* gStorm = nullptr;
-
-LRESULT ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_COMMAND && gStorm && gStorm->destroyOn && HIWORD(lParam) == gStorm->destroyOn &&
-        gStorm->destroyAfter-- == 0) {
-        DestroyWindow(LOWORD(lParam));
-        return 0;
-    }
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
 UINT PickMessage(FuzzedDataProvider& in) {
     const auto rows = MessageRows();
     const size_t count = rows.size() + std::size(kWindowMessages);
@@ -416,18 +403,12 @@ HWND PickTarget(FuzzedDataProvider& in, const Storm& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const HINSTANCE library = kw::fuzz::BeginRun();
-    WNDCLASS wc{};
-    wc.lpfnWndProc = ParentProc;
-    wc.lpszClassName = "KwStormParent";
-    RegisterClass(&wc);
-
     Storm storm;
-    gStorm = &storm;
-    storm.parent =
-        CreateWindow("KwStormParent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, 0, 0, 0, nullptr);
-    storm.destroyOn = in.ConsumeIntegral<uint8_t>();
-    if (getenv("KW_STORM_TRACE")) std::fprintf(stderr, "parent destroys in code %u\n", storm.destroyOn);
-    storm.destroyAfter = in.ConsumeIntegralInRange<int>(0, 40);
+    kw::fuzz::Destroyer destroyer;
+    destroyer.code = in.ConsumeIntegral<uint8_t>();
+    if (getenv("KW_STORM_TRACE")) std::fprintf(stderr, "parent destroys in code %u\n", destroyer.code);
+    destroyer.after = in.ConsumeIntegralInRange<int>(0, 40);
+    storm.parent = kw::fuzz::MakeParent("KwStormParent", destroyer);
     const uint32_t styles[] = {0, WS_VSCROLL, WS_HSCROLL, VXS_UNDO, VXS_STYLE80};
     uint32_t style = WS_CHILD | WS_VISIBLE | VXS_HEADERFOOTER | VXS_NOTIFY;
     for (uint32_t extra : styles)
@@ -503,7 +484,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DeleteObject(brush);
     GlobalFree(block);
     DestroyWindow(storm.parent);
-    gStorm = nullptr;
     if (EngineModule().wEngineWindowCount != 0) std::abort(); // the shared marks and palette stay
     if (HasHeldBlocks()) std::abort(); // a window destroyed inside its handler left its block
     if (EngineModule().lpEngineWindows && EngineModule().lpEngineWindows->wArrayCount != 0) std::abort();

@@ -1,7 +1,12 @@
 #include "control.h"
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "richtext/control/control_messages.h"
 
 #include "richtext/control/create_params.h"
 #include "runtime/kwvm60w/vm_ext.h"
@@ -80,7 +85,7 @@ HWND CreateRichTextControl(HWND frame, HINSTANCE library, const char* dosFile) {
     p.inputFieldBackColor = 0xC0C0C0;
     p.fileName = dosFile;
     return CreateWindow(rtc::kControlClass, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
-                        frame, 1, library, &p);
+                        frame, kControlId, library, &p);
 }
 
 bool RunControlScript(HINSTANCE library, HWND control, std::vector<std::string>* lines, std::string* error) {
@@ -121,6 +126,41 @@ bool RunControlScript(HINSTANCE library, HWND control, std::vector<std::string>*
     }
     vm::DestroyObject(self);
     return ok;
+}
+
+std::string EventLine(HWND control, WORD code) {
+    static const char* const kNames[] = {
+        "", "RTCN_PICTURESELECTED", "RTCN_INPUTFIELDSELECTED", "RTCN_DOUBLECLICKED", "RTCN_FILEEXISTS",
+        "RTCN_PRINTHEADER", "RTCN_PRINTFOOTER", "RTCN_MODIFIED", "RTCN_RBUTTONDOWN", "RTCN_VIEWCHANGED",
+        "RTCN_SCROLLED", "RTCN_MOUSEDOWN", "RTCN_CLICKED", "RTCN_MOUSEMOVE", "RTCN_RBUTTONUP", "RTCN_KEY",
+        "RTCN_GETFOCUS", "RTCN_LOSEFOCUS", "RTCN_ERROR"};
+    int32_t values[3] = {};
+    if (const auto* args = reinterpret_cast<const uint8_t*>(SendMessage(control, rtc::RTCM_GETEVENTARGS, 0, 0)))
+        std::memcpy(values, args, sizeof values);
+    const std::string name = code < std::size(kNames) ? kNames[code] : "event";
+    return "event " + name + " (" + std::to_string(code) + "): " + std::to_string(values[0]) + ", " +
+           std::to_string(values[1]) + ", " + std::to_string(values[2]);
+}
+
+void ClickTextStart(HWND engine) {
+    const LPARAM at = MAKELONG(1, 1);
+    PostMessage(engine, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessage(engine, WM_LBUTTONUP, 0, at);
+}
+
+bool WriteControlRtf(HWND control, const std::string& path, std::string* error) {
+    const LRESULT size = SendMessage(control, rtc::RTCM_GETRTFSIZE, 0, 0);
+    std::vector<char> rtf(static_cast<size_t>(size > 0 ? size : 0));
+    if (size > 0) SendMessage(control, rtc::RTCM_GETRTF, 0, reinterpret_cast<LPARAM>(rtf.data()));
+    // The block may end in NULs after the text.
+    const size_t length = std::find(rtf.begin(), rtf.end(), '\0') - rtf.begin();
+    std::ofstream out(path, std::ios::binary);
+    out.write(rtf.data(), static_cast<std::streamsize>(length));
+    if (!out) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    return true;
 }
 
 } // namespace kw::host

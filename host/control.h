@@ -8,6 +8,9 @@
 
 namespace kw::host {
 
+// The control's id in the frame.
+constexpr win16::WORD kControlId = 1;
+
 // A "KWRTC60" control filling the frame's client area, with ruler, tab bar, tool bar and
 // header/footer, loading the RTF file `dosFile` (a name on the sandbox's drive); 0 when it
 // cannot be made.
@@ -16,5 +19,14 @@ win16::HWND CreateRichTextControl(win16::HWND frame, win16::HINSTANCE library, c
 // Runs the main job's script on the control: one line per call and its result.
 bool RunControlScript(win16::HINSTANCE library, win16::HWND control, std::vector<std::string>* lines,
                       std::string* error);
+
+// One line for an event of the control, with the three values of its event arguments.
+std::string EventLine(win16::HWND control, win16::WORD code);
+
+// A left click at the start of the text, as the user makes one; the caller pumps the messages.
+void ClickTextStart(win16::HWND engine);
+
+// The control's whole document as RTF (asked for its size first) into the host file `path`.
+bool WriteControlRtf(win16::HWND control, const std::string& path, std::string* error);
 
 } // namespace kw::host

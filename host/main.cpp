@@ -3,15 +3,16 @@
 // engine's messages, replays a script of keys, lets it paint and writes the window as a PNG.
 // A document named *.rtf is RTF; any other is the host's markup. With --control the window holds
 // a rich-text control instead, which loads the RTF document as its file; --script then runs the
-// main job's script functions on it and writes each call and its result to the file named. An
-// RTF document is loaded as a file into an engine with header and footer; --panes writes a second
-// picture with the header and footer panes shown. With --pdf the engine then prints its document
-// on the virtual printer and the job's PDF is copied out.
+// main job's script functions on it and writes each call and its result, and each event the
+// control raises, to the file named; --rtf-out writes the control's document as RTF at the end.
+// An RTF document is loaded as a file into an engine with header and footer; --panes writes a
+// second picture with the header and footer panes shown. With --pdf the engine then prints its
+// document on the virtual printer and the job's PDF is copied out.
 //
 //   kwhost [--size WxH] [--keys script.txt] [--out picture.png] [--panes picture.png] [--pdf print.pdf]
 //          document.txt|document.rtf
-//   kwhost --control [--script calls.txt] [--size WxH] [--keys script.txt] [--out picture.png]
-//          [--pdf print.pdf] document.rtf
+//   kwhost --control [--script calls.txt] [--rtf-out document.rtf] [--size WxH] [--keys script.txt]
+//          [--out picture.png] [--pdf print.pdf] document.rtf
 #include <stdlib.h>
 
 #include <algorithm>
@@ -57,7 +58,14 @@ bool ParseSize(const std::string& text, int* w, int* h) {
     return true;
 }
 
+// Where the frame writes the control's events, when a script runs.
+std::vector<std::string>* gEventLines = nullptr;
+
 LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND && gEventLines && wParam == kw::host::kControlId) {
+        gEventLines->push_back(kw::host::EventLine(LOWORD(lParam), HIWORD(lParam)));
+        return 0;
+    }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -154,7 +162,7 @@ int RunEngine(HWND frame, HINSTANCE library, const std::string& root, bool rtf, 
 // focus and is written as the picture.
 int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std::string& document,
                const std::vector<kw::host::KeyStep>& steps, const std::string& scriptPath,
-               const std::string& outPath, const std::string& pdfPath) {
+               const std::string& outPath, const std::string& rtfPath, const std::string& pdfPath) {
     std::ofstream(root + "/C/DOCUMENT.RTF", std::ios::binary) << document;
     const HWND control = kw::host::CreateRichTextControl(frame, library, "C:\\DOCUMENT.RTF");
     if (!control) return Fail("cannot create the rich-text control");
@@ -163,7 +171,15 @@ int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std
     if (!scriptPath.empty()) {
         std::vector<std::string> lines;
         std::string error;
-        if (!kw::host::RunControlScript(library, control, &lines, &error)) return Fail(error);
+        gEventLines = &lines;
+        SetFocus(control);
+        const bool ran = kw::host::RunControlScript(library, control, &lines, &error);
+        if (ran) {
+            kw::host::ClickTextStart(engine);
+            Pump();
+        }
+        gEventLines = nullptr;
+        if (!ran) return Fail(error);
         std::ofstream out(scriptPath, std::ios::binary);
         for (const std::string& line : lines) out << line << "\n";
         if (!out) return Fail("cannot write " + scriptPath);
@@ -172,13 +188,15 @@ int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std
     kw::host::ReplayKeys(focus && IsChild(control, focus) ? focus : engine, steps);
     Show(frame, engine);
     if (!ext::SnapshotWindow(frame, outPath.c_str())) return Fail("cannot write " + outPath);
+    std::string error;
+    if (!rtfPath.empty() && !kw::host::WriteControlRtf(control, rtfPath, &error)) return Fail(error);
     return PrintToPdf(engine, pdfPath);
 }
 
 int Run(int argc, char** argv) {
     // Wide enough for the sample's lines at its text width.
     int width = 820, height = 440;
-    std::string keysPath, outPath = "kwhost.png", docPath, scriptPath, panesPath, pdfPath;
+    std::string keysPath, outPath = "kwhost.png", docPath, scriptPath, panesPath, pdfPath, rtfPath;
     bool control = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -197,6 +215,9 @@ int Run(int argc, char** argv) {
         } else if (arg == "--panes") {
             if (!hasValue) return Fail("--panes takes a PNG file name");
             panesPath = argv[++i];
+        } else if (arg == "--rtf-out") {
+            if (!hasValue) return Fail("--rtf-out takes a file name for the control's RTF");
+            rtfPath = argv[++i];
         } else if (arg == "--out") {
             if (!hasValue) return Fail("--out takes a PNG file name");
             outPath = argv[++i];
@@ -217,6 +238,7 @@ int Run(int argc, char** argv) {
     if (control && !rtf) return Fail("--control loads an RTF document (*.rtf)");
     if (!scriptPath.empty() && !control) return Fail("--script needs --control");
     if (!panesPath.empty() && (control || !rtf)) return Fail("--panes needs an RTF document in an engine window");
+    if (!rtfPath.empty() && !control) return Fail("--rtf-out needs --control");
     std::string document, script, error;
     if (!(rtf ? kw::host::ReadBytes(docPath, &document, &error)
               : kw::host::ReadText(docPath, &document, &error)))
@@ -250,7 +272,8 @@ int Run(int argc, char** argv) {
         if (!frame)
             status = Fail("cannot create the window");
         else if (control)
-            status = RunControl(frame, library, sandbox.root, document, steps, scriptPath, outPath, pdfPath);
+            status = RunControl(frame, library, sandbox.root, document, steps, scriptPath, outPath, rtfPath,
+                                pdfPath);
         else
             status = RunEngine(frame, library, sandbox.root, rtf, document, docPath, steps, outPath, panesPath,
                                pdfPath);

@@ -2,8 +2,9 @@
 # The main job: installs what it needs, builds the libraries and the host program, and has the
 # host put the sample letter into an engine window, replay a few keys and write the picture; then
 # the same with the RTF letter loaded as a file, and a second picture with its header and footer
-# panes shown; then a rich-text control loads the RTF letter, a script calls its
-# functions (each call and result go to script.txt), the keys go to its focus and it is pictured.
+# panes shown; then a rich-text control loads the RTF letter, a script calls its functions (each
+# call and result, and each event it raises, go to script.txt), the keys go to its focus, it is
+# pictured and its document is written back as RTF.
 # The RTF letter is also printed on the virtual printer, its job's PDF copied to letter.pdf.
 # KW_JOBS sets the build jobs (all cores).
 set -euo pipefail
@@ -19,10 +20,11 @@ KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440
   --keys samples/edit.keys --out build/main/letter-rtf.png --panes build/main/letter-panes.png \
   --pdf build/main/letter.pdf samples/letter.rtf >/dev/null
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --control --script build/main/script.txt \
-  --size 820x440 --keys samples/edit.keys --out build/main/control.png samples/letter.rtf >/dev/null
+  --rtf-out build/main/letter-out.rtf --size 820x440 --keys samples/edit.keys --out build/main/control.png samples/letter.rtf >/dev/null
 echo "picture: $PWD/build/main/letter.png"
 echo "RTF picture: $PWD/build/main/letter-rtf.png"
 echo "header and footer panes: $PWD/build/main/letter-panes.png"
 echo "pdf: $PWD/build/main/letter.pdf"
 echo "control picture: $PWD/build/main/control.png"
-echo "script calls: $PWD/build/main/script.txt"
+echo "script calls and events: $PWD/build/main/script.txt"
+echo "control RTF: $PWD/build/main/letter-out.rtf"

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -120,6 +122,7 @@ TEST_F(HostProgram, EachCaseEndsWithItsExitCodeMessageAndPicture) {
         {"two documents", {doc, doc}, 2, "one document only"},
         {"a control", {"--control", "--keys", keys, "--out", out, rtf}, 0, "", {820, 440}},
         {"a control loads only RTF", {"--control", "--out", out, doc}, 2, "--control loads an RTF document"},
+        {"an RTF copy without a control", {"--rtf-out", sandbox() + "/o.rtf", doc}, 2, "--rtf-out needs --control"},
         {"a script without a control",
          {"--script", sandbox() + "/calls.txt", doc},
          2,
@@ -155,11 +158,18 @@ TEST_F(HostProgram, TheControlsScriptWritesEachCallWithItsResult) {
         RunHost(sandbox() + "/run", {"--control", "--script", calls, "--out", sandbox() + "/c.png", rtf});
     EXPECT_EQ(o.code, 0) << o.err;
     std::ifstream in(calls);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find(" = ")));
+    std::vector<std::string> lines, events;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("event ", 0) == 0)
+            events.push_back(line.substr(6, line.find(' ', 6) - 6));
+        else
+            lines.push_back(line.substr(0, line.find(" = ")));
+    }
     EXPECT_EQ(lines,
               (std::vector<std::string>{"rtcLineCount()", "rtcSelectText(1, 1, 1, 5)", "rtcSelectedText()",
                                         "rtcReplaceText(\"Hello\")", "rtcPosition(line, column)"}));
+    for (const char* event : {"RTCN_GETFOCUS", "RTCN_MODIFIED", "RTCN_MOUSEDOWN", "RTCN_CLICKED"})
+        EXPECT_NE(std::find(events.begin(), events.end(), event), events.end()) << event;
     EXPECT_EQ(PngSize(sandbox() + "/c.png"), (std::pair<int, int>{820, 440}));
 }
 
@@ -178,6 +188,19 @@ TEST_F(HostProgram, PdfPrintsTheDocumentAndCopiesTheJobsPdf) {
     EXPECT_TRUE(fs::is_empty(sandbox() + "/run/tmp")) << "the temporary folder is removed";
     const Outcome missing = RunHost(sandbox() + "/run", {"--out", sandbox() + "/p.png", "--pdf"});
     EXPECT_EQ(missing.code, 2);
+}
+
+TEST_F(HostProgram, TheControlWritesItsDocumentAsRtf) {
+    const std::string rtf = Write("letter.rtf", "{\\rtf1\\ansi Hello world\\par}");
+    const std::string out = sandbox() + "/out.rtf";
+    const Outcome o = RunHost(sandbox() + "/run", {"--control", "--script", sandbox() + "/calls.txt", "--rtf-out", out,
+                                                   "--out", sandbox() + "/c.png", rtf});
+    EXPECT_EQ(o.code, 0) << o.err;
+    std::ifstream in(out, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written.rfind("{\\rtf", 0), 0u) << written;
+    EXPECT_NE(written.find("Hello"), std::string::npos) << "the script's text is in the document";
+    EXPECT_EQ(written.find('\0'), std::string::npos);
 }
 
 TEST_F(HostProgram, AStoppedRunRemovesItsTemporaryFolder) {

@@ -3,12 +3,12 @@
 // standalone control, or the report the control is the body of.
 #include <cstdint>
 
+#include "richtext/control/control_messages.h"
 #include "richtext/control/control_record.h"
 #include "richtext/store/rtc_api.h"
 
 namespace kw::rtc {
 
-constexpr uint16_t RTCE_ROWFOCUSCHANGED = 0x0800;
 constexpr char kNoValueText[] = "??";
 
 KW_RTC_API int16_t RtcBindGridformColumns(win16::HWND control, win16::HWND gridform, RtcControlRecord* rec,

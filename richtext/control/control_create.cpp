@@ -65,7 +65,7 @@ int16_t ResolveUnit(int16_t unit) {
 void PasteInto(HWND hwnd, HWND engine, const char* rtf, int16_t part) {
     if (!rtf || !*rtf) return;
     RtcPasteRtfWorker(hwnd, rtf, part);
-    SendMessage(engine, WM_VSCROLL, SB_THUMBPOSITION, 0);
+    if (RtcGetControlRecord(hwnd)) SendMessage(engine, WM_VSCROLL, SB_THUMBPOSITION, 0);
 }
 
 } // namespace
@@ -166,11 +166,15 @@ LRESULT RtcCreateControl(HWND hwnd, WPARAM, const CREATESTRUCT* cs, HINSTANCE cr
     rec->pointerName = RtcPoolText(rec, params->pointerName ? params->pointerName : "ARROW!");
     RtcSetPointer(hwnd, rec->pointerName);
 
+    // The parent hears of the first change and may destroy the control there: then nothing more.
     if (params->fileName && *params->fileName) RtcInsertDocument(hwnd, params->fileName, 1, kFormatRtf);
+    if (!RtcGetControlRecord(hwnd)) return -1;
     PasteInto(hwnd, engine, params->bodyRtf, 0);
+    if (!RtcGetControlRecord(hwnd)) return -1;
     if (rec->headerFooter) {
         PasteInto(hwnd, engine, params->headerRtf, 1);
-        PasteInto(hwnd, engine, params->footerRtf, 2);
+        if (RtcGetControlRecord(hwnd)) PasteInto(hwnd, engine, params->footerRtf, 2);
+        if (!RtcGetControlRecord(hwnd)) return -1;
     }
     SendMessage(engine, VXM_SETDEFAULTTAB, unit == 1000 ? 500 : 1500, 0);
 
@@ -281,8 +285,16 @@ void RtcDestroyControl(HWND hwnd, RtcControlRecord* rec) {
     if (rec->menu) DestroyMenu(rec->menu);
     if (rec->backBrush) DeleteObject(rec->backBrush);
     RtcRemoveControlProp(hwnd);
+    // A later painter click under the same parent must not write into this pool.
+    const HWND parent = GetParent(hwnd);
+    if (rec->clickBlock && parent && RtcGetClickBlock(parent) == rec->clickBlock) RtcRemoveClickProp(parent);
+    rec->clickBlock = nullptr;
     if (rec->painterLibrary) FreeLibrary(rec->painterLibrary);
     if (rec->systemLibrary) FreeLibrary(rec->systemLibrary);
+    rec->painterLibrary = rec->systemLibrary = 0;
+}
+
+void RtcFreeControlRecord(RtcControlRecord* rec) {
     VmPool* pool = rec->pool;
     vm_pool_group_free(pool, rec->group);
     vm_pool_destroy(pool);

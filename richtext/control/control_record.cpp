@@ -49,6 +49,20 @@ void RtcRemoveControlProp(HWND hwnd) {
     if (block) GlobalFree(block);
 }
 
+void* RtcGetClickBlock(HWND parent) {
+    const auto block = static_cast<HGLOBAL>(GetProp(parent, kClickProp));
+    if (!block) return nullptr;
+    auto* slot = static_cast<void**>(GlobalLock(block));
+    void* pointer = slot ? *slot : nullptr;
+    GlobalUnlock(block);
+    return pointer;
+}
+
+void RtcRemoveClickProp(HWND parent) {
+    const auto block = static_cast<HGLOBAL>(RemoveProp(parent, kClickProp));
+    if (block) GlobalFree(block);
+}
+
 char* RtcPoolText(RtcControlRecord* rec, const char* text) {
     return text ? vm_str_dup(rec->pool, text, rec->group) : nullptr;
 }

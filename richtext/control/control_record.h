@@ -70,6 +70,8 @@ struct RtcControlRecord {
     char* scratch;
     void* painterContext;
     char* pointerName;
+    // Three 32-bit values; a text handed with an event (a field name, a save name) is a pointer
+    // in the first 8 bytes, neither such event having a second value.
     uint8_t eventArgs[24];
     RtcPrintSetup printSetup;
     char* findText;
@@ -78,6 +80,7 @@ struct RtcControlRecord {
     PainterEntry painterEntries[kPainterEntryCount];
     win16::WNDPROC ownWindowProc;
     void* previewSave;
+    void* clickBlock; // the painter-click block this control made, in its pool
 };
 
 KW_RTC_API win16::LRESULT RTC_WNDPROC(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam,
@@ -88,10 +91,16 @@ KW_RTC_API RtcControlRecord* RtcGetControlRecord(win16::HWND hwnd);
 // which 1: "RTC", any other value: "RTC_CLICK".
 KW_RTC_API bool RtcSetControlProp(win16::HWND hwnd, void* pointer, int which);
 KW_RTC_API void RtcRemoveControlProp(win16::HWND hwnd);
+// The painter-click block a parent holds under "RTC_CLICK" (null when none).
+KW_RTC_API void* RtcGetClickBlock(win16::HWND parent);
+KW_RTC_API void RtcRemoveClickProp(win16::HWND parent);
 
 KW_RTC_API win16::LRESULT RtcCreateControl(win16::HWND hwnd, win16::WPARAM wParam,
                                            const win16::CREATESTRUCT* cs, win16::HINSTANCE creatorInstance);
+// Tears the control down and removes "RTC"; the record and its pool stay until
+// RtcFreeControlRecord, which the outermost call of the window procedure makes.
 KW_RTC_API void RtcDestroyControl(win16::HWND hwnd, RtcControlRecord* rec);
+KW_RTC_API void RtcFreeControlRecord(RtcControlRecord* rec);
 KW_RTC_API int16_t RtcLayoutChildren(win16::HWND hwnd, RtcControlRecord* rec);
 KW_RTC_API void RtcRedrawActivePart(win16::HWND hwnd, bool erase);
 KW_RTC_API void RtcDefaultPrinter(RtcControlRecord* rec);

@@ -30,6 +30,7 @@ int16_t RtcInsertDocument(HWND control, const char* fileName, int16_t replace, i
     if (format == kFormatText) msg = replace ? VXM_LOADTEXTFILE : VXM_INSERTTEXTFILE;
     if (format == kFormatRtf) msg = replace ? VXM_LOADRTFFILE : VXM_INSERTRTFFILE;
     if (!msg || !SendMessage(engine, msg, 0, reinterpret_cast<LPARAM>(fileName))) return -1;
+    if (RtcGetControlRecord(control) != rec) return -1;
     RtcResyncInputFields(control, replace);
     if (rec->painterContext) {
         RtcCallPainter(rec, 0);
@@ -70,6 +71,8 @@ int32_t RtcPasteRtfWorker(HWND control, const char* text, int16_t part) {
         GlobalUnlock(block);
         const LRESULT inserted = SendMessage(engine, VXM_INSERTRTF, 0, static_cast<LPARAM>(block));
         GlobalFree(block);
+        // The parent may have destroyed the control when it heard of the change.
+        if (RtcGetControlRecord(control) != rec) return -1;
         if (inserted <= 0) {
             SendMessage(engine, VXM_SETACTIVEPART, 0, 0);
             return -1;

@@ -63,7 +63,11 @@ const win16::ext::StringResource kStrings[] = {
     {37, "Vellumix"},
     {520, "Select a File Name"},
     {521, "Rich Text Format(.rtf)\t*.rtf\tText Files(.txt)\t*.txt\t\t"},
+    {533, "Column: "},
+    {534, "Bitmap Selected "},
     {535, "All Selected "},
+    {536, "Nothing Selected "},
+    {537, "Text Selected "},
     {538, "RichText Error"},
     {539, "Cannot insert a document into an input field"},
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "richtext/control/control_record.h"
 #include "richtext/control/create_params.h"
@@ -62,6 +63,32 @@ protected:
         const auto width = static_cast<int16_t>(r.right - r.left),
                    height = static_cast<int16_t>(r.bottom - r.top);
         return {p.x, p.y, static_cast<int16_t>(p.x + width), static_cast<int16_t>(p.y + height)};
+    }
+};
+
+// The engine messages a control sends, recorded by subclassing its engine window.
+struct EngineSpy {
+    static inline win16::WNDPROC original = nullptr;
+    static inline std::vector<kw::test::Recorded> sent;
+    static inline std::vector<std::string> names; // by step, for the file messages
+    static win16::LRESULT Proc(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam, win16::LPARAM lParam) {
+        sent.push_back({hwnd, msg, wParam, lParam});
+        // A file name lives only as long as the call: kept as a copy.
+        const bool named = msg == VXM_INSERTRTFFILE || msg == VXM_INSERTTEXTFILE || msg == VXM_LOADRTFFILE ||
+                           msg == VXM_LOADTEXTFILE;
+        names.push_back(named && lParam ? reinterpret_cast<const char*>(lParam) : "");
+        return win16::CallWindowProc(original, hwnd, msg, wParam, lParam);
+    }
+    static void Attach(win16::HWND engine) {
+        sent.clear();
+        names.clear();
+        original = reinterpret_cast<win16::WNDPROC>(win16::SetWindowLong(engine, win16::GWL_WNDPROC, reinterpret_cast<win16::LRESULT>(&Proc)));
+    }
+    static std::vector<kw::test::Recorded> Of(win16::UINT msg) {
+        std::vector<kw::test::Recorded> out;
+        for (const auto& r : sent)
+            if (r.msg == msg) out.push_back(r);
+        return out;
     }
 };
 
