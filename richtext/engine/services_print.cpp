@@ -22,11 +22,6 @@ int16_t PrintProgressDialog(HWND, EditState*, LPARAM, WPARAM) {
 }
 // TODO: update the print progress dialog.
 void UpdatePrintProgress(EditState*) {}
-// TODO: open or close the print preview.
-int16_t ShowPreview(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, uint16_t*,
-                    LPARAM) {
-    return 0;
-}
 // TODO: print the document.
 int16_t PrintDocumentCmd(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*, uint8_t,
                          LPARAM) {
@@ -39,13 +34,6 @@ int16_t PaginatePrint(HWND, DocContext*, EditState*, MemoryManager*, PageSetup*,
 // TODO: render one page.
 int16_t RenderPage(HWND, DocContext*, EditState*, MemoryManager*, LPARAM, PageSetup*) {
     return 0;
-}
-
-LRESULT VXPREVIEWWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-LRESULT VXPREVIEWMONITORWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 } // namespace kw::rtc

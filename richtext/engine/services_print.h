@@ -1,9 +1,8 @@
 #pragma once
 // What the engine calls of the picture, printing and preview code, built in richtext/print: the
 // pictures and object frames, the printer's choice and set-up, the page and printer queries, the
-// printer line measurements, page-item reports and pagination. Not built yet: setting the page
-// metrics, printing and its progress dialog and the preview. Each of those answers 0 and does
-// nothing else; the preview classes' procedures only do the default.
+// printer line measurements, page-item reports, pagination and the preview. Not built yet: setting
+// the page metrics, printing and its progress dialog. Each of those answers 0 and does nothing else.
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"
@@ -31,7 +30,19 @@ using win16::WPARAM;
 // Sent to an open preview window whenever the engine's view is refreshed.
 constexpr UINT PREVIEW_REFRESH = 0x0401;
 
-struct PageRangeRecord;
+#pragma pack(push, 1)
+// A page range to print or preview; the engine writes the computed area back.
+struct PageRangeRecord {
+    HDC dc;       // 0: a job on the window's printer
+    RECT area;    // text area on the target; all 0: computed
+    HWND header;  // 0: the own header child when headers and footers are on
+    HWND footer;
+    uint16_t first; // from 1
+    uint16_t last;  // 0: no limit
+    uint16_t shownPage;
+    const char* title;
+};
+#pragma pack(pop)
 // Draws one previewed page in place of the engine; the record describes the page.
 using PageDrawProc = void (*)(HWND engine, PageRangeRecord* range);
 
