@@ -5,7 +5,9 @@
 // a rich-text control instead, which loads the RTF document as its file; --script then runs the
 // main job's script functions on it and writes each call and its result to the file named.
 //
-//   kwhost [--size WxH] [--keys script.txt] [--out picture.png] document.txt|document.rtf
+// With --preview the engine then opens its print preview, which is written as a second picture.
+//
+//   kwhost [--size WxH] [--keys script.txt] [--out picture.png] [--preview picture.png] document.txt|.rtf
 //   kwhost --control [--script calls.txt] [--size WxH] [--keys script.txt] [--out picture.png] document.rtf
 #include <stdlib.h>
 
@@ -20,6 +22,7 @@
 #include "control.h"
 #include "host.h"
 #include "richtext/engine/classes.h"
+#include "richtext/engine/engine_messages.h"
 #include "win16/gdi/gdi_ext.h"
 #include "win16/kernel/files.h"
 #include "win16/kernel/modules.h"
@@ -93,9 +96,17 @@ void Show(HWND frame, HWND engine) {
     UpdateWindow(engine);
 }
 
+// The window and every window inside it paint what they have to.
+void PaintTree(HWND hwnd) {
+    if (!hwnd) return;
+    UpdateWindow(hwnd);
+    for (HWND w = GetWindow(hwnd, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) PaintTree(w);
+}
+
 // An engine window filling the frame takes the document through its messages and the keys.
 int RunEngine(HWND frame, HINSTANCE library, bool rtf, const std::string& document,
-              const std::string& docPath, std::vector<kw::host::KeyStep> steps, const std::string& outPath) {
+              const std::string& docPath, std::vector<kw::host::KeyStep> steps, const std::string& outPath,
+              const std::string& previewPath) {
     RECT client{};
     GetClientRect(frame, &client);
     const HWND engine = CreateWindow(kw::rtc::kEngineClass, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
@@ -113,6 +124,13 @@ int RunEngine(HWND frame, HINSTANCE library, bool rtf, const std::string& docume
     kw::host::ReplayKeys(engine, steps);
     Show(frame, engine);
     if (!ext::SnapshotWindow(frame, outPath.c_str())) return Fail("cannot write " + outPath);
+    if (previewPath.empty()) return 0;
+    if (SendMessage(engine, kw::rtc::VXM_PREVIEW, 0, 0) != 1) return Fail("the print preview does not open");
+    Show(frame, engine);
+    PaintTree(GetDlgItem(engine, 3256));
+    const bool written = ext::SnapshotWindow(frame, previewPath.c_str());
+    SendMessage(engine, kw::rtc::VXM_PREVIEW, 0, 0);
+    if (!written) return Fail("cannot write " + previewPath);
     return 0;
 }
 
@@ -144,7 +162,7 @@ int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std
 int Run(int argc, char** argv) {
     // Wide enough for the sample's lines at its text width.
     int width = 820, height = 440;
-    std::string keysPath, outPath = "kwhost.png", docPath, scriptPath;
+    std::string keysPath, outPath = "kwhost.png", docPath, scriptPath, previewPath;
     bool control = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -155,6 +173,9 @@ int Run(int argc, char** argv) {
         } else if (arg == "--keys") {
             if (!hasValue) return Fail("--keys takes a script file");
             keysPath = argv[++i];
+        } else if (arg == "--preview") {
+            if (!hasValue) return Fail("--preview takes a PNG file name");
+            previewPath = argv[++i];
         } else if (arg == "--control") {
             control = true;
         } else if (arg == "--script") {
@@ -176,6 +197,7 @@ int Run(int argc, char** argv) {
     const bool rtf = kw::host::IsRtfName(docPath);
     if (control && !rtf) return Fail("--control loads an RTF document (*.rtf)");
     if (!scriptPath.empty() && !control) return Fail("--script needs --control");
+    if (!previewPath.empty() && control) return Fail("--preview shows an engine window, not --control");
     std::string document, script, error;
     if (!(rtf ? kw::host::ReadBytes(docPath, &document, &error)
               : kw::host::ReadText(docPath, &document, &error)))
@@ -211,7 +233,7 @@ int Run(int argc, char** argv) {
         else if (control)
             status = RunControl(frame, library, sandbox.root, document, steps, scriptPath, outPath);
         else
-            status = RunEngine(frame, library, rtf, document, docPath, steps, outPath);
+            status = RunEngine(frame, library, rtf, document, docPath, steps, outPath, previewPath);
         if (frame) DestroyWindow(frame);
         FreeLibrary(library);
         ext::CloseDesktop();

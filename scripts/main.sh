@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: installs what it needs, builds the libraries and the host program, and has the
-# host put the sample letter into an engine window, replay a few keys and write the picture; then
+# host put the sample letter into an engine window, replay a few keys and write the picture, and
+# the print preview of it as a second picture; then
 # the same with the RTF letter; then a rich-text control loads the RTF letter, a script calls its
 # functions (each call and result go to script.txt), the keys go to its focus and it is pictured.
 # KW_JOBS sets the build jobs (all cores).
@@ -12,12 +13,14 @@ cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs" --target kwhost
 mkdir -p build/main
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440 \
-  --keys samples/edit.keys --out build/main/letter.png samples/letter.txt >/dev/null
+  --keys samples/edit.keys --out build/main/letter.png --preview build/main/letter-preview.png \
+  samples/letter.txt >/dev/null
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440 \
   --keys samples/edit.keys --out build/main/letter-rtf.png samples/letter.rtf >/dev/null
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --control --script build/main/script.txt \
   --size 820x440 --keys samples/edit.keys --out build/main/control.png samples/letter.rtf >/dev/null
 echo "picture: $PWD/build/main/letter.png"
+echo "preview: $PWD/build/main/letter-preview.png"
 echo "RTF picture: $PWD/build/main/letter-rtf.png"
 echo "control picture: $PWD/build/main/control.png"
 echo "script calls: $PWD/build/main/script.txt"

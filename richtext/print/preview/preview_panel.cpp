@@ -24,27 +24,29 @@ using win16::ext::DialogTemplate;
 namespace {
 
 constexpr WPARAM kKeyF2 = VK_F1 + 1;
-constexpr DWORD kField = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
+constexpr DWORD kField = WS_VISIBLE | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
+constexpr DWORD kLabel = WS_VISIBLE | SS_LEFT;
+constexpr DWORD kGroup = WS_VISIBLE | BS_GROUPBOX;
 constexpr DialogItemTemplate kPanelItems[] = {
-    {"Button", "Paper size:", static_cast<WORD>(-1), 4, 2, 80, 40, BS_GROUPBOX},
-    {"Static", "Width", static_cast<WORD>(-1), 10, 16, 30, 8, SS_LEFT},
+    {"Button", "Paper size:", static_cast<WORD>(-1), 4, 2, 80, 40, kGroup},
+    {"Static", "Width", static_cast<WORD>(-1), 10, 16, 30, 8, kLabel},
     {"Edit", "", kPanelWidth, 10, 26, 32, 12, kField},
-    {"Static", "Height", static_cast<WORD>(-1), 46, 16, 30, 8, SS_LEFT},
+    {"Static", "Height", static_cast<WORD>(-1), 46, 16, 30, 8, kLabel},
     {"Edit", "", kPanelHeight, 46, 26, 32, 12, kField},
-    {"Button", "Margins:", static_cast<WORD>(-1), 4, 44, 80, 66, BS_GROUPBOX},
-    {"Static", "Left", static_cast<WORD>(-1), 10, 58, 24, 8, SS_LEFT},
+    {"Button", "Margins:", static_cast<WORD>(-1), 4, 44, 80, 66, kGroup},
+    {"Static", "Left", static_cast<WORD>(-1), 10, 58, 24, 8, kLabel},
     {"Edit", "", kPanelLeft, 10, 68, 32, 12, kField},
-    {"Static", "Right", static_cast<WORD>(-1), 46, 58, 30, 8, SS_LEFT},
+    {"Static", "Right", static_cast<WORD>(-1), 46, 58, 30, 8, kLabel},
     {"Edit", "", kPanelRight, 46, 68, 32, 12, kField},
-    {"Static", "Top", static_cast<WORD>(-1), 10, 84, 20, 8, SS_LEFT},
+    {"Static", "Top", static_cast<WORD>(-1), 10, 84, 20, 8, kLabel},
     {"Edit", "", kPanelTop, 10, 94, 32, 12, kField},
-    {"Static", "Bottom", static_cast<WORD>(-1), 46, 84, 32, 8, SS_LEFT},
+    {"Static", "Bottom", static_cast<WORD>(-1), 46, 84, 32, 8, kLabel},
     {"Edit", "", kPanelBottom, 46, 94, 32, 12, kField},
-    {"Button", "Page:", static_cast<WORD>(-1), 4, 112, 80, 55, BS_GROUPBOX},
+    {"Button", "Page:", static_cast<WORD>(-1), 4, 112, 80, 55, kGroup},
     {"Edit", "", kPanelPage, 10, 126, 32, 12, kField},
-    {"Static", "For current document", static_cast<WORD>(-1), 8, 145, 73, 8, SS_LEFT},
-    {"Static", "instance.", static_cast<WORD>(-1), 8, 153, 73, 8, SS_LEFT},
-    {kToolsButtonClass, "", kPanelButton, 44, 122, 38, 20, 0x16 | WS_TABSTOP},
+    {"Static", "For current document", static_cast<WORD>(-1), 8, 145, 73, 8, kLabel},
+    {"Static", "instance.", static_cast<WORD>(-1), 8, 153, 73, 8, kLabel},
+    {kToolsButtonClass, "", kPanelButton, 44, 122, 38, 20, WS_VISIBLE | WS_TABSTOP | 0x16},
 };
 
 WNDPROC PanelEditProc = nullptr;
@@ -137,6 +139,14 @@ BOOL InitPanel(HWND dlg, const PreviewPanelParams* params) {
     ScreenToClient(GetParent(dlg), &corner);
     pb->panelRight = static_cast<int16_t>(corner.x + 1);
     pb->panelBottom = static_cast<int16_t>(corner.y + 1);
+    // The group frames lie under the fields they hold.
+    HWND groups[3] = {};
+    int found = 0;
+    for (HWND child = GetWindow(dlg, GW_CHILD); child && found < 3; child = GetWindow(child, GW_HWNDNEXT))
+        if (ClassIs(child, "Button") && (GetWindowLong(child, GWL_STYLE) & 0x0F) == BS_GROUPBOX)
+            groups[found++] = child;
+    for (int i = 0; i < found; ++i)
+        SetWindowPos(groups[i], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     EnableWindow(GetDlgItem(dlg, kPanelWidth), FALSE);
     EnableWindow(GetDlgItem(dlg, kPanelHeight), FALSE);
     return 1;

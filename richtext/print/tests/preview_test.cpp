@@ -115,6 +115,7 @@ TEST_F(PreviewTest, OpensOverTheEngineAndClosesWithTheCaretAtTheTopOfThePageShow
     EXPECT_FALSE(es()->wStateFlags & SF_CARET);
     EXPECT_FALSE(es()->wStateFlags & SF_DRAWING);
     EXPECT_EQ(GetFocus(), Field(kPanelPage));
+    for (int item = kPanelWidth; item <= kPanelButton; ++item) EXPECT_TRUE(IsWindowVisible(Field(item))) << item;
     const RECT m = MonitorRect();
     const POINT page = Page();
     ASSERT_GT(page.y, 0);
