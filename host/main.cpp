@@ -7,10 +7,11 @@
 // control raises, to the file named; --rtf-out writes the control's document as RTF at the end.
 // An RTF document is loaded as a file into an engine with header and footer; --panes writes a
 // second picture with the header and footer panes shown. With --pdf the engine then prints its
-// document on the virtual printer and the job's PDF is copied out.
+// document on the virtual printer and the job's PDF is copied out. With --preview the engine opens
+// its print preview, which is written as another picture.
 //
-//   kwhost [--size WxH] [--keys script.txt] [--out picture.png] [--panes picture.png] [--pdf print.pdf]
-//          document.txt|document.rtf
+//   kwhost [--size WxH] [--keys script.txt] [--out picture.png] [--panes picture.png]
+//          [--preview picture.png] [--pdf print.pdf] document.txt|document.rtf
 //   kwhost --control [--script calls.txt] [--rtf-out document.rtf] [--size WxH] [--keys script.txt]
 //          [--out picture.png] [--pdf print.pdf] document.rtf
 #include <stdlib.h>
@@ -109,6 +110,25 @@ void Show(HWND frame, HWND engine) {
     UpdateWindow(engine);
 }
 
+// The window and every window inside it paint what they have to.
+void PaintTree(HWND hwnd) {
+    if (!hwnd) return;
+    UpdateWindow(hwnd);
+    for (HWND w = GetWindow(hwnd, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) PaintTree(w);
+}
+
+// The engine opens its print preview, which is written as a picture, and closes it again.
+int PreviewToPng(HWND frame, HWND engine, const std::string& previewPath) {
+    if (previewPath.empty()) return 0;
+    if (SendMessage(engine, kw::rtc::VXM_PREVIEW, 0, 0) != 1) return Fail("the print preview does not open");
+    Show(frame, engine);
+    PaintTree(GetDlgItem(engine, 3256));
+    const bool written = ext::SnapshotWindow(frame, previewPath.c_str());
+    SendMessage(engine, kw::rtc::VXM_PREVIEW, 0, 0);
+    if (!written) return Fail("cannot write " + previewPath);
+    return 0;
+}
+
 // The engine prints every page with its progress dialog; the newest job's PDF, spooled in the
 // sandbox, is copied to the file named before the sandbox goes.
 int PrintToPdf(HWND engine, const std::string& pdfPath) {
@@ -130,7 +150,7 @@ int PrintToPdf(HWND engine, const std::string& pdfPath) {
 // An RTF document is loaded as the file C:\DOCUMENT.RTF of the session's drive.
 int RunEngine(HWND frame, HINSTANCE library, const std::string& root, bool rtf, const std::string& document,
               const std::string& docPath, std::vector<kw::host::KeyStep> steps, const std::string& outPath,
-              const std::string& panesPath, const std::string& pdfPath) {
+              const std::string& panesPath, const std::string& previewPath, const std::string& pdfPath) {
     if (rtf) std::ofstream(root + "/C/DOCUMENT.RTF", std::ios::binary) << document;
     RECT client{};
     GetClientRect(frame, &client);
@@ -150,6 +170,7 @@ int RunEngine(HWND frame, HINSTANCE library, const std::string& root, bool rtf, 
     kw::host::ReplayKeys(engine, steps);
     Show(frame, engine);
     if (!ext::SnapshotWindow(frame, outPath.c_str())) return Fail("cannot write " + outPath);
+    if (const int status = PreviewToPng(frame, engine, previewPath)) return status;
     if (!panesPath.empty()) {
         SendMessage(engine, kw::rtc::VXM_SHOWHEADERFOOTER, 1, 0);
         Show(frame, engine);
@@ -196,7 +217,7 @@ int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std
 int Run(int argc, char** argv) {
     // Wide enough for the sample's lines at its text width.
     int width = 820, height = 440;
-    std::string keysPath, outPath = "kwhost.png", docPath, scriptPath, panesPath, pdfPath, rtfPath;
+    std::string keysPath, outPath = "kwhost.png", docPath, scriptPath, panesPath, previewPath, pdfPath, rtfPath;
     bool control = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -207,6 +228,9 @@ int Run(int argc, char** argv) {
         } else if (arg == "--keys") {
             if (!hasValue) return Fail("--keys takes a script file");
             keysPath = argv[++i];
+        } else if (arg == "--preview") {
+            if (!hasValue) return Fail("--preview takes a PNG file name");
+            previewPath = argv[++i];
         } else if (arg == "--control") {
             control = true;
         } else if (arg == "--script") {
@@ -239,6 +263,7 @@ int Run(int argc, char** argv) {
     if (!scriptPath.empty() && !control) return Fail("--script needs --control");
     if (!panesPath.empty() && (control || !rtf)) return Fail("--panes needs an RTF document in an engine window");
     if (!rtfPath.empty() && !control) return Fail("--rtf-out needs --control");
+    if (!previewPath.empty() && control) return Fail("--preview shows an engine window, not --control");
     std::string document, script, error;
     if (!(rtf ? kw::host::ReadBytes(docPath, &document, &error)
               : kw::host::ReadText(docPath, &document, &error)))
@@ -276,7 +301,7 @@ int Run(int argc, char** argv) {
                                 pdfPath);
         else
             status = RunEngine(frame, library, sandbox.root, rtf, document, docPath, steps, outPath, panesPath,
-                               pdfPath);
+                               previewPath, pdfPath);
         if (frame) DestroyWindow(frame);
         FreeLibrary(library);
         ext::CloseDesktop();

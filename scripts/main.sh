@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The main job: installs what it needs, builds the libraries and the host program, and has the
-# host put the sample letter into an engine window, replay a few keys and write the picture; then
-# the same with the RTF letter loaded as a file, and a second picture with its header and footer
-# panes shown; then a rich-text control loads the RTF letter, a script calls its functions (each
-# call and result, and each event it raises, go to script.txt), the keys go to its focus, it is
-# pictured and its document is written back as RTF.
+# host put the sample letter into an engine window, replay a few keys and write the picture, and
+# the print preview of it as a second picture; then the same with the RTF letter loaded as a file,
+# and a picture with its header and footer panes shown; then a rich-text control loads the RTF
+# letter, a script calls its functions (each call and result, and each event it raises, go to
+# script.txt), the keys go to its focus, it is pictured and its document is written back as RTF.
 # The RTF letter is also printed on the virtual printer, its job's PDF copied to letter.pdf.
 # KW_JOBS sets the build jobs (all cores).
 set -euo pipefail
@@ -15,13 +15,15 @@ cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs" --target kwhost
 mkdir -p build/main
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440 \
-  --keys samples/edit.keys --out build/main/letter.png samples/letter.txt >/dev/null
+  --keys samples/edit.keys --out build/main/letter.png --preview build/main/letter-preview.png \
+  samples/letter.txt >/dev/null
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440 \
   --keys samples/edit.keys --out build/main/letter-rtf.png --panes build/main/letter-panes.png \
   --pdf build/main/letter.pdf samples/letter.rtf >/dev/null
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --control --script build/main/script.txt \
   --rtf-out build/main/letter-out.rtf --size 820x440 --keys samples/edit.keys --out build/main/control.png samples/letter.rtf >/dev/null
 echo "picture: $PWD/build/main/letter.png"
+echo "preview: $PWD/build/main/letter-preview.png"
 echo "RTF picture: $PWD/build/main/letter-rtf.png"
 echo "header and footer panes: $PWD/build/main/letter-panes.png"
 echo "pdf: $PWD/build/main/letter.pdf"

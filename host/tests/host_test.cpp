@@ -127,6 +127,8 @@ TEST_F(HostProgram, EachCaseEndsWithItsExitCodeMessageAndPicture) {
          {"--script", sandbox() + "/calls.txt", doc},
          2,
          "--script needs --control"},
+        {"a preview without its picture's name", {"--out", out, doc, "--preview"}, 2, "--preview takes"},
+        {"a preview of a control", {"--control", "--preview", out, rtf}, 2, "--preview shows an engine window"},
 #ifndef __SANITIZE_ADDRESS__
         // The sanitizers' allocator needs terabytes of address space for itself and ends a
         // run that exhausts memory its own way: the case holds for the program as shipped.
@@ -149,6 +151,15 @@ TEST_F(HostProgram, EachCaseEndsWithItsExitCodeMessageAndPicture) {
         EXPECT_EQ(PngSize(out), c.picture);
         EXPECT_TRUE(fs::is_empty(run + "/tmp")) << "the temporary folder is removed";
     }
+}
+
+TEST_F(HostProgram, APreviewIsWrittenBesideThePictureAndClosedAgain) {
+    const std::string doc = Write("doc.txt", "@font Arial 12\nHello {b}world{/}\n");
+    const std::string out = sandbox() + "/out.png", preview = sandbox() + "/preview.png";
+    const Outcome o = RunHost(sandbox() + "/run", {"--size", "600x400", "--out", out, "--preview", preview, doc});
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(PngSize(out), (std::pair<int, int>{600, 400}));
+    EXPECT_EQ(PngSize(preview), (std::pair<int, int>{600, 400}));
 }
 
 TEST_F(HostProgram, TheControlsScriptWritesEachCallWithItsResult) {

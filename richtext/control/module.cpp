@@ -11,6 +11,7 @@
 #include "richtext/engine/engine_window.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/files/rtf/rtf_protocol.h"
+#include "richtext/print/preview/preview.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/module_data.h"
 #include "win16/win16.h"
@@ -43,6 +44,10 @@ const KwExport kWindowExports[] = {
     {"RTFWNDFN", 0, Proc(RTFWNDFN)},
     {"PANEWNDFN", 0, Proc(PANEWNDFN)},
     {"STATUSWNDFN", 0, Proc(STATUSWNDFN)},
+    {"VXPREVIEWWNDFN", 0, Proc(VXPREVIEWWNDFN)},
+    {"VXPREVIEWMONITORWNDFN", 0, Proc(VXPREVIEWMONITORWNDFN)},
+    {"VXPREVIEWEDITWNDFN", 0, Proc(VXPREVIEWEDITWNDFN)},
+    {"VXPREVIEWPANELWNDFN", 0, Proc(VXPREVIEWPANELWNDFN)},
     {"WEP", 0, Proc(WEP)},
 };
 
@@ -89,6 +94,15 @@ const win16::ext::ResourceRecord kResources[] = {
      sizeof kw_res_line_break_mark_bmp},
     {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kStyleDialog), nullptr, 0, &kStyleDialogTemplate},
     {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kPrintDialog), nullptr, 0, &kPrintDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kPreviewPanelDialog), nullptr, 0, &kPreviewPanelTemplate},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kPreviewBitmapFirst), kw_res_page_previous_bmp,
+     sizeof kw_res_page_previous_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kPreviewBitmapFirst + 1), kw_res_page_previous_disabled_bmp,
+     sizeof kw_res_page_previous_disabled_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kPreviewBitmapFirst + 2), kw_res_page_next_bmp,
+     sizeof kw_res_page_next_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kPreviewBitmapFirst + 3), kw_res_page_next_disabled_bmp,
+     sizeof kw_res_page_next_disabled_bmp},
     {win16::RT_MENU, win16::MAKEINTRESOURCE(kControlMenu), nullptr, 0, &kControlMenuTemplate},
     // The margin cursor, the cursors of the frame handles and the pane's split cursors; the
     // stand-in draws no cursor image.

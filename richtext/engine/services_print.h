@@ -2,8 +2,7 @@
 // What the engine calls of the picture, printing and preview code, built in richtext/print: the
 // pictures and object frames, the printer's choice and set-up, the page and printer queries, the
 // printer line measurements, page-item reports, pagination, page metrics, printing and its
-// progress dialog. Not built yet: the preview, which answers 0 and does nothing else; the preview
-// classes' procedures only do the default.
+// progress dialog, and the preview.
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"

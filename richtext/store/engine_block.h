@@ -313,6 +313,7 @@ struct EditState {
     TextPos tpPrintPos;
     TextPos tpPageItemPos;
     win16::HDC hdcPreview;
+    uint32_t dwPreviewScrollStyle; // the scroll-bar style bits an open preview took away
     win16::RECT rcBodyBand;
     win16::RECT rcHeaderBand;
     win16::RECT rcFooterBand;
