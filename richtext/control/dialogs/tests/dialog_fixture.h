@@ -1,0 +1,124 @@
+#pragma once
+// The editor dialogs over a stand-in engine window: it answers the engine's questions from a
+// small state and keeps what the dialogs send, so a test sees exactly the batch a dialog writes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "richtext/engine/engine_messages.h"
+#include "richtext/engine/tests/engine_fixture.h"
+#include "testkit/dialog_hooks.h"
+#include "testkit/hooks.h"
+#include "win16/win16.h"
+
+namespace kw::rtc::test {
+
+struct RulerStop {
+    int32_t position;
+    uint8_t kind;
+    bool operator==(const RulerStop&) const = default;
+};
+
+struct FakeEngine {
+    // Answers.
+    uint16_t textWidth = 6000, textHeight = 9000;
+    int32_t defaultTab = 1500;
+    int alignment = 0, spacing = 0, wordWrap = 1;
+    std::vector<RulerStop> ruler;
+    // What was sent, in order: message number and wParam; the rulers sent decoded.
+    std::vector<std::pair<win16::UINT, win16::WPARAM>> sent;
+    std::vector<std::vector<RulerStop>> rulersSent;
+
+    bool Sent(win16::UINT msg) const {
+        for (const auto& s : sent)
+            if (s.first == msg) return true;
+        return false;
+    }
+    win16::WPARAM LastParam(win16::UINT msg) const {
+        for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+            if (it->first == msg) return it->second;
+        return 0xFFFF;
+    }
+};
+
+inline FakeEngine*& CurrentFake() {
+    static FakeEngine* fake = nullptr;
+    return fake;
+}
+
+inline win16::LRESULT FakeEngineProc(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam, win16::LPARAM lParam) {
+    using namespace win16;
+    FakeEngine* f = CurrentFake();
+    if (msg == WM_SETREDRAW && f) f->sent.emplace_back(msg, wParam);
+    if (!f || msg < WM_USER) return DefWindowProc(hwnd, msg, wParam, lParam);
+    switch (msg) {
+    case VXM_GETTEXTAREA:
+        return MAKELPARAM(f->textWidth, f->textHeight);
+    case VXM_GETDEFAULTTAB:
+        return f->defaultTab;
+    case VXM_GETALIGNMENT:
+        return f->alignment;
+    case VXM_GETSPACING:
+        return f->spacing;
+    case VXM_GETWORDWRAP:
+        return f->wordWrap;
+    case VXM_GETRULER: {
+        const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 2 + 10 * f->ruler.size());
+        auto* p = static_cast<uint8_t*>(GlobalLock(block));
+        p[0] = static_cast<uint8_t>(f->ruler.size());
+        for (size_t i = 0; i < f->ruler.size(); ++i) {
+            std::memcpy(p + 2 + 10 * i + 4, &f->ruler[i].position, 4);
+            p[2 + 10 * i + 8] = f->ruler[i].kind;
+        }
+        GlobalUnlock(block);
+        *reinterpret_cast<HGLOBAL*>(lParam) = block;
+        return 1;
+    }
+    case VXM_SETRULER: {
+        const auto* p = static_cast<const uint8_t*>(GlobalLock(static_cast<HGLOBAL>(lParam)));
+        std::vector<RulerStop> stops;
+        for (int i = 0; i < p[0]; ++i) {
+            RulerStop s{};
+            std::memcpy(&s.position, p + 2 + 10 * i + 4, 4);
+            s.kind = p[2 + 10 * i + 8];
+            stops.push_back(s);
+        }
+        GlobalUnlock(static_cast<HGLOBAL>(lParam));
+        f->rulersSent.push_back(stops);
+        break;
+    }
+    default:
+        break;
+    }
+    f->sent.emplace_back(msg, wParam);
+    return 1;
+}
+
+class DialogDesk : public EngineDesk {
+protected:
+    void SetUp() override {
+        EngineDesk::SetUp();
+        if (HasFatalFailure()) return;
+        win16::WriteProfileString("intl", "sDecimal", ",");
+        CurrentFake() = &fake_;
+        win16::WNDCLASS wc{};
+        wc.lpfnWndProc = FakeEngineProc;
+        wc.hInstance = library_;
+        wc.lpszClassName = "KwFakeEngine";
+        win16::RegisterClass(&wc);
+        engine_ = win16::CreateWindow("KwFakeEngine", "", win16::WS_CHILD, 0, 0, 10, 10, parent(), 9, library_,
+                                      nullptr);
+    }
+    void TearDown() override {
+        if (engine_) win16::DestroyWindow(engine_);
+        CurrentFake() = nullptr;
+        EngineDesk::TearDown();
+    }
+
+    FakeEngine fake_;
+    win16::HWND engine_ = 0;
+};
+
+} // namespace kw::rtc::test
