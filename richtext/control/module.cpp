@@ -4,6 +4,7 @@
 #include "richtext/control/control_record.h"
 #include "richtext/control/dialogs/colour_dialog.h"
 #include "richtext/control/dialogs/dialog_templates.h"
+#include "richtext/control/dialogs/font_dialog.h"
 #include "richtext/control/dialogs/paragraph_dialog.h"
 #include "richtext/control/library.h"
 #include "richtext/control/pane_windows.h"
@@ -45,6 +46,10 @@ const KwExport kWindowExports[] = {
     {"STATUSWNDFN", 0, Proc(STATUSWNDFN)},
     {"COLORDIALOGBOX", 0, Proc(COLORDIALOGBOX)},
     {"COLORDLGPROC", 0, Proc(COLORDLGPROC)},
+    {"FONTDIALOGBOX", 0, Proc(FONTDIALOGBOX)},
+    {"FONTDLGPROC", 0, Proc(FONTDLGPROC)},
+    {"ENUMFUNCFONTS", 0, Proc(ENUMFUNCFONTS)},
+    {"ENUMFUNCSIZES", 0, Proc(ENUMFUNCSIZES)},
     {"PARAGRAPHDIALOGBOX", 0, Proc(PARAGRAPHDIALOGBOX)},
     {"PARAGRAPHDLGPROC", 0, Proc(PARAGRAPHDLGPROC)},
     {"WEP", 0, Proc(WEP)},
