@@ -27,6 +27,13 @@ struct FakeEngine {
     int32_t defaultTab = 1500;
     int alignment = 0, spacing = 0, wordWrap = 1;
     std::vector<RulerStop> ruler;
+    // A one-line document for the search walks: the selection, with the caret at its start after a
+    // backward search and at its end after a forward one, or at its start either way.
+    std::string text;
+    size_t selStart = 0, selEnd = 0, caret = 0;
+    bool refuseReplace = false, caretAtStart = false;
+    int finds = 0;
+    uint8_t caretPos[8] = {};
     // What was sent, in order: message number and wParam; the rulers sent decoded.
     std::vector<std::pair<win16::UINT, win16::WPARAM>> sent;
     std::vector<std::vector<RulerStop>> rulersSent;
@@ -64,6 +71,39 @@ inline win16::LRESULT FakeEngineProc(win16::HWND hwnd, win16::UINT msg, win16::W
         return f->spacing;
     case VXM_GETWORDWRAP:
         return f->wordWrap;
+    case VXM_FIND: {
+        // A walk that never ends is cut short here and shows as a runaway count.
+        if (++f->finds > 1000) return 0;
+        const std::string needle = reinterpret_cast<const char*>(lParam);
+        size_t at = std::string::npos;
+        if (wParam & 0x10) {
+            if (f->caret >= needle.size()) at = f->text.rfind(needle, f->caret - needle.size());
+        } else {
+            at = f->text.find(needle, (wParam & 0x08) ? f->caret : 0);
+        }
+        if (at == std::string::npos || needle.empty()) return 0;
+        f->selStart = at;
+        f->selEnd = at + needle.size();
+        f->caret = (wParam & 0x10) || f->caretAtStart ? at : f->selEnd;
+        return 1;
+    }
+    case VXM_REPLACESELECTION: {
+        if (f->refuseReplace) return 0;
+        const std::string with = reinterpret_cast<const char*>(lParam);
+        f->text.replace(f->selStart, f->selEnd - f->selStart, with);
+        f->caret = f->selStart + with.size();
+        f->selEnd = f->selStart = f->caret;
+        return 1;
+    }
+    case VXM_GETCARETPOS: {
+        const auto column = static_cast<uint16_t>(f->caret);
+        std::memcpy(f->caretPos, &column, 2);
+        return reinterpret_cast<LRESULT>(f->caretPos);
+    }
+    case VXM_SETCARETPOS:
+        f->caret = wParam;
+        f->selStart = f->selEnd = f->caret;
+        return 1;
     case VXM_GETRULER: {
         const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 2 + 10 * f->ruler.size());
         auto* p = static_cast<uint8_t*>(GlobalLock(block));
