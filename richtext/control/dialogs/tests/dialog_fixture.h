@@ -33,10 +33,18 @@ struct FakeEngine {
     size_t selStart = 0, selEnd = 0, caret = 0;
     bool refuseReplace = false, caretAtStart = false;
     int finds = 0;
+    // The page, in document units, and the document's info texts.
+    uint16_t paperWidth = 8500, paperHeight = 11000, left = 1000, top = 1200, right = 1100, bottom = 1300;
+    uint16_t printLeft = 250, printTop = 300, printWidth = 8000, printHeight = 10400;
+    std::vector<std::string> info = std::vector<std::string>(9);
+    uint32_t saveCount = 7;
+    uint16_t versionWord = 0x0561, majorVersion = 6; // 6.05a
+    std::vector<std::string> infoSent;
     uint8_t caretPos[8] = {};
     // What was sent, in order: message number and wParam; the rulers sent decoded.
     std::vector<std::pair<win16::UINT, win16::WPARAM>> sent;
     std::vector<std::vector<RulerStop>> rulersSent;
+    std::vector<uint32_t> longsSent; // lParam of VXM_SETMARGINS and VXM_SETTEXTAREA, in order
 
     bool Sent(win16::UINT msg) const {
         for (const auto& s : sent)
@@ -103,6 +111,42 @@ inline win16::LRESULT FakeEngineProc(win16::HWND hwnd, win16::UINT msg, win16::W
     case VXM_SETCARETPOS:
         f->caret = wParam;
         f->selStart = f->selEnd = f->caret;
+        return 1;
+    case VXM_GETPAPERSIZE:
+        return MAKELPARAM(f->paperWidth, f->paperHeight);
+    case VXM_GETMARGINS:
+        return MAKELPARAM(f->left, f->top);
+    case VXM_GETRIGHTBOTTOMMARGINS:
+        return MAKELPARAM(f->right, f->bottom);
+    case VXM_GETPRINTOFFSET:
+        return MAKELPARAM(f->printLeft, f->printTop);
+    case VXM_GETPRINTABLEAREA:
+        return MAKELPARAM(f->printWidth, f->printHeight);
+    case VXM_GETDOCINFO: {
+        auto* words = reinterpret_cast<uint8_t*>(lParam);
+        for (int i = 0; i < 9; ++i) {
+            HGLOBAL h = 0;
+            if (!f->info[i].empty()) {
+                h = GlobalAlloc(GMEM_MOVEABLE, f->info[i].size() + 1);
+                std::memcpy(GlobalLock(h), f->info[i].c_str(), f->info[i].size() + 1);
+                GlobalUnlock(h);
+            }
+            std::memcpy(words + 2 * i, &h, 2);
+        }
+        std::memcpy(words + 18, &f->saveCount, 4);
+        std::memcpy(words + 22, &f->versionWord, 2);
+        std::memcpy(words + 24, &f->majorVersion, 2);
+        return 1;
+    }
+    case VXM_SETDOCINFO: {
+        const auto* texts = reinterpret_cast<const char* const*>(lParam);
+        f->infoSent.assign(texts, texts + 6);
+        break;
+    }
+    case VXM_SETMARGINS:
+    case VXM_SETTEXTAREA:
+        f->sent.emplace_back(msg, wParam);
+        f->longsSent.push_back(static_cast<uint32_t>(lParam));
         return 1;
     case VXM_GETRULER: {
         const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 2 + 10 * f->ruler.size());
