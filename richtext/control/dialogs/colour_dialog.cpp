@@ -146,13 +146,11 @@ BOOL COLORDLGPROC(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 int16_t COLORDIALOGBOX(HWND owner, uint32_t* colour) {
-    return static_cast<int16_t>(DialogBoxParam(EngineModule().hInstance, MAKEINTRESOURCE(kColourDialog), owner,
-                                               COLORDLGPROC, reinterpret_cast<LPARAM>(colour)));
+    return RtcRunDialog(owner, kColourDialog, COLORDLGPROC, colour);
 }
 
 int16_t RtcShowBackColorDialog(HWND owner, uint32_t* colours) {
-    return static_cast<int16_t>(DialogBoxParam(EngineModule().hInstance, MAKEINTRESOURCE(kBackColourDialog), owner,
-                                               RtcBackColorDlgProc, reinterpret_cast<LPARAM>(colours)));
+    return RtcRunDialog(owner, kBackColourDialog, RtcBackColorDlgProc, colours);
 }
 
 } // namespace kw::rtc

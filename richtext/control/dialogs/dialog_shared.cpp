@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "richtext/store/module_data.h"
 #include "runtime/kwvm60w/kwvm.h"
 
 namespace kw::rtc {
@@ -153,6 +154,11 @@ char* RtcFormatQuarterPoints(char* out, int32_t quarterPoints) {
         std::snprintf(out, kRtcNumberTextSize, "%ld%c%ld", static_cast<long>(quarterPoints / 4), RtcDecimalSeparator(),
                       static_cast<long>(std::labs(quarterPoints % 4) * 25));
     return out;
+}
+
+int16_t RtcRunDialog(HWND owner, uint16_t templateId, DLGPROC proc, void* record) {
+    return static_cast<int16_t>(DialogBoxParam(EngineModule().hInstance, MAKEINTRESOURCE(templateId), owner, proc,
+                                               reinterpret_cast<LPARAM>(record)));
 }
 
 namespace {

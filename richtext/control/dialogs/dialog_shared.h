@@ -30,6 +30,10 @@ KW_RTC_API int32_t RtcReadThousandthsText(win16::HWND dialog, int id);
 KW_RTC_API int32_t RtcParseQuarterPoints(const char* text);
 KW_RTC_API char* RtcFormatQuarterPoints(char* out, int32_t quarterPoints);
 
+// A modal dialog of this library's templates on `record`: its EndDialog result, -1 when it
+// cannot be made.
+int16_t RtcRunDialog(win16::HWND owner, uint16_t templateId, win16::DLGPROC proc, void* record);
+
 // The caller's record of an open dialog. The properties "LOPARAM" and "HIPARAM" carry the low and
 // high word of its address for the windows that look for them; a native pointer is wider than
 // the two words, so the dialog itself finds the record through the room's table.

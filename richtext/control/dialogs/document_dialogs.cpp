@@ -245,19 +245,14 @@ BOOL RtcDocInfoDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-int16_t Show(HWND owner, uint16_t templateId, DLGPROC proc, void* data) {
-    return static_cast<int16_t>(DialogBoxParam(EngineModule().hInstance, MAKEINTRESOURCE(templateId), owner, proc,
-                                               reinterpret_cast<LPARAM>(data)));
-}
-
 } // namespace
 
 int16_t RtcShowDocFormatDialog(HWND owner, RtcDocFormatData* data) {
-    return Show(owner, kDocFormatDialog, RtcDocFormatDlgProc, data);
+    return RtcRunDialog(owner, kDocFormatDialog, RtcDocFormatDlgProc, data);
 }
 
 int16_t RtcShowDocInfoDialog(HWND owner, RtcDocInfoData* data) {
-    return Show(owner, kDocInfoDialog, RtcDocInfoDlgProc, data);
+    return RtcRunDialog(owner, kDocInfoDialog, RtcDocInfoDlgProc, data);
 }
 
 } // namespace kw::rtc

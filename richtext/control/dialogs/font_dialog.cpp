@@ -422,8 +422,7 @@ BOOL OnCommand(HWND hDlg, RtcFontDialogData* data, WORD id, WORD code) {
 } // namespace
 
 int16_t FONTDIALOGBOX(HWND owner, RtcFontDialogData* data) {
-    return static_cast<int16_t>(DialogBoxParam(EngineModule().hInstance, MAKEINTRESOURCE(kFontDialog), owner,
-                                               FONTDLGPROC, reinterpret_cast<LPARAM>(data)));
+    return RtcRunDialog(owner, kFontDialog, FONTDLGPROC, data);
 }
 
 BOOL FONTDLGPROC(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {

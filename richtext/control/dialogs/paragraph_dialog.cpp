@@ -385,8 +385,7 @@ BOOL OnCommand(HWND hDlg, RtcParagraphDialogData* data, WORD id, WORD code) {
 } // namespace
 
 int16_t PARAGRAPHDIALOGBOX(HWND owner, RtcParagraphDialogData* data) {
-    return static_cast<int16_t>(DialogBoxParam(EngineModule().hInstance, MAKEINTRESOURCE(kParagraphDialog), owner,
-                                               PARAGRAPHDLGPROC, reinterpret_cast<LPARAM>(data)));
+    return RtcRunDialog(owner, kParagraphDialog, PARAGRAPHDLGPROC, data);
 }
 
 BOOL PARAGRAPHDLGPROC(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {

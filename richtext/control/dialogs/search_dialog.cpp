@@ -191,25 +191,20 @@ BOOL RtcReplaceDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-int16_t Show(HWND owner, uint16_t templateId, DLGPROC proc, RtcSearchData* data) {
-    return static_cast<int16_t>(DialogBoxParam(EngineModule().hInstance, MAKEINTRESOURCE(templateId), owner, proc,
-                                               reinterpret_cast<LPARAM>(data)));
-}
-
 } // namespace
 
 int16_t RtcShowSearchDialog(HWND owner, RtcSearchData* data) {
     data->mode = 0;
-    return Show(owner, kSearchDialog, RtcSearchDlgProc, data);
+    return RtcRunDialog(owner, kSearchDialog, RtcSearchDlgProc, data);
 }
 
 int16_t RtcShowSearchReplaceDialog(HWND owner, RtcSearchData* data) {
     data->mode = 1;
-    return Show(owner, kSearchReplaceDialog, RtcSearchDlgProc, data);
+    return RtcRunDialog(owner, kSearchReplaceDialog, RtcSearchDlgProc, data);
 }
 
 int16_t RtcShowReplaceDialog(HWND owner, RtcSearchData* data) {
-    return Show(owner, kReplaceDialog, RtcReplaceDlgProc, data);
+    return RtcRunDialog(owner, kReplaceDialog, RtcReplaceDlgProc, data);
 }
 
 } // namespace kw::rtc
