@@ -56,3 +56,5 @@ void BM_EnumFontsCountOnly(benchmark::State& state) {
 BENCHMARK(BM_EnumFontsCountOnly);
 
 } // namespace
+
+BENCHMARK_MAIN();
