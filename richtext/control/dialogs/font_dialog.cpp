@@ -133,6 +133,8 @@ int SizePosition(HWND hDlg) {
 void DrawSample(HWND hDlg, const RtcFontDialogData* data) {
     const HWND sample = GetDlgItem(hDlg, kSample);
     if (!sample || !IsWindowVisible(hDlg)) return;
+    // The field paints itself first, so that the sample lies over it.
+    UpdateWindow(sample);
     Context ctx(data);
     LOGFONT lf = data->font.lf;
     if (ctx && data->source != 1) {

@@ -3,6 +3,7 @@
 // small state and keeps what the dialogs send, so a test sees exactly the batch a dialog writes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -178,6 +179,12 @@ inline win16::LRESULT FakeEngineProc(win16::HWND hwnd, win16::UINT msg, win16::W
     }
     f->sent.emplace_back(msg, wParam);
     return 1;
+}
+
+// With KW_DUMP_PNG naming a folder, the dialog itself (a popup, not its owner) as <name>.png.
+inline void DialogPicture(win16::HWND dialog, const std::string& name) {
+    const char* folder = std::getenv("KW_DUMP_PNG");
+    if (folder && *folder) win16::ext::SnapshotWindow(dialog, (std::string(folder) + "/" + name + ".png").c_str());
 }
 
 class DialogDesk : public EngineDesk {

@@ -54,6 +54,8 @@ TEST_F(FontDialog, OpensOnItsRecordsFaceSizeAndStyle) {
                   EXPECT_TRUE(d.isChecked(kBold));
                   EXPECT_TRUE(d.isChecked(kItalic));
                   EXPECT_EQ(SendMessage(d.item(kColours), LB_GETCURSEL, 0, 0), 4);
+                  d.pump();
+                  DialogPicture(d.hwnd(), "font");
                   d.pressOk();
               }),
               1);

@@ -69,6 +69,8 @@ TEST_F(ParagraphDialog, OkSendsAlignmentSpacingAndOneRulerWithIndentsFirstThenTh
                   AddTab(d, "2");
                   d.press(kRightTab);
                   AddTab(d, "0,5");
+                  d.pump();
+                  DialogPicture(d.hwnd(), "paragraph");
                   d.pressOk();
               }),
               1);
