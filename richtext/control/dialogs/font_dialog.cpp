@@ -293,14 +293,14 @@ BOOL OnInit(HWND hDlg, RtcFontDialogData* data) {
         RtcCentreDialog(GetParent(hDlg), hDlg);
         SendMessage(colours, LB_SETCURSEL, static_cast<WPARAM>(colourPosition), 0);
     } else {
-        if (ctx) {
+        // Without a face the record stays as it was.
+        if (ctx && ctx->faceCount) {
             const auto* faces = static_cast<const RtcFaceEntry*>(GlobalLock(ctx->faceList));
             if (const RtcFaceEntry* first = FaceAt(ctx.get(), faces, 0)) data->source = first->source;
             if (faces) GlobalUnlock(ctx->faceList);
             GetDlgItemText(hDlg, kFaces, face, sizeof face);
             std::memset(data->font.lf.lfFaceName, 0, sizeof data->font.lf.lfFaceName);
             std::memcpy(data->font.lf.lfFaceName, face, std::min(std::strlen(face), sizeof data->font.lf.lfFaceName - 1));
-            data->source = ctx->faceCount ? data->source : 0;
             ShowSizesOf(hDlg, data, ctx.get(), face, true);
         }
         RtcCentreDialog(GetParent(hDlg), hDlg);

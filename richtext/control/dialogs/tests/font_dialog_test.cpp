@@ -75,6 +75,20 @@ TEST_F(FontDialog, ARecordOfNoSizeOpensOnTheFirstFaceAndItsFirstSize) {
     EXPECT_EQ(data.font.nSize, 8 * 4);
 }
 
+TEST_F(FontDialog, WithoutAPrinterOrScreenFontsThereIsNoFaceAndTheRecordStaysAsItWas) {
+    WriteProfileString("windows", "device", nullptr);
+    RtcFontDialogData data = Record("Arial", 0);
+    data.font.lf.lfHeight = -13;
+    const RtcFontDialogData before = data;
+    EXPECT_EQ(Run(data, [](Dialog& d) {
+                  EXPECT_TRUE(Items(d, kFaces).empty());
+                  EXPECT_TRUE(Items(d, kSizes).empty());
+                  d.pressOk();
+              }),
+              1);
+    EXPECT_EQ(std::memcmp(&data.font, &before.font, sizeof data.font), 0);
+}
+
 TEST_F(FontDialog, TypedSizesAreReadInQuarterPointsAndTooLargeOnesIgnored) {
     WriteProfileString("intl", "sDecimal", ".");
     RtcFontDialogData data = Record("Arial", 48);
