@@ -2,6 +2,10 @@
 #include <vector>
 
 #include "richtext/control/control_record.h"
+#include "richtext/control/dialogs/colour_dialog.h"
+#include "richtext/control/dialogs/dialog_templates.h"
+#include "richtext/control/dialogs/font_dialog.h"
+#include "richtext/control/dialogs/paragraph_dialog.h"
 #include "richtext/control/library.h"
 #include "richtext/control/pane_windows.h"
 #include "richtext/control/script_exports.h"
@@ -48,6 +52,14 @@ const KwExport kWindowExports[] = {
     {"VXPREVIEWMONITORWNDFN", 0, Proc(VXPREVIEWMONITORWNDFN)},
     {"VXPREVIEWEDITWNDFN", 0, Proc(VXPREVIEWEDITWNDFN)},
     {"VXPREVIEWPANELWNDFN", 0, Proc(VXPREVIEWPANELWNDFN)},
+    {"COLORDIALOGBOX", 0, Proc(COLORDIALOGBOX)},
+    {"COLORDLGPROC", 0, Proc(COLORDLGPROC)},
+    {"FONTDIALOGBOX", 0, Proc(FONTDIALOGBOX)},
+    {"FONTDLGPROC", 0, Proc(FONTDLGPROC)},
+    {"ENUMFUNCFONTS", 0, Proc(ENUMFUNCFONTS)},
+    {"ENUMFUNCSIZES", 0, Proc(ENUMFUNCSIZES)},
+    {"PARAGRAPHDIALOGBOX", 0, Proc(PARAGRAPHDIALOGBOX)},
+    {"PARAGRAPHDLGPROC", 0, Proc(PARAGRAPHDLGPROC)},
     {"WEP", 0, Proc(WEP)},
 };
 
@@ -66,6 +78,7 @@ const win16::ext::StringResource kStrings[] = {
     {35, "'%s'"},
     {36, "to %s "},
     {37, "Vellumix"},
+    {51, "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz\xC4\xE4\xD6\xF6\xDC\x81\x45"},
     {520, "Select a File Name"},
     {521, "Rich Text Format(.rtf)\t*.rtf\tText Files(.txt)\t*.txt\t\t"},
     {533, "Column: "},
@@ -104,6 +117,26 @@ const win16::ext::ResourceRecord kResources[] = {
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kPreviewBitmapFirst + 3), kw_res_page_next_disabled_bmp,
      sizeof kw_res_page_next_disabled_bmp},
     {win16::RT_MENU, win16::MAKEINTRESOURCE(kControlMenu), nullptr, 0, &kControlMenuTemplate},
+    // The editor dialogs, their face-type icons with masks and their tab kinds.
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kFontDialog), nullptr, 0, &kFontDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kSearchDialog), nullptr, 0, &kSearchDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kSearchReplaceDialog), nullptr, 0, &kSearchReplaceDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kReplaceDialog), nullptr, 0, &kReplaceDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kColourDialog), nullptr, 0, &kColourDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kDocFormatDialog), nullptr, 0, &kDocFormatDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kDocInfoDialog), nullptr, 0, &kDocInfoDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kBackColourDialog), nullptr, 0, &kBackColourDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kParagraphDialog), nullptr, 0, &kParagraphDialogTemplate},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(20), kw_res_face_truetype_bmp, sizeof kw_res_face_truetype_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(21), kw_res_face_device_bmp, sizeof kw_res_face_device_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(22), kw_res_face_truetype_mask_bmp, sizeof kw_res_face_truetype_mask_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(23), kw_res_face_device_mask_bmp, sizeof kw_res_face_device_mask_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(24), kw_res_face_display_bmp, sizeof kw_res_face_display_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(25), kw_res_face_display_mask_bmp, sizeof kw_res_face_display_mask_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(26), kw_res_tab_left_bmp, sizeof kw_res_tab_left_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(27), kw_res_tab_right_bmp, sizeof kw_res_tab_right_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(28), kw_res_tab_decimal_bmp, sizeof kw_res_tab_decimal_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(29), kw_res_tab_centre_bmp, sizeof kw_res_tab_centre_bmp},
     // The margin cursor, the cursors of the frame handles and the pane's split cursors; the
     // stand-in draws no cursor image.
     {win16::RT_CURSOR, win16::MAKEINTRESOURCE(10)},
