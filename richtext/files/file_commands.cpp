@@ -238,11 +238,15 @@ int16_t SaveDocumentCmd(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
         case VXM_SAVEOEMFILE:
             result = SaveTextFile(hwnd, doc, es, heap, static_cast<UINT>(wParam), name, msg == VXM_SAVEOEMFILE);
             break;
+        // A file save writes to the file it names: no caller's option turns the name into a
+        // handle word that receives a block.
         case VXM_SAVENATIVEFILE:
-            result = WriteDocument(hwnd, doc, es, heap, sel, static_cast<UINT>(wParam), name, lastWord);
+            result = WriteDocument(hwnd, doc, es, heap, sel, static_cast<UINT>(wParam), name,
+                                   static_cast<uint16_t>(lastWord & ~WO_MEMORY));
             break;
         case VXM_SAVEDOCUMENT:
-            result = WriteDocument(hwnd, doc, es, heap, sel, kStandardSaveMode, name, static_cast<uint16_t>(wParam));
+            result = WriteDocument(hwnd, doc, es, heap, sel, kStandardSaveMode, name,
+                                   static_cast<uint16_t>(wParam & ~WO_MEMORY));
             break;
         case VXM_SAVERTFFILE: result = SaveRtf(hwnd, doc, es, heap, sel, ps, name, false, false, nullptr); break;
         case VXM_SAVENATIVEMEM:

@@ -400,6 +400,17 @@ TEST_F(NativeReaderTest, FileCommandsNotifyTheirResults) {
     EXPECT_EQ(Text(), "saved");
 }
 
+// The options of a file save cannot make it write into memory through the name it was given.
+TEST_F(NativeReaderTest, AFileSaveWithTheMemoryOptionWritesTheFileAndHandsOutNoBlock) {
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("saved"));
+    char name[32] = "C:\\OPTIONS.VLX";
+    const std::string before(name, sizeof name);
+    ASSERT_EQ(Send(VXM_SAVEDOCUMENT, WO_MEMORY, reinterpret_cast<LPARAM>(name)), 1);
+    EXPECT_EQ(std::string(name, sizeof name), before) << "the name is left as it was";
+    ASSERT_EQ(Send(VXM_LOADNATIVEFILE, 0, reinterpret_cast<LPARAM>("C:\\OPTIONS.VLX")), 1);
+    EXPECT_EQ(Text(), "saved");
+}
+
 TEST_F(NativeReaderTest, LoadingFieldsFromMemoryChangesOnlyTheFieldTable) {
     Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("keep"));
     SetFieldName(doc(), es(), heap(), "F", -1, 12);
