@@ -29,4 +29,11 @@ void ClickTextStart(win16::HWND engine);
 // The control's whole document as RTF (asked for its size first) into the host file `path`.
 bool WriteControlRtf(win16::HWND control, const std::string& path, std::string* error);
 
+// Opens the library's Paragraph and Replace Font dialogs as an outside caller does, on the engine
+// window and on its caret's screen font, and answers them as a user would: a tab stop of 2,5 added,
+// then 14 points for the first line. Each dialog is pictured in `folder` (paragraph.png, font.png)
+// and each result is a line.
+bool RunEditorDialogs(win16::HINSTANCE library, win16::HWND engine, const std::string& folder,
+                      std::vector<std::string>* lines, std::string* error);
+
 } // namespace kw::host

@@ -5,6 +5,9 @@
 // a rich-text control instead, which loads the RTF document as its file; --script then runs the
 // main job's script functions on it and writes each call and its result, and each event the
 // control raises, to the file named; --rtf-out writes the control's document as RTF at the end.
+// --dialogs then opens the library's Paragraph and Replace Font dialogs on the control's engine,
+// answers them (a tab stop of 2,5; 14 points for the first line), writes paragraph.png and
+// font.png to the folder named and logs both results with the script's.
 // An RTF document is loaded as a file into an engine with header and footer; --panes writes a
 // second picture with the header and footer panes shown. With --pdf the engine then prints its
 // document on the virtual printer and the job's PDF is copied out. With --preview the engine opens
@@ -12,8 +15,8 @@
 //
 //   kwhost [--size WxH] [--keys script.txt] [--out picture.png] [--panes picture.png]
 //          [--preview picture.png] [--pdf print.pdf] document.txt|document.rtf
-//   kwhost --control [--script calls.txt] [--rtf-out document.rtf] [--size WxH] [--keys script.txt]
-//          [--out picture.png] [--pdf print.pdf] document.rtf
+//   kwhost --control [--script calls.txt [--dialogs folder]] [--rtf-out document.rtf] [--size WxH]
+//          [--keys script.txt] [--out picture.png] [--pdf print.pdf] document.rtf
 #include <stdlib.h>
 
 #include <algorithm>
@@ -183,7 +186,8 @@ int RunEngine(HWND frame, HINSTANCE library, const std::string& root, bool rtf, 
 // focus and is written as the picture.
 int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std::string& document,
                const std::vector<kw::host::KeyStep>& steps, const std::string& scriptPath,
-               const std::string& outPath, const std::string& rtfPath, const std::string& pdfPath) {
+               const std::string& dialogsFolder, const std::string& outPath, const std::string& rtfPath,
+               const std::string& pdfPath) {
     std::ofstream(root + "/C/DOCUMENT.RTF", std::ios::binary) << document;
     const HWND control = kw::host::CreateRichTextControl(frame, library, "C:\\DOCUMENT.RTF");
     if (!control) return Fail("cannot create the rich-text control");
@@ -194,9 +198,13 @@ int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std
         std::string error;
         gEventLines = &lines;
         SetFocus(control);
-        const bool ran = kw::host::RunControlScript(library, control, &lines, &error);
+        bool ran = kw::host::RunControlScript(library, control, &lines, &error);
         if (ran) {
             kw::host::ClickTextStart(engine);
+            Pump();
+        }
+        if (ran && !dialogsFolder.empty()) {
+            ran = kw::host::RunEditorDialogs(library, engine, dialogsFolder, &lines, &error);
             Pump();
         }
         gEventLines = nullptr;
@@ -218,6 +226,7 @@ int Run(int argc, char** argv) {
     // Wide enough for the sample's lines at its text width.
     int width = 820, height = 440;
     std::string keysPath, outPath = "kwhost.png", docPath, scriptPath, panesPath, previewPath, pdfPath, rtfPath;
+    std::string dialogsFolder;
     bool control = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -236,6 +245,9 @@ int Run(int argc, char** argv) {
         } else if (arg == "--script") {
             if (!hasValue) return Fail("--script takes a file name for the calls and their results");
             scriptPath = argv[++i];
+        } else if (arg == "--dialogs") {
+            if (!hasValue) return Fail("--dialogs takes a folder for the dialogs' pictures");
+            dialogsFolder = argv[++i];
         } else if (arg == "--panes") {
             if (!hasValue) return Fail("--panes takes a PNG file name");
             panesPath = argv[++i];
@@ -261,6 +273,7 @@ int Run(int argc, char** argv) {
     const bool rtf = kw::host::IsRtfName(docPath);
     if (control && !rtf) return Fail("--control loads an RTF document (*.rtf)");
     if (!scriptPath.empty() && !control) return Fail("--script needs --control");
+    if (!dialogsFolder.empty() && scriptPath.empty()) return Fail("--dialogs needs --control and --script");
     if (!panesPath.empty() && (control || !rtf)) return Fail("--panes needs an RTF document in an engine window");
     if (!rtfPath.empty() && !control) return Fail("--rtf-out needs --control");
     if (!previewPath.empty() && control) return Fail("--preview shows an engine window, not --control");
@@ -297,8 +310,8 @@ int Run(int argc, char** argv) {
         if (!frame)
             status = Fail("cannot create the window");
         else if (control)
-            status = RunControl(frame, library, sandbox.root, document, steps, scriptPath, outPath, rtfPath,
-                                pdfPath);
+            status = RunControl(frame, library, sandbox.root, document, steps, scriptPath, dialogsFolder, outPath,
+                                rtfPath, pdfPath);
         else
             status = RunEngine(frame, library, sandbox.root, rtf, document, docPath, steps, outPath, panesPath,
                                previewPath, pdfPath);

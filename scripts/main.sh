@@ -5,6 +5,10 @@
 # and a picture with its header and footer panes shown; then a rich-text control loads the RTF
 # letter, a script calls its functions (each call and result, and each event it raises, go to
 # script.txt), the keys go to its focus, it is pictured and its document is written back as RTF.
+# Before the keys the host opens the library's Paragraph dialog on the control's engine (a tab stop
+# of 2,5 typed, Add, OK) and its Replace Font dialog on the caret's screen font (14 points, OK, then
+# the size goes to the first line); both dialogs are pictured, both results go to script.txt, and
+# the control's RTF and its printed PDF, control.pdf, show the tab and the size.
 # The RTF letter is also printed on the virtual printer, its job's PDF copied to letter.pdf.
 # KW_JOBS sets the build jobs (all cores).
 set -euo pipefail
@@ -21,6 +25,7 @@ KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440
   --keys samples/edit.keys --out build/main/letter-rtf.png --panes build/main/letter-panes.png \
   --pdf build/main/letter.pdf samples/letter.rtf >/dev/null
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --control --script build/main/script.txt \
+  --dialogs build/main --pdf build/main/control.pdf \
   --rtf-out build/main/letter-out.rtf --size 820x440 --keys samples/edit.keys --out build/main/control.png samples/letter.rtf >/dev/null
 echo "picture: $PWD/build/main/letter.png"
 echo "preview: $PWD/build/main/letter-preview.png"
@@ -30,3 +35,6 @@ echo "pdf: $PWD/build/main/letter.pdf"
 echo "control picture: $PWD/build/main/control.png"
 echo "script calls and events: $PWD/build/main/script.txt"
 echo "control RTF: $PWD/build/main/letter-out.rtf"
+echo "paragraph dialog: $PWD/build/main/paragraph.png"
+echo "font dialog: $PWD/build/main/font.png"
+echo "control pdf: $PWD/build/main/control.pdf"

@@ -214,6 +214,25 @@ TEST_F(HostProgram, TheControlWritesItsDocumentAsRtf) {
     EXPECT_EQ(written.find('\0'), std::string::npos);
 }
 
+TEST_F(HostProgram, TheDialogsStepPicturesBothDialogsAndTheDocumentTakesTheTabAndTheSize) {
+    const std::string rtf = Write("letter.rtf", "{\\rtf1\\ansi Hello world\\par Second line\\par}");
+    const std::string out = sandbox() + "/out.rtf", calls = sandbox() + "/calls.txt";
+    const Outcome o = RunHost(sandbox() + "/run", {"--control", "--script", calls, "--dialogs", sandbox(), "--rtf-out",
+                                                   out, "--out", sandbox() + "/c.png", rtf});
+    ASSERT_EQ(o.code, 0) << o.err;
+    for (const char* picture : {"/paragraph.png", "/font.png"})
+        EXPECT_GT(std::filesystem::file_size(sandbox() + picture), 0u) << picture;
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string log = read(calls), written = read(out);
+    EXPECT_NE(log.find("PARAGRAPHDIALOGBOX(engine) = 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("= 1, size 56 quarter points; VXM_SETFONT = 1"), std::string::npos) << log;
+    EXPECT_NE(written.find("\\tx3600"), std::string::npos) << "2,5 inches in twips\n" << written;
+    EXPECT_NE(written.find("\\fs28"), std::string::npos) << written;
+}
+
 TEST_F(HostProgram, AStoppedRunRemovesItsTemporaryFolder) {
     std::string text;
     for (int i = 0; i < 200000; ++i) text += "a paragraph of words that takes the host a while to load\n";

@@ -254,8 +254,9 @@ void WriteEngine(HWND hDlg, RtcParagraphDialogData* data) {
             }
             for (int i = 0; table.get() && i < tabs; ++i) put(table.get()[i].position, table.get()[i].kind);
             block[0] = static_cast<uint8_t>(n);
+            // The engine reads the ruler through lParam as an address, so the block stays locked.
+            SendMessage(engine, VXM_SETRULER, 0, reinterpret_cast<LPARAM>(block));
             GlobalUnlock(ruler);
-            SendMessage(engine, VXM_SETRULER, 0, static_cast<LPARAM>(ruler));
         }
         GlobalFree(ruler);
     }

@@ -162,7 +162,8 @@ inline win16::LRESULT FakeEngineProc(win16::HWND hwnd, win16::UINT msg, win16::W
         return 1;
     }
     case VXM_SETRULER: {
-        const auto* p = static_cast<const uint8_t*>(GlobalLock(static_cast<HGLOBAL>(lParam)));
+        // As the engine takes it: the address of the caller's locked block.
+        const auto* p = reinterpret_cast<const uint8_t*>(lParam);
         std::vector<RulerStop> stops;
         for (int i = 0; i < p[0]; ++i) {
             RulerStop s{};
@@ -170,7 +171,6 @@ inline win16::LRESULT FakeEngineProc(win16::HWND hwnd, win16::UINT msg, win16::W
             s.kind = p[2 + 10 * i + 8];
             stops.push_back(s);
         }
-        GlobalUnlock(static_cast<HGLOBAL>(lParam));
         f->rulersSent.push_back(stops);
         break;
     }
