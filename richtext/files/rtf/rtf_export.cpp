@@ -155,8 +155,8 @@ bool PageValues(const Export& x) {
                height = static_cast<int16_t>(page ? HIWORD(page) : unit * 11);
     // A text area beyond the page (a control's text follows its window) leaves no margin, as the
     // import takes margins wider than the paper.
-    const auto rest = [](int32_t page, uint16_t text, uint16_t margin) {
-        return static_cast<uint16_t>(std::max<int32_t>(0, page - text - margin));
+    const auto rest = [](int32_t extent, uint16_t text, uint16_t margin) {
+        return static_cast<uint16_t>(std::max<int32_t>(0, extent - text - margin));
     };
     const uint16_t right = rest(width, es->wTextWidthDoc, es->wLeftMarginDoc);
     const uint16_t bottom = rest(height, es->wTextHeightDoc, es->wTopMarginDoc);
