@@ -153,8 +153,13 @@ bool PageValues(const Export& x) {
     const int32_t unit = es->wUnit ? es->wUnit : 1000;
     const auto width = static_cast<int16_t>(page ? LOWORD(page) : unit * 17 / 2),
                height = static_cast<int16_t>(page ? HIWORD(page) : unit * 11);
-    const auto right = static_cast<uint16_t>(width - es->wTextWidthDoc - es->wLeftMarginDoc);
-    const auto bottom = static_cast<uint16_t>(height - es->wTextHeightDoc - es->wTopMarginDoc);
+    // A text area beyond the page (a control's text follows its window) leaves no margin, as the
+    // import takes margins wider than the paper.
+    const auto rest = [](int32_t extent, uint16_t text, uint16_t margin) {
+        return static_cast<uint16_t>(std::max<int32_t>(0, extent - text - margin));
+    };
+    const uint16_t right = rest(width, es->wTextWidthDoc, es->wLeftMarginDoc);
+    const uint16_t bottom = rest(height, es->wTextHeightDoc, es->wTopMarginDoc);
     return x.Send(RTFM_PAPERW, x.Twips(width)) && x.Send(RTFM_PAPERH, x.Twips(height)) &&
            x.Send(RTFM_MARGL, x.Twips(es->wLeftMarginDoc)) &&
            x.Send(RTFM_MARGR, es->wTextWidthDoc ? x.Twips(right) : 0) &&

@@ -302,5 +302,38 @@ TEST_F(RtfExportTest, WithoutAPrinterTheExportWritesALetterPage) {
     EXPECT_NE(rtf.find("\\paperw12240\\paperh15840\\margl1800\\margr1800"), std::string::npos) << rtf;
 }
 
+TEST_F(RtfExportTest, ALoadedLetterGivesItsPageValuesBack) {
+    writeFile("C:\\LETTER.RTF", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}"
+                                "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1080\\margb1080 "
+                                "\\pard\\plain Dear reader,\\par}");
+    ASSERT_NE(Send(VXM_LOADRTFFILE, 0, reinterpret_cast<LPARAM>("C:\\LETTER.RTF")), 0);
+    Send(VXM_SELECTALL);
+    const std::string rtf = GetRtf();
+    EXPECT_NE(rtf.find("\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt"), std::string::npos) << rtf;
+}
+
+TEST_F(RtfExportTest, ATextAreaBeyondThePageGivesMarginsOfNothing) {
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x"));
+    es()->wUnit = 1000;
+    es()->wPageSetupIndex = kNoPageSetup;
+    es()->wLeftMarginDoc = 1000;
+    es()->wTopMarginDoc = 1000;
+    struct Case {
+        uint16_t width, height;
+        const char* margins;
+    } cases[] = {
+        {7500, 9000, "\\margl1440\\margr0\\margt1440\\margb1440"},
+        {8120, 9000, "\\margl1440\\margr0\\margt1440\\margb1440"},
+        {9000, 10500, "\\margl1440\\margr0\\margt1440\\margb0"},
+        {30000, 9000, "\\margl1440\\margr0\\margt1440\\margb1440"},
+    };
+    for (const Case& c : cases) {
+        es()->wTextWidthDoc = c.width;
+        es()->wTextHeightDoc = c.height;
+        const std::string rtf = MemoryRtf(engine_, doc(), es(), heap(), sel());
+        EXPECT_NE(rtf.find(c.margins), std::string::npos) << c.width << " x " << c.height << ": " << rtf;
+    }
+}
+
 } // namespace
 } // namespace kw::rtc::test
