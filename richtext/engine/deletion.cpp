@@ -237,6 +237,7 @@ int16_t Finish(const Work& w, uint32_t oldCount, uint32_t oldLine, int32_t oldHe
                bool joined = false) {
     EditState* es = w.es;
     int16_t repainted = 0;
+    MarkRelayoutFromCaret(es);
     if (es->wViewFlags & VF_WRAP) {
         repainted = ReformatFrom(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, 0);
         if (repainted == -1) return 0;
@@ -279,6 +280,7 @@ int16_t FinishRangeRemoval(const FitContext& w, uint32_t oldCount, uint32_t oldL
     es->bCaretAttr = style.bCaretAttr;
     es->bCaretColor = style.bCaretColor;
     int16_t repainted = 0;
+    MarkRelayoutFromCaret(es);
     if (es->wViewFlags & VF_WRAP) {
         repainted = ReformatFrom(w.hwnd, w.doc, es, w.heap, w.sel, w.ps, 0);
         if (repainted == -1) return 0;

@@ -197,6 +197,7 @@ void TellLinesMoved(const FitContext& w, uint32_t oldLine, uint32_t oldCount) {
 
 // ReformatFrom when lines wrap: 1 when it repainted, 0 when not, -1 on failure.
 int16_t Reformat(const FitContext& w) {
+    MarkRelayoutFromCaret(w.es);
     if (!(w.es->wViewFlags & VF_WRAP)) return 0;
     return ReformatFrom(w.hwnd, w.doc, w.es, w.heap, w.sel, w.ps, 0);
 }

@@ -72,6 +72,8 @@ KW_RTC_API int16_t ReformatRange(win16::HWND hwnd, DocContext* doc, EditState* e
 
 KW_RTC_API void MarkRelayoutFrom(EditState* es, uint32_t line, uint16_t page, uint16_t block,
                                  uint16_t offset);
+// An edit at the caret line may move every page end after it, whether or not lines rewrapped.
+KW_RTC_API void MarkRelayoutFromCaret(EditState* es);
 // A fresh view: pagination starts at the first line.
 KW_RTC_API void ClearRelayoutMark(EditState* es);
 KW_RTC_API void SetPaginationHeight(EditState* es, uint16_t headerHeight, uint16_t footerHeight);

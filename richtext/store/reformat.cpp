@@ -305,6 +305,10 @@ void MarkRelayoutFrom(EditState* es, uint32_t line, uint16_t page, uint16_t bloc
     es->bRelayoutFlags = static_cast<uint8_t>((es->bRelayoutFlags & ~RF_FORCE) | RF_PENDING);
 }
 
+void MarkRelayoutFromCaret(EditState* es) {
+    MarkRelayoutFrom(es, es->dwCaretLine, es->wPage, es->wCaretLineBlock, es->wCaretLineOffset);
+}
+
 void ClearRelayoutMark(EditState* es) {
     es->wRelayoutBlock = 0;
     es->wRelayoutOffset = 0;

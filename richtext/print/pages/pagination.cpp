@@ -141,6 +141,23 @@ void SimpleStep(const Pager& p, NumberedLine at, LineRecord* line) {
     MoveTo(es, {NextOf(*line), at.number + 1});
 }
 
+// The document's last line ends the pages without a step of its own, yet it takes room on the
+// last page: one that does not fit there starts a page of its own.
+void PlaceLastLine(const Pager& p) {
+    EditState* es = p.es;
+    LineRecord line;
+    if (es->dwRelayoutLine == 0 || !ReadLine(p, 0, &line)) return;
+    ClearSoftMark(p, {0, es->dwRelayoutLine}, &line);
+    const int32_t h = HeightOf(p, line);
+    if (Fits(es, es->lPageHeightUsed, h)) {
+        es->lPageHeightUsed = Used(int64_t{es->lPageHeightUsed} + h);
+        return;
+    }
+    SetSoftMark(p, {PackPos(line.wPrevBlock, line.wPrevOffset), es->dwRelayoutLine - 1});
+    CountPage(es);
+    es->lPageHeightUsed = h;
+}
+
 enum class Outcome { End, Move, Hard, Forced };
 
 // Returns false when the parent took the window away.
@@ -300,6 +317,7 @@ int16_t PaginateView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* h
         } else {
             SimpleStep(p, at, &line);
         }
+        if (PaginationDone(es)) PlaceLastLine(p);
     }
     if (PaginationDone(es)) es->bRelayoutFlags |= RF_FORCE;
     ReportCount(hwnd, es, !background);

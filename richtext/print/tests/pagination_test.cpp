@@ -77,6 +77,22 @@ protected:
         }
         return {};
     }
+    // A page whose lines, the document's last line too, sum past the body, unless it is a single
+    // line taller than the body.
+    std::string OverfullPage() {
+        const auto lines = Walk();
+        int64_t used = 0;
+        int count = 0;
+        for (uint32_t i = 0; i < lines.size(); ++i) {
+            used += Height(lines[i]);
+            ++count;
+            if (used > Body() && count > 1)
+                return "the page holding line " + std::to_string(i) + " has " + std::to_string(count) +
+                       " lines of " + std::to_string(used) + " pixels";
+            if (IsPageEnd(Line(lines[i]))) used = count = 0;
+        }
+        return {};
+    }
     // The engine's page words against the marks.
     std::string CountFault() {
         const auto lines = Walk();
@@ -217,7 +233,7 @@ TEST_F(PaginationTest, RepaginatingAfterAnEditClearsStaleMarks) {
     Send(WM_CLEAR);
     ASSERT_EQ(es()->dwLineCount, 37u);
     Repaginate();
-    EXPECT_EQ(PageStarts(), (std::vector<uint32_t>{6, 12, 18, 24, 30}));
+    EXPECT_EQ(PageStarts(), (std::vector<uint32_t>{6, 12, 18, 24, 30, 36}));
     EXPECT_EQ(PageFault(), "");
     EXPECT_EQ(CountFault(), "");
 }
@@ -330,6 +346,73 @@ TEST_F(PaginationTest, TheCaretPulledUpBehindAPageBreakMovesToThePageBefore) {
     }
 }
 
+// A select-all replacement puts a new document where the paged one was: repaginating divides the
+// new text afresh, whatever the old pages had reached.
+TEST_F(PaginationTest, TheLastLineOfAReplacedDocumentStartsAPageWhenItDoesNotFit) {
+    for (bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap ? "word wrap" : "no wrap");
+        Send(VXM_SELECTALL);
+        Send(WM_CLEAR);
+        if (wrap) {
+            es()->wViewFlags |= VF_WRAP;
+            Send(VXM_SETTEXTWIDTHPIXELS, 140);
+        } else {
+            es()->wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
+        }
+        Lines(40);
+        Repaginate();
+        ASSERT_EQ(PageFault(), "");
+        Send(VXM_SETCARETPOS, 0, 20);
+        Send(VXM_SELECTALL);
+        Lines(37); // six full pages and a line that fits on none of them
+        Repaginate();
+        EXPECT_EQ(OverfullPage(), "");
+        EXPECT_EQ(CountFault(), "");
+        EXPECT_EQ(PageStarts(), (std::vector<uint32_t>{6, 12, 18, 24, 30, 36}));
+    }
+}
+
+// An edit that adds or joins lines without rewrapping any still moves the page ends after it:
+// the background steps find them again.
+TEST_F(PaginationTest, AnEditThatAddsOrJoinsLinesRestartsTheBackgroundPages) {
+    struct Case {
+        const char* name;
+        int key;
+        uint16_t column;
+        std::vector<uint32_t> starts;
+    };
+    const Case cases[] = {
+        {"a paragraph break", VK_RETURN, 2, {6, 12}},
+        {"a join by backspace", VK_BACK, 0, {6}},
+        {"a join by delete", VK_DELETE, 6, {6}},
+    };
+    for (bool wrap : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (wrap ? ", word wrap" : ", no wrap"));
+            Send(VXM_SELECTALL);
+            Send(WM_CLEAR);
+            if (wrap) {
+                es()->wViewFlags |= VF_WRAP;
+                Send(VXM_SETTEXTWIDTHPIXELS, 140);
+            } else {
+                es()->wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
+            }
+            Lines(12);
+            Repaginate();
+            ASSERT_EQ(PageStarts(), (std::vector<uint32_t>{6}));
+            Send(VXM_SETCARETPOS, c.column, 2);
+            Key(c.key);
+            Drain();
+            for (int i = 0; i < 100 && !(es()->bRelayoutFlags & RF_FORCE); ++i) Send(VXM_PAGINATESTEP);
+            Drain();
+            EXPECT_TRUE(es()->bRelayoutFlags & RF_FORCE);
+            EXPECT_EQ(PageStarts(), c.starts);
+            EXPECT_EQ(OverfullPage(), "");
+            EXPECT_EQ(CountFault(), "");
+        }
+    }
+}
+
 // Random edits, each followed by a repagination or by background steps: the caret's page and the
 // page count always agree with the marks, and the store stays whole.
 TEST_F(PaginationTest, PageWordsFollowTheMarksThroughRandomEdits) {
@@ -381,11 +464,13 @@ TEST_F(PaginationTest, PageWordsFollowTheMarksThroughRandomEdits) {
                 Send(VXM_PAGINATE);
             } else {
                 what += ", background";
+                Drain(); // what the edit posted would hold every step back
                 for (int i = 0; i < 400 && !(es()->bRelayoutFlags & RF_FORCE); ++i) Send(VXM_PAGINATESTEP);
-                MSG msg;
                 Drain();
             }
             ASSERT_EQ(CountFault(), "") << "step " << step << ": " << what;
+            ASSERT_TRUE(es()->bRelayoutFlags & RF_FORCE) << "step " << step << ": " << what;
+            ASSERT_EQ(OverfullPage(), "") << "step " << step << ": " << what;
             ASSERT_EQ(StoreFault(view_->get()), "") << "step " << step << ": " << what;
         }
     }
