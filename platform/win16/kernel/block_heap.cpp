@@ -1,8 +1,13 @@
 #include "win16/kernel/block_heap.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "win16/layer.h"
 
@@ -14,6 +19,22 @@ constexpr uint8_t kPoison = 0xDD;
 
 std::unique_ptr<uint8_t[]> NewBytes(uint32_t n) {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[n ? n : 1]);
+}
+
+// The spare bytes past a block's size are out of bounds for the sanitizer, as a fresh exact block's would be.
+void Poison(MemBlock& b) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (b.bytes && b.capacity > b.size) __asan_poison_memory_region(b.bytes.get() + b.size, b.capacity - b.size);
+#else
+    (void)b;
+#endif
+}
+void Unpoison(MemBlock& b) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (b.bytes && b.capacity > b.size) __asan_unpoison_memory_region(b.bytes.get() + b.size, b.capacity - b.size);
+#else
+    (void)b;
+#endif
 }
 
 std::string Hex(uint16_t h) {
@@ -56,7 +77,7 @@ uint16_t BlockHeap::Alloc(UINT flags, uint32_t bytes, UINT segment, const Admit&
         block->bytes = NewBytes(bytes);
         if (!block->bytes) return fail();
         std::memset(block->bytes.get(), (flags & GMEM_ZEROINIT) ? 0 : kFreshFill, bytes);
-        block->size = bytes;
+        block->size = block->capacity = bytes;
     }
     uint16_t h = AllocHandle(info_.kind, block.get());
     if (!h) return fail();
@@ -82,8 +103,9 @@ uint16_t BlockHeap::ReAlloc(uint16_t h, uint32_t bytes, UINT flags, const Admit&
         if (!moveable || b->locks) return 0;
         Account(-static_cast<int64_t>(b->size));
         if (b->bytes) std::memset(b->bytes.get(), kPoison, b->size);
+        Unpoison(*b);
         b->bytes.reset();
-        b->size = 0;
+        b->size = b->capacity = 0;
         b->discarded = true;
         return h;
     }
@@ -94,6 +116,7 @@ uint16_t BlockHeap::ReAlloc(uint16_t h, uint32_t bytes, UINT flags, const Admit&
     if (b->locks && bytes <= b->size) { // shrinking in place keeps the locked address valid
         Account(static_cast<int64_t>(bytes) - b->size);
         b->size = bytes;
+        Poison(*b);
         return h;
     }
     if (b->locks) return 0; // a locked block is never moved
@@ -102,24 +125,41 @@ uint16_t BlockHeap::ReAlloc(uint16_t h, uint32_t bytes, UINT flags, const Admit&
         ++stats_.failures;
         return 0;
     }
-    auto fresh = NewBytes(bytes);
+    const uint8_t fill = (flags & GMEM_ZEROINIT) ? 0 : kFreshFill;
+    if (bytes > b->size && bytes <= b->capacity) { // the spare bytes of an earlier growth
+        Unpoison(*b);
+        std::memset(b->bytes.get() + b->size, fill, bytes - b->size);
+        Account(static_cast<int64_t>(bytes) - b->size);
+        b->size = bytes;
+        Poison(*b);
+        return h;
+    }
+    // A growth takes spare room as well, so that growing by small steps costs amortised O(1) a byte.
+    uint32_t room = bytes;
+    if (bytes > b->size && b->size) room = std::max(bytes, std::min(info_.maxBlock, 2 * b->capacity));
+    auto fresh = NewBytes(room);
+    if (!fresh && room > bytes) fresh = NewBytes(room = bytes);
     if (!fresh) {
         ++stats_.failures;
         return 0;
     }
     uint32_t keep = b->size < bytes ? b->size : bytes;
     if (keep) std::memcpy(fresh.get(), b->bytes.get(), keep);
-    std::memset(fresh.get() + keep, (flags & GMEM_ZEROINIT) ? 0 : kFreshFill, bytes - keep);
+    std::memset(fresh.get() + keep, fill, bytes - keep);
     if (b->bytes) std::memset(b->bytes.get(), kPoison, b->size);
+    Unpoison(*b);
     Account(static_cast<int64_t>(bytes) - b->size);
     b->bytes = std::move(fresh);
     b->size = bytes;
+    b->capacity = room;
     b->discarded = false;
+    Poison(*b);
     return h;
 }
 
 void BlockHeap::Release(uint16_t h, MemBlock& b) {
     Account(-static_cast<int64_t>(b.size));
+    Unpoison(b);
     --stats_.liveBlocks;
     FreeHandle(h);
     blocks_.erase(h);
@@ -173,6 +213,7 @@ uint64_t BlockHeap::BytesIn(UINT segment) const {
 }
 
 void BlockHeap::Reset() {
+    for (auto& [h, b] : blocks_) Unpoison(*b);
     blocks_.clear();
     stats_ = MemoryStats{};
 }

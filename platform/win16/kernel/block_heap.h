@@ -17,7 +17,8 @@ namespace win16::ext {
 
 struct MemBlock {
     std::unique_ptr<uint8_t[]> bytes; // null when discarded
-    uint32_t size = 0;
+    uint32_t size = 0;     // as asked; what GlobalSize answers
+    uint32_t capacity = 0; // bytes owned, so that a growth within it stays in place
     uint16_t flags = 0; // as given at allocation (moveable, discardable, share)
     uint16_t locks = 0;
     bool discarded = false;

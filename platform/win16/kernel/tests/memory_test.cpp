@@ -77,6 +77,80 @@ TEST_F(GlobalMemory, ReAllocMovesAnUnlockedBlockKeepingDataAndZeroingTheGrowth) 
     GlobalFree(h);
 }
 
+// Growth by small steps, as a memory stream grows its block: whether the block moves or grows into spare
+// room, the contents stay, the new bytes are filled as asked and the size is exactly the one asked for.
+TEST_F(GlobalMemory, StepwiseGrowthKeepsContentsFillsNewBytesAndAnswersTheAskedSize) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 4096);
+    ASSERT_NE(h, 0);
+    std::vector<uint8_t> want;
+    for (DWORD size = 4096; size <= 64 * 1024; size += 4096) {
+        if (size > 4096) {
+            UINT flags = (size / 4096) % 2 ? GMEM_MOVEABLE | GMEM_ZEROINIT : GMEM_MOVEABLE;
+            ASSERT_EQ(GlobalReAlloc(h, size, flags), h) << size;
+            ASSERT_EQ(GlobalSize(h), size);
+            auto* p = static_cast<uint8_t*>(GlobalLock(h));
+            ASSERT_EQ(std::memcmp(p, want.data(), want.size()), 0) << "contents kept growing to " << size;
+            for (DWORD i = size - 4096; i < size; ++i)
+                ASSERT_EQ(p[i], (flags & GMEM_ZEROINIT) ? 0 : 0xCC) << "new byte " << i << " of " << size;
+            GlobalUnlock(h);
+        }
+        auto* p = static_cast<uint8_t*>(GlobalLock(h));
+        for (DWORD i = size - 4096; i < size; ++i) p[i] = static_cast<uint8_t>(i * 7 + 1);
+        want.assign(p, p + size);
+        GlobalUnlock(h);
+        EXPECT_EQ(ext::GlobalStats().liveBytes, size) << "the accounting counts the asked size";
+    }
+    GlobalFree(h);
+}
+
+// Bytes given up by a shrink and taken back by a growth are fresh, never what they held before.
+TEST_F(GlobalMemory, ShrinkThenGrowRefillsTheRegainedBytes) {
+    struct Case {
+        bool lockedShrink;
+        UINT growFlags;
+        uint8_t fill;
+    };
+    for (const Case& c : {Case{false, GMEM_MOVEABLE | GMEM_ZEROINIT, 0}, Case{true, GMEM_MOVEABLE | GMEM_ZEROINIT, 0},
+                          Case{false, GMEM_MOVEABLE, 0xCC}, Case{true, GMEM_MOVEABLE, 0xCC}}) {
+        SCOPED_TRACE(testing::Message() << "locked shrink " << c.lockedShrink << ", flags " << c.growFlags);
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 100);
+        ASSERT_EQ(GlobalReAlloc(h, 8192, GMEM_MOVEABLE), h);
+        ASSERT_EQ(GlobalReAlloc(h, 12288, GMEM_MOVEABLE), h);
+        auto* p = static_cast<uint8_t*>(GlobalLock(h));
+        std::memset(p, 0x5A, 12288);
+        if (!c.lockedShrink) GlobalUnlock(h);
+        ASSERT_EQ(GlobalReAlloc(h, 10, 0), h);
+        EXPECT_EQ(GlobalSize(h), 10u);
+        if (c.lockedShrink) GlobalUnlock(h);
+        ASSERT_EQ(GlobalReAlloc(h, 12000, c.growFlags), h);
+        EXPECT_EQ(GlobalSize(h), 12000u);
+        EXPECT_EQ(ext::GlobalStats().liveBytes, 12000u);
+        p = static_cast<uint8_t*>(GlobalLock(h));
+        EXPECT_EQ(p[9], 0x5A);
+        for (DWORD i = 10; i < 12000; ++i) ASSERT_EQ(p[i], c.fill) << "byte " << i;
+        GlobalUnlock(h);
+        GlobalFree(h);
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Spare room kept for growth is still out of bounds for the sanitizer.
+TEST_F(GlobalMemory, WritingPastTheAskedSizeIsCaughtBySanitizer) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 4096);
+    ASSERT_EQ(GlobalReAlloc(h, 8192, GMEM_MOVEABLE), h);
+    ASSERT_EQ(GlobalReAlloc(h, 8200, GMEM_MOVEABLE), h);
+    auto* p = static_cast<volatile uint8_t*>(GlobalLock(h));
+    p[8199] = 1;
+    EXPECT_DEATH(p[8200] = 1, "AddressSanitizer");
+    GlobalUnlock(h);
+    ASSERT_EQ(GlobalReAlloc(h, 5000, 0), h);
+    p = static_cast<volatile uint8_t*>(GlobalLock(h));
+    EXPECT_DEATH(p[5000] = 1, "AddressSanitizer");
+    GlobalUnlock(h);
+    GlobalFree(h);
+}
+#endif
+
 TEST_F(GlobalMemory, ModifyDiscardAndZeroSizes) {
     EXPECT_EQ(GlobalAlloc(GMEM_FIXED, 0), 0);
     HGLOBAL empty = GlobalAlloc(GMEM_MOVEABLE, 0);
