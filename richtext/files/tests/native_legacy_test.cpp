@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../../engine/tests/edit_fixture.h"
+#include "native_bytes.h"
 #include "richtext/engine/fields.h"
 #include "richtext/files/native/native_format.h"
 #include "richtext/files/native/native_reader.h"
@@ -18,23 +19,7 @@ namespace {
 
 using namespace win16;
 
-struct B {
-    std::string s;
-    B& u8(unsigned v) {
-        s += static_cast<char>(v & 0xFF);
-        return *this;
-    }
-    B& u16(unsigned v) { return u8(v).u8(v >> 8); }
-    B& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-    B& str(const std::string& t) {
-        s += t;
-        return *this;
-    }
-};
 
-std::string Rec(uint16_t tag, const std::string& data = {}) {
-    return B().u16(tag).u16(static_cast<unsigned>(data.size())).str(data).s;
-}
 std::string File(uint32_t version, const std::string& records, uint32_t lines = 2) {
     // From (1, 0x09) on the header holds the save counter.
     const std::string counter = (version >> 8 & 0xFF) >= 0x09 ? B().u32(1).s : "";

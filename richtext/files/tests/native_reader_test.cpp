@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../engine/tests/edit_fixture.h"
+#include "native_bytes.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/fields.h"
 #include "richtext/files/native/native_format.h"
@@ -24,27 +25,7 @@ namespace {
 
 using namespace win16;
 
-struct B {
-    std::string s;
-    B& u8(unsigned v) {
-        s += static_cast<char>(v & 0xFF);
-        return *this;
-    }
-    B& u16(unsigned v) { return u8(v).u8(v >> 8); }
-    B& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-    B& str(const std::string& t) {
-        s += t;
-        return *this;
-    }
-    template <class T> B& raw(const T& v) {
-        s.append(reinterpret_cast<const char*>(&v), sizeof v);
-        return *this;
-    }
-};
 
-std::string Rec(uint16_t tag, const std::string& data = {}) {
-    return B().u16(tag).u16(static_cast<unsigned>(data.size())).str(data).s;
-}
 std::string Header(uint32_t lines, uint32_t version = 0x000400DF) {
     return Rec(NREC_HEADER, B().u32(lines).u32(version).u32(7).s);
 }
