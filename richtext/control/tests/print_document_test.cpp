@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "richtext/control/control_messages.h"
 #include "richtext/control/print_document.h"
 #include "richtext/control/tests/control_fixture.h"
 #include "testkit/printer_view.h"
@@ -97,6 +98,22 @@ TEST_F(ControlPrintTest, RangesParityAndCopiesChooseThePages) {
                                            << " copies " << c.copies << " collate " << c.collate;
         EXPECT_EQ(rec_->printing, 0);
     }
+}
+
+TEST_F(ControlPrintTest, ThePrintMessageKeepsACopyOfTheRequestedRanges) {
+    Pages(3);
+    RtcPrintSetup req{};
+    std::string ranges = "2-3";
+    req.pageRanges = ranges.data();
+    req.copies = 1;
+    req.noDialog = 1;
+    EXPECT_EQ(SendMessage(control_, RTCM_PRINT, 0, reinterpret_cast<LPARAM>(&req)), 1);
+    EXPECT_EQ(PrintedPages(), Lines({2, 3}));
+    ASSERT_NE(rec_->printSetup.pageRanges, nullptr);
+    EXPECT_NE(rec_->printSetup.pageRanges, ranges.data());
+    ranges = "1-1";
+    EXPECT_EQ(SendMessage(control_, RTCM_PRINT, 0, 0), 1) << "the kept ranges, not the caller's text";
+    EXPECT_EQ(PrintedPages(), Lines({2, 3}));
 }
 
 TEST_F(ControlPrintTest, ThePageRangeTextIsReadAsItemsOfNumbers) {
