@@ -226,6 +226,7 @@ void RtcDefaultPrinter(RtcControlRecord* rec) {
     RtcPrintSetup& ps = rec->printSetup;
     ps.copies = 1;
     ps.collate = 1;
+    RtcPoolFree(rec, ps.pageRanges);
     ps.pageRanges = nullptr;
     ps.parity = 0;
     ps.paperSize = 0;

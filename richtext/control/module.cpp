@@ -8,6 +8,7 @@
 #include "richtext/control/dialogs/paragraph_dialog.h"
 #include "richtext/control/library.h"
 #include "richtext/control/pane_windows.h"
+#include "richtext/control/print_document.h"
 #include "richtext/control/script_exports.h"
 #include "richtext/engine/classes.h"
 #include "richtext/engine/dialog_editor.h"
@@ -45,6 +46,8 @@ const KwExport kWindowExports[] = {
     {"PRINTERABORTPROC", 430, Proc(PRINTERABORTPROC)},
     {"PRINTERDLGPROC", 431, Proc(PRINTERDLGPROC)},
     {"RTC_WNDPROC", 0, Proc(RTC_WNDPROC)},
+    {"RTC_PRTABORTDLG", 0, Proc(RTC_PRTABORTDLG)},
+    {"RTC_PRTABORTPROC", 0, Proc(RTC_PRTABORTPROC)},
     {"RTFWNDFN", 0, Proc(RTFWNDFN)},
     {"PANEWNDFN", 0, Proc(PANEWNDFN)},
     {"STATUSWNDFN", 0, Proc(STATUSWNDFN)},
@@ -81,6 +84,11 @@ const win16::ext::StringResource kStrings[] = {
     {51, "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz\xC4\xE4\xD6\xF6\xDC\x81\x45"},
     {520, "Select a File Name"},
     {521, "Rich Text Format(.rtf)\t*.rtf\tText Files(.txt)\t*.txt\t\t"},
+    {524, "Preparing page %ld of %ld."},
+    {525, "Print: %s on %s"},
+    {526, "Preparing page %ld of %ld.  Copy %d."},
+    {531, "RichTextDocument"},
+    {532, "Printing"},
     {533, "Column: "},
     {534, "Bitmap Selected "},
     {535, "All Selected "},
@@ -127,6 +135,7 @@ const win16::ext::ResourceRecord kResources[] = {
     {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kDocInfoDialog), nullptr, 0, &kDocInfoDialogTemplate},
     {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kBackColourDialog), nullptr, 0, &kBackColourDialogTemplate},
     {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kParagraphDialog), nullptr, 0, &kParagraphDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kPrintAbortDialog), nullptr, 0, &kPrintAbortDialogTemplate},
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(20), kw_res_face_truetype_bmp, sizeof kw_res_face_truetype_bmp},
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(21), kw_res_face_device_bmp, sizeof kw_res_face_device_bmp},
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(22), kw_res_face_truetype_mask_bmp, sizeof kw_res_face_truetype_mask_bmp},

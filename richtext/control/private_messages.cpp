@@ -8,6 +8,7 @@
 #include "richtext/control/control_messages.h"
 #include "richtext/control/documents.h"
 #include "richtext/control/input_fields.h"
+#include "richtext/control/print_document.h"
 #include "richtext/control/selection.h"
 #include "richtext/control/window_rows.h"
 #include "richtext/engine/engine_messages.h"
@@ -315,7 +316,21 @@ LRESULT FontInfoRow(RtcCall& c) {
     return 1;
 }
 
+// The set-up keeps a pool copy of the request's range text: the caller's may not outlive the call.
+LRESULT PrintRow(RtcCall& c) {
+    RtcPrintSetup& ps = c.rec->printSetup;
+    if (const auto* req = reinterpret_cast<const RtcPrintSetup*>(c.lParam)) {
+        RtcDefaultPrinter(c.rec);
+        ps.pageRanges = RtcPoolText(c.rec, req->pageRanges);
+        ps.copies = req->copies;
+        ps.collate = req->collate;
+        ps.noDialog = req->noDialog;
+    }
+    return RtcPrintDocument(c.hwnd, 0, &ps, ps.noDialog);
+}
+
 const RtcMessageRow kPrivateRows[] = {
+    {RTCM_PRINT, "RTCM_PRINT", PrintRow, true},
     {RTCM_INSERTDOCUMENT, "RTCM_INSERTDOCUMENT",
      [](RtcCall& c) -> LRESULT {
          RtcInsertDocument(c.hwnd, reinterpret_cast<const char*>(c.lParam), 0, static_cast<int16_t>(c.wParam));
