@@ -8,6 +8,7 @@
 #include <string>
 
 #include "edit_fixture.h"
+#include "layout_text.h"
 #include "richtext/store/char_format.h"
 #include "richtext/store/font_table.h"
 
@@ -16,19 +17,8 @@ namespace {
 
 using namespace win16;
 
-// Paragraphs of 20 to 120 words of 1 to 10 letters, each ended by CR LF.
 std::string Words(unsigned seed, size_t bytes) {
-    std::mt19937 rng(seed);
-    std::string t;
-    while (t.size() < bytes) {
-        const unsigned words = 20 + rng() % 101;
-        for (unsigned w = 0; w < words; ++w) {
-            const unsigned n = 1 + rng() % 10;
-            for (unsigned i = 0; i < n; ++i) t += static_cast<char>('a' + rng() % 26);
-            t += w + 1 < words ? " " : "\r\n";
-        }
-    }
-    return t;
+    return RandomParagraphs(seed, bytes, 20, 120);
 }
 
 struct Layout {
@@ -41,12 +31,7 @@ protected:
     void SetUp() override {
         EditTest::SetUp();
         if (HasFatalFailure()) return;
-        FontRecord record{};
-        record.nSize = 12 * 4;
-        record.lf.lfHeight = 12 * 4;
-        record.lf.lfWeight = FW_NORMAL;
-        std::strncpy(record.lf.lfFaceName, "Times New Roman", LF_FACESIZE - 1);
-        Send(VXM_SETFONT, FM_FACE | FM_SIZE | kSizeQuarterPoints, reinterpret_cast<LPARAM>(&record));
+        SetTimesRoman12(engine_);
         Send(VXM_SETTEXTWIDTHPIXELS, GetParam().width);
         SetWrap(GetParam().wrap);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "edit_fixture.h"
+#include "layout_text.h"
 #include "richtext/store/char_format.h"
 #include "richtext/store/font_table.h"
 #include "store_check.h"
@@ -19,19 +20,8 @@ namespace {
 
 using namespace win16;
 
-// Paragraphs of 1 to 30 words of 1 to 10 letters, each ended by CR LF.
 std::string ShortParagraphs(unsigned seed, size_t bytes) {
-    std::mt19937 rng(seed);
-    std::string t;
-    while (t.size() < bytes) {
-        const unsigned words = 1 + rng() % 30;
-        for (unsigned w = 0; w < words; ++w) {
-            const unsigned n = 1 + rng() % 10;
-            for (unsigned i = 0; i < n; ++i) t += static_cast<char>('a' + rng() % 26);
-            t += w + 1 < words ? " " : "\r\n";
-        }
-    }
-    return t;
+    return RandomParagraphs(seed, bytes, 1, 30);
 }
 
 struct Layout {
@@ -65,12 +55,7 @@ protected:
         held_ = NewEngine();
         ASSERT_NE(held_, 0);
         for (HWND w : {engine_, held_}) {
-            FontRecord record{};
-            record.nSize = 12 * 4;
-            record.lf.lfHeight = 12 * 4;
-            record.lf.lfWeight = FW_NORMAL;
-            std::strncpy(record.lf.lfFaceName, "Times New Roman", LF_FACESIZE - 1);
-            SendMessage(w, VXM_SETFONT, FM_FACE | FM_SIZE | kSizeQuarterPoints, reinterpret_cast<LPARAM>(&record));
+            SetTimesRoman12(w);
             SendMessage(w, VXM_SETTEXTWIDTHPIXELS, GetParam().width, 0);
             BlockView v(w);
             EditState& es = v->edit;
