@@ -9,6 +9,7 @@
 #include "richtext/control/control_messages.h"
 #include "richtext/control/documents.h"
 #include "richtext/control/input_fields.h"
+#include "richtext/control/print_document.h"
 #include "richtext/control/selection.h"
 #include "richtext/control/window_rows.h"
 #include "richtext/engine/engine_messages.h"
@@ -209,6 +210,18 @@ LRESULT PassToGridform(RtcCall& c) {
     return CallWindowProc(reinterpret_cast<WNDPROC>(gfe_window_proc), c.hwnd, c.msg, c.wParam, c.lParam);
 }
 
+// The report prints its body on a context of its own and takes it back when told it is done.
+LRESULT PrintOnReportContext(RtcCall& c) {
+    const HDC dc = static_cast<HDC>(PassToGridform(c));
+    if (!c.Refresh()) return 0;
+    RtcPrintSetup setup{};
+    gfe_get_print_info(c.hwnd, &setup);
+    const int16_t noDialog = c.lParam ? 1 : static_cast<int16_t>(c.wParam);
+    const LRESULT result = RtcPrintDocument(c.hwnd, dc, &setup, noDialog);
+    gfe_print_message_done(c.hwnd);
+    return result;
+}
+
 LRESULT ColumnsChanged(RtcCall& c) {
     const LRESULT answer = PassToGridform(c);
     if (answer > 0 && c.Refresh()) {
@@ -236,6 +249,7 @@ LRESULT MinusOne(RtcCall&) {
 }
 
 const RtcMessageRow kTabularRows[] = {
+    {1303, "GF_PRINT", PrintOnReportContext, true},
     {1304, "GF_1304", PassToGridform, false},
     {1305, "GF_1305", PassToGridform, false},
     {1306, "GF_COLUMNSCHANGED", ColumnsChanged, true},

@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "richtext/control/binding.h"
 #include "richtext/control/control_messages.h"
+#include "richtext/control/input_fields.h"
 #include "richtext/control/print_document.h"
 #include "richtext/control/tests/control_fixture.h"
+#include "richtext/engine/field_messages.h"
+#include "runtime/kwgfe60w/gfe.h"
 #include "testkit/printer_view.h"
 #include "win16/faults.h"
 
@@ -66,6 +70,95 @@ protected:
         s.collate = collate;
         return s;
     }
+};
+
+// A control bound to three data rows, on a document holding the field {ONE}: each printed page
+// reads as (the "page n" line it starts with, the row its field shows or 0).
+class BoundPrintTest : public ControlPrintTest {
+protected:
+    // reportMode: the control is the report's own body; otherwise it shares a report window's data.
+    void Bind(bool reportMode, int pages = 2) {
+        if (reportMode) {
+            DestroyWindow(control_);
+            params_ = PlainParams();
+            params_.gridformMode = 1;
+            params_.gridformObject = &object_;
+            control_ = CreateControl(&params_);
+            rec_ = RtcGetControlRecord(control_);
+            ASSERT_NE(rec_, nullptr);
+            engine_ = rec_->engineWindow;
+        }
+        InsertFieldArgs args{10, 0x24, "{ONE}"};
+        ASSERT_EQ(SendMessage(engine_, VXM_INSERTFIELD, 0, reinterpret_cast<LPARAM>(&args)), 1);
+        Type("\r\n");
+        ASSERT_EQ(RtcResyncInputFields(control_, 1), 1);
+        Pages(pages);
+        if (HasFatalFailure()) return;
+        std::vector<std::vector<std::string>> rows = {{"row1"}, {"row2"}, {"row3"}};
+        if (reportMode) {
+            gfe::AddReport(control_, &object_, {{"one"}}, rows);
+            ASSERT_GT(SendMessage(control_, kGfeBoundColumns, 0, 0), 0);
+            ASSERT_EQ(rec_->gridformWindow, control_);
+        } else {
+            report_ = MakeReportWindow();
+            gfe::AddReport(report_, &object_, {{"one"}}, rows);
+            ASSERT_EQ(RtcShareDataWorker(control_, report_), 1);
+        }
+        pageLines_ = firstLines_;
+        pagesPerRow_ = pages;
+        // The field stands just before the line "page 1".
+        fieldPage_ = -1;
+        const PrintJob* unbound = printer().lastJob();
+        for (size_t i = 0; i < unbound->pages.size(); ++i)
+            for (const auto& e : unbound->pages[i]->entries)
+                if (e.op == gdi::JournalOp::Text && e.text.size() >= 6 &&
+                    e.text.compare(e.text.size() - 6, 6, "page 1") == 0)
+                    fieldPage_ = static_cast<int>(i);
+        ASSERT_GE(fieldPage_, 0);
+    }
+    using Shown = std::pair<int, int>;
+    static std::vector<Shown> PrintedRows() {
+        std::vector<Shown> out;
+        const PrintJob* job = printer().lastJob();
+        if (!job) return out;
+        for (const auto& page : job->pages) {
+            Shown shown{0, 0};
+            for (const auto& e : page->entries) {
+                if (e.op != gdi::JournalOp::Text) continue;
+                if (!shown.first && e.text.rfind("page ", 0) == 0) shown.first = std::stoi(e.text.substr(5));
+                const size_t at = e.text.find("row");
+                if (!shown.second && at != std::string::npos && at + 3 < e.text.size())
+                    shown.second = e.text[at + 3] - '0';
+            }
+            out.push_back(shown);
+        }
+        return out;
+    }
+    // The pages of one pass over the rows, as the document's first lines show them.
+    std::vector<Shown> OnePass() const {
+        std::vector<Shown> out;
+        for (int row = 1; row <= 3; ++row)
+            for (int p = 0; p < pagesPerRow_; ++p) out.push_back({pageLines_.at(p), p == fieldPage_ ? row : 0});
+        return out;
+    }
+    std::string DataOf(uint16_t id) {
+        const auto* text = reinterpret_cast<const char*>(SendMessage(engine_, VXM_LOCKFIELDTEXT, id, 0));
+        std::string data = text ? text : "(none)";
+        SendMessage(engine_, VXM_UNLOCKFIELDTEXT, id, 0);
+        return data;
+    }
+    static std::vector<uint16_t> PrintEvents(size_t since) {
+        std::vector<uint16_t> ids;
+        for (size_t i = since; i < gfe::Events().size(); ++i) {
+            const uint16_t id = gfe::Events()[i].id;
+            if (id == RTCE_PRINTSTART || id == RTCE_PRINTPAGE || id == RTCE_PRINTEND) ids.push_back(id);
+        }
+        return ids;
+    }
+    int object_ = 0;
+    HWND report_ = 0;
+    int pagesPerRow_ = 0, fieldPage_ = 0;
+    std::vector<int> pageLines_;
 };
 
 TEST_F(ControlPrintTest, RangesParityAndCopiesChooseThePages) {
@@ -259,6 +352,142 @@ TEST_F(ControlPrintTest, CancelInTheSecondCopyEndsWithAbortDoc) {
     EXPECT_EQ(PrintedPages(), Lines({1, 2})) << "the third page was still open at the Cancel";
     EXPECT_EQ(RtcPrintJob().dialog, 0);
     DestroyWindow(clicker);
+}
+
+// Every pass over the data starts at the first row with its fields refilled, and the row shown
+// before the job is shown again after it.
+TEST_F(BoundPrintTest, EachCollatedCopyStartsAgainAtTheFirstRow) {
+    Bind(false);
+    rec_->currentRow = 2;
+    RtcSyncRow(control_, 1);
+    ASSERT_EQ(DataOf(10), "row2");
+    struct Case {
+        int16_t copies, collate;
+    } const cases[] = {{1, 1}, {2, 1}, {3, 1}, {2, 0}};
+    for (const Case& c : cases) {
+        RtcPrintSetup s = Setup(nullptr, 0, c.copies, c.collate);
+        EXPECT_EQ(RtcPrintDocument(control_, 0, &s, 1), 1);
+        std::vector<Shown> expected;
+        if (c.collate) {
+            for (int n = 0; n < c.copies; ++n)
+                for (const Shown& page : OnePass()) expected.push_back(page);
+        } else {
+            for (const Shown& page : OnePass())
+                for (int n = 0; n < c.copies; ++n) expected.push_back(page);
+        }
+        EXPECT_EQ(PrintedRows(), expected) << c.copies << " copies, collate " << c.collate;
+        EXPECT_EQ(rec_->printPageTotal, 6);
+        EXPECT_EQ(rec_->currentRow, 2);
+        EXPECT_EQ(DataOf(10), "row2");
+    }
+}
+
+// In a report the job raises its events: a non-zero page answer skips the page, and the pages
+// after it keep their numbers and rows.
+TEST_F(BoundPrintTest, AReportHearsThePrintEventsAndCanSkipAPage) {
+    Bind(true);
+    gfe::AnswerEvent(RTCE_PRINTPAGE, [](const gfe::Event& e) { return e.args[0] == 3 ? 1 : 0; });
+    const size_t before = gfe::Events().size(), printsDone = gfe::CallsOf("gfe_print_done").size();
+    RtcPrintSetup s = Setup(nullptr);
+    EXPECT_EQ(RtcPrintDocument(control_, 0, &s, 1), 1);
+    std::vector<Shown> expected = OnePass();
+    expected.erase(expected.begin() + 2);
+    EXPECT_EQ(PrintedRows(), expected);
+
+    std::vector<uint16_t> ids{RTCE_PRINTSTART};
+    for (int k = 1; k <= 6; ++k) ids.push_back(RTCE_PRINTPAGE);
+    ids.push_back(RTCE_PRINTEND);
+    EXPECT_EQ(PrintEvents(before), ids);
+    std::vector<int32_t> pageArgs;
+    for (size_t i = before; i < gfe::Events().size(); ++i) {
+        const gfe::Event& e = gfe::Events()[i];
+        if (e.id == RTCE_PRINTSTART) {
+            EXPECT_EQ(e.args[0], 6) << "the total over all rows";
+        }
+        if (e.id == RTCE_PRINTPAGE) pageArgs.push_back(e.args[0]);
+    }
+    EXPECT_EQ(pageArgs, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(gfe::CallsOf("gfe_print_done").size(), printsDone + 1);
+}
+
+// The report's print message prints on the context the report hands out and tells the report
+// when it is done with it (the fixture's leak check sees a context it never got back).
+TEST_F(BoundPrintTest, TheReportPrintMessagePrintsOnTheReportsContext) {
+    Bind(true);
+    gfe::Report* report = gfe::FindReport(control_);
+    ASSERT_NE(report, nullptr);
+    report->printInfo.copies = 1;
+    report->printInfo.collate = 1;
+    report->printInfo.pageRanges = const_cast<char*>("3-4");
+    const size_t before = printer().jobs().size();
+    EXPECT_EQ(SendMessage(control_, kGfePrinterDC, 0, 1), 1);
+    ASSERT_EQ(printer().jobs().size(), before + 1);
+    EXPECT_EQ(printer().lastJob()->end, JobEnd::Done);
+    EXPECT_EQ(PrintedRows(), (std::vector<Shown>{OnePass()[2], OnePass()[3]}));
+    const auto calls = gfe::Calls();
+    int printInfo = -1, printed = -1, done = -1;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].name == "gfe_get_print_info") printInfo = static_cast<int>(i);
+        if (calls[i].name == "gfe_print_done") printed = static_cast<int>(i);
+        if (calls[i].name == "gfe_print_message_done") done = static_cast<int>(i);
+    }
+    EXPECT_GE(printInfo, 0);
+    EXPECT_GT(printed, printInfo);
+    EXPECT_GT(done, printed) << "the context goes back after the job";
+    EXPECT_EQ(calls[static_cast<size_t>(done)].window, control_);
+}
+
+// The answers when no job can run, through the print message a caller sends.
+TEST_F(ControlPrintTest, ThePrintMessageAnswersMinusOneWhenTheJobCannotStart) {
+    Pages(2);
+    RtcPrintSetup req{};
+    req.copies = 1;
+    req.noDialog = 1;
+    ext::ArmFault(ext::FaultPoint::PrinterStartDoc, ext::FaultSpec{});
+    EXPECT_EQ(SendMessage(control_, RTCM_PRINT, 0, reinterpret_cast<LPARAM>(&req)), -1) << "STARTDOC fails";
+    ext::DisarmFault(ext::FaultPoint::PrinterStartDoc);
+    EXPECT_EQ(printer().lastJob()->end, JobEnd::Failed);
+
+    EXPECT_EQ(rec_->printing, 0);
+    EXPECT_EQ(SendMessage(control_, RTCM_PRINT, 0, reinterpret_cast<LPARAM>(&req)), 1) << "the next one runs";
+}
+
+class NoPrinterTest : public ControlDesk {};
+
+TEST_F(NoPrinterTest, ThePrintMessageAnswersMinusOneWithoutAPrinter) {
+    WriteProfileString("windows", "device", "");
+    RtcCreateParams params = PlainParams();
+    const HWND control = CreateControl(&params);
+    ASSERT_NE(control, 0);
+    SendMessage(RtcGetControlRecord(control)->engineWindow, VXM_REPLACESELECTION, 0,
+                reinterpret_cast<LPARAM>("text"));
+    RtcPrintSetup req{};
+    req.copies = 1;
+    EXPECT_EQ(SendMessage(control, RTCM_PRINT, 0, reinterpret_cast<LPARAM>(&req)), -1);
+    EXPECT_TRUE(printer().jobs().empty());
+    EXPECT_EQ(RtcGetControlRecord(control)->printing, 0);
+    EXPECT_EQ(RtcPrintJob().control, 0);
+    EXPECT_EQ(RtcPrintJob().dialog, 0);
+}
+
+// A WM_QUIT met by the abort procedure stops the job, and the application's own loop still gets it.
+TEST_F(ControlPrintTest, AQuitDuringTheJobStopsItAndReachesTheApplication) {
+    Pages(3);
+    PostQuitMessage(7);
+    RtcPrintSetup s = Setup(nullptr);
+    EXPECT_EQ(RtcPrintDocument(control_, 0, &s, 0), 1);
+    ASSERT_NE(printer().lastJob(), nullptr);
+    EXPECT_EQ(printer().lastJob()->end, JobEnd::Aborted);
+    EXPECT_LT(printer().lastJob()->pages.size(), 3u);
+    EXPECT_EQ(RtcPrintJob().dialog, 0);
+    MSG msg{};
+    int seen = 0;
+    while (GetMessage(&msg, 0, 0, 0)) {
+        DispatchMessage(&msg);
+        ASSERT_LT(++seen, 1000) << "no WM_QUIT came";
+    }
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 7);
 }
 
 } // namespace
