@@ -1,17 +1,21 @@
 // The control's overheads: a script function through the frame against the engine message it
-// wraps, and refreshing 200 bound input fields for a row against setting their data directly.
+// wraps, refreshing 200 bound input fields for a row against setting their data directly, and
+// printing a 20-page document through the control against the same pages sent to the engine.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "bench_sandbox.h"
 #include "richtext/control/binding.h"
+#include "richtext/control/control_messages.h"
 #include "richtext/control/control_record.h"
 #include "richtext/control/create_params.h"
 #include "richtext/control/input_fields.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/field_messages.h"
+#include "richtext/engine/services_print.h"
 #include "runtime/kwgfe60w/gfe.h"
 #include "runtime/kwvm60w/vm_ext.h"
 #include "win16/gdi/journal.h"
@@ -157,6 +161,68 @@ void BM_SetFieldDataOf200FieldsDirectly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kFields);
 }
 BENCHMARK(BM_SetFieldDataOf200FieldsDirectly)->Unit(benchmark::kMicrosecond);
+
+// RTCM_PRINT (what rtcPrint calls) of a 20-page document against STARTDOC, VXM_PRINT of each page
+// and NEWFRAME sent straight to the engine, timed in the same iterations: "ratio" is control/direct.
+void BM_PrintTwentyPagesThroughTheControl(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kPrintPages = 20;
+    kw::bench::Sandbox sandbox;
+    kw::bench::PrinterProfile printer(sandbox);
+    ControlView view;
+    if (!view.rec) {
+        state.SkipWithError("no control");
+        return;
+    }
+    int pages = 0;
+    for (int line = 1; pages < kPrintPages && line < 20000; ++line) {
+        const std::string text = (line > 1 ? "\r\nline " : "line ") + std::to_string(line);
+        SendMessage(view.engine, VXM_REPLACESELECTION, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        if (line % 10 == 0) {
+            SendMessage(view.engine, VXM_PAGINATE, 0, 0);
+            pages = HIWORD(static_cast<DWORD>(SendMessage(view.engine, VXM_GETPAGEINFO, 0, 0)));
+        }
+    }
+    if (pages != kPrintPages) {
+        state.SkipWithError(("pages: " + std::to_string(pages)).c_str());
+        return;
+    }
+    RtcPrintSetup request{};
+    request.copies = 1;
+    request.collate = 1;
+    request.noDialog = 1;
+    double throughControl = 0, direct = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        if (SendMessage(view.control, RTCM_PRINT, 0, reinterpret_cast<LPARAM>(&request)) != 1) {
+            state.SkipWithError("RTCM_PRINT failed");
+            return;
+        }
+        throughControl += std::chrono::duration<double>(Clock::now() - t).count();
+
+        t = Clock::now();
+        const auto dc = static_cast<HDC>(SendMessage(view.engine, VXM_GETPRINTERDC, 0, 0));
+        if (!dc || Escape(dc, STARTDOC, 5, "bench", nullptr) <= 0) {
+            state.SkipWithError("no job");
+            return;
+        }
+        SendMessage(view.engine, VXM_PAGINATE, 0, 0);
+        for (int page = 1; page <= kPrintPages; ++page) {
+            PageRangeRecord range{};
+            range.dc = dc;
+            range.first = range.last = static_cast<uint16_t>(page);
+            SendMessage(view.engine, VXM_PRINT, PRINT_RANGE, reinterpret_cast<LPARAM>(&range));
+            Escape(dc, NEWFRAME, 0, nullptr, nullptr);
+        }
+        Escape(dc, ENDDOC, 0, nullptr, nullptr);
+        direct += std::chrono::duration<double>(Clock::now() - t).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["control_ms"] = 1e3 * throughControl / n;
+    state.counters["direct_ms"] = 1e3 * direct / n;
+    state.counters["ratio"] = direct > 0 ? throughControl / direct : 0;
+}
+BENCHMARK(BM_PrintTwentyPagesThroughTheControl)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
