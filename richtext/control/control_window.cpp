@@ -7,6 +7,7 @@
 #include "richtext/control/attributes.h"
 #include "richtext/control/binding.h"
 #include "richtext/control/control_messages.h"
+#include "richtext/control/dialogs/file_dialogs.h"
 #include "richtext/control/documents.h"
 #include "richtext/control/input_fields.h"
 #include "richtext/control/print_document.h"
@@ -305,7 +306,7 @@ const RtcMessageRow kTabularRows[] = {
 LRESULT InsertFileCommand(RtcCall& c) {
     ReleaseCapture();
     char path[256] = {};
-    const int16_t chosen = RtcAskFileName(c.rec, c.hwnd, path);
+    const int16_t chosen = RtcAskFileName(c.rec->libraryInstance, c.hwnd, path);
     if (!chosen) return 0;
     char extension[4] = {};
     RtcFileExtension(path, extension);

@@ -4,6 +4,7 @@
 #include "richtext/control/control_record.h"
 #include "richtext/control/dialogs/colour_dialog.h"
 #include "richtext/control/dialogs/dialog_templates.h"
+#include "richtext/control/dialogs/file_dialogs.h"
 #include "richtext/control/dialogs/font_dialog.h"
 #include "richtext/control/dialogs/paragraph_dialog.h"
 #include "richtext/control/library.h"
@@ -81,6 +82,16 @@ const win16::ext::StringResource kStrings[] = {
     {35, "'%s'"},
     {36, "to %s "},
     {37, "Vellumix"},
+    {53, ".VLX"},
+    {54, ".TXT"},
+    {55, ".TXT"},
+    {56, ".RTF"},
+    {57, ".BMP"},
+    {58, ".PCX"},
+    {59, ".GIF"},
+    {60, ".TIF"},
+    {61, ".TGA"},
+    {62, ".WMF"},
     {51, "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz\xC4\xE4\xD6\xF6\xDC\x81\x45"},
     {520, "Select a File Name"},
     {521, "Rich Text Format(.rtf)\t*.rtf\tText Files(.txt)\t*.txt\t\t"},
@@ -136,6 +147,11 @@ const win16::ext::ResourceRecord kResources[] = {
     {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kBackColourDialog), nullptr, 0, &kBackColourDialogTemplate},
     {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kParagraphDialog), nullptr, 0, &kParagraphDialogTemplate},
     {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kPrintAbortDialog), nullptr, 0, &kPrintAbortDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kFileOpenDialog), nullptr, 0, &kFileOpenDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kInsertFileDialog), nullptr, 0, &kInsertFileDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kSaveFileDialog), nullptr, 0, &kSaveFileDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kDeleteFileDialog), nullptr, 0, &kDeleteFileDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kInsertPictureDialog), nullptr, 0, &kInsertPictureDialogTemplate},
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(20), kw_res_face_truetype_bmp, sizeof kw_res_face_truetype_bmp},
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(21), kw_res_face_device_bmp, sizeof kw_res_face_device_bmp},
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(22), kw_res_face_truetype_mask_bmp, sizeof kw_res_face_truetype_mask_bmp},

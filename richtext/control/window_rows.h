@@ -63,10 +63,4 @@ char* RtcCaretFieldName(RtcControlRecord* rec);
 void RtcPainterStatus(win16::HWND control, RtcControlRecord* rec, win16::UINT id);
 void RtcSelectionStatusText(win16::HWND control, RtcControlRecord* rec);
 
-// The Insert File dialog and its helpers.
-KW_RTC_API int16_t RtcAskFileName(RtcControlRecord* rec, win16::HWND owner, char* buffer);
-KW_RTC_API win16::LRESULT RtcFileDlgHook(win16::HWND dialog, win16::UINT msg, win16::WPARAM wParam,
-                                         win16::LPARAM lParam);
-KW_RTC_API void RtcFileExtension(const char* path, char* buffer);
-
 } // namespace kw::rtc

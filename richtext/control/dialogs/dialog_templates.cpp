@@ -1,5 +1,7 @@
 #include "richtext/control/dialogs/dialog_templates.h"
 
+#include "richtext/control/dialogs/file_dialogs.h"
+
 namespace kw::rtc {
 namespace {
 
@@ -177,6 +179,42 @@ const DialogItemTemplate kParagraphItems[] = {
     {"Button", "Tab type:", kNoId, 80, 60, 60, 54, kGroup},
 };
 
+// The file dialogs share their lists and name field; the documents add their formats, the
+// picture dialog its preview (its format buttons stay hidden).
+#define KW_FILE_ITEMS                                                                            \
+    {"Static", "File &name ", kNoId, 6, 6, 120, 8, kLabel},                                      \
+        {"Edit", "", 201, 6, 16, 120, 12, kEdit},                                                \
+        {"Static", "Path", kNoId, 6, 32, 20, 8, kLabel},                                         \
+        {"Edit", "", 203, 28, 30, 98, 12, WS_VISIBLE | WS_BORDER | WS_DISABLED | ES_AUTOHSCROLL}, \
+        {"Static", "&Files", kNoId, 6, 46, 70, 8, kLabel},                                       \
+        {"ListBox", "", 202, 6, 56, 70, 72, kStop | WS_BORDER | WS_VSCROLL | LBS_NOTIFY},        \
+        {"Static", "&Directories", kNoId, 82, 46, 70, 8, kLabel},                                \
+        {"ListBox", "", 204, 82, 56, 70, 72, kStop | WS_BORDER | WS_VSCROLL | LBS_NOTIFY},       \
+        {"Button", "OK", IDOK, 162, 6, 50, 14, kDefault},                                        \
+        {"Button", "Cancel", IDCANCEL, 162, 24, 50, 14, kButton}
+
+const DialogItemTemplate kDocumentFileItems[] = {
+    KW_FILE_ITEMS,
+    {"Button", "Vellumix", 205, 166, 60, 44, 10, kRadio | WS_GROUP | WS_TABSTOP},
+    {"Button", "ANSI", 206, 166, 72, 44, 10, kRadio},
+    {"Button", "OEM", 207, 166, 84, 44, 10, kRadio},
+    {"Button", "RTF", 208, 166, 96, 44, 10, kRadio},
+    {"Button", "&Format", kNoId, 160, 48, 54, 62, kGroup},
+};
+
+const DialogItemTemplate kPictureFileItems[] = {
+    KW_FILE_ITEMS,
+    {"Button", "BMP", 1201, 166, 60, 20, 10, kRadio | WS_GROUP | WS_TABSTOP},
+    {"Button", "PCX", 1202, 166, 72, 20, 10, kRadio},
+    {"Button", "GIF", 1203, 166, 84, 20, 10, kRadio},
+    {"Button", "TIF", 1204, 190, 60, 20, 10, kRadio},
+    {"Button", "TGA", 1205, 190, 72, 20, 10, kRadio},
+    {"Button", "WMF", 1206, 190, 84, 20, 10, kRadio},
+    {"Static", "", 1207, 160, 48, 54, 62, WS_VISIBLE | WS_BORDER},
+    {"Button", "&Preview", 1208, 160, 114, 54, 10, kStop | BS_AUTOCHECKBOX},
+    {"Button", "&Format", 1209, 160, 48, 54, 50, kGroup},
+};
+
 } // namespace
 
 const DialogTemplate kFontDialogTemplate = Dialog(294, 152, "Replace Font", kFontItems);
@@ -188,6 +226,11 @@ const DialogTemplate kBackColourDialogTemplate = Dialog(132, 118, "Background co
 const DialogTemplate kDocFormatDialogTemplate = Dialog(276, 76, "Document Format", kDocFormatItems);
 const DialogTemplate kDocInfoDialogTemplate = Dialog(292, 170, "Document Info", kDocInfoItems);
 const DialogTemplate kParagraphDialogTemplate = Dialog(246, 162, "Paragraph", kParagraphItems);
+const DialogTemplate kFileOpenDialogTemplate = Dialog(220, 134, "File open", kDocumentFileItems);
+const DialogTemplate kInsertFileDialogTemplate = Dialog(220, 134, "Insert File", kDocumentFileItems);
+const DialogTemplate kSaveFileDialogTemplate = Dialog(220, 134, "Save File", kDocumentFileItems);
+const DialogTemplate kDeleteFileDialogTemplate = Dialog(220, 134, "Delete file", kDocumentFileItems);
+const DialogTemplate kInsertPictureDialogTemplate = Dialog(220, 134, "Insert picture", kPictureFileItems);
 
 
 } // namespace kw::rtc

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "richtext/control/control_messages.h"
+#include "richtext/control/dialogs/file_dialogs.h"
 #include "richtext/control/input_fields.h"
 #include "richtext/control/tests/control_fixture.h"
 #include "richtext/control/window_rows.h"
