@@ -283,6 +283,15 @@ int FixedSlotOf(uint8_t kind) {
     }
 }
 
+// The entries of a locked global ruler block that lie inside it.
+unsigned RulerCount(const uint8_t* ruler) {
+    const HGLOBAL h = ruler ? GlobalHandle(ruler) : 0;
+    const DWORD room = h ? GlobalSize(h) : 0;
+    if (room < kRulerHeadBytes) return 0;
+    const DWORD fits = (room - kRulerHeadBytes) / kRulerEntryBytes;
+    return ruler[0] < fits ? ruler[0] : fits;
+}
+
 void OnSetRuler(HWND hwnd, bool clear, const uint8_t* ruler) {
     {
         TabLock t(hwnd);
@@ -291,7 +300,7 @@ void OnSetRuler(HWND hwnd, bool clear, const uint8_t* ruler) {
             EmptyFixedSlots(t);
             t.resize(0);
         }
-        const uint8_t count = ruler ? RulerEntriesInBlock(ruler) : 0;
+        const unsigned count = RulerCount(ruler);
         for (unsigned i = 0; i < count; ++i) {
             RulerEntry in{};
             std::memcpy(&in, RulerEntryAt(ruler, i), sizeof in);
