@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "richtext/control/tools/ruler.h"
+#include "richtext/control/tools/tab_bar.h"
 #include "richtext/engine/engine_messages.h"
 
 namespace kw::rtc {

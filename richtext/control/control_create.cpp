@@ -6,6 +6,7 @@
 #include "richtext/control/documents.h"
 #include "richtext/control/input_fields.h"
 #include "richtext/control/library.h"
+#include "richtext/control/tools/tab_bar.h"
 #include "richtext/engine/classes.h"
 #include "richtext/engine/engine_messages.h"
 

@@ -3,6 +3,8 @@
 
 #include "richtext/control/control_record.h"
 #include "richtext/control/pane_windows.h"
+#include "richtext/control/tools/ruler.h"
+#include "richtext/control/tools/tab_bar.h"
 #include "richtext/control/tools/tool_button.h"
 #include "richtext/engine/classes.h"
 #include "richtext/engine/room_startup.h"
@@ -25,11 +27,11 @@ const RtcClassRow kRtcClasses[] = {
     {kControlClass, RTC_WNDPROC, CS_DBLCLKS, 6, IDC_ARROW, LTGRAY_BRUSH},
     {kRtfFilterClass, RTFWNDFN, 0, 2, nullptr, -1},
     {kIconBarClass, ToolWindowStandIn, CS_DBLCLKS, 2, IDC_ARROW, LTGRAY_BRUSH},
-    {kRulerClass, ToolWindowStandIn, CS_DBLCLKS, 2, IDC_ARROW, LTGRAY_BRUSH},
+    {kRulerClass, RULERWNDFN, CS_DBLCLKS, 2, IDC_ARROW, LTGRAY_BRUSH},
     {kToolsStatusClass, STATUSWNDFN, 0, 2, IDC_ARROW, LTGRAY_BRUSH},
     {kToolsPaneClass, PANEWNDFN, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 2, nullptr, WHITE_BRUSH},
     {kToolsButtonClass, BUTTON3WNDFN, 0, kToolButtonWindowExtra, IDC_ARROW, LTGRAY_BRUSH},
-    {kTabBarClass, ToolWindowStandIn, 0, 2, IDC_ARROW, LTGRAY_BRUSH},
+    {kTabBarClass, TABWNDFN, 0, 2, IDC_ARROW, LTGRAY_BRUSH},
 };
 const int kRtcClassCount = sizeof kRtcClasses / sizeof kRtcClasses[0];
 

@@ -11,6 +11,8 @@
 #include "richtext/control/pane_windows.h"
 #include "richtext/control/print_document.h"
 #include "richtext/control/script_exports.h"
+#include "richtext/control/tools/ruler.h"
+#include "richtext/control/tools/tab_bar.h"
 #include "richtext/engine/classes.h"
 #include "richtext/engine/dialog_editor.h"
 #include "richtext/engine/dialog_resources.h"
@@ -64,6 +66,8 @@ const KwExport kWindowExports[] = {
     {"ENUMFUNCSIZES", 0, Proc(ENUMFUNCSIZES)},
     {"PARAGRAPHDIALOGBOX", 0, Proc(PARAGRAPHDIALOGBOX)},
     {"PARAGRAPHDLGPROC", 0, Proc(PARAGRAPHDLGPROC)},
+    {"RULERWNDFN", 0, Proc(RULERWNDFN)},
+    {"TABWNDFN", 0, Proc(TABWNDFN)},
     {"WEP", 0, Proc(WEP)},
 };
 
@@ -162,6 +166,29 @@ const win16::ext::ResourceRecord kResources[] = {
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(27), kw_res_tab_right_bmp, sizeof kw_res_tab_right_bmp},
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(28), kw_res_tab_decimal_bmp, sizeof kw_res_tab_decimal_bmp},
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(29), kw_res_tab_centre_bmp, sizeof kw_res_tab_centre_bmp},
+    // The tab-stop bar's markers and its default tab mark.
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kTabBarFirstBitmap + 0), kw_res_tabbar_stop_left_bmp,
+     sizeof kw_res_tabbar_stop_left_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kTabBarFirstBitmap + 1), kw_res_tabbar_stop_right_bmp,
+     sizeof kw_res_tabbar_stop_right_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kTabBarFirstBitmap + 2), kw_res_tabbar_stop_decimal_bmp,
+     sizeof kw_res_tabbar_stop_decimal_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kTabBarFirstBitmap + 3), kw_res_tabbar_stop_centre_bmp,
+     sizeof kw_res_tabbar_stop_centre_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kTabBarFirstBitmap + 4), kw_res_tabbar_column_bmp,
+     sizeof kw_res_tabbar_column_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kTabBarFirstBitmap + 5), kw_res_tabbar_bracket_left_bmp,
+     sizeof kw_res_tabbar_bracket_left_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kTabBarFirstBitmap + 6), kw_res_tabbar_bracket_right_bmp,
+     sizeof kw_res_tabbar_bracket_right_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kTabBarFirstBitmap + 7), kw_res_tabbar_indent_left_bmp,
+     sizeof kw_res_tabbar_indent_left_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kTabBarFirstBitmap + 8), kw_res_tabbar_indent_right_bmp,
+     sizeof kw_res_tabbar_indent_right_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kTabBarFirstBitmap + 9), kw_res_tabbar_indent_first_bmp,
+     sizeof kw_res_tabbar_indent_first_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kTabBarFirstBitmap + 10), kw_res_tabbar_default_mark_bmp,
+     sizeof kw_res_tabbar_default_mark_bmp},
     // The margin cursor, the cursors of the frame handles and the pane's split cursors; the
     // stand-in draws no cursor image.
     {win16::RT_CURSOR, win16::MAKEINTRESOURCE(10)},

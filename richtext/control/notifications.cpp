@@ -7,6 +7,8 @@
 #include "richtext/control/control_messages.h"
 #include "richtext/control/input_fields.h"
 #include "richtext/control/selection.h"
+#include "richtext/control/tools/ruler.h"
+#include "richtext/control/tools/tab_bar.h"
 #include "richtext/control/window_rows.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/store/font_table.h"
@@ -22,7 +24,6 @@ namespace {
 // The icon bar's messages the frame sends.
 constexpr UINT ICBM_SETCHARSTYLE = 1025, ICBM_SETALIGNMENT = 1027, ICBM_SETSPACING = 1029,
                ICBM_SETFONT = 1037, ICBM_SETFONTSIZE = 1038, ICBM_SETCOLOR = 1055;
-constexpr UINT RULM_SCROLL = 1025, TABM_SCROLL = 1040;
 
 constexpr UINT kStringColumn = 533, kStringBitmapSelected = 534, kStringNothingSelected = 536,
                kStringTextSelected = 537;
