@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "richtext/control/control_record.h"
+#include "richtext/control/tool_messages.h"
 #include "richtext/store/rtc_api.h"
 
 namespace kw::rtc {
@@ -53,10 +54,5 @@ constexpr uint16_t RTCA_POINTER = 11, RTCA_HSCROLLBAR = 12, RTCA_VSCROLLBAR = 13
                    RTCA_MARGINBOTTOM = 33, RTCA_DOCUMENTNAME = 34, RTCA_DISPLAYONLY = 35;
 // The unit has no field of its own.
 constexpr uint16_t kUnitAttribute = 0xFFFF;
-
-// The tool windows' own messages that the control sends.
-constexpr win16::UINT RULM_SETUNIT = 1028;
-constexpr win16::UINT TABM_SETRULER = 1037;
-constexpr win16::UINT TABM_SETUNIT = 1042;
 
 } // namespace kw::rtc
