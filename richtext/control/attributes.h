@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "richtext/control/control_record.h"
+#include "richtext/control/tool_messages.h"
 #include "richtext/store/rtc_api.h"
 
 namespace kw::rtc {

@@ -53,6 +53,6 @@ constexpr uint16_t RTCE_DOUBLECLICKED = 0x0500, RTCE_CLICKED = 0x0501, RTCE_ITEM
 
 // Popup-menu commands.
 constexpr UINT kCommandClear = 302, kCommandCut = 303, kCommandCopy = 304, kCommandPaste = 305,
-               kCommandInsertFile = 311;
+               kCommandHeaderFooter = 306, kCommandInsertFile = 311;
 
 } // namespace kw::rtc

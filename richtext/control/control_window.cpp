@@ -338,6 +338,7 @@ LRESULT CommandRow(RtcCall& c) {
         const RtcMessageRow* row = RtcNotifications().Find(HIWORD(c.lParam));
         return row ? row->handler(c) : 0;
     }
+    if (RtcIsToolWindowCommand(c.wParam)) return RtcToolWindowCommand(c);
     if (const RtcMessageRow* row = kPopupTable.Find(static_cast<UINT>(c.wParam))) return row->handler(c);
     return 0;
 }
@@ -349,6 +350,13 @@ const RtcMessageRow* FindRow(UINT msg) {
 }
 
 } // namespace
+
+LRESULT RtcSendEvent(RtcCall& c, uint16_t event) {
+    const LRESULT answer = SendMessage(static_cast<HWND>(GetWindowWord(c.hwnd, GWW_HWNDPARENT)), WM_COMMAND,
+                                       GetWindowWord(c.hwnd, GWW_ID), static_cast<LPARAM>(MAKELONG(c.hwnd, event)));
+    if (c.Refresh()) std::memset(c.rec->eventArgs, 0, sizeof c.rec->eventArgs);
+    return answer;
+}
 
 bool RtcHasHeldRecords() {
     for (const auto& [hwnd, nesting] : Calls())
@@ -380,11 +388,7 @@ LRESULT RTC_WNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (row->needsRecord && !c.rec) return 0;
     LRESULT result = row->handler(c);
     if (c.direct) return result;
-    if (c.event && c.Refresh()) {
-        result = SendMessage(static_cast<HWND>(GetWindowWord(hwnd, GWW_HWNDPARENT)), WM_COMMAND,
-                             GetWindowWord(hwnd, GWW_ID), static_cast<LPARAM>(MAKELONG(hwnd, c.event)));
-        if (c.Refresh()) std::memset(c.rec->eventArgs, 0, sizeof c.rec->eventArgs);
-    }
+    if (c.event && c.Refresh()) result = RtcSendEvent(c, c.event);
     if (c.report) gfe_postfilter(hwnd, &filter);
     return result;
 }

@@ -7,8 +7,7 @@
 #include "richtext/control/control_messages.h"
 #include "richtext/control/input_fields.h"
 #include "richtext/control/selection.h"
-#include "richtext/control/tools/ruler.h"
-#include "richtext/control/tools/tab_bar.h"
+#include "richtext/control/tool_messages.h"
 #include "richtext/control/window_rows.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/store/font_table.h"
@@ -21,13 +20,8 @@ using namespace win16;
 
 namespace {
 
-// The icon bar's messages the frame sends.
-constexpr UINT ICBM_SETCHARSTYLE = 1025, ICBM_SETALIGNMENT = 1027, ICBM_SETSPACING = 1029,
-               ICBM_SETFONT = 1037, ICBM_SETFONTSIZE = 1038, ICBM_SETCOLOR = 1055;
-
 constexpr UINT kStringColumn = 533, kStringBitmapSelected = 534, kStringNothingSelected = 536,
                kStringTextSelected = 537;
-constexpr int16_t kPictureKind = 6;
 
 #pragma pack(push, 1)
 struct RtcClickBlock {
@@ -210,14 +204,14 @@ LRESULT FontSizeRow(RtcCall& c) {
     FontRecord font{};
     FromNotifier(c, VXM_GETPRINTERFONT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&font));
     if (!c.Refresh()) return 0;
-    return ToIconBar(c, ICBM_SETFONTSIZE, static_cast<WPARAM>(font.nSize), 0);
+    return ToIconBar(c, ICBM_SETSIZETEXT, static_cast<WPARAM>(font.nSize), 0);
 }
 
 LRESULT CharFormatRow(RtcCall& c) {
     const LRESULT style = FromNotifier(c, VXM_GETCHARSTYLE);
     const LRESULT colour = FromNotifier(c, VXM_GETCOLORTABLEENTRY, static_cast<WPARAM>(-1));
     if (!c.Refresh()) return 0;
-    ToIconBar(c, ICBM_SETCHARSTYLE, static_cast<WPARAM>(style), 0);
+    ToIconBar(c, ICBM_SETSTYLE, static_cast<WPARAM>(style), 0);
     if (!c.Refresh()) return 0;
     return ToIconBar(c, ICBM_SETCOLOR, 0, colour);
 }
@@ -280,7 +274,7 @@ void PainterClick(RtcCall& c) {
         }
     } else {
         UINT string = kStringNothingSelected;
-        if (static_cast<int16_t>(SendMessage(engine, VXM_GETCARETOBJECTKIND, 0, 0)) == kPictureKind)
+        if (RtcCaretOnPicture(rec))
             string = kStringBitmapSelected;
         else if (RtcSelectedLength(c.hwnd))
             string = kStringTextSelected;
@@ -375,10 +369,12 @@ const RtcMessageRow kNotificationRows[] = {
          return c.report && RtcCaretField(c.rec) ? gfe_trigger_event(c.hwnd, RTCE_EDITCHANGED) : 0;
      },
      true},
+    {VXN_KEYDOWN, "key down", RtcKeyRow, true},
     {VXN_LBUTTONDOWN, "left button down", Standalone<RTCN_MOUSEDOWN>, true},
     {VXN_MBUTTONDOWN, "middle button down", Standalone<RTCN_MOUSEDOWN>, true},
     {VXN_LBUTTONUP, "left button up", LeftUpRow, true},
     {VXN_MBUTTONUP, "middle button up", Standalone<RTCN_CLICKED>, true},
+    {VXN_RBUTTONDOWN, "right button down", RtcRightButtonRow, true},
     {VXN_RBUTTONUP, "right button up", Standalone<RTCN_RBUTTONUP>, true},
     {VXN_MOUSEMOVE, "mouse move", Standalone<RTCN_MOUSEMOVE>, true},
     {VXN_KEY89, "picture selected", Standalone<RTCN_PICTURESELECTED>, true},
@@ -408,6 +404,11 @@ int32_t RtcReportEvent(HWND control, uint16_t event, std::initializer_list<int32
 uint16_t RtcCaretField(const RtcControlRecord* rec) {
     const auto kind = static_cast<int16_t>(SendMessage(rec->engineWindow, VXM_GETCARETOBJECTKIND, 0, 0));
     return kind >= static_cast<int16_t>(kFirstInputFieldId) ? static_cast<uint16_t>(kind) : 0;
+}
+
+bool RtcCaretOnPicture(const RtcControlRecord* rec) {
+    constexpr int16_t kPictureKind = 6;
+    return static_cast<int16_t>(SendMessage(rec->engineWindow, VXM_GETCARETOBJECTKIND, 0, 0)) == kPictureKind;
 }
 
 char* RtcCaretFieldName(RtcControlRecord* rec) {

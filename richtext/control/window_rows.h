@@ -53,10 +53,21 @@ KW_RTC_API const RtcMessageTable& RtcNotifications();
 // Whether a destroyed control's record still waits for the outermost call on its window.
 KW_RTC_API bool RtcHasHeldRecords();
 
+// Sends the parent the event at once and zeroes eventArgs after it; the parent's answer.
+win16::LRESULT RtcSendEvent(RtcCall& c, uint16_t event);
+
+// Engine notifications 64 (key down) and 74 (right button down).
+win16::LRESULT RtcKeyRow(RtcCall& c);
+win16::LRESULT RtcRightButtonRow(RtcCall& c);
+// WM_COMMAND from the icon bar, the ruler or the tab-stop bar, by the child's id.
+bool RtcIsToolWindowCommand(win16::WPARAM id);
+win16::LRESULT RtcToolWindowCommand(RtcCall& c);
+
 // A report event with its arguments; the trigger's answer.
 int32_t RtcReportEvent(win16::HWND control, uint16_t event, std::initializer_list<int32_t> args);
 // Whether the caret is in an input field; its id then (0 otherwise).
 uint16_t RtcCaretField(const RtcControlRecord* rec);
+bool RtcCaretOnPicture(const RtcControlRecord* rec);
 // The caret field's name as a script sees it (a new pool text), null outside a field.
 char* RtcCaretFieldName(RtcControlRecord* rec);
 // Status text of the painter: string `id` of the library to the grandparent.

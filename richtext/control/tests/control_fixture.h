@@ -2,6 +2,8 @@
 // Controls as children of a recording parent, with the library loaded as the runtime loads it.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,22 +68,30 @@ protected:
     }
 };
 
-// The engine messages a control sends, recorded by subclassing its engine window.
+// The engine messages a control sends, recorded by subclassing its engine window. A message with
+// an entry in `answers` is answered from there and not passed on; `onSend` sees each message
+// while its pointers are still good.
 struct EngineSpy {
     static inline win16::WNDPROC original = nullptr;
     static inline std::vector<kw::test::Recorded> sent;
     static inline std::vector<std::string> names; // by step, for the file messages
+    static inline std::map<win16::UINT, win16::LRESULT> answers;
+    static inline std::function<void(const kw::test::Recorded&)> onSend;
     static win16::LRESULT Proc(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam, win16::LPARAM lParam) {
         sent.push_back({hwnd, msg, wParam, lParam});
+        if (onSend) onSend(sent.back());
         // A file name lives only as long as the call: kept as a copy.
         const bool named = msg == VXM_INSERTRTFFILE || msg == VXM_INSERTTEXTFILE || msg == VXM_LOADRTFFILE ||
                            msg == VXM_LOADTEXTFILE;
         names.push_back(named && lParam ? reinterpret_cast<const char*>(lParam) : "");
+        if (auto it = answers.find(msg); it != answers.end()) return it->second;
         return win16::CallWindowProc(original, hwnd, msg, wParam, lParam);
     }
     static void Attach(win16::HWND engine) {
         sent.clear();
         names.clear();
+        answers.clear();
+        onSend = nullptr;
         original = reinterpret_cast<win16::WNDPROC>(win16::SetWindowLong(engine, win16::GWL_WNDPROC, reinterpret_cast<win16::LRESULT>(&Proc)));
     }
     static std::vector<kw::test::Recorded> Of(win16::UINT msg) {
