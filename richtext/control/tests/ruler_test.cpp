@@ -10,6 +10,7 @@
 #include "testkit/input.h"
 #include "testkit/journal_view.h"
 #include "testkit/pump.h"
+#include "win16/faults.h"
 #include "win16/handles.h"
 #include "win16/win16.h"
 
@@ -120,6 +121,7 @@ TEST_F(Ruler, ACentimetreIsAbout37Point8PixelsWithQuarterTicks) {
     // Division 10 lies at 377.95 pixels, truncated; its label starts two pixels on.
     EXPECT_EQ(LabelLeft(ruler, "10"), 379);
     EXPECT_EQ(LabelLeft(ruler, "15"), 568);
+    kw::test::SnapshotOnRequest(ruler, "ruler_centimetres");
     std::set<int> black;
     for (const JournalEntry& e : kw::test::only(Painted(ruler), JournalOp::Line))
         if (e.penColor == RGB(0, 0, 0) && e.points.size() == 2 && e.points[0].x == e.points[1].x &&
@@ -166,6 +168,14 @@ TEST_F(Ruler, AnEmptyRulerMakesNoFontAndDrawsNothing) {
     ASSERT_NE(ruler, 0);
     EXPECT_EQ(LiveFonts(), before);
     EXPECT_TRUE(Painted(ruler).empty());
+}
+
+TEST_F(Ruler, ARulerWithoutItsStateIsNotMade) {
+    ext::FaultSpec spec;
+    ext::ArmFault(ext::FaultPoint::LocalAlloc, spec);
+    const HWND ruler = Make(kRulerHorizontal | kRulerInches);
+    ext::DisarmFault(ext::FaultPoint::LocalAlloc);
+    EXPECT_EQ(ruler, 0);
 }
 
 TEST_F(Ruler, RedrawOffValidatesWithoutDrawing) {

@@ -13,6 +13,7 @@
 #include "testkit/input.h"
 #include "testkit/journal_view.h"
 #include "testkit/pump.h"
+#include "win16/faults.h"
 #include "win16/handles.h"
 #include "win16/win16.h"
 
@@ -124,6 +125,7 @@ TEST_F(TabBar, TheRulerPlacesEachMarkerByItsKindAndAnchor) {
         {18, 4000, RULER_COLUMNSTOP},    // 384
     });
     EXPECT_EQ(Markers(), (std::vector<int>{15, 48, 96, 188, 284, 380, 471, 528}));
+    kw::test::SnapshotOnRequest(bar_, "tab_bar_markers");
     EXPECT_EQ(Answer(TABM_GETLEFTINDENT), std::pair(1000, 11));
     EXPECT_EQ(Answer(TABM_GETFIRSTINDENT), std::pair(500, 12));
     EXPECT_EQ(Answer(TABM_GETRIGHTINDENT), std::pair(5000, 13));
@@ -360,6 +362,35 @@ TEST_F(TabBar, BarsShareTheirBitmapsWhileAnyLives) {
     EXPECT_EQ(kw::test::only(kw::test::journal(second), JournalOp::BitBlt).size(), 1u);
     DestroyWindow(second);
     EXPECT_EQ(Live(ext::HandleKind::Bitmap), withOne - kTabBarBitmapCount);
+}
+
+TEST_F(TabBar, ABarWithoutItsMemoryIsNotMade) {
+    const uint32_t bitmaps = Live(ext::HandleKind::Bitmap);
+    // The entry table, then the state.
+    for (uint32_t nth : {1u, 2u}) {
+        ext::FaultSpec spec;
+        spec.nth = nth;
+        ext::ArmFault(ext::FaultPoint::LocalAlloc, spec);
+        const HWND failed = CreateWindow(kTabBarClass, "", WS_CHILD | WS_VISIBLE, 0, 40, 600, 16, *parent_, 9,
+                                         library_, nullptr);
+        ext::DisarmFault(ext::FaultPoint::LocalAlloc);
+        EXPECT_EQ(failed, 0) << nth;
+        EXPECT_EQ(Live(ext::HandleKind::Bitmap), bitmaps) << nth;
+    }
+}
+
+TEST_F(TabBar, AStopTheTableCannotTakeIsDroppedWithoutANotification) {
+    SetRuler({{1, 1000, RULER_LEFTTAB}});
+    ext::FaultSpec spec;
+    // The table of the six fixed slots and two stops.
+    spec.predicate = [](const ext::FaultContext& c) { return c.size == 8 * sizeof(TabBarEntry); };
+    ext::ArmFault(ext::FaultPoint::LocalAlloc, spec);
+    Click(300);
+    ext::DisarmFault(ext::FaultPoint::LocalAlloc);
+    EXPECT_TRUE(Heard_().empty()) << Show(Heard_());
+    EXPECT_EQ(Markers(), (std::vector<int>{92}));
+    Click(300);
+    EXPECT_EQ(Heard_(), (std::vector<Heard>{{TABN_ADDED, 0}})) << Show(Heard_());
 }
 
 TEST_F(TabBar, TheMarkerBitmapsAreMonochromeAndOfOneSize) {

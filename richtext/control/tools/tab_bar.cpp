@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "richtext/control/tools/tab_bar_internal.h"
+#include "richtext/control/tools/window_state.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/ruler_block.h"
 
@@ -38,10 +39,6 @@ void DropBitmaps() {
         if (bitmap) DeleteObject(bitmap);
         bitmap = 0;
     }
-}
-
-HLOCAL StateHandle(HWND hwnd) {
-    return static_cast<HLOCAL>(GetWindowWord(hwnd, 0));
 }
 
 } // namespace
@@ -221,13 +218,11 @@ void Refresh(HWND hwnd) {
 }
 
 LRESULT OnCreate(HWND hwnd) {
-    const HLOCAL h = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, sizeof(TabBarState));
     const HLOCAL entries = LocalAlloc(LMEM_MOVEABLE, kTabSlotFirstStop * sizeof(TabBarEntry));
-    auto* s = h && entries ? static_cast<TabBarState*>(LocalLock(h)) : nullptr;
-    auto* e = s ? static_cast<TabBarEntry*>(LocalLock(entries)) : nullptr;
-    if (!e) {
-        if (s) LocalUnlock(h);
-        if (h) LocalFree(h);
+    auto* e = entries ? static_cast<TabBarEntry*>(LocalLock(entries)) : nullptr;
+    TabBarState* s = e ? NewState<TabBarState>(hwnd) : nullptr;
+    if (!s) {
+        if (e) LocalUnlock(entries);
         if (entries) LocalFree(entries);
         DestroyWindow(hwnd);
         return -1;
@@ -250,8 +245,7 @@ LRESULT OnCreate(HWND hwnd) {
             s->markerHeight = info.bmHeight;
         }
     }
-    LocalUnlock(h);
-    SetWindowWord(hwnd, 0, h);
+    LocalUnlock(StateHandle(hwnd));
     return 0;
 }
 
