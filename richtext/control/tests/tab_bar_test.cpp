@@ -301,6 +301,7 @@ TEST_F(TabBar, ADragWhoseButtonUpNeverComesEndsWithoutAMove) {
         {"the capture is taken", [](HWND) { ReleaseCapture(); }},
         {"the capture goes to another window", [this](HWND) { SetCapture(*parent_); }},
         {"the button is let go unseen", [](HWND) { kw::test::Input().hold(VK_LBUTTON, false); }},
+        {"a message box takes the mouse", [](HWND bar) { MessageBox(bar, "Stop", "Bar", MB_OK); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -437,6 +438,23 @@ TEST_F(TabBar, ScrollingMovesTheMarkersAndADragReportsIt) {
     EXPECT_EQ(Heard_(), (std::vector<Heard>{{TABN_MOVED, RULER_LEFTTAB}})) << Show(Heard_());
     EXPECT_EQ(Answer(TABM_GETCURRENT).first, 2000);
     EXPECT_EQ(Markers(), (std::vector<int>{150}));
+}
+
+TEST_F(TabBar, ADragDuringWhichTheBarScrolledSaysSoAtTheEnd) {
+    SetRuler({{1, 1000, RULER_LEFTTAB}});
+    bool scrolled = false;
+    parent().onNotify(static_cast<WORD>(TABN_TRACK << 8 | RULER_LEFTTAB), [&](const kw::test::Recorded&) {
+        if (!scrolled) SendMessage(bar_, TABM_SCROLL, static_cast<WPARAM>(-10), 0);
+        scrolled = true;
+        return 0;
+    });
+    Drag({{96, 8}, {200, 8}});
+    EXPECT_EQ(Heard_(), (std::vector<Heard>{{TABN_MOVED, RULER_LEFTTAB}, {TABN_SCROLLED, 0}})) << Show(Heard_());
+    EXPECT_EQ(SendMessage(bar_, TABM_GETKIND, 0, 0), 0);
+    // A drag without a scroll says nothing more.
+    parent().clear();
+    Drag({{196, 8}, {250, 8}});
+    EXPECT_EQ(Heard_(), (std::vector<Heard>{{TABN_MOVED, RULER_LEFTTAB}})) << Show(Heard_());
 }
 
 TEST_F(TabBar, MovingOverTheBarTracksTheMouse) {
