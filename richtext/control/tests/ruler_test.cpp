@@ -130,6 +130,28 @@ TEST_F(Ruler, ACentimetreIsAbout37Point8PixelsWithQuarterTicks) {
     EXPECT_EQ(black, (std::set<int>{9, 19, 28, 37}));
 }
 
+TEST_F(Ruler, AVerticalRulerRunsDownWithItsLabelsBesideTheTicks) {
+    struct Case {
+        DWORD style;
+        WPARAM direction;
+        int left, right;
+    };
+    // Neither orientation bit makes a vertical ruler too.
+    const Case cases[] = {{kRulerVertical, 1, 3, 23}, {kRulerVertical, 0, 0, 21}, {0, 0, 0, 21}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        const HWND ruler = Make(c.style | kRulerInches, 24, 300);
+        SendMessage(ruler, RULM_SETDIRECTION, c.direction, 0);
+        std::vector<JournalEntry> labels = kw::test::only(Painted(ruler), JournalOp::Text);
+        ASSERT_GE(labels.size(), 3u);
+        EXPECT_EQ(labels[1].text, "1");
+        EXPECT_EQ(labels[1].rect.top, 96 + 2);
+        EXPECT_EQ(labels[1].rect.left, c.left);
+        EXPECT_EQ(labels[1].rect.right, c.right);
+        DestroyWindow(ruler);
+    }
+}
+
 TEST_F(Ruler, ScrollingMovesTheScaleAndByNothingDoesNothing) {
     struct Case {
         UINT msg;

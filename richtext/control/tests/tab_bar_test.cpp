@@ -440,6 +440,57 @@ TEST_F(TabBar, ScrollingMovesTheMarkersAndADragReportsIt) {
     EXPECT_EQ(Markers(), (std::vector<int>{150}));
 }
 
+TEST_F(TabBar, TheIndentMessagesShowAndHideTheirMarkers) {
+    SetRuler({{81, 1000, RULER_LEFTINDENT}, {82, 4000, RULER_RIGHTINDENT}, {83, 2000, RULER_LEFTTAB}});
+    struct Case {
+        UINT msg;
+        LPARAM at;
+        std::vector<int> markers;
+    };
+    const Case cases[] = {
+        {TABM_HIDELEFTINDENT, 0, {188, 375}},
+        {TABM_SETLEFTINDENT, 50, {50, 188, 375}},
+        {TABM_HIDELEFTINDENT2, 0, {188, 375}},
+        {TABM_SETLEFTINDENT2, 60, {60, 188, 375}},
+        {TABM_HIDERIGHTINDENT, 0, {60, 188}},
+        {TABM_SETRIGHTINDENT, 300, {60, 188, 291}}, // its right edge at the point
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msg);
+        SendMessage(bar_, c.msg, 0, c.at);
+        EXPECT_EQ(Markers(), c.markers);
+    }
+    // Markers placed in pixels carry no key of the engine's.
+    EXPECT_EQ(Answer(TABM_GETLEFTINDENT), std::pair(60 * 1000 / 96, 0));
+    EXPECT_EQ(Answer(TABM_GETRIGHTINDENT), std::pair(300 * 1000 / 96, 0));
+    SendMessage(bar_, TABM_HIDERIGHTINDENT, 0, 0);
+    EXPECT_EQ(Answer(TABM_GETRIGHTINDENT).first, kTabNotShown);
+}
+
+TEST_F(TabBar, PlacingMovesTheMarkerUnderThePointOrAddsOrStartsAfresh) {
+    struct Case {
+        const char* name;
+        WPARAM clear;
+        LPARAM at;
+        Heard heard;
+        std::vector<int> markers;
+    };
+    const Case cases[] = {
+        {"on a stop", 0, 190, {TABN_MOVED, RULER_LEFTTAB}, {92, 186}},
+        {"on empty space", 0, 300, {TABN_ADDED, RULER_RIGHTTAB}, {92, 188, 296}},
+        {"clearing first", 1, 300, {TABN_ADDED, RULER_RIGHTTAB}, {296}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetRuler({{1, 1000, RULER_LEFTTAB}, {2, 2000, RULER_LEFTTAB}});
+        SendMessage(bar_, TABM_SETKIND, RULER_RIGHTTAB, 0);
+        SendMessage(bar_, TABM_PLACE, c.clear, c.at);
+        EXPECT_EQ(Heard_(), (std::vector<Heard>{c.heard})) << Show(Heard_());
+        EXPECT_EQ(Markers(), c.markers);
+        EXPECT_EQ(Answer(TABM_GETCURRENT).first, c.at * 1000 / 96);
+    }
+}
+
 TEST_F(TabBar, ADragDuringWhichTheBarScrolledSaysSoAtTheEnd) {
     SetRuler({{1, 1000, RULER_LEFTTAB}});
     bool scrolled = false;
