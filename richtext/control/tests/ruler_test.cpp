@@ -26,8 +26,8 @@ constexpr uint16_t kRulerId = 3239;
 class Ruler : public EngineDesk {
 protected:
     HWND Make(DWORD bits, int width = 600, int height = 24) {
-        return CreateWindow(kRulerClass, "", WS_CHILD | WS_VISIBLE | bits, 0, 0, width, height, *parent_, kRulerId,
-                            library_, nullptr);
+        return CreateWindow(kRulerClass, "", WS_CHILD | WS_VISIBLE | bits, 0, 0, width, height, *parent_,
+                            kRulerId, library_, nullptr);
     }
     // The ruler painted afresh.
     static std::vector<JournalEntry> Painted(HWND ruler) {
@@ -159,7 +159,10 @@ TEST_F(Ruler, ScrollingMovesTheScaleAndByNothingDoesNothing) {
         const char* first;
     };
     const Case cases[] = {
-        {RULM_SCROLL, 0, "0"}, {RULM_SCROLL2, 0, "0"}, {RULM_SCROLL, -96, "1"}, {RULM_SCROLL2, -192, "2"},
+        {RULM_SCROLL, 0, "0"},
+        {RULM_SCROLL2, 0, "0"},
+        {RULM_SCROLL, -96, "1"},
+        {RULM_SCROLL2, -192, "2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.by);
@@ -212,7 +215,8 @@ TEST_F(Ruler, RedrawOffValidatesWithoutDrawing) {
 TEST_F(Ruler, DoubleClicksTellTheParentWhichButton) {
     const HWND ruler = Make(kRulerHorizontal | kRulerCentimetres);
     kw::test::Input input;
-    for (auto [button, code] : {std::pair{VK_LBUTTON, kRulerLeftDoubleClick}, {VK_RBUTTON, kRulerRightDoubleClick}}) {
+    for (auto [button, code] :
+         {std::pair{VK_LBUTTON, kRulerLeftDoubleClick}, {VK_RBUTTON, kRulerRightDoubleClick}}) {
         parent().clear();
         input.doubleClick(ruler, 50, 10, button);
         const auto sent = parent().notifications();

@@ -49,8 +49,8 @@ class TabBar : public EngineDesk {
 protected:
     void SetUp() override {
         EngineDesk::SetUp();
-        bar_ = CreateWindow(kTabBarClass, "", WS_CHILD | WS_VISIBLE, 0, 20, 600, 16, *parent_, kTabBarId, library_,
-                            nullptr);
+        bar_ = CreateWindow(kTabBarClass, "", WS_CHILD | WS_VISIBLE, 0, 20, 600, 16, *parent_, kTabBarId,
+                            library_, nullptr);
         ASSERT_NE(bar_, 0);
         SendMessage(bar_, TABM_SETUNIT, 1000, 0);
         kw::test::pumpUntilIdle();
@@ -115,14 +115,14 @@ protected:
 
 TEST_F(TabBar, TheRulerPlacesEachMarkerByItsKindAndAnchor) {
     SetRuler({
-        {11, 1000, RULER_LEFTINDENT},    // 96: its left edge
-        {12, 500, RULER_FIRSTINDENT},    // 48: its left edge
-        {13, 5000, RULER_RIGHTINDENT},   // 480: its right edge
-        {14, 250, RULER_BEGINMARKER},    // 24: its right edge
-        {15, 5500, RULER_ENDMARKER},     // 528: its left edge
-        {16, 2000, RULER_LEFTTAB},       // 192: its middle
-        {17, 3000, RULER_RIGHTTAB},      // 288
-        {18, 4000, RULER_COLUMNSTOP},    // 384
+        {11, 1000, RULER_LEFTINDENT},  // 96: its left edge
+        {12, 500, RULER_FIRSTINDENT},  // 48: its left edge
+        {13, 5000, RULER_RIGHTINDENT}, // 480: its right edge
+        {14, 250, RULER_BEGINMARKER},  // 24: its right edge
+        {15, 5500, RULER_ENDMARKER},   // 528: its left edge
+        {16, 2000, RULER_LEFTTAB},     // 192: its middle
+        {17, 3000, RULER_RIGHTTAB},    // 288
+        {18, 4000, RULER_COLUMNSTOP},  // 384
     });
     EXPECT_EQ(Markers(), (std::vector<int>{15, 48, 96, 188, 284, 380, 471, 528}));
     kw::test::SnapshotOnRequest(bar_, "tab_bar_markers");
@@ -215,7 +215,11 @@ TEST_F(TabBar, ADropOnAnotherMarkerIsRefusedAndTheMarkerGoesBack) {
          {96, 8},
          {284, 8},
          {92, 279}},
-        {"the first line on a stop", {{2, 2000, RULER_RIGHTTAB}, {4, 500, RULER_FIRSTINDENT}}, {49, 3}, {190, 3}, {48, 188}},
+        {"the first line on a stop",
+         {{2, 2000, RULER_RIGHTTAB}, {4, 500, RULER_FIRSTINDENT}},
+         {49, 3},
+         {190, 3},
+         {48, 188}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -349,8 +353,8 @@ TEST_F(TabBar, TheBarMayGoInTheMiddleOfADrag) {
 
 TEST_F(TabBar, BarsShareTheirBitmapsWhileAnyLives) {
     const uint32_t withOne = Live(ext::HandleKind::Bitmap);
-    const HWND second = CreateWindow(kTabBarClass, "", WS_CHILD | WS_VISIBLE, 0, 40, 600, 16, *parent_, 9, library_,
-                                     nullptr);
+    const HWND second =
+        CreateWindow(kTabBarClass, "", WS_CHILD | WS_VISIBLE, 0, 40, 600, 16, *parent_, 9, library_, nullptr);
     EXPECT_EQ(Live(ext::HandleKind::Bitmap), withOne);
     DestroyWindow(bar_);
     EXPECT_EQ(Live(ext::HandleKind::Bitmap), withOne);
@@ -500,7 +504,8 @@ TEST_F(TabBar, ADragDuringWhichTheBarScrolledSaysSoAtTheEnd) {
         return 0;
     });
     Drag({{96, 8}, {200, 8}});
-    EXPECT_EQ(Heard_(), (std::vector<Heard>{{TABN_MOVED, RULER_LEFTTAB}, {TABN_SCROLLED, 0}})) << Show(Heard_());
+    EXPECT_EQ(Heard_(), (std::vector<Heard>{{TABN_MOVED, RULER_LEFTTAB}, {TABN_SCROLLED, 0}}))
+        << Show(Heard_());
     EXPECT_EQ(SendMessage(bar_, TABM_GETKIND, 0, 0), 0);
     // A drag without a scroll says nothing more.
     parent().clear();

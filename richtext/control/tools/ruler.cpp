@@ -113,8 +113,8 @@ void Paint(HWND hwnd, const RulerState* s, HDC dc, const RECT& update) {
             Tick(dc, s, pens, p - (scale.ppu * j / scale.subdivisions) / 1000, thickness, 9 * thickness / 10);
         Tick(dc, s, pens, p, thickness, 2 * thickness / 10);
         Tick(dc, s, pens, p - scale.ppu / 2000, thickness, 6 * thickness / 10);
-        const int32_t value = s->range ? ((base + i) * scale.step) % (s->range + scale.step)
-                                       : (i + base) * scale.step;
+        const int32_t value =
+            s->range ? ((base + i) * scale.step) % (s->range + scale.step) : (i + base) * scale.step;
         Label(dc, s, p, thickness, client.right, value);
     }
     if (oldFont) SelectObject(dc, oldFont);
@@ -139,7 +139,8 @@ void OnSize(HWND hwnd, WPARAM kind, int width, int height) {
     if (width <= 0 || height <= 0) return;
     Locked s(hwnd);
     if (!s) return;
-    const HFONT font = CreateFont(-11, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
+    const HFONT font =
+        CreateFont(-11, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
     if (!font) return;
     // Every resize of the control resizes the ruler: the font it replaces goes.
     if (s->font) DeleteObject(s->font);

@@ -146,10 +146,12 @@ int MoveEntry(const TabLock& t, int slot, int32_t position) {
     }
     TabBarEntry moving = e;
     moving.position = position;
-    std::memmove(&t.entry(slot), &t.entry(slot + 1), static_cast<size_t>(t.count() - 1 - slot) * sizeof(TabBarEntry));
+    std::memmove(&t.entry(slot), &t.entry(slot + 1),
+                 static_cast<size_t>(t.count() - 1 - slot) * sizeof(TabBarEntry));
     int to = kTabSlotFirstStop;
     while (to < t.count() - 1 && t.entry(to).position <= position) ++to;
-    std::memmove(&t.entry(to + 1), &t.entry(to), static_cast<size_t>(t.count() - 1 - to) * sizeof(TabBarEntry));
+    std::memmove(&t.entry(to + 1), &t.entry(to),
+                 static_cast<size_t>(t.count() - 1 - to) * sizeof(TabBarEntry));
     t.entry(to) = moving;
     t->current = static_cast<int16_t>(to);
     return to;
@@ -157,9 +159,11 @@ int MoveEntry(const TabLock& t, int slot, int32_t position) {
 
 void RemoveEntry(const TabLock& t, int slot) {
     if (slot < kTabSlotFirstStop || slot >= t.count()) return;
-    std::memmove(&t.entry(slot), &t.entry(slot + 1), static_cast<size_t>(t.count() - 1 - slot) * sizeof(TabBarEntry));
+    std::memmove(&t.entry(slot), &t.entry(slot + 1),
+                 static_cast<size_t>(t.count() - 1 - slot) * sizeof(TabBarEntry));
     // Shrinking gives memory back and cannot fail in a way that matters: the count is what counts.
-    if (!const_cast<TabLock&>(t).resize(t->tabCount - 1)) t->tabCount = static_cast<uint16_t>(t->tabCount - 1);
+    if (!const_cast<TabLock&>(t).resize(t->tabCount - 1))
+        t->tabCount = static_cast<uint16_t>(t->tabCount - 1);
     if (t->current >= t.count()) t->current = kTabSlotLeftIndent;
 }
 
@@ -227,8 +231,8 @@ LRESULT OnCreate(HWND hwnd) {
         DestroyWindow(hwnd);
         return -1;
     }
-    static constexpr uint8_t kSlotKinds[kTabSlotFirstStop] = {RULER_LEFTINDENT, RULER_RIGHTINDENT, RULER_BEGINMARKER,
-                                                              RULER_ENDMARKER, RULER_FIRSTINDENT, 0};
+    static constexpr uint8_t kSlotKinds[kTabSlotFirstStop] = {
+        RULER_LEFTINDENT, RULER_RIGHTINDENT, RULER_BEGINMARKER, RULER_ENDMARKER, RULER_FIRSTINDENT, 0};
     for (int i = 0; i < kTabSlotFirstStop; ++i) e[i] = TabBarEntry{0, kTabNotShown, kSlotKinds[i], 0};
     LocalUnlock(entries);
     TakeBitmaps();
@@ -348,7 +352,8 @@ LRESULT AnswerFor(HWND hwnd, int slot) {
     TabLock t(hwnd);
     if (!t) return 0;
     const TabBarEntry& e = t.entry(slot);
-    t->answer[0] = Shown(e) ? PixelsToUnits(hwnd, t.get(), e.position + Anchor(t.get(), e.kind)) : kTabNotShown;
+    t->answer[0] =
+        Shown(e) ? PixelsToUnits(hwnd, t.get(), e.position + Anchor(t.get(), e.kind)) : kTabNotShown;
     t->answer[1] = e.key;
     return reinterpret_cast<LRESULT>(t->answer);
 }
@@ -396,7 +401,8 @@ void OnSetUnit(HWND hwnd, WPARAM unit) {
     TabLock t(hwnd);
     if (!t) return;
     if (t->defaultTab)
-        t->defaultTab = static_cast<uint16_t>((uint32_t{t->defaultTab} * unit * 10 + 5) / (uint32_t{t->unit} * 10));
+        t->defaultTab =
+            static_cast<uint16_t>((uint32_t{t->defaultTab} * unit * 10 + 5) / (uint32_t{t->unit} * 10));
     t->unit = static_cast<uint16_t>(unit);
 }
 
@@ -433,9 +439,7 @@ LRESULT TABWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE:
         TabMouseMove(hwnd, POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
         return 0;
-    case WM_CANCELMODE:
-        TabCancelDrag(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_CANCELMODE: TabCancelDrag(hwnd); return DefWindowProc(hwnd, msg, wParam, lParam);
     case TABM_HIDELEFTINDENT:
     case TABM_HIDELEFTINDENT2: SetFixed(hwnd, kTabSlotLeftIndent, kTabNotShown, false); return 0;
     case TABM_HIDERIGHTINDENT: SetFixed(hwnd, kTabSlotRightIndent, kTabNotShown, false); return 0;
