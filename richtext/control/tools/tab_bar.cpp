@@ -118,13 +118,13 @@ RECT DrawnArea(const TabBarState* s, int32_t x) {
     return RECT{clamp16(x), 1, clamp16(x + s->markerWidth), clamp16(1 + s->markerHeight)};
 }
 
-int StoreTabStop(const TabLock& t, int32_t position, int32_t key, uint8_t kind) {
+int StoreTabStop(TabLock& t, int32_t position, int32_t key, uint8_t kind) {
     const int32_t at = position + Anchor(t.get(), kind);
     const TabBarEntry& left = t.entry(kTabSlotLeftBracket);
     const TabBarEntry& right = t.entry(kTabSlotRightBracket);
     if (Shown(left) && at <= left.position + Anchor(t.get(), left.kind)) return -1;
     if (Shown(right) && at >= right.position + Anchor(t.get(), right.kind)) return -1;
-    if (!const_cast<TabLock&>(t).resize(t->tabCount + 1)) return -2;
+    if (!t.resize(t->tabCount + 1)) return -2;
     int slot = kTabSlotFirstStop;
     while (slot < t.count() - 1 && t.entry(slot).position <= position) ++slot;
     std::memmove(&t.entry(slot + 1), &t.entry(slot),
@@ -157,12 +157,12 @@ int MoveEntry(const TabLock& t, int slot, int32_t position) {
     return to;
 }
 
-void RemoveEntry(const TabLock& t, int slot) {
+void RemoveEntry(TabLock& t, int slot) {
     if (slot < kTabSlotFirstStop || slot >= t.count()) return;
     std::memmove(&t.entry(slot), &t.entry(slot + 1),
                  static_cast<size_t>(t.count() - 1 - slot) * sizeof(TabBarEntry));
-    // Shrinking gives memory back and cannot fail in a way that matters: the count is what counts.
-    if (!const_cast<TabLock&>(t).resize(t->tabCount - 1))
+    // Should the block not shrink, the count still says how much of it is used.
+    if (!t.resize(t->tabCount - 1))
         t->tabCount = static_cast<uint16_t>(t->tabCount - 1);
     if (t->current >= t.count()) t->current = kTabSlotLeftIndent;
 }
