@@ -10,6 +10,7 @@
 #include "testkit/input.h"
 #include "testkit/journal_view.h"
 #include "testkit/pump.h"
+#include "win16/faults.h"
 #include "win16/handles.h"
 #include "win16/win16.h"
 
@@ -25,8 +26,8 @@ constexpr uint16_t kRulerId = 3239;
 class Ruler : public EngineDesk {
 protected:
     HWND Make(DWORD bits, int width = 600, int height = 24) {
-        return CreateWindow(kRulerClass, "", WS_CHILD | WS_VISIBLE | bits, 0, 0, width, height, *parent_, kRulerId,
-                            library_, nullptr);
+        return CreateWindow(kRulerClass, "", WS_CHILD | WS_VISIBLE | bits, 0, 0, width, height, *parent_,
+                            kRulerId, library_, nullptr);
     }
     // The ruler painted afresh.
     static std::vector<JournalEntry> Painted(HWND ruler) {
@@ -120,12 +121,35 @@ TEST_F(Ruler, ACentimetreIsAbout37Point8PixelsWithQuarterTicks) {
     // Division 10 lies at 377.95 pixels, truncated; its label starts two pixels on.
     EXPECT_EQ(LabelLeft(ruler, "10"), 379);
     EXPECT_EQ(LabelLeft(ruler, "15"), 568);
+    kw::test::SnapshotOnRequest(ruler, "ruler_centimetres");
     std::set<int> black;
     for (const JournalEntry& e : kw::test::only(Painted(ruler), JournalOp::Line))
         if (e.penColor == RGB(0, 0, 0) && e.points.size() == 2 && e.points[0].x == e.points[1].x &&
             e.points[0].x > 0 && e.points[0].x < 40)
             black.insert(e.points[0].x);
     EXPECT_EQ(black, (std::set<int>{9, 19, 28, 37}));
+}
+
+TEST_F(Ruler, AVerticalRulerRunsDownWithItsLabelsBesideTheTicks) {
+    struct Case {
+        DWORD style;
+        WPARAM direction;
+        int left, right;
+    };
+    // Neither orientation bit makes a vertical ruler too.
+    const Case cases[] = {{kRulerVertical, 1, 3, 23}, {kRulerVertical, 0, 0, 21}, {0, 0, 0, 21}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        const HWND ruler = Make(c.style | kRulerInches, 24, 300);
+        SendMessage(ruler, RULM_SETDIRECTION, c.direction, 0);
+        std::vector<JournalEntry> labels = kw::test::only(Painted(ruler), JournalOp::Text);
+        ASSERT_GE(labels.size(), 3u);
+        EXPECT_EQ(labels[1].text, "1");
+        EXPECT_EQ(labels[1].rect.top, 96 + 2);
+        EXPECT_EQ(labels[1].rect.left, c.left);
+        EXPECT_EQ(labels[1].rect.right, c.right);
+        DestroyWindow(ruler);
+    }
 }
 
 TEST_F(Ruler, ScrollingMovesTheScaleAndByNothingDoesNothing) {
@@ -135,7 +159,10 @@ TEST_F(Ruler, ScrollingMovesTheScaleAndByNothingDoesNothing) {
         const char* first;
     };
     const Case cases[] = {
-        {RULM_SCROLL, 0, "0"}, {RULM_SCROLL2, 0, "0"}, {RULM_SCROLL, -96, "1"}, {RULM_SCROLL2, -192, "2"},
+        {RULM_SCROLL, 0, "0"},
+        {RULM_SCROLL2, 0, "0"},
+        {RULM_SCROLL, -96, "1"},
+        {RULM_SCROLL2, -192, "2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.by);
@@ -168,6 +195,14 @@ TEST_F(Ruler, AnEmptyRulerMakesNoFontAndDrawsNothing) {
     EXPECT_TRUE(Painted(ruler).empty());
 }
 
+TEST_F(Ruler, ARulerWithoutItsStateIsNotMade) {
+    ext::FaultSpec spec;
+    ext::ArmFault(ext::FaultPoint::LocalAlloc, spec);
+    const HWND ruler = Make(kRulerHorizontal | kRulerInches);
+    ext::DisarmFault(ext::FaultPoint::LocalAlloc);
+    EXPECT_EQ(ruler, 0);
+}
+
 TEST_F(Ruler, RedrawOffValidatesWithoutDrawing) {
     const HWND ruler = Make(kRulerHorizontal | kRulerInches);
     SendMessage(ruler, WM_SETREDRAW, 0, 0);
@@ -180,7 +215,8 @@ TEST_F(Ruler, RedrawOffValidatesWithoutDrawing) {
 TEST_F(Ruler, DoubleClicksTellTheParentWhichButton) {
     const HWND ruler = Make(kRulerHorizontal | kRulerCentimetres);
     kw::test::Input input;
-    for (auto [button, code] : {std::pair{VK_LBUTTON, kRulerLeftDoubleClick}, {VK_RBUTTON, kRulerRightDoubleClick}}) {
+    for (auto [button, code] :
+         {std::pair{VK_LBUTTON, kRulerLeftDoubleClick}, {VK_RBUTTON, kRulerRightDoubleClick}}) {
         parent().clear();
         input.doubleClick(ruler, 50, 10, button);
         const auto sent = parent().notifications();

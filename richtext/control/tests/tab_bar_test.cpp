@@ -13,6 +13,7 @@
 #include "testkit/input.h"
 #include "testkit/journal_view.h"
 #include "testkit/pump.h"
+#include "win16/faults.h"
 #include "win16/handles.h"
 #include "win16/win16.h"
 
@@ -48,8 +49,8 @@ class TabBar : public EngineDesk {
 protected:
     void SetUp() override {
         EngineDesk::SetUp();
-        bar_ = CreateWindow(kTabBarClass, "", WS_CHILD | WS_VISIBLE, 0, 20, 600, 16, *parent_, kTabBarId, library_,
-                            nullptr);
+        bar_ = CreateWindow(kTabBarClass, "", WS_CHILD | WS_VISIBLE, 0, 20, 600, 16, *parent_, kTabBarId,
+                            library_, nullptr);
         ASSERT_NE(bar_, 0);
         SendMessage(bar_, TABM_SETUNIT, 1000, 0);
         kw::test::pumpUntilIdle();
@@ -114,16 +115,17 @@ protected:
 
 TEST_F(TabBar, TheRulerPlacesEachMarkerByItsKindAndAnchor) {
     SetRuler({
-        {11, 1000, RULER_LEFTINDENT},    // 96: its left edge
-        {12, 500, RULER_FIRSTINDENT},    // 48: its left edge
-        {13, 5000, RULER_RIGHTINDENT},   // 480: its right edge
-        {14, 250, RULER_BEGINMARKER},    // 24: its right edge
-        {15, 5500, RULER_ENDMARKER},     // 528: its left edge
-        {16, 2000, RULER_LEFTTAB},       // 192: its middle
-        {17, 3000, RULER_RIGHTTAB},      // 288
-        {18, 4000, RULER_COLUMNSTOP},    // 384
+        {11, 1000, RULER_LEFTINDENT},  // 96: its left edge
+        {12, 500, RULER_FIRSTINDENT},  // 48: its left edge
+        {13, 5000, RULER_RIGHTINDENT}, // 480: its right edge
+        {14, 250, RULER_BEGINMARKER},  // 24: its right edge
+        {15, 5500, RULER_ENDMARKER},   // 528: its left edge
+        {16, 2000, RULER_LEFTTAB},     // 192: its middle
+        {17, 3000, RULER_RIGHTTAB},    // 288
+        {18, 4000, RULER_COLUMNSTOP},  // 384
     });
     EXPECT_EQ(Markers(), (std::vector<int>{15, 48, 96, 188, 284, 380, 471, 528}));
+    kw::test::SnapshotOnRequest(bar_, "tab_bar_markers");
     EXPECT_EQ(Answer(TABM_GETLEFTINDENT), std::pair(1000, 11));
     EXPECT_EQ(Answer(TABM_GETFIRSTINDENT), std::pair(500, 12));
     EXPECT_EQ(Answer(TABM_GETRIGHTINDENT), std::pair(5000, 13));
@@ -213,7 +215,11 @@ TEST_F(TabBar, ADropOnAnotherMarkerIsRefusedAndTheMarkerGoesBack) {
          {96, 8},
          {284, 8},
          {92, 279}},
-        {"the first line on a stop", {{2, 2000, RULER_RIGHTTAB}, {4, 500, RULER_FIRSTINDENT}}, {49, 3}, {190, 3}, {48, 188}},
+        {"the first line on a stop",
+         {{2, 2000, RULER_RIGHTTAB}, {4, 500, RULER_FIRSTINDENT}},
+         {49, 3},
+         {190, 3},
+         {48, 188}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,6 +305,7 @@ TEST_F(TabBar, ADragWhoseButtonUpNeverComesEndsWithoutAMove) {
         {"the capture is taken", [](HWND) { ReleaseCapture(); }},
         {"the capture goes to another window", [this](HWND) { SetCapture(*parent_); }},
         {"the button is let go unseen", [](HWND) { kw::test::Input().hold(VK_LBUTTON, false); }},
+        {"a message box takes the mouse", [](HWND bar) { MessageBox(bar, "Stop", "Bar", MB_OK); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,8 +353,8 @@ TEST_F(TabBar, TheBarMayGoInTheMiddleOfADrag) {
 
 TEST_F(TabBar, BarsShareTheirBitmapsWhileAnyLives) {
     const uint32_t withOne = Live(ext::HandleKind::Bitmap);
-    const HWND second = CreateWindow(kTabBarClass, "", WS_CHILD | WS_VISIBLE, 0, 40, 600, 16, *parent_, 9, library_,
-                                     nullptr);
+    const HWND second =
+        CreateWindow(kTabBarClass, "", WS_CHILD | WS_VISIBLE, 0, 40, 600, 16, *parent_, 9, library_, nullptr);
     EXPECT_EQ(Live(ext::HandleKind::Bitmap), withOne);
     DestroyWindow(bar_);
     EXPECT_EQ(Live(ext::HandleKind::Bitmap), withOne);
@@ -360,6 +367,35 @@ TEST_F(TabBar, BarsShareTheirBitmapsWhileAnyLives) {
     EXPECT_EQ(kw::test::only(kw::test::journal(second), JournalOp::BitBlt).size(), 1u);
     DestroyWindow(second);
     EXPECT_EQ(Live(ext::HandleKind::Bitmap), withOne - kTabBarBitmapCount);
+}
+
+TEST_F(TabBar, ABarWithoutItsMemoryIsNotMade) {
+    const uint32_t bitmaps = Live(ext::HandleKind::Bitmap);
+    // The entry table, then the state.
+    for (uint32_t nth : {1u, 2u}) {
+        ext::FaultSpec spec;
+        spec.nth = nth;
+        ext::ArmFault(ext::FaultPoint::LocalAlloc, spec);
+        const HWND failed = CreateWindow(kTabBarClass, "", WS_CHILD | WS_VISIBLE, 0, 40, 600, 16, *parent_, 9,
+                                         library_, nullptr);
+        ext::DisarmFault(ext::FaultPoint::LocalAlloc);
+        EXPECT_EQ(failed, 0) << nth;
+        EXPECT_EQ(Live(ext::HandleKind::Bitmap), bitmaps) << nth;
+    }
+}
+
+TEST_F(TabBar, AStopTheTableCannotTakeIsDroppedWithoutANotification) {
+    SetRuler({{1, 1000, RULER_LEFTTAB}});
+    ext::FaultSpec spec;
+    // The table of the six fixed slots and two stops.
+    spec.predicate = [](const ext::FaultContext& c) { return c.size == 8 * sizeof(TabBarEntry); };
+    ext::ArmFault(ext::FaultPoint::LocalAlloc, spec);
+    Click(300);
+    ext::DisarmFault(ext::FaultPoint::LocalAlloc);
+    EXPECT_TRUE(Heard_().empty()) << Show(Heard_());
+    EXPECT_EQ(Markers(), (std::vector<int>{92}));
+    Click(300);
+    EXPECT_EQ(Heard_(), (std::vector<Heard>{{TABN_ADDED, 0}})) << Show(Heard_());
 }
 
 TEST_F(TabBar, TheMarkerBitmapsAreMonochromeAndOfOneSize) {
@@ -406,6 +442,75 @@ TEST_F(TabBar, ScrollingMovesTheMarkersAndADragReportsIt) {
     EXPECT_EQ(Heard_(), (std::vector<Heard>{{TABN_MOVED, RULER_LEFTTAB}})) << Show(Heard_());
     EXPECT_EQ(Answer(TABM_GETCURRENT).first, 2000);
     EXPECT_EQ(Markers(), (std::vector<int>{150}));
+}
+
+TEST_F(TabBar, TheIndentMessagesShowAndHideTheirMarkers) {
+    SetRuler({{81, 1000, RULER_LEFTINDENT}, {82, 4000, RULER_RIGHTINDENT}, {83, 2000, RULER_LEFTTAB}});
+    struct Case {
+        UINT msg;
+        LPARAM at;
+        std::vector<int> markers;
+    };
+    const Case cases[] = {
+        {TABM_HIDELEFTINDENT, 0, {188, 375}},
+        {TABM_SETLEFTINDENT, 50, {50, 188, 375}},
+        {TABM_HIDELEFTINDENT2, 0, {188, 375}},
+        {TABM_SETLEFTINDENT2, 60, {60, 188, 375}},
+        {TABM_HIDERIGHTINDENT, 0, {60, 188}},
+        {TABM_SETRIGHTINDENT, 300, {60, 188, 291}}, // its right edge at the point
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msg);
+        SendMessage(bar_, c.msg, 0, c.at);
+        EXPECT_EQ(Markers(), c.markers);
+    }
+    // Markers placed in pixels carry no key of the engine's.
+    EXPECT_EQ(Answer(TABM_GETLEFTINDENT), std::pair(60 * 1000 / 96, 0));
+    EXPECT_EQ(Answer(TABM_GETRIGHTINDENT), std::pair(300 * 1000 / 96, 0));
+    SendMessage(bar_, TABM_HIDERIGHTINDENT, 0, 0);
+    EXPECT_EQ(Answer(TABM_GETRIGHTINDENT).first, kTabNotShown);
+}
+
+TEST_F(TabBar, PlacingMovesTheMarkerUnderThePointOrAddsOrStartsAfresh) {
+    struct Case {
+        const char* name;
+        WPARAM clear;
+        LPARAM at;
+        Heard heard;
+        std::vector<int> markers;
+    };
+    const Case cases[] = {
+        {"on a stop", 0, 190, {TABN_MOVED, RULER_LEFTTAB}, {92, 186}},
+        {"on empty space", 0, 300, {TABN_ADDED, RULER_RIGHTTAB}, {92, 188, 296}},
+        {"clearing first", 1, 300, {TABN_ADDED, RULER_RIGHTTAB}, {296}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetRuler({{1, 1000, RULER_LEFTTAB}, {2, 2000, RULER_LEFTTAB}});
+        SendMessage(bar_, TABM_SETKIND, RULER_RIGHTTAB, 0);
+        SendMessage(bar_, TABM_PLACE, c.clear, c.at);
+        EXPECT_EQ(Heard_(), (std::vector<Heard>{c.heard})) << Show(Heard_());
+        EXPECT_EQ(Markers(), c.markers);
+        EXPECT_EQ(Answer(TABM_GETCURRENT).first, c.at * 1000 / 96);
+    }
+}
+
+TEST_F(TabBar, ADragDuringWhichTheBarScrolledSaysSoAtTheEnd) {
+    SetRuler({{1, 1000, RULER_LEFTTAB}});
+    bool scrolled = false;
+    parent().onNotify(static_cast<WORD>(TABN_TRACK << 8 | RULER_LEFTTAB), [&](const kw::test::Recorded&) {
+        if (!scrolled) SendMessage(bar_, TABM_SCROLL, static_cast<WPARAM>(-10), 0);
+        scrolled = true;
+        return 0;
+    });
+    Drag({{96, 8}, {200, 8}});
+    EXPECT_EQ(Heard_(), (std::vector<Heard>{{TABN_MOVED, RULER_LEFTTAB}, {TABN_SCROLLED, 0}}))
+        << Show(Heard_());
+    EXPECT_EQ(SendMessage(bar_, TABM_GETKIND, 0, 0), 0);
+    // A drag without a scroll says nothing more.
+    parent().clear();
+    Drag({{196, 8}, {250, 8}});
+    EXPECT_EQ(Heard_(), (std::vector<Heard>{{TABN_MOVED, RULER_LEFTTAB}})) << Show(Heard_());
 }
 
 TEST_F(TabBar, MovingOverTheBarTracksTheMouse) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "richtext/control/tools/window_state.h"
+
 namespace kw::rtc {
 
 using namespace win16;
@@ -12,28 +14,7 @@ namespace {
 constexpr COLORREF kBlack = RGB(0, 0, 0), kDarkGrey = RGB(128, 128, 128), kWhite = RGB(255, 255, 255);
 constexpr COLORREF kLabelGround = RGB(192, 192, 192);
 
-HLOCAL StateHandle(HWND hwnd) {
-    return static_cast<HLOCAL>(GetWindowWord(hwnd, 0));
-}
-
-class Locked {
-public:
-    explicit Locked(HWND hwnd) : h_(IsWindow(hwnd) ? StateHandle(hwnd) : 0) {
-        if (h_) s_ = static_cast<RulerState*>(LocalLock(h_));
-    }
-    ~Locked() {
-        if (s_) LocalUnlock(h_);
-    }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-    explicit operator bool() const { return s_ != nullptr; }
-    RulerState* operator->() const { return s_; }
-    RulerState* get() const { return s_; }
-
-private:
-    HLOCAL h_ = 0;
-    RulerState* s_ = nullptr;
-};
+using Locked = tools::LockedState<RulerState>;
 
 struct Scale {
     int32_t ppu; // thousandths of a pixel per major division
@@ -132,8 +113,8 @@ void Paint(HWND hwnd, const RulerState* s, HDC dc, const RECT& update) {
             Tick(dc, s, pens, p - (scale.ppu * j / scale.subdivisions) / 1000, thickness, 9 * thickness / 10);
         Tick(dc, s, pens, p, thickness, 2 * thickness / 10);
         Tick(dc, s, pens, p - scale.ppu / 2000, thickness, 6 * thickness / 10);
-        const int32_t value = s->range ? ((base + i) * scale.step) % (s->range + scale.step)
-                                       : (i + base) * scale.step;
+        const int32_t value =
+            s->range ? ((base + i) * scale.step) % (s->range + scale.step) : (i + base) * scale.step;
         Label(dc, s, p, thickness, client.right, value);
     }
     if (oldFont) SelectObject(dc, oldFont);
@@ -158,7 +139,8 @@ void OnSize(HWND hwnd, WPARAM kind, int width, int height) {
     if (width <= 0 || height <= 0) return;
     Locked s(hwnd);
     if (!s) return;
-    const HFONT font = CreateFont(-11, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
+    const HFONT font =
+        CreateFont(-11, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
     if (!font) return;
     // Every resize of the control resizes the ruler: the font it replaces goes.
     if (s->font) DeleteObject(s->font);
@@ -212,10 +194,8 @@ void OnSetUnit(HWND hwnd, WPARAM value) {
 }
 
 LRESULT OnCreate(HWND hwnd, const CREATESTRUCT* cs) {
-    const HLOCAL h = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, sizeof(RulerState));
-    auto* s = h ? static_cast<RulerState*>(LocalLock(h)) : nullptr;
+    RulerState* s = tools::NewState<RulerState>(hwnd);
     if (!s) {
-        if (h) LocalFree(h);
         DestroyWindow(hwnd);
         return -1;
     }
@@ -226,13 +206,12 @@ LRESULT OnCreate(HWND hwnd, const CREATESTRUCT* cs) {
                                           : kRulerCentimetresUnit;
     s->orientation = (style & kRulerHorizontal) ? kRulerHorizontalOrientation : kRulerVerticalOrientation;
     s->redraw = 1;
-    LocalUnlock(h);
-    SetWindowWord(hwnd, 0, h);
+    LocalUnlock(tools::StateHandle(hwnd));
     return 0;
 }
 
 void OnDestroy(HWND hwnd) {
-    const HLOCAL h = StateHandle(hwnd);
+    const HLOCAL h = tools::StateHandle(hwnd);
     if (!h) return;
     if (auto* s = static_cast<RulerState*>(LocalLock(h))) {
         if (s->font) DeleteObject(s->font);

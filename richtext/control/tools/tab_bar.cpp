@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "richtext/control/tools/tab_bar_internal.h"
+#include "richtext/control/tools/window_state.h"
 #include "richtext/store/module_data.h"
 #include "richtext/store/ruler_block.h"
 
@@ -38,10 +39,6 @@ void DropBitmaps() {
         if (bitmap) DeleteObject(bitmap);
         bitmap = 0;
     }
-}
-
-HLOCAL StateHandle(HWND hwnd) {
-    return static_cast<HLOCAL>(GetWindowWord(hwnd, 0));
 }
 
 } // namespace
@@ -121,13 +118,13 @@ RECT DrawnArea(const TabBarState* s, int32_t x) {
     return RECT{clamp16(x), 1, clamp16(x + s->markerWidth), clamp16(1 + s->markerHeight)};
 }
 
-int StoreTabStop(const TabLock& t, int32_t position, int32_t key, uint8_t kind) {
+int StoreTabStop(TabLock& t, int32_t position, int32_t key, uint8_t kind) {
     const int32_t at = position + Anchor(t.get(), kind);
     const TabBarEntry& left = t.entry(kTabSlotLeftBracket);
     const TabBarEntry& right = t.entry(kTabSlotRightBracket);
     if (Shown(left) && at <= left.position + Anchor(t.get(), left.kind)) return -1;
     if (Shown(right) && at >= right.position + Anchor(t.get(), right.kind)) return -1;
-    if (!const_cast<TabLock&>(t).resize(t->tabCount + 1)) return -2;
+    if (!t.resize(t->tabCount + 1)) return -2;
     int slot = kTabSlotFirstStop;
     while (slot < t.count() - 1 && t.entry(slot).position <= position) ++slot;
     std::memmove(&t.entry(slot + 1), &t.entry(slot),
@@ -149,20 +146,24 @@ int MoveEntry(const TabLock& t, int slot, int32_t position) {
     }
     TabBarEntry moving = e;
     moving.position = position;
-    std::memmove(&t.entry(slot), &t.entry(slot + 1), static_cast<size_t>(t.count() - 1 - slot) * sizeof(TabBarEntry));
+    std::memmove(&t.entry(slot), &t.entry(slot + 1),
+                 static_cast<size_t>(t.count() - 1 - slot) * sizeof(TabBarEntry));
     int to = kTabSlotFirstStop;
     while (to < t.count() - 1 && t.entry(to).position <= position) ++to;
-    std::memmove(&t.entry(to + 1), &t.entry(to), static_cast<size_t>(t.count() - 1 - to) * sizeof(TabBarEntry));
+    std::memmove(&t.entry(to + 1), &t.entry(to),
+                 static_cast<size_t>(t.count() - 1 - to) * sizeof(TabBarEntry));
     t.entry(to) = moving;
     t->current = static_cast<int16_t>(to);
     return to;
 }
 
-void RemoveEntry(const TabLock& t, int slot) {
+void RemoveEntry(TabLock& t, int slot) {
     if (slot < kTabSlotFirstStop || slot >= t.count()) return;
-    std::memmove(&t.entry(slot), &t.entry(slot + 1), static_cast<size_t>(t.count() - 1 - slot) * sizeof(TabBarEntry));
-    // Shrinking gives memory back and cannot fail in a way that matters: the count is what counts.
-    if (!const_cast<TabLock&>(t).resize(t->tabCount - 1)) t->tabCount = static_cast<uint16_t>(t->tabCount - 1);
+    std::memmove(&t.entry(slot), &t.entry(slot + 1),
+                 static_cast<size_t>(t.count() - 1 - slot) * sizeof(TabBarEntry));
+    // Should the block not shrink, the count still says how much of it is used.
+    if (!t.resize(t->tabCount - 1))
+        t->tabCount = static_cast<uint16_t>(t->tabCount - 1);
     if (t->current >= t.count()) t->current = kTabSlotLeftIndent;
 }
 
@@ -221,19 +222,17 @@ void Refresh(HWND hwnd) {
 }
 
 LRESULT OnCreate(HWND hwnd) {
-    const HLOCAL h = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, sizeof(TabBarState));
     const HLOCAL entries = LocalAlloc(LMEM_MOVEABLE, kTabSlotFirstStop * sizeof(TabBarEntry));
-    auto* s = h && entries ? static_cast<TabBarState*>(LocalLock(h)) : nullptr;
-    auto* e = s ? static_cast<TabBarEntry*>(LocalLock(entries)) : nullptr;
-    if (!e) {
-        if (s) LocalUnlock(h);
-        if (h) LocalFree(h);
+    auto* e = entries ? static_cast<TabBarEntry*>(LocalLock(entries)) : nullptr;
+    TabBarState* s = e ? NewState<TabBarState>(hwnd) : nullptr;
+    if (!s) {
+        if (e) LocalUnlock(entries);
         if (entries) LocalFree(entries);
         DestroyWindow(hwnd);
         return -1;
     }
-    static constexpr uint8_t kSlotKinds[kTabSlotFirstStop] = {RULER_LEFTINDENT, RULER_RIGHTINDENT, RULER_BEGINMARKER,
-                                                              RULER_ENDMARKER, RULER_FIRSTINDENT, 0};
+    static constexpr uint8_t kSlotKinds[kTabSlotFirstStop] = {
+        RULER_LEFTINDENT, RULER_RIGHTINDENT, RULER_BEGINMARKER, RULER_ENDMARKER, RULER_FIRSTINDENT, 0};
     for (int i = 0; i < kTabSlotFirstStop; ++i) e[i] = TabBarEntry{0, kTabNotShown, kSlotKinds[i], 0};
     LocalUnlock(entries);
     TakeBitmaps();
@@ -250,8 +249,7 @@ LRESULT OnCreate(HWND hwnd) {
             s->markerHeight = info.bmHeight;
         }
     }
-    LocalUnlock(h);
-    SetWindowWord(hwnd, 0, h);
+    LocalUnlock(StateHandle(hwnd));
     return 0;
 }
 
@@ -354,7 +352,8 @@ LRESULT AnswerFor(HWND hwnd, int slot) {
     TabLock t(hwnd);
     if (!t) return 0;
     const TabBarEntry& e = t.entry(slot);
-    t->answer[0] = Shown(e) ? PixelsToUnits(hwnd, t.get(), e.position + Anchor(t.get(), e.kind)) : kTabNotShown;
+    t->answer[0] =
+        Shown(e) ? PixelsToUnits(hwnd, t.get(), e.position + Anchor(t.get(), e.kind)) : kTabNotShown;
     t->answer[1] = e.key;
     return reinterpret_cast<LRESULT>(t->answer);
 }
@@ -402,7 +401,8 @@ void OnSetUnit(HWND hwnd, WPARAM unit) {
     TabLock t(hwnd);
     if (!t) return;
     if (t->defaultTab)
-        t->defaultTab = static_cast<uint16_t>((uint32_t{t->defaultTab} * unit * 10 + 5) / (uint32_t{t->unit} * 10));
+        t->defaultTab =
+            static_cast<uint16_t>((uint32_t{t->defaultTab} * unit * 10 + 5) / (uint32_t{t->unit} * 10));
     t->unit = static_cast<uint16_t>(unit);
 }
 
@@ -439,9 +439,7 @@ LRESULT TABWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE:
         TabMouseMove(hwnd, POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
         return 0;
-    case WM_CANCELMODE:
-        TabCancelDrag(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_CANCELMODE: TabCancelDrag(hwnd); return DefWindowProc(hwnd, msg, wParam, lParam);
     case TABM_HIDELEFTINDENT:
     case TABM_HIDELEFTINDENT2: SetFixed(hwnd, kTabSlotLeftIndent, kTabNotShown, false); return 0;
     case TABM_HIDERIGHTINDENT: SetFixed(hwnd, kTabSlotRightIndent, kTabNotShown, false); return 0;

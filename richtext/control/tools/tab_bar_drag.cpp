@@ -46,8 +46,8 @@ void Restore(HWND hwnd, const TabBarState* s, RECT* area) {
     if (dc) {
         if (const HDC mem = CreateCompatibleDC(dc)) {
             const HGDIOBJ old = SelectObject(mem, s->snapshot);
-            BitBlt(dc, area->left, area->top, area->right - area->left, area->bottom - area->top, mem, area->left,
-                   area->top, SRCCOPY);
+            BitBlt(dc, area->left, area->top, area->right - area->left, area->bottom - area->top, mem,
+                   area->left, area->top, SRCCOPY);
             SelectObject(mem, old);
             DeleteDC(mem);
         }
@@ -161,7 +161,8 @@ void TabButtonDown(HWND hwnd, int button, POINT pt) {
         } else {
             TabBarEntry& e = t.entry(hit);
             const int32_t x = ClientX(t.get(), e.position);
-            if (button != VK_LBUTTON) t->grabOffset = static_cast<int16_t>(pt.x - (x + Anchor(t.get(), e.kind)));
+            if (button != VK_LBUTTON)
+                t->grabOffset = static_cast<int16_t>(pt.x - (x + Anchor(t.get(), e.kind)));
             t->dragFlags |= kTabGrabbed;
             t->dragKind = e.kind;
             t->savedPosition = e.position;
@@ -289,7 +290,8 @@ void TabButtonUp(HWND hwnd, int button, POINT pt) {
             if (!again) return;
             const int with = slot == kTabSlotLeftIndent ? kTabSlotFirstIndent : kTabSlotRightBracket;
             again->dragKind = again.entry(with).kind;
-            if (Shown(again.entry(with))) again->trackPosition = ClientX(again.get(), again.entry(with).position);
+            if (Shown(again.entry(with)))
+                again->trackPosition = ClientX(again.get(), again.entry(with).position);
             code = 0;
         }
     }

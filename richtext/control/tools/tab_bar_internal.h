@@ -40,11 +40,11 @@ win16::RECT DrawnArea(const TabBarState* s, int32_t x);
 
 // Stores a tab stop in ascending order when it lies strictly between the brackets that are
 // shown; answers its slot, or -1 when it is refused or the table cannot grow.
-int StoreTabStop(const TabLock& t, int32_t position, int32_t key, uint8_t kind);
+int StoreTabStop(TabLock& t, int32_t position, int32_t key, uint8_t kind);
 // Moves a marker (a left indent or bracket with its companion, a tab stop to its place in the
 // order); answers the marker's slot afterwards.
 int MoveEntry(const TabLock& t, int slot, int32_t position);
-void RemoveEntry(const TabLock& t, int slot);
+void RemoveEntry(TabLock& t, int slot);
 // The shown marker, other than `except`, whose area meets a marker of `kind` at client x; -1.
 int OverlappedEntry(const TabLock& t, int except, uint8_t kind, int32_t x);
 

@@ -41,8 +41,8 @@ void DefaultMarks(HWND hwnd, HDC dc, const TabLock& t, const RECT& client) {
             from = Shown(left) ? left.position : first.position;
     }
     const TabBarEntry& right = t.entry(kTabSlotRightIndent);
-    const int32_t endPixels = Shown(right) ? right.position + Anchor(t.get(), right.kind)
-                                           : client.right + t->scroll - t->origin;
+    const int32_t endPixels =
+        Shown(right) ? right.position + Anchor(t.get(), right.kind) : client.right + t->scroll - t->origin;
     const int32_t end = PixelsToUnits(hwnd, t.get(), endPixels);
     const HBITMAP mark = DefaultMarkBitmap();
     BITMAP info{};

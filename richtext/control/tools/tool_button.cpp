@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "richtext/control/tools/tool_button_internal.h"
+#include "richtext/control/tools/window_state.h"
 #include "runtime/kwvm60w/kwvm.h"
 
 namespace kw::rtc {
@@ -16,33 +17,13 @@ namespace {
 constexpr size_t kSetupTextMax = kToolButtonTextSize - 1;
 constexpr uint16_t kBehaviours = kButtonRadio | kButtonToggle | kButtonRadioRelease | kButtonPush;
 
-HLOCAL StateHandle(HWND hwnd) {
-    return static_cast<HLOCAL>(GetWindowWord(hwnd, 0));
-}
+using tools::StateHandle;
 
-// The state of a live bar, locked until release(). Anything that may send to another window
-// releases it first: the parent may destroy the bar, which frees the state.
-class Locked {
+class Locked : public tools::LockedState<ToolButtonState> {
 public:
-    explicit Locked(HWND hwnd) : h_(IsWindow(hwnd) ? StateHandle(hwnd) : 0) {
-        if (h_) s_ = static_cast<ToolButtonState*>(LocalLock(h_));
-    }
-    ~Locked() { release(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-    void release() {
-        if (s_) LocalUnlock(h_);
-        s_ = nullptr;
-    }
-    explicit operator bool() const { return s_ != nullptr; }
-    ToolButtonState* operator->() const { return s_; }
-    ToolButtonState* get() const { return s_; }
-    ToolButtonPart& part(int i) const { return ToolButtonParts(s_)[i]; }
-    bool valid(int i) const { return s_ && i >= 0 && i < s_->count; }
-
-private:
-    HLOCAL h_ = 0;
-    ToolButtonState* s_ = nullptr;
+    using LockedState::LockedState;
+    ToolButtonPart& part(int i) const { return ToolButtonParts(get())[i]; }
+    bool valid(int i) const { return get() && i >= 0 && i < get()->count; }
 };
 
 // A local copy of the first `length` bytes of text, terminated; false when it cannot be made.
