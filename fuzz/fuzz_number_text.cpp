@@ -1,14 +1,17 @@
-// Feeds the dialogs' number and date texts with arbitrary bytes: nothing is read or written past
-// a buffer, and every formatted value reads back as itself.
-// Input: a selector byte, then the text.
+// Feeds the dialogs' number and date texts, and the file dialogs' name acceptance, with arbitrary
+// bytes: nothing is read or written past a buffer, every formatted value reads back as itself, and
+// an accepted name is an 8.3 name in a folder the record holds, accepted again as itself.
+// Input: a selector byte, then the text (for the names: the folder, a newline, the typed name).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "richtext/control/dialogs/dialog_shared.h"
 #include "richtext/control/dialogs/document_dialogs.h"
+#include "richtext/control/dialogs/file_dialogs.h"
 
 namespace {
 
@@ -42,6 +45,37 @@ void CheckQuarterPoints(int32_t quarters) {
     Check(RtcParseQuarterPoints(shown.get()) == quarters);
 }
 
+bool IsDosName(const char* name) {
+    const size_t length = std::strlen(name);
+    const char* dot = std::strchr(name, '.');
+    const size_t base = dot ? static_cast<size_t>(dot - name) : length;
+    if (base == 0 || base > 8 || (dot && (std::strchr(dot + 1, '.') || length - base - 1 > 3))) return false;
+    for (const char* p = name; *p; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || (*p != '.' && std::strchr(" \"*+,/:;<=>?[\\]|", *p))) return false;
+    return true;
+}
+
+void CheckNameAcceptance(uint8_t selector, const char* text) {
+    static const char* const kExtensions[] = {".RTF", ".TXT", ".VLX", ".BMP", ""};
+    const char* extension = kExtensions[selector % 5];
+    const char* newline = std::strchr(text, '\n');
+    const std::string directory = newline ? std::string(text, newline) : std::string();
+    const char* typed = newline ? newline + 1 : text;
+    // Exactly the record's room, so that a write past it is caught.
+    auto folder = std::make_unique<char[]>(kFileDirectorySize);
+    auto name = std::make_unique<char[]>(kFileNameSize);
+    if (!RtcAcceptFileName(typed, directory.c_str(), extension, folder.get(), name.get())) return;
+    Check(std::memchr(folder.get(), 0, kFileDirectorySize) != nullptr);
+    Check(std::strlen(folder.get()) <= static_cast<size_t>(kFileDirectoryLongest));
+    Check(std::memchr(name.get(), 0, kFileNameSize) != nullptr);
+    Check(IsDosName(name.get()));
+    auto again = std::make_unique<char[]>(kFileDirectorySize);
+    auto againName = std::make_unique<char[]>(kFileNameSize);
+    Check(RtcAcceptFileName(name.get(), folder.get(), extension, again.get(), againName.get()) == 1);
+    Check(std::strcmp(again.get(), folder.get()) == 0);
+    Check(std::strcmp(againName.get(), name.get()) == 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -55,5 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckThousandths(integer);
     CheckQuarterPoints(RtcParseQuarterPoints(text.get()));
     RtcFormatDocInfoDate(text.get(), selector % 5, static_cast<char>(selector), ':');
+    auto names = Copy(data + 1, size - 1);
+    CheckNameAcceptance(selector, names.get());
     return 0;
 }

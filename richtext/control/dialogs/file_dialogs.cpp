@@ -26,7 +26,7 @@ constexpr int kMetafileHeaderSize = 22;
 const char* const kProperties[] = {"LOPARAM", "HIPARAM", "IMAGE", "METAFILEHEADER", "METAFILE"};
 
 // Characters a DOS name cannot hold, besides the control characters.
-constexpr char kNotInNames[] = "\"*+,/:;<=>?[\\]|";
+constexpr char kNotInNames[] = " \"*+,/:;<=>?[\\]|";
 
 struct DialogState {
     RtcFileDialogData* data = nullptr;
@@ -103,6 +103,17 @@ std::string JoinFolder(const std::string& current, const std::string& typed) {
     return out;
 }
 
+// A drive only as the folder's first two characters ("C:"), no wildcard, no control character.
+bool IsDosFolder(const std::string& folder) {
+    for (size_t i = 0; i < folder.size(); ++i) {
+        const auto c = static_cast<unsigned char>(folder[i]);
+        if (c < 0x20 || c == '*' || c == '?') return false;
+        const char drive = static_cast<char>(folder[0] | 0x20);
+        if (c == ':' && (i != 1 || drive < 'a' || drive > 'z')) return false;
+    }
+    return true;
+}
+
 void StoreDirectory(RtcFileDialogData* data, const std::string& directory) {
     std::memset(data->directory, 0, sizeof data->directory);
     std::memcpy(data->directory, directory.data(), directory.size());
@@ -127,7 +138,7 @@ Listing ListFolder(HWND dialog, DialogState& s, const std::string& spec) {
         return Listing::TooLong;
     }
     std::string pattern = buffer;
-    if (!HasWildcard(pattern) || pattern == "*.*") pattern = std::string("*") + FormatExtension(s.data);
+    if (!HasWildcard(pattern)) pattern = std::string("*") + FormatExtension(s.data);
     s.pattern = pattern;
     char files[32] = {};
     std::memcpy(files, pattern.data(), std::min(pattern.size(), sizeof files - 1));
@@ -154,19 +165,22 @@ bool FileExists(const char* directory, const char* name) {
 // dialog when it may.
 void AcceptName(HWND dialog, DialogState& s) {
     const std::string typed = ItemText(dialog, kName);
-    if (HasWildcard(typed)) {
+    const bool pattern = HasWildcard(typed);
+    // Refused before anything is entered: as a folder its path would leave no room for the "\\"
+    // after it, and as a name its path would pass what DOS opens.
+    const size_t cut = typed.find_last_of("\\:");
+    const std::string folderPart = !pattern ? typed : cut == std::string::npos ? std::string() : typed.substr(0, cut + 1);
+    if (!FitsDirectory(JoinFolder(ItemText(dialog, kPath), folderPart))) {
+        RefuseName(dialog);
+        return;
+    }
+    if (pattern) {
         if (ListFolder(dialog, s, typed) != Listing::Listed) RefuseName(dialog);
         return;
     }
     // A folder lists all its files of the format.
     const bool endsFolder = !typed.empty() && (typed.back() == '\\' || typed.back() == ':');
     if (!typed.empty()) {
-        // Refused before it is entered: as a folder its path would not leave room for the "\\"
-        // after it, and as a name its path would pass what DOS opens.
-        if (!FitsDirectory(JoinFolder(ItemText(dialog, kPath), typed))) {
-            RefuseName(dialog);
-            return;
-        }
         const Listing listing =
             ListFolder(dialog, s, typed + (endsFolder ? "*" : "\\*") + FormatExtension(s.data));
         if (listing == Listing::TooLong) RefuseName(dialog);
@@ -344,8 +358,8 @@ int16_t RtcAcceptFileName(const char* typed, const char* directory, const char* 
                           char* nameOut) {
     if (!typed || !directoryOut || !nameOut) return 0;
     std::string text = typed;
-    const size_t start = text.find_first_not_of(' ');
-    text = start == std::string::npos ? std::string() : text.substr(start);
+    const size_t start = text.find_first_not_of(' '), end = text.find_last_not_of(' ');
+    text = start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
     const size_t cut = text.find_last_of("\\:");
     const std::string folderPart = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
     const std::string namePart = cut == std::string::npos ? text : text.substr(cut + 1);
@@ -364,7 +378,9 @@ int16_t RtcAcceptFileName(const char* typed, const char* directory, const char* 
     if (base.size() > 8) base.resize(8);
     if (suffix.size() > 3) suffix.resize(3);
 
-    const std::string folder = JoinFolder(directory ? directory : "", folderPart);
+    const std::string current = directory ? directory : "";
+    if (!IsDosFolder(current) || !IsDosFolder(folderPart)) return 0;
+    const std::string folder = JoinFolder(current, folderPart);
     if (!FitsDirectory(folder)) return 0;
 
     std::memset(directoryOut, 0, kFileDirectorySize);

@@ -16,7 +16,7 @@ using namespace win16;
 using kw::test::Dialog;
 using kw::test::onDialog;
 
-constexpr int kName = 201, kFiles = 202, kPath = 203, kShowPreview = 1208, kPreview = 1207;
+constexpr int kName = 201, kFiles = 202, kPath = 203, kFolders = 204, kShowPreview = 1208, kPreview = 1207;
 
 using Routine = int16_t (*)(HWND, RtcFileDialogData*);
 
@@ -61,6 +61,13 @@ TEST_F(FileDialogs, ATypedFolderIsEnteredAndItsFilesListed) {
                       EXPECT_EQ(d.text(kPath), "c:\\docs");
                       EXPECT_EQ(d.text(kName), "*.RTF");
                       EXPECT_STREQ(data.directory, "c:\\docs");
+                      d.select(kFolders, "[..]");
+                      EXPECT_EQ(d.text(kName), "..\\*.RTF");
+                      d.pressOk();
+                      EXPECT_EQ(d.text(kPath), "c:\\");
+                      d.select(kFolders, "[DOCS]");
+                      d.pressOk();
+                      EXPECT_EQ(d.text(kPath), "c:\\docs");
                       d.select(kFiles, "LETTER.RTF");
                       EXPECT_EQ(d.text(kName), "LETTER.RTF");
                       d.pressOk();
@@ -184,7 +191,8 @@ TEST_F(FileDialogs, AFolderPathMustLeaveRoomForItsBackslash) {
                       EnterFolder(d, parent);
                       ASSERT_EQ(d.text(kPath), Lower(parent));
                       const std::string last = longer.substr(parent.size() + 1);
-                      for (const std::string& typed : {last, last + "\\", "..\\" + parent.substr(parent.rfind('\\') + 1) + "\\" + last}) {
+                      for (const std::string& typed : {last, last + "\\", last + "\\*.RTF",
+                                                        "..\\" + parent.substr(parent.rfind('\\') + 1) + "\\" + last}) {
                           d.setText(kName, typed);
                           d.pressOk();
                           ASSERT_TRUE(d.isOpen()) << typed;
@@ -225,12 +233,26 @@ TEST_F(FileDialogs, AChosenBitmapIsPreviewed) {
     EXPECT_STREQ(data.directory, "c:\\pics\\");
 }
 
-TEST_F(FileDialogs, TheStyleDialogKeepsItsNumber) {
-    const auto* style = ext::FindResourceRecord(library_, RT_DIALOG, MAKEINTRESOURCE(kStyleDialog));
+// Template 200 stays the dialog editor's: the file dialogs do not take its number.
+TEST_F(FileDialogs, TheStyleDialogStillShowsForItsNumber) {
+    std::string caption;
+    onDialog(kStyleDialog, [&](Dialog& d) {
+        caption = d.caption();
+        d.item(IDC_STYLEID);
+        d.pressCancel();
+    });
+    const HGLOBAL style = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(CTLSTYLE));
+    VELLUMIXSTYLE(
+        parent(), style, [](const char*) -> uint32_t { return MAKELONG(1, 7); },
+        [](uint16_t, char* buffer, uint16_t size) -> uint16_t {
+            std::strncpy(buffer, "IDC_X", size);
+            return 5;
+        });
+    GlobalFree(style);
+    EXPECT_FALSE(caption.empty());
+    EXPECT_NE(caption, "File open");
     const auto* open = ext::FindResourceRecord(library_, RT_DIALOG, MAKEINTRESOURCE(kFileOpenDialog));
-    ASSERT_NE(style, nullptr);
     ASSERT_NE(open, nullptr);
-    EXPECT_STRNE(static_cast<const ext::DialogTemplate*>(style->record)->caption, "File open");
     EXPECT_STREQ(static_cast<const ext::DialogTemplate*>(open->record)->caption, "File open");
     for (uint16_t id : {kInsertFileDialog, kSaveFileDialog, kInsertPictureDialog, kDeleteFileDialog})
         EXPECT_NE(ext::FindResourceRecord(library_, RT_DIALOG, MAKEINTRESOURCE(id)), nullptr) << id;
@@ -261,6 +283,13 @@ TEST_F(FileDialogs, AcceptingANameGivesAFolderAndAnEightDotThreeName) {
         {"a\"b", "C:\\", 0, "", ""},
         {"a<b", "C:\\", 0, "", ""},
         {"tab\there", "C:\\", 0, "", ""},
+        {"letter  ", "C:\\", 1, "C:\\", "letter.RTF"}, // blanks around the name go
+        {"\\ ", "C:\\", 0, "", ""},                      // a blank is no name
+        {"a b", "C:\\", 0, "", ""},
+        {".\\.:.\\B", "", 0, "", ""}, // a colon only after a drive letter
+        {"a:b:c", "C:\\", 0, "", ""},
+        {"A", "1:\\", 0, "", ""},
+        {".\\S:.\\B", "", 0, "", ""},
     };
     for (const Case& c : cases) {
         char folder[kFileDirectorySize] = {}, name[kFileNameSize] = {};
