@@ -125,7 +125,8 @@ UINT NameOf(bool global, ATOM atom, char* buffer, int size) {
     if (!buffer || size <= 0 || atom == 0) return 0;
     std::string name;
     if (atom < kFirstStringAtom) {
-        name = "#" + std::to_string(atom);
+        name = "#";
+        name += std::to_string(atom);
     } else {
         const AtomTable& t = Table(global);
         auto it = t.byAtom.find(atom);

@@ -134,14 +134,21 @@ DosPath MapDosPath(std::string_view name) {
         return r;
     }
     r.full = std::string(1, drive) + ":\\";
-    for (size_t i = 0; i < comps.size(); ++i) r.full += (i ? "\\" : "") + FoldKey(comps[i]);
+    for (size_t i = 0; i < comps.size(); ++i) {
+        if (i) r.full += '\\';
+        r.full += FoldKey(comps[i]);
+    }
     if (r.full.size() >= OFS_MAXPATHNAME) {
         r.error = kDosPathNotFound;
         r.full.clear();
         return r;
     }
     r.host = root;
-    for (const std::string& c : comps) r.host += "/" + ResolveEntry(r.host, c);
+    for (const std::string& c : comps) {
+        const std::string entry = ResolveEntry(r.host, c);
+        r.host += '/';
+        r.host += entry;
+    }
     return r;
 }
 

@@ -211,7 +211,8 @@ void FreeLibrary(HINSTANCE module) {
 FARPROC GetProcAddress(HINSTANCE module, const char* name) {
     Module* m = Find(module);
     if (!m || !name) return nullptr;
-    std::string what = IS_INTRESOURCE(name) ? "#" + std::to_string(INTRESOURCE_ID(name)) : std::string(name);
+    std::string what = IS_INTRESOURCE(name) ? std::string("#").append(std::to_string(INTRESOURCE_ID(name)))
+                                            : std::string(name);
     if (ext::ShouldFail(ext::FaultPoint::GetProcAddress, ext::FaultContext{what, 0})) return nullptr;
     const KwModuleDescriptor* d = m->descriptor;
     for (size_t i = 0; i < d->exportCount; ++i) {
