@@ -40,7 +40,13 @@ ResetHook reset(ResetOrder::Windows, [] { combos.clear(); });
 
 ComboState* State(HWND hwnd) {
     auto it = combos.find(hwnd);
-    return it == combos.end() ? nullptr : &it->second;
+    if (it == combos.end()) return nullptr;
+    // The list is a window of its own: destroying the combo's top-level window takes it first.
+    if (it->second.list && !IsWindow(it->second.list)) {
+        it->second.list = 0;
+        it->second.dropped = false;
+    }
+    return &it->second;
 }
 
 DWORD Kind(HWND hwnd) {

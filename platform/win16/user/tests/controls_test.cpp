@@ -454,3 +454,29 @@ TEST_F(ControlsTest, FrameScrollAndFocusHelpers) {
 
 } // namespace
 } // namespace kw::test
+
+namespace kw::test {
+namespace {
+
+using namespace win16;
+
+class ComboTest : public Desktop {};
+
+TEST_F(ComboTest, AnOpenFocusedDropDownGoesWithItsWindowWithoutTouchingItsListAgain) {
+    TestParent parent;
+    const HWND combo = CreateWindow("ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 4, 4, 80, 100, parent,
+                                    7, 0, nullptr);
+    ASSERT_NE(combo, 0);
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one"));
+    SetFocus(combo);
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    const HWND list = FindWindow("ComboLBox", nullptr);
+    ASSERT_TRUE(IsWindowVisible(list));
+    // The owned list goes first, then the focus leaves the combo's field.
+    EXPECT_EQ(MisuseIn([&] { DestroyWindow(parent); }), 0u);
+    EXPECT_FALSE(IsWindow(list));
+    EXPECT_FALSE(IsWindow(combo));
+}
+
+} // namespace
+} // namespace kw::test
