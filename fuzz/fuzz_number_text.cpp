@@ -9,6 +9,7 @@
 
 #include "richtext/control/dialogs/dialog_shared.h"
 #include "richtext/control/dialogs/document_dialogs.h"
+#include "richtext/control/iconbar/icon_bar.h"
 
 namespace {
 
@@ -42,6 +43,16 @@ void CheckQuarterPoints(int32_t quarters) {
     Check(RtcParseQuarterPoints(shown.get()) == quarters);
 }
 
+// The icon bar's size box reads a size of its own way: never below 0 nor past 16 bits, and the
+// text it shows for a size reads back as that size.
+void CheckSizeBoxText(const char* text) {
+    const int16_t quarters = RtcParseSizeText(text);
+    Check(quarters >= 0);
+    auto shown = std::make_unique<char[]>(kRtcNumberTextSize);
+    RtcFormatQuarterPoints(shown.get(), quarters);
+    Check(RtcParseSizeText(shown.get()) == quarters);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -55,5 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckThousandths(integer);
     CheckQuarterPoints(RtcParseQuarterPoints(text.get()));
     RtcFormatDocInfoDate(text.get(), selector % 5, static_cast<char>(selector), ':');
+    CheckSizeBoxText(text.get());
     return 0;
 }

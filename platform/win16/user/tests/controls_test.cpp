@@ -478,5 +478,24 @@ TEST_F(ComboTest, AnOpenFocusedDropDownGoesWithItsWindowWithoutTouchingItsListAg
     EXPECT_FALSE(IsWindow(combo));
 }
 
+TEST_F(ComboTest, ResizingTheComboResizesItsFieldAndItsListsWidth) {
+    TestParent parent;
+    const HWND combo = CreateWindow("ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 4, 4, 0, 100, parent, 7, 0,
+                                    nullptr);
+    ASSERT_NE(combo, 0);
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    const HWND list = FindWindow("ComboLBox", nullptr);
+    SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    RECT before{};
+    GetWindowRect(list, &before);
+    MoveWindow(combo, 4, 4, 120, 20, TRUE);
+    RECT field{}, after{};
+    GetWindowRect(GetWindow(combo, GW_CHILD), &field);
+    GetWindowRect(list, &after);
+    EXPECT_EQ(field.right - field.left, 120 - 17) << "all but the arrow button";
+    EXPECT_EQ(after.right - after.left, 120);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top) << "the list keeps its height";
+}
+
 } // namespace
 } // namespace kw::test

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "testkit/dialog_hooks.h"
 #include "testkit/desktop.h"
 #include "testkit/journal_view.h"
+#include "testkit/pump.h"
 #include "testkit/testparent.h"
 #include "win16/faults.h"
 
@@ -56,6 +58,14 @@ TEST_F(IconBar, TheBarsStandWhereTheirBitmapsPutThemWithTheirFirstChoicesDown) {
     EXPECT_EQ(size.right - size.left, 60);
     EXPECT_EQ(name.top + name.bottom, 32) << "centred on the bars' first row";
     EXPECT_TRUE(Sent().empty());
+    FontRecord shown{};
+    shown.nSize = 42;
+    std::strcpy(shown.lf.lfFaceName, "Arial");
+    SendMessage(bar_, ICBM_SETFONT, 1, reinterpret_cast<LPARAM>(&shown));
+    SendMessage(bar_, ICBM_SETSTYLE, kIconBold | kIconSubscript, 0);
+    SendMessage(bar_, ICBM_SETMARKS, 1, 0);
+    kw::test::pumpUntilIdle();
+    kw::test::SnapshotOnRequest(bar_, "icon_bar");
 }
 
 TEST_F(IconBar, ShowingAStyleMovesOnlyThePartsWhoseBitsChanged) {
