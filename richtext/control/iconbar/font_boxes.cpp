@@ -250,6 +250,7 @@ void OnNameBoxCommand(HWND hwnd, WORD code) {
     }
     TakeFace(hwnd, s.get(), ctx.get(), name.text);
     const bool tell = code == CBN_SELCHANGE && !s->arrowKey;
+    ctx.release();
     s.release();
     if (tell) Notify(hwnd, ICBN_FACE);
 }
@@ -280,6 +281,7 @@ void OnSizeBoxCommand(HWND hwnd, WORD code) {
         TakeTypedSize(s.get(), ctx.get(), q);
     }
     const bool tell = code == CBN_SELCHANGE && !s->arrowKey;
+    ctx.release();
     s.release();
     if (tell) Notify(hwnd, ICBN_SIZE);
 }
@@ -298,6 +300,7 @@ LRESULT OnNameKey(HWND hwnd, int key) {
     SendMessage(s->nameBox, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
     TakeFace(hwnd, s.get(), ctx.get(), name.text);
     const HWND sizeBox = s->sizeBox;
+    ctx.release();
     s.release();
     Notify(hwnd, ICBN_FACE);
     if (key == VK_TAB && IsWindow(sizeBox)) SetFocus(sizeBox);
@@ -324,11 +327,13 @@ LRESULT OnSizeKey(HWND hwnd, int key) {
     const int listed = RtcFindComboString(sizeBox, shown.text);
     if (listed >= 0) {
         TakeSize(s.get(), ctx.get(), listed);
+        ctx.release();
         s.release();
         Notify(hwnd, ICBN_SIZE);
         return 0;
     }
     if (!InSizeRange(q)) {
+        ctx.release();
         s.release();
         MessageBeep(0);
         SetFocus(sizeBox);
@@ -337,6 +342,7 @@ LRESULT OnSizeKey(HWND hwnd, int key) {
     SendMessage(sizeBox, WM_SETREDRAW, FALSE, 0);
     SetWindowText(sizeBox, shown.text);
     TakeTypedSize(s.get(), ctx.get(), q);
+    ctx.release();
     s.release();
     Notify(hwnd, ICBN_SIZE);
     if (IsWindow(sizeBox)) {

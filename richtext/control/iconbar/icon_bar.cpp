@@ -26,8 +26,9 @@ ContextView::ContextView(HLOCAL handle) : handle_(handle) {
     if (handle_) ctx_ = static_cast<RtcFontEnumContext*>(LocalLock(handle_));
 }
 
-ContextView::~ContextView() {
+void ContextView::release() {
     if (ctx_) LocalUnlock(handle_);
+    ctx_ = nullptr;
 }
 
 void Notify(HWND hwnd, WORD code) {

@@ -45,11 +45,13 @@ private:
     IconBarState* s_ = nullptr;
 };
 
-// The enumeration context of the boxes, locked while the view lives.
+// The enumeration context of the boxes, locked while the view lives; released, like the state,
+// before anything that may end the bar.
 class KW_RTC_API ContextView {
 public:
     explicit ContextView(win16::HLOCAL handle);
-    ~ContextView();
+    ~ContextView() { release(); }
+    void release();
     ContextView(const ContextView&) = delete;
     ContextView& operator=(const ContextView&) = delete;
     explicit operator bool() const { return ctx_ != nullptr; }

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,87 @@ TEST_F(IconBar, WithoutItsStateTheBarIsNotMadeAndLeavesNothing) {
     bar_ = 0;
     BITMAP info{};
     EXPECT_EQ(kw::test::MisuseIn([&] { GetObject(bold, sizeof info, &info); }), 1u);
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+// A parent that ends the bar when it hears of a change: whatever the bar still does afterwards
+// touches nothing of it.
+TEST_F(IconBarDesk, AParentMayDestroyTheBarOnAnyNotification) {
+    struct Case {
+        const char* what;
+        WORD code;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"style click", ICBN_STYLE, [this] { ClickPart(kIconStyleBarId, 0); }},
+        {"alignment click", ICBN_ALIGNMENT, [this] { ClickPart(kIconAlignmentBarId, 1); }},
+        {"colour confirmed", ICBN_COLOR,
+         [this] {
+             kw::test::onDialog(kColourDialog, [](kw::test::Dialog& d) { d.pressOk(); });
+             ClickPart(kIconColourBarId, 0);
+         }},
+        {"double click", ICBN_DBLCLK, [this] { input_.doubleClick(bar_, 195, 14); }},
+        {"Tab in the name box", ICBN_FACE,
+         [this] {
+             SetFocus(Child(kIconNameBoxId));
+             input_.tap(VK_TAB);
+         }},
+        {"Enter in the size box", ICBN_SIZE,
+         [this] {
+             TypeInto(kIconSizeBoxId, "10,3");
+             input_.tap(VK_RETURN);
+         }},
+        {"a face picked in the list", ICBN_FACE,
+         [this] {
+             SendMessage(Child(kIconNameBoxId), CB_SHOWDROPDOWN, TRUE, 0);
+             const HWND list = FindWindow("ComboLBox", nullptr);
+             RECT item{};
+             SendMessage(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+             input_.click(list, item.left + 5, (item.top + item.bottom) / 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        if (!IsWindow(bar_)) bar_ = Make();
+        ASSERT_NE(bar_, 0) << c.what;
+        int heard = 0;
+        parent_->onNotify(c.code, [&](const kw::test::Recorded& r) {
+            ++heard;
+            DestroyWindow(r.control());
+            return LRESULT{0};
+        });
+        EXPECT_EQ(kw::test::MisuseIn(c.act), 0u) << c.what;
+        EXPECT_EQ(heard, 1) << c.what;
+        EXPECT_FALSE(IsWindow(bar_)) << c.what;
+        parent_->onNotify(c.code, [](const kw::test::Recorded&) { return LRESULT{0}; });
+    }
+    bar_ = 0;
+}
+
+TEST_F(IconBarDesk, TheNameListDrawsEachFaceWithTheIconOfItsKind) {
+    SendMessage(Child(kIconNameBoxId), CB_SHOWDROPDOWN, TRUE, 0);
+    const HWND list = FindWindow("ComboLBox", nullptr);
+    kw::test::clearJournal(list);
+    InvalidateRect(list, nullptr, TRUE);
+    UpdateWindow(list);
+    const auto entries = kw::test::journal(list);
+    size_t masks = 0, images = 0, names = 0;
+    for (const auto& e : entries) {
+        if (e.op == kw::test::JournalOp::BitBlt && e.rop == MERGEPAINT) ++masks;
+        if (e.op == kw::test::JournalOp::BitBlt && e.rop == SRCAND) ++images;
+        if (e.op == kw::test::JournalOp::Text && !e.text.empty()) ++names;
+    }
+    const auto faces = Items(kIconNameBoxId);
+    EXPECT_GT(names, 0u) << kw::test::dump(entries);
+    EXPECT_LE(names, faces.size());
+    EXPECT_EQ(masks, images) << "a mask under every image";
+    EXPECT_EQ(masks, names) << "every face of the test devices has a kind with an icon";
 }
 
 } // namespace
