@@ -348,6 +348,18 @@ TEST_F(IconBarDesk, AParentMayDestroyTheBarOnAnyNotification) {
     bar_ = 0;
 }
 
+TEST_F(IconBarDesk, TheBarMayGoWhileItsColourDialogIsOpen) {
+    kw::test::onDialog(kColourDialog, [this](kw::test::Dialog& d) {
+        d.select(602, 3);
+        DestroyWindow(bar_);
+        d.pressOk();
+    });
+    EXPECT_EQ(kw::test::MisuseIn([this] { ClickPart(kIconColourBarId, 0); }), 0u);
+    EXPECT_FALSE(IsWindow(bar_));
+    EXPECT_TRUE(Sent().empty());
+    bar_ = 0;
+}
+
 TEST_F(IconBarDesk, TheNameListDrawsEachFaceWithTheIconOfItsKind) {
     SendMessage(Child(kIconNameBoxId), CB_SHOWDROPDOWN, TRUE, 0);
     const HWND list = FindWindow("ComboLBox", nullptr);
