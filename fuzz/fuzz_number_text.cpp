@@ -12,6 +12,7 @@
 #include "richtext/control/dialogs/dialog_shared.h"
 #include "richtext/control/dialogs/document_dialogs.h"
 #include "richtext/control/dialogs/file_dialogs.h"
+#include "richtext/control/iconbar/icon_bar.h"
 
 namespace {
 
@@ -74,6 +75,14 @@ void CheckNameAcceptance(uint8_t selector, const char* text) {
     Check(RtcAcceptFileName(name.get(), folder.get(), extension, again.get(), againName.get()) == 1);
     Check(std::strcmp(again.get(), folder.get()) == 0);
     Check(std::strcmp(againName.get(), name.get()) == 0);
+// The icon bar's size box reads a size of its own way: never below 0 nor past 16 bits, and the
+// text it shows for a size reads back as that size.
+void CheckSizeBoxText(const char* text) {
+    const int16_t quarters = RtcParseSizeText(text);
+    Check(quarters >= 0);
+    auto shown = std::make_unique<char[]>(kRtcNumberTextSize);
+    RtcFormatQuarterPoints(shown.get(), quarters);
+    Check(RtcParseSizeText(shown.get()) == quarters);
 }
 
 } // namespace
@@ -91,5 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RtcFormatDocInfoDate(text.get(), selector % 5, static_cast<char>(selector), ':');
     auto names = Copy(data + 1, size - 1);
     CheckNameAcceptance(selector, names.get());
+    CheckSizeBoxText(text.get());
     return 0;
 }

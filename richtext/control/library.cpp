@@ -2,6 +2,7 @@
 #include "richtext/control/library.h"
 
 #include "richtext/control/control_record.h"
+#include "richtext/control/iconbar/icon_bar.h"
 #include "richtext/control/pane_windows.h"
 #include "richtext/control/tools/ruler.h"
 #include "richtext/control/tools/tab_bar.h"
@@ -26,7 +27,7 @@ LRESULT ToolWindowStandIn(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 const RtcClassRow kRtcClasses[] = {
     {kControlClass, RTC_WNDPROC, CS_DBLCLKS, 6, IDC_ARROW, LTGRAY_BRUSH},
     {kRtfFilterClass, RTFWNDFN, 0, 2, nullptr, -1},
-    {kIconBarClass, ToolWindowStandIn, CS_DBLCLKS, 2, IDC_ARROW, LTGRAY_BRUSH},
+    {kIconBarClass, VXICONBARWNDFN, CS_DBLCLKS, 2, IDC_ARROW, LTGRAY_BRUSH},
     {kRulerClass, RULERWNDFN, CS_DBLCLKS, 2, IDC_ARROW, LTGRAY_BRUSH},
     {kToolsStatusClass, STATUSWNDFN, 0, 2, IDC_ARROW, LTGRAY_BRUSH},
     {kToolsPaneClass, PANEWNDFN, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 2, nullptr, WHITE_BRUSH},

@@ -7,6 +7,7 @@
 #include "richtext/control/dialogs/file_dialogs.h"
 #include "richtext/control/dialogs/font_dialog.h"
 #include "richtext/control/dialogs/paragraph_dialog.h"
+#include "richtext/control/iconbar/icon_bar.h"
 #include "richtext/control/library.h"
 #include "richtext/control/pane_windows.h"
 #include "richtext/control/print_document.h"
@@ -68,6 +69,10 @@ const KwExport kWindowExports[] = {
     {"PARAGRAPHDLGPROC", 0, Proc(PARAGRAPHDLGPROC)},
     {"RULERWNDFN", 0, Proc(RULERWNDFN)},
     {"TABWNDFN", 0, Proc(TABWNDFN)},
+    {"VXICONBARWNDFN", 0, Proc(VXICONBARWNDFN)},
+    {"VXICONNAMECOMBOWNDFN", 0, Proc(VXICONNAMECOMBOWNDFN)},
+    {"VXICONSIZECOMBOWNDFN", 0, Proc(VXICONSIZECOMBOWNDFN)},
+    {"VXICONNAMELISTWNDFN", 0, Proc(VXICONNAMELISTWNDFN)},
     {"WEP", 0, Proc(WEP)},
 };
 
@@ -140,6 +145,26 @@ const win16::ext::ResourceRecord kResources[] = {
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(kPreviewBitmapFirst + 3), kw_res_page_next_disabled_bmp,
      sizeof kw_res_page_next_disabled_bmp},
     {win16::RT_MENU, win16::MAKEINTRESOURCE(kControlMenu), nullptr, 0, &kControlMenuTemplate},
+    // The icon bar's pictures, in the order of its bars' parts.
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(1), kw_res_iconbar_align_left_bmp, sizeof kw_res_iconbar_align_left_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(2), kw_res_iconbar_align_centre_bmp, sizeof kw_res_iconbar_align_centre_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(3), kw_res_iconbar_align_right_bmp, sizeof kw_res_iconbar_align_right_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(4), kw_res_iconbar_align_justify_bmp, sizeof kw_res_iconbar_align_justify_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(5), kw_res_iconbar_style_bold_bmp, sizeof kw_res_iconbar_style_bold_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(6), kw_res_iconbar_style_italic_bmp, sizeof kw_res_iconbar_style_italic_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(7), kw_res_iconbar_style_underline_bmp, sizeof kw_res_iconbar_style_underline_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(8), kw_res_iconbar_style_strike_bmp, sizeof kw_res_iconbar_style_strike_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(9), kw_res_iconbar_spacing_single_bmp, sizeof kw_res_iconbar_spacing_single_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(10), kw_res_iconbar_spacing_half_bmp, sizeof kw_res_iconbar_spacing_half_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(11), kw_res_iconbar_spacing_double_bmp, sizeof kw_res_iconbar_spacing_double_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(12), kw_res_iconbar_script_super_bmp, sizeof kw_res_iconbar_script_super_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(13), kw_res_iconbar_script_sub_bmp, sizeof kw_res_iconbar_script_sub_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(14), kw_res_iconbar_tab_left_bmp, sizeof kw_res_iconbar_tab_left_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(15), kw_res_iconbar_tab_right_bmp, sizeof kw_res_iconbar_tab_right_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(16), kw_res_iconbar_tab_decimal_bmp, sizeof kw_res_iconbar_tab_decimal_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(17), kw_res_iconbar_tab_centre_bmp, sizeof kw_res_iconbar_tab_centre_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(18), kw_res_iconbar_marks_bmp, sizeof kw_res_iconbar_marks_bmp},
+    {win16::RT_BITMAP, win16::MAKEINTRESOURCE(19), kw_res_iconbar_colour_bmp, sizeof kw_res_iconbar_colour_bmp},
     // The editor dialogs, their face-type icons with masks and their tab kinds.
     {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kFontDialog), nullptr, 0, &kFontDialogTemplate},
     {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kSearchDialog), nullptr, 0, &kSearchDialogTemplate},

@@ -40,7 +40,13 @@ ResetHook reset(ResetOrder::Windows, [] { combos.clear(); });
 
 ComboState* State(HWND hwnd) {
     auto it = combos.find(hwnd);
-    return it == combos.end() ? nullptr : &it->second;
+    if (it == combos.end()) return nullptr;
+    // The list is a window of its own: destroying the combo's top-level window takes it first.
+    if (it->second.list && !IsWindow(it->second.list)) {
+        it->second.list = 0;
+        it->second.dropped = false;
+    }
+    return &it->second;
 }
 
 DWORD Kind(HWND hwnd) {
@@ -315,6 +321,19 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_PAINT: Paint(hwnd); return 0;
+    case WM_SIZE: {
+        // The field and the list follow the combo's width; the list keeps its height.
+        const int width = static_cast<int16_t>(LOWORD(lParam));
+        if (s->edit)
+            SetWindowPos(s->edit, 0, 0, 0, std::max(0, width - kButtonWidth), s->fieldHeight + 4,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if ((s = State(hwnd)) && s->list) {
+            RECT list{};
+            GetWindowRect(s->list, &list);
+            SetWindowPos(s->list, 0, 0, 0, width, list.bottom - list.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return 0;
+    }
 
     case CB_ADDSTRING: return ToList(hwnd, LB_ADDSTRING, 0, lParam);
     case CB_INSERTSTRING: return ToList(hwnd, LB_INSERTSTRING, wParam, lParam);

@@ -24,6 +24,7 @@ struct InputEntry {
     std::array<uint8_t, 256> keys{};
     DWORD time = 0;
     bool prepared = false;
+    bool preparing = false; // its aiming messages are being sent
     bool eaten = false;
     MSG out;
 };
@@ -236,6 +237,9 @@ bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
                      RangeMeets(lo, hi, WM_MOUSEFIRST, WM_MOUSELAST);
     bool wantKeys = RangeMeets(lo, hi, WM_KEYFIRST, WM_KEYLAST);
     for (size_t i = 0; i < input.size();) {
+        // A handler of the aiming messages that looks at the queue finds neither the event being
+        // aimed nor anything queued after it.
+        if (input[i].preparing) break;
         if (!input[i].prepared) {
             bool mouse = IsMouse(input[i].raw.message);
             if (mouse ? !wantMouse : !wantKeys) {
@@ -244,7 +248,9 @@ bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
             }
             // Preparing sends messages whose handlers may retrieve input themselves: work on a
             // copy and find the entry again after.
+            input[i].preparing = true;
             InputEntry e = input[i];
+            e.preparing = false;
             if (mouse)
                 PrepareMouse(e);
             else
@@ -255,6 +261,7 @@ bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
                 i = 0;
                 continue;
             }
+            it->preparing = false;
             if (!it->prepared) *it = e;
             i = static_cast<size_t>(it - input.begin());
         }

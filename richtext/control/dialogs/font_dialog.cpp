@@ -52,15 +52,6 @@ struct Devices {
     HDC For(uint16_t source) const { return source == 1 || !printer ? display : printer; }
 };
 
-bool StandardSizes(const RtcFontEnumContext* ctx) {
-    if (ctx->textCaps & TC_SA_CONTIN) return true;
-    if (!ctx->sizeCount) return false;
-    const auto* sizes = static_cast<const RtcSizeEntry*>(GlobalLock(ctx->sizeList));
-    const bool scalable = sizes && !(sizes[0].type & RASTER_FONTTYPE);
-    GlobalUnlock(ctx->sizeList);
-    return scalable;
-}
-
 void FillFaceList(HWND hDlg, const RtcFontEnumContext* ctx) {
     const HWND combo = GetDlgItem(hDlg, kFaces);
     const bool visible = IsWindowVisible(hDlg);
@@ -83,47 +74,13 @@ void FillSizeList(HWND hDlg, const RtcFontEnumContext* ctx) {
     const auto remembered = SendMessage(combo, CB_GETCURSEL, 0, 0);
     SendMessage(combo, CB_RESETCONTENT, 0, 0);
     if (!ctx->faceCount) return;
-    char text[kRtcNumberTextSize];
-    if (StandardSizes(ctx)) {
-        for (int16_t points : kRtcStandardSizes) {
-            std::snprintf(text, sizeof text, "%d", points);
-            SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-        }
-    } else if (const auto* sizes = static_cast<const RtcSizeEntry*>(GlobalLock(ctx->sizeList))) {
-        for (int i = 0; i < ctx->sizeCount; ++i) {
-            const int q = sizes[i].font.nSize;
-            if (q % 4 == 0) std::snprintf(text, sizeof text, "%d", q / 4);
-            else std::snprintf(text, sizeof text, "%d%c%d", q / 4, RtcDecimalSeparator(), (q % 4) * 25);
-            SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-        }
-        GlobalUnlock(ctx->sizeList);
-    }
+    RtcAddSizeItems(combo, ctx, RtcStandardSizes(ctx));
     const auto count = SendMessage(combo, CB_GETCOUNT, 0, 0);
     SendMessage(combo, CB_SETCURSEL, remembered >= 0 && remembered < count ? remembered : 0, 0);
 }
 
-// The size at `position` of the size list into the record, keeping its colour and style. Without
-// a size entry the record keeps its face and LOGFONT and only the standard size changes.
 void TakeFontSize(const RtcFontEnumContext* ctx, int position, FontRecord* record) {
-    const FontRecord kept = *record;
-    const bool standard = StandardSizes(ctx);
-    const auto* sizes = ctx->sizeCount ? static_cast<const RtcSizeEntry*>(GlobalLock(ctx->sizeList)) : nullptr;
-    if (standard) {
-        if (position >= 0 && position < kRtcStandardSizeCount) {
-            if (sizes) *record = sizes[0].font;
-            record->nSize = static_cast<int16_t>(kRtcStandardSizes[position] * 4);
-            if (sizes)
-                record->lf.lfHeight = static_cast<int16_t>(RtcQuarterPointsToPixels(record->nSize, ctx->printerDpi));
-        }
-    } else if (sizes && position >= 0 && position < ctx->sizeCount) {
-        *record = sizes[position].font;
-    }
-    if (sizes) GlobalUnlock(ctx->sizeList);
-    record->crColor = kept.crColor;
-    record->lf.lfWeight = kept.lf.lfWeight;
-    record->lf.lfItalic = kept.lf.lfItalic;
-    record->lf.lfUnderline = kept.lf.lfUnderline;
-    record->lf.lfStrikeOut = kept.lf.lfStrikeOut;
+    RtcTakeFontSize(ctx, position, record, RtcStandardSizes(ctx));
 }
 
 int SizePosition(HWND hDlg) {
@@ -337,38 +294,11 @@ void DrawFace(const DRAWITEMSTRUCT* di, RtcFontDialogData* data) {
     Context ctx(data);
     if (!ctx) return;
     const auto* faces = static_cast<const RtcFaceEntry*>(GlobalLock(ctx->faceList));
-    const RtcFaceEntry* entry = FaceAt(ctx.get(), faces, static_cast<int>(di->itemID));
-    if (!entry) {
-        if (faces) GlobalUnlock(ctx->faceList);
-        return;
+    if (const RtcFaceEntry* entry = FaceAt(ctx.get(), faces, static_cast<int>(di->itemID))) {
+        if (di->itemState & ODS_SELECTED) data->source = entry->source;
+        RtcDrawFaceItem(di, *entry, data->bitmaps);
     }
-    const HDC dc = di->hDC;
-    const bool selected = (di->itemState & ODS_SELECTED) != 0;
-    if (selected) data->source = entry->source;
-    const COLORREF oldBack = SetBkColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHT) : GetBkColor(dc));
-    const COLORREF oldText = selected ? SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT)) : GetTextColor(dc);
-    ExtTextOut(dc, di->rcItem.left + 20, di->rcItem.top, ETO_OPAQUE, &di->rcItem, entry->name,
-               static_cast<UINT>(strnlen(entry->name, sizeof entry->name)), nullptr);
-    // Display faces 24 over 25, TrueType 20 over 22, device faces 21 over 23.
-    int image = -1, mask = -1;
-    if (entry->source == 1) image = 4, mask = 5;
-    else if (entry->type & TRUETYPE_FONTTYPE) image = 0, mask = 2;
-    else if (entry->type & DEVICE_FONTTYPE) image = 1, mask = 3;
-    if (image >= 0 && data->bitmaps[image] && data->bitmaps[mask]) {
-        BITMAP info{};
-        GetObject(data->bitmaps[image], sizeof info, &info);
-        const HDC memory = CreateCompatibleDC(dc);
-        const int top = di->rcItem.top + (di->rcItem.bottom - di->rcItem.top - info.bmHeight) / 2;
-        const HGDIOBJ old = SelectObject(memory, data->bitmaps[mask]);
-        BitBlt(dc, di->rcItem.left + 4, top, info.bmWidth, info.bmHeight, memory, 0, 0, MERGEPAINT);
-        SelectObject(memory, data->bitmaps[image]);
-        BitBlt(dc, di->rcItem.left + 4, top, info.bmWidth, info.bmHeight, memory, 0, 0, SRCAND);
-        SelectObject(memory, old);
-        DeleteDC(memory);
-    }
-    SetBkColor(dc, oldBack);
-    SetTextColor(dc, oldText);
-    GlobalUnlock(ctx->faceList);
+    if (faces) GlobalUnlock(ctx->faceList);
 }
 
 void ToggleByte(HWND hDlg, int id, uint8_t* byte, RtcFontDialogData* data) {

@@ -61,4 +61,19 @@ KW_RTC_API int RtcEnumSizes(win16::HWND dialog, win16::HDC ic, RtcFontEnumContex
 // The information context of WIN.INI's printer, 0 when the entry lacks a part.
 win16::HDC RtcPrinterIC();
 
+// Whether a face offers the sixteen standard sizes: the printer scales text continuously or the
+// face's first size is not a raster font. An empty size list answers false.
+KW_RTC_API bool RtcStandardSizes(const RtcFontEnumContext* context);
+// Adds the sizes to a combo box: the standard ones as whole points, else each size entry's as
+// quarter-point text.
+KW_RTC_API void RtcAddSizeItems(win16::HWND combo, const RtcFontEnumContext* context, bool standard);
+// The size at `position` into the record, keeping its colour, weight, italic, underline and
+// strike-out. Without a size entry the record keeps its face and LOGFONT and only a standard size
+// changes.
+KW_RTC_API void RtcTakeFontSize(const RtcFontEnumContext* context, int position, FontRecord* record, bool standard);
+// An owner-drawn face item: the face's icon (display faces 24 over 25, TrueType 20 over 22, device
+// faces 21 over 23; `bitmaps` holds 20 to 25 in order) and its name, highlighted when selected.
+KW_RTC_API void RtcDrawFaceItem(const win16::DRAWITEMSTRUCT* item, const RtcFaceEntry& face,
+                                const win16::HBITMAP bitmaps[6]);
+
 } // namespace kw::rtc

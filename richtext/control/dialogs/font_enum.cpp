@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "richtext/control/dialogs/dialog_shared.h"
 #include "richtext/control/dialogs/font_dialog.h"
 #include "richtext/control/dialogs/font_units.h"
 
@@ -148,6 +150,80 @@ int RtcEnumSizes(HWND, HDC ic, RtcFontEnumContext* ctx, const char* face) {
     if (!ctx->sizeList || !ic) return 0;
     EnumFonts(ic, face, ENUMFUNCSIZES, reinterpret_cast<LPARAM>(ctx));
     return 0;
+}
+
+bool RtcStandardSizes(const RtcFontEnumContext* ctx) {
+    if (ctx->textCaps & TC_SA_CONTIN) return true;
+    if (!ctx->sizeCount) return false;
+    const auto* sizes = static_cast<const RtcSizeEntry*>(GlobalLock(ctx->sizeList));
+    const bool scalable = sizes && !(sizes[0].type & RASTER_FONTTYPE);
+    if (sizes) GlobalUnlock(ctx->sizeList);
+    return scalable;
+}
+
+void RtcAddSizeItems(HWND combo, const RtcFontEnumContext* ctx, bool standard) {
+    char text[kRtcNumberTextSize];
+    if (standard) {
+        for (int16_t points : kRtcStandardSizes) {
+            std::snprintf(text, sizeof text, "%d", points);
+            SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        }
+        return;
+    }
+    if (!ctx->sizeCount) return;
+    const auto* sizes = static_cast<const RtcSizeEntry*>(GlobalLock(ctx->sizeList));
+    if (!sizes) return;
+    for (int i = 0; i < ctx->sizeCount; ++i)
+        SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(RtcFormatQuarterPoints(text, sizes[i].font.nSize)));
+    GlobalUnlock(ctx->sizeList);
+}
+
+void RtcTakeFontSize(const RtcFontEnumContext* ctx, int position, FontRecord* record, bool standard) {
+    const FontRecord kept = *record;
+    const auto* sizes = ctx->sizeCount ? static_cast<const RtcSizeEntry*>(GlobalLock(ctx->sizeList)) : nullptr;
+    if (standard) {
+        if (position >= 0 && position < kRtcStandardSizeCount) {
+            if (sizes) *record = sizes[0].font;
+            record->nSize = static_cast<int16_t>(kRtcStandardSizes[position] * 4);
+            if (sizes)
+                record->lf.lfHeight = static_cast<int16_t>(RtcQuarterPointsToPixels(record->nSize, ctx->printerDpi));
+        }
+    } else if (sizes && position >= 0 && position < ctx->sizeCount) {
+        *record = sizes[position].font;
+    }
+    if (sizes) GlobalUnlock(ctx->sizeList);
+    record->crColor = kept.crColor;
+    record->lf.lfWeight = kept.lf.lfWeight;
+    record->lf.lfItalic = kept.lf.lfItalic;
+    record->lf.lfUnderline = kept.lf.lfUnderline;
+    record->lf.lfStrikeOut = kept.lf.lfStrikeOut;
+}
+
+void RtcDrawFaceItem(const DRAWITEMSTRUCT* di, const RtcFaceEntry& face, const HBITMAP bitmaps[6]) {
+    const HDC dc = di->hDC;
+    const int saved = SaveDC(dc);
+    const bool selected = (di->itemState & ODS_SELECTED) != 0;
+    SetBkColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHT) : GetBkColor(dc));
+    if (selected) SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    ExtTextOut(dc, di->rcItem.left + 20, di->rcItem.top, ETO_OPAQUE, &di->rcItem, face.name,
+               static_cast<UINT>(strnlen(face.name, sizeof face.name)), nullptr);
+    int image = -1, mask = -1;
+    if (face.source == 1) image = 4, mask = 5;
+    else if (face.type & TRUETYPE_FONTTYPE) image = 0, mask = 2;
+    else if (face.type & DEVICE_FONTTYPE) image = 1, mask = 3;
+    if (image >= 0 && bitmaps[image] && bitmaps[mask]) {
+        BITMAP info{};
+        GetObject(bitmaps[image], sizeof info, &info);
+        const HDC memory = CreateCompatibleDC(dc);
+        const int top = di->rcItem.top + (di->rcItem.bottom - di->rcItem.top - info.bmHeight) / 2;
+        const HGDIOBJ old = SelectObject(memory, bitmaps[mask]);
+        BitBlt(dc, di->rcItem.left + 4, top, info.bmWidth, info.bmHeight, memory, 0, 0, MERGEPAINT);
+        SelectObject(memory, bitmaps[image]);
+        BitBlt(dc, di->rcItem.left + 4, top, info.bmWidth, info.bmHeight, memory, 0, 0, SRCAND);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+    }
+    RestoreDC(dc, saved);
 }
 
 } // namespace kw::rtc

@@ -454,3 +454,48 @@ TEST_F(ControlsTest, FrameScrollAndFocusHelpers) {
 
 } // namespace
 } // namespace kw::test
+
+namespace kw::test {
+namespace {
+
+using namespace win16;
+
+class ComboTest : public Desktop {};
+
+TEST_F(ComboTest, AnOpenFocusedDropDownGoesWithItsWindowWithoutTouchingItsListAgain) {
+    TestParent parent;
+    const HWND combo = CreateWindow("ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 4, 4, 80, 100, parent,
+                                    7, 0, nullptr);
+    ASSERT_NE(combo, 0);
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one"));
+    SetFocus(combo);
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    const HWND list = FindWindow("ComboLBox", nullptr);
+    ASSERT_TRUE(IsWindowVisible(list));
+    // The owned list goes first, then the focus leaves the combo's field.
+    EXPECT_EQ(MisuseIn([&] { DestroyWindow(parent); }), 0u);
+    EXPECT_FALSE(IsWindow(list));
+    EXPECT_FALSE(IsWindow(combo));
+}
+
+TEST_F(ComboTest, ResizingTheComboResizesItsFieldAndItsListsWidth) {
+    TestParent parent;
+    const HWND combo = CreateWindow("ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 4, 4, 0, 100, parent, 7, 0,
+                                    nullptr);
+    ASSERT_NE(combo, 0);
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    const HWND list = FindWindow("ComboLBox", nullptr);
+    SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    RECT before{};
+    GetWindowRect(list, &before);
+    MoveWindow(combo, 4, 4, 120, 20, TRUE);
+    RECT field{}, after{};
+    GetWindowRect(GetWindow(combo, GW_CHILD), &field);
+    GetWindowRect(list, &after);
+    EXPECT_EQ(field.right - field.left, 120 - 17) << "all but the arrow button";
+    EXPECT_EQ(after.right - after.left, 120);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top) << "the list keeps its height";
+}
+
+} // namespace
+} // namespace kw::test

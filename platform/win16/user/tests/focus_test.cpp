@@ -148,6 +148,34 @@ TEST_F(FocusTest, PressInAnInactiveWindowAsksForActivationUpTheChain) {
     }
 }
 
+TEST_F(FocusTest, AWindowThatLooksAtTheQueueWhileAskedForActivationGetsItsPressOnce) {
+    HWND p = Top("p");
+    HWND ch = Child("c", p, 1);
+    HWND other = Top("other", WS_OVERLAPPED | WS_VISIBLE, 50, 50);
+    MoveWindow(other, 500, 500, 50, 50, TRUE);
+    pumpUntilIdle();
+    ASSERT_EQ(GetActiveWindow(), other);
+    int peeks = 0;
+    hook = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+        if (h != p || msg != WM_MOUSEACTIVATE) return false;
+        MSG m{};
+        if (PeekMessage(&m, 0, 0, 0, PM_NOREMOVE)) ++peeks;
+        r = MA_NOACTIVATE;
+        return true;
+    };
+    Input input;
+    input.moveTo(ch, 3, 3);
+    log.clear();
+    input.click(ch, 3, 3);
+    hook = nullptr;
+    EXPECT_EQ(Trace({WM_MOUSEACTIVATE, WM_LBUTTONDOWN, WM_LBUTTONUP}),
+              "c:MOUSEACTIVATE p:MOUSEACTIVATE c:LBUTTONDOWN c:LBUTTONUP");
+    EXPECT_EQ(peeks, 0) << "neither the press nor the release after it is there yet";
+    EXPECT_EQ(GetActiveWindow(), other);
+    DestroyWindow(p);
+    DestroyWindow(other);
+}
+
 TEST_F(FocusTest, APressWhoseWindowGoesOnTheWayIsDropped) {
     for (UINT when : {WM_NCHITTEST, WM_MOUSEACTIVATE, WM_SETCURSOR}) {
         SCOPED_TRACE(MsgName(when));
