@@ -15,15 +15,6 @@ namespace kw::rtc {
 
 using namespace win16;
 
-namespace {
-
-// The tool windows that have no procedure of their own yet answer as any window does.
-LRESULT ToolWindowStandIn(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-} // namespace
-
 const RtcClassRow kRtcClasses[] = {
     {kControlClass, RTC_WNDPROC, CS_DBLCLKS, 6, IDC_ARROW, LTGRAY_BRUSH},
     {kRtfFilterClass, RTFWNDFN, 0, 2, nullptr, -1},
