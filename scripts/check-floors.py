@@ -10,7 +10,7 @@ targets may include anything. Floors, lowest first:
   richtext/print: pictures < printer < pages < preview
   richtext/files: native < rtf < the file commands in files itself
   richtext/control: tools < dialogs (the editor dialogs) < the frame, record, window procedure, messages and events in control itself
-    < script (the script and attribute functions)
+    < sheets (the property sheets and their pages) < script (the script and attribute functions)
 A file belongs to the room of the longest path that holds it.
 Runs from anywhere; checks the tree it lives in."""
 import pathlib
@@ -24,7 +24,8 @@ ROOMS = [
     "richtext/print/pictures", "richtext/print/printer", "richtext/print/pages", "richtext/print/preview",
     "richtext/print",
     "richtext/files/native", "richtext/files/rtf", "richtext/files", "richtext/control/tools",
-    "richtext/control/dialogs", "richtext/control", "richtext/control/script", "systypes",
+    "richtext/control/dialogs", "richtext/control", "richtext/control/sheets", "richtext/control/script",
+    "systypes",
 ]
 BASE = "platform/win16"  # the layer's own files: floor 0, free to use its rooms
 SKIPPED = {"tests", "test"}
