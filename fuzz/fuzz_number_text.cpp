@@ -1,6 +1,7 @@
 // Feeds the dialogs' number and date texts with arbitrary bytes: nothing is read or written past
 // a buffer, and every formatted value reads back as itself.
-// Input: a selector byte, then the text.
+// Input: a selector byte, then the text; a selector with its top bit set feeds the property
+// sheets' measurement reader instead.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "richtext/control/dialogs/dialog_shared.h"
 #include "richtext/control/dialogs/document_dialogs.h"
+#include "richtext/control/sheets/sheet_data.h"
 
 namespace {
 
@@ -42,12 +44,29 @@ void CheckQuarterPoints(int32_t quarters) {
     Check(RtcParseQuarterPoints(shown.get()) == quarters);
 }
 
+// Whatever is typed reads as some value, and that value's text, where it fits the field that
+// is read, reads back as itself.
+void CheckMeasurement(const char* text) {
+    const int32_t value = RtcParseMeasurement(text);
+    for (const char* decimal : {".", ","}) {
+        auto shown = std::make_unique<char[]>(kRtcMeasurementSize);
+        RtcFormatMeasurement(shown.get(), value, decimal);
+        const size_t length = std::strlen(shown.get());
+        Check(length < static_cast<size_t>(kRtcMeasurementSize));
+        if (length <= kRtcMeasurementRead) Check(RtcParseMeasurement(shown.get()) == value);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const uint8_t selector = data[0];
     auto text = Copy(data + 1, size - 1);
+    if (selector & 0x80) {
+        CheckMeasurement(text.get());
+        return 0;
+    }
     RtcParseInt(text.get());
     int32_t fraction = 0;
     const int32_t integer = RtcParseDecimal(text.get(), selector % 4, &fraction);

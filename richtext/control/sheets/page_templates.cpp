@@ -54,8 +54,8 @@ const DialogItemTemplate kGeneralItems[] = {
 };
 
 const DialogItemTemplate kPrintSpecItems[] = {
-    {"Static", "&Document Name:", kNoId, 8, 8, 60, 8, kLabel},
-    {"Edit", "", 2110, 70, 6, 176, 12, kEdit},
+    {"Static", "&Document Name:", kNoId, 8, 8, 70, 8, kLabel},
+    {"Edit", "", 2110, 80, 6, 166, 12, kEdit},
     {"Static", "&Left:", kNoId, 14, 36, 30, 8, kLabel},
     {"Edit", "", 2113, 46, 34, 50, 12, kEdit},
     {"Static", "&Right:", kNoId, 120, 36, 30, 8, kLabel},

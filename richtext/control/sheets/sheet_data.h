@@ -84,11 +84,13 @@ win16::BOOL RtcPageProc(const RtcPageSteps& steps, win16::HWND page, win16::UINT
                         win16::LPARAM lParam);
 
 constexpr int kRtcMeasurementSize = 32;
-// A value in thousandths of the unit as the pages show it: "1.500", "-0.250", with [intl]
-// sDecimal (default "."); the edit holds 6 characters.
-KW_RTC_API void RtcFormatMeasurement(char* out, int32_t thousandths);
+// A value in thousandths of the unit as the pages show it, "1.500", "-0.250", with the decimal
+// separator given; shown with [intl] sDecimal (default "."), in an edit of 6 characters.
+KW_RTC_API void RtcFormatMeasurement(char* out, int32_t thousandths, const char* decimal);
 KW_RTC_API void RtcShowMeasurement(win16::HWND page, int id, int32_t thousandths);
-// What a typed measurement stands for in thousandths, rounded half away from zero.
+// What a typed measurement stands for in thousandths, rounded half away from zero; at most
+// kRtcMeasurementRead characters of the text count.
+constexpr size_t kRtcMeasurementRead = 11;
 KW_RTC_API int32_t RtcParseMeasurement(const char* text);
 int32_t RtcReadMeasurement(win16::HWND page, int id);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "richtext/control/control_messages.h"
+#include "richtext/control/dialogs/dialog_shared.h"
 #include "richtext/control/sheets/sheet_data.h"
 #include "richtext/engine/engine_messages.h"
 #include "runtime/kwgfp60w/gfp.h"
@@ -18,7 +19,7 @@ using namespace win16;
 namespace {
 
 constexpr int kMeasurementLimit = 6;
-constexpr int kMeasurementReadSize = 12; // 11 characters
+constexpr int kMeasurementReadSize = kRtcMeasurementRead + 1;
 constexpr int kDecimalSize = 10;         // 9 characters
 
 using HelpProc = int16_t (*)(uint32_t context, int16_t reserved, uint16_t topic);
@@ -38,6 +39,10 @@ void SetResult(HWND page, LRESULT result) {
 BOOL RtcPageProc(const RtcPageSteps& steps, HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* data = static_cast<RtcSheetData*>(vm_propsheet_page_data(page));
     BOOL result = FALSE;
+    if (RtcGreyDialogMessage(page, msg, wParam, lParam, kGreyStaticsAndButtons, &result)) {
+        vm_propsheet_page_done(page, msg);
+        return result;
+    }
     switch (msg) {
     case WM_INITDIALOG:
         data = static_cast<RtcSheetData*>(vm_propsheet_page_init(page, lParam));
@@ -77,17 +82,17 @@ BOOL RtcPageProc(const RtcPageSteps& steps, HWND page, UINT msg, WPARAM wParam, 
 }
 
 // Computed in 32 bits with the sign in front, so negative margins read as they were typed.
-void RtcFormatMeasurement(char* out, int32_t thousandths) {
-    char decimal[kDecimalSize] = "";
-    GetProfileString("intl", "sDecimal", ".", decimal, sizeof decimal);
+void RtcFormatMeasurement(char* out, int32_t thousandths, const char* decimal) {
     const int64_t magnitude = std::llabs(static_cast<int64_t>(thousandths));
     std::snprintf(out, kRtcMeasurementSize, "%s%lld%s%03lld", thousandths < 0 ? "-" : "",
                   static_cast<long long>(magnitude / 1000), decimal, static_cast<long long>(magnitude % 1000));
 }
 
 void RtcShowMeasurement(HWND page, int id, int32_t thousandths) {
+    char decimal[kDecimalSize] = "";
+    GetProfileString("intl", "sDecimal", ".", decimal, sizeof decimal);
     char text[kRtcMeasurementSize];
-    RtcFormatMeasurement(text, thousandths);
+    RtcFormatMeasurement(text, thousandths, decimal);
     SendDlgItemMessage(page, id, EM_LIMITTEXT, kMeasurementLimit, 0);
     SetDlgItemText(page, id, text);
 }

@@ -25,7 +25,7 @@ TEST(Measurement, TextsAreSignedThousandths) {
     };
     for (const Case& c : cases) {
         char text[kRtcMeasurementSize];
-        RtcFormatMeasurement(text, c.value);
+        RtcFormatMeasurement(text, c.value, ".");
         EXPECT_STREQ(text, c.text) << c.value;
         EXPECT_EQ(RtcParseMeasurement(text), c.value) << c.text;
     }
@@ -40,6 +40,13 @@ TEST(Measurement, TypedTextsRoundHalfAwayFromZero) {
         {"abc", 0},       {"", 0},            {".5", 500},      {"-0.25", -250},
     };
     for (const Case& c : cases) EXPECT_EQ(RtcParseMeasurement(c.text), c.value) << c.text;
+}
+
+TEST(Measurement, TheSeparatorIsTheUsers) {
+    char text[kRtcMeasurementSize];
+    RtcFormatMeasurement(text, -1250, ",");
+    EXPECT_STREQ(text, "-1,250");
+    EXPECT_EQ(RtcParseMeasurement(text), -1250);
 }
 
 class PaperLists : public SheetTest {
