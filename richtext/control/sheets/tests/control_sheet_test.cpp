@@ -4,6 +4,7 @@
 #include "richtext/control/sheets/tests/sheet_fixture.h"
 #include "runtime/kwgfe60w/gfe.h"
 #include "runtime/kwgfp60w/gfp.h"
+#include "runtime/kwsys60w/sys.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -58,6 +59,36 @@ TEST_F(SheetTest, InThePainterOkWithoutChangesReadsTheVisitedPages) {
     ASSERT_FALSE(gfp::Recorded().callsOf("KGF_RTE_SetNeedSave").empty());
     EXPECT_EQ(gfp::Recorded().callsOf("KGF_RTE_SetNeedSave")[0].args[0], 0x4321);
     EXPECT_TRUE(gfp::Recorded().callsOf("KGF_RTE_GeneralUpdate").empty());
+}
+
+// Help is the painter's: each page asks for its own topic with the painter's help context.
+TEST_F(SheetTest, HelpInThePainterShowsEachPagesTopic) {
+    KgfPainterContext context{0x4321, 0, 0x99, 0};
+    struct Case {
+        uint32_t helpContext;
+        size_t calls;
+    } const cases[] = {{0x99, 2}, {0, 0}};
+    rec_->painterContext = &context;
+    ASSERT_EQ(RtcLoadPainterSupport(rec_), 0);
+    for (const Case& c : cases) {
+        context.helpContext = c.helpContext;
+        rec_->painterContext = &context;
+        sys::Recorded().clear();
+        Run([&] { return Send(RTCM_CONTROLPROPERTIES); },
+            [&](Sheet& s) {
+                s.help();
+                ASSERT_TRUE(s.selectPage(2));
+                s.help();
+                s.cancel();
+            });
+        rec_->painterContext = nullptr;
+        const auto calls = sys::Recorded().callsOf("KW_HelpForDialogEx");
+        ASSERT_EQ(calls.size(), c.calls) << c.helpContext;
+        if (!c.calls) continue;
+        EXPECT_EQ(calls[0].args[0], 0x99);
+        EXPECT_EQ(calls[0].args[2], 247);
+        EXPECT_EQ(calls[1].args[2], 322);
+    }
 }
 
 TEST_F(SheetTest, TogglingWordWrapSendsTheSixteenProperties) {
