@@ -9,11 +9,11 @@
 
 // The painter's record a control in the report painter carries (the control record's painter
 // context): the object every entry takes first, the name shown as the caption of the sheets'
-// messages (a global block holding the text), the help context, and whether the input field
-// sheet leaves out the validation page.
+// messages (the handle of a global block holding the text, since a pointer does not fit the
+// dword), the help context, and whether the input field sheet leaves out the validation page.
 struct KgfPainterContext {
     uint32_t object;
-    win16::HGLOBAL nameText;
+    uint32_t nameText;
     uint32_t helpContext;
     uint16_t formatOnly;
 };

@@ -170,9 +170,10 @@ bool RtcBeginSheet(RtcSheetBuild& b, HWND control, uint32_t firstTemplate) {
         d.runTime = 0;
         d.painterObject = painter->object;
         d.helpContext = painter->helpContext;
-        if (const char* name = painter->nameText ? static_cast<const char*>(GlobalLock(painter->nameText)) : nullptr) {
+        const auto nameText = static_cast<HGLOBAL>(painter->nameText);
+        if (const char* name = nameText ? static_cast<const char*>(GlobalLock(nameText)) : nullptr) {
             d.caption = RtcPoolText(rec, name);
-            GlobalUnlock(painter->nameText);
+            GlobalUnlock(nameText);
         }
     } else {
         d.runTime = 1;
