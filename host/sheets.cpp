@@ -41,7 +41,8 @@ bool Answer(SheetAnswers& a, HWND sheet) {
 
 } // namespace
 
-bool RunControlSheet(HWND control, const std::string& folder, std::vector<std::string>* lines, std::string* error) {
+bool RunControlSheet(HWND control, const std::string& folder, std::vector<std::string>* lines,
+                     std::string* error) {
     SheetAnswers answers;
     answers.folder = folder;
     vm::SetSheetHook([&answers](HWND sheet) { return Answer(answers, sheet); });

@@ -81,8 +81,8 @@ BOOL GeneralOther(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
-const RtcPageSteps kGeneralSteps = {247, FillGeneral, ReadGeneral, &RtcSheetData::generalUpdate, nullptr,
-                                    GeneralOther};
+const RtcPageSteps kGeneralSteps = {247,     FillGeneral, ReadGeneral, &RtcSheetData::generalUpdate,
+                                    nullptr, GeneralOther};
 
 int32_t Property(HWND control, uint16_t id) {
     return static_cast<int32_t>(SendMessage(control, RTCM_GETPROPERTY, id, 0));
@@ -93,9 +93,10 @@ void ReadControlValues(RtcSheetData* d) {
         auto at = [](auto* field) { return reinterpret_cast<intptr_t>(field); };
         RtcPainterCall(d, kGeneralInit,
                        {at(&d->wordWrap), at(&d->popMenu), at(&d->headerFooter), at(&d->fieldNamesVisible),
-                        at(&d->fieldsVisible), at(&d->tabsVisible), at(&d->pictureFrame), at(&d->spacesVisible),
-                        at(&d->returnsVisible), at(&d->rulerBar), at(&d->tabBar), at(&d->toolBar),
-                        at(&d->displayOnly), at(&d->unit), at(&d->fieldBackColour), at(&d->backColour)});
+                        at(&d->fieldsVisible), at(&d->tabsVisible), at(&d->pictureFrame),
+                        at(&d->spacesVisible), at(&d->returnsVisible), at(&d->rulerBar), at(&d->tabBar),
+                        at(&d->toolBar), at(&d->displayOnly), at(&d->unit), at(&d->fieldBackColour),
+                        at(&d->backColour)});
         return;
     }
     const HWND c = d->controlWindow;
@@ -144,18 +145,20 @@ int RTC_GENERALUPDATE(RtcSheetData* d) {
     if (d->runTime) {
         const HWND c = d->controlWindow;
         for (const GeneralFlag& f : kFlags)
-            SendMessage(c, RTCM_SETPROPERTY, f.property, static_cast<LPARAM>(static_cast<int16_t>(d->*f.flag)));
+            SendMessage(c, RTCM_SETPROPERTY, f.property,
+                        static_cast<LPARAM>(static_cast<int16_t>(d->*f.flag)));
         SendMessage(c, RTCM_SETPROPERTY, RTCP_UNIT, static_cast<LPARAM>(static_cast<int16_t>(d->unit)));
         SendMessage(c, RTCM_SETPROPERTY, RTCP_BACKCOLOR, static_cast<LPARAM>(d->backColour));
         SendMessage(c, RTCM_SETPROPERTY, RTCP_INPUTFIELDBACKCOLOR, static_cast<LPARAM>(d->fieldBackColour));
         for (const GeneralFlag& f : kBars)
-            SendMessage(c, RTCM_SETPROPERTY, f.property, static_cast<LPARAM>(static_cast<int16_t>(d->*f.flag)));
+            SendMessage(c, RTCM_SETPROPERTY, f.property,
+                        static_cast<LPARAM>(static_cast<int16_t>(d->*f.flag)));
         return 1;
     }
     RtcPainterCall(d, kGeneralUpdate,
-                   {d->wordWrap, d->popMenu, d->headerFooter, d->fieldNamesVisible, d->fieldsVisible, d->tabsVisible,
-                    d->pictureFrame, d->spacesVisible, d->returnsVisible, d->rulerBar, d->tabBar, d->toolBar,
-                    d->displayOnly, d->unit, static_cast<intptr_t>(d->fieldBackColour),
+                   {d->wordWrap, d->popMenu, d->headerFooter, d->fieldNamesVisible, d->fieldsVisible,
+                    d->tabsVisible, d->pictureFrame, d->spacesVisible, d->returnsVisible, d->rulerBar,
+                    d->tabBar, d->toolBar, d->displayOnly, d->unit, static_cast<intptr_t>(d->fieldBackColour),
                     static_cast<intptr_t>(d->backColour)});
     return 1;
 }

@@ -87,7 +87,8 @@ void ApplyFieldFormat(RtcSheetData* d) {
 }
 
 intptr_t WidthAndOptions(const RtcSheetData* d) {
-    return static_cast<intptr_t>(static_cast<uint32_t>(d->fieldWidth) | static_cast<uint32_t>(d->fieldOptions) << 16);
+    return static_cast<intptr_t>(static_cast<uint32_t>(d->fieldWidth) | static_cast<uint32_t>(d->fieldOptions)
+                                                                            << 16);
 }
 
 // Input Field page.
@@ -116,8 +117,8 @@ BOOL InputFieldCommand(HWND page, RtcSheetData* d, WPARAM wParam, LPARAM) {
     return FixedSizeCommand(page, d, wParam);
 }
 
-const RtcPageSteps kInputFieldSteps = {249, FillInputField, ReadInputField, &RtcSheetData::ifUpdate,
-                                       InputFieldCommand, nullptr};
+const RtcPageSteps kInputFieldSteps = {
+    249, FillInputField, ReadInputField, &RtcSheetData::ifUpdate, InputFieldCommand, nullptr};
 
 // Compute page.
 
@@ -182,10 +183,10 @@ bool ReadCompute(HWND page, RtcSheetData* d) {
 BOOL ComputeCommand(HWND page, RtcSheetData* d, WPARAM wParam, LPARAM) {
     if (wParam == kMore) {
         const std::string expression = ExpressionText(page);
-        const auto* edited = reinterpret_cast<const char*>(
-            RtcPainterCall(d, kModifyExpr,
-                           {static_cast<intptr_t>(GetParent(page)), reinterpret_cast<intptr_t>(expression.c_str()),
-                            reinterpret_cast<intptr_t>(d->plainFieldName)}));
+        const auto* edited = reinterpret_cast<const char*>(RtcPainterCall(
+            d, kModifyExpr,
+            {static_cast<intptr_t>(GetParent(page)), reinterpret_cast<intptr_t>(expression.c_str()),
+             reinterpret_cast<intptr_t>(d->plainFieldName)}));
         SetDlgItemText(page, kExpression, edited ? edited : "");
         if (edited) SendMessage(GetParent(page), PSM_CHANGED, page, 0);
         return TRUE;
@@ -198,8 +199,8 @@ BOOL ComputeCommand(HWND page, RtcSheetData* d, WPARAM wParam, LPARAM) {
     return FixedSizeCommand(page, d, wParam);
 }
 
-const RtcPageSteps kComputeSteps = {248, FillCompute, ReadCompute, &RtcSheetData::computeUpdate, ComputeCommand,
-                                    nullptr};
+const RtcPageSteps kComputeSteps = {
+    248, FillCompute, ReadCompute, &RtcSheetData::computeUpdate, ComputeCommand, nullptr};
 
 // The painter's format page (and, for input fields, its validation page) after the own pages.
 void AddPainterPage(RtcSheetBuild& b, int entry, bool flag) {
@@ -217,7 +218,8 @@ void TakeFieldName(RtcSheetBuild& b, int16_t field) {
     const char* stored = RtcInputFieldName(b.rec, static_cast<uint16_t>(field));
     b.data.fieldName = stored ? RtcPoolText(b.rec, stored) : nullptr;
     const size_t length = stored ? std::strlen(stored) : 0;
-    b.data.plainFieldName = RtcPoolText(b.rec, length >= 2 ? std::string(stored + 1, length - 2).c_str() : "");
+    b.data.plainFieldName =
+        RtcPoolText(b.rec, length >= 2 ? std::string(stored + 1, length - 2).c_str() : "");
 }
 
 void TakeEngineFormat(RtcSheetBuild& b) {

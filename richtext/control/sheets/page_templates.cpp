@@ -76,16 +76,15 @@ const DialogItemTemplate kPrintSpecItems[] = {
     {"Button", "Paper", 2121, 6, 72, 242, 78, kGroup},
 };
 
-#define KW_FIELD_ITEMS(dataLabel, multiLine)                                                  \
-    {"Static", "&Name:", kNoId, 8, 8, 50, 8, kLabel}, {"Edit", "", 2010, 62, 6, 180, 12, kEdit}, \
-        {"Static", dataLabel, kNoId, 8, 24, 50, 8, kLabel},                                  \
-        {"Edit", "", 2011, 62, 22, 180, 12, kEdit},                                           \
-        {"Button", multiLine, 2009, 8, 40, 80, 10, kCheck},                                   \
-        {"Button", "&Fixed Size", 2003, 8, 54, 80, 10, kCheck},                               \
-        {"Static", "&Width:", 2005, 20, 70, 36, 8, kLabel},                                   \
-        {"Edit", "", 2004, 62, 68, 40, 12, kEdit},                                            \
-        {"Static", "A&lignment:", 2007, 112, 70, 44, 8, kLabel},                              \
-        {"ComboBox", "", 2006, 160, 68, 60, 40, kList}
+#define KW_FIELD_ITEMS(dataLabel, multiLine)                                                                 \
+    {"Static", "&Name:", kNoId, 8, 8, 50, 8, kLabel}, {"Edit", "", 2010, 62, 6, 180, 12, kEdit},             \
+        {"Static", dataLabel, kNoId, 8, 24, 50, 8, kLabel}, {"Edit", "", 2011, 62, 22, 180, 12, kEdit},      \
+        {"Button", multiLine, 2009, 8, 40, 80, 10, kCheck},                                                  \
+        {"Button", "&Fixed Size", 2003, 8, 54, 80, 10, kCheck},                                              \
+        {"Static", "&Width:", 2005, 20, 70, 36, 8, kLabel}, {"Edit", "", 2004, 62, 68, 40, 12, kEdit},       \
+        {"Static", "A&lignment:", 2007, 112, 70, 44, 8, kLabel}, {                                           \
+        "ComboBox", "", 2006, 160, 68, 60, 40, kList                                                         \
+    }
 
 const DialogItemTemplate kInputFieldItems[] = {KW_FIELD_ITEMS("&Data Value:", "&MultiLine")};
 

@@ -32,7 +32,8 @@ bool HasPaper(const RtcSheetData* d) {
 uint16_t ListCode(const VmList* list, LRESULT position, bool sizes) {
     if (!list || position < 0 || static_cast<uint32_t>(position) >= list->count) return 0;
     const void* item = list->items[position];
-    return sizes ? static_cast<const RtcPaperSizeItem*>(item)->code : static_cast<const RtcPaperSourceItem*>(item)->code;
+    return sizes ? static_cast<const RtcPaperSizeItem*>(item)->code
+                 : static_cast<const RtcPaperSourceItem*>(item)->code;
 }
 
 void FillList(HWND page, int id, const VmList* list, uint16_t code, bool sizes) {
@@ -42,14 +43,16 @@ void FillList(HWND page, int id, const VmList* list, uint16_t code, bool sizes) 
         const char* name = sizes ? static_cast<const RtcPaperSizeItem*>(item)->name
                                  : static_cast<const RtcPaperSourceItem*>(item)->name;
         SendDlgItemMessage(page, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-        if (selected == 0 && ListCode(list, static_cast<LRESULT>(i), sizes) == code) selected = static_cast<LRESULT>(i);
+        if (selected == 0 && ListCode(list, static_cast<LRESULT>(i), sizes) == code)
+            selected = static_cast<LRESULT>(i);
     }
     SendDlgItemMessage(page, id, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 
 void FillPrintSpec(HWND page, RtcSheetData* d) {
     if (HasPaper(d)) {
-        for (uint16_t id : {kDefaultString, kPortraitString, kLandscapeString}) RtcAddStringItem(page, kOrientation, d, id);
+        for (uint16_t id : {kDefaultString, kPortraitString, kLandscapeString})
+            RtcAddStringItem(page, kOrientation, d, id);
         const WPARAM position = d->orientation == 1 ? 2 : d->orientation == 2 ? 1 : 0;
         SendDlgItemMessage(page, kOrientation, CB_SETCURSEL, position, 0);
         CheckDlgButton(page, kPrompt, d->prompt || d->orientation == 3 ? 1 : 0);
@@ -75,15 +78,16 @@ bool ReadPrintSpec(HWND page, RtcSheetData* d) {
         d->orientation = position == 1 ? 2 : position == 2 ? 1 : 0;
         d->prompt = IsDlgButtonChecked(page, kPrompt) ? 1 : 0;
         d->paperSize = ListCode(d->paperSizes, SendDlgItemMessage(page, kSize, CB_GETCURSEL, 0, 0), true);
-        d->paperSource = ListCode(d->paperSources, SendDlgItemMessage(page, kSource, CB_GETCURSEL, 0, 0), false);
+        d->paperSource =
+            ListCode(d->paperSources, SendDlgItemMessage(page, kSource, CB_GETCURSEL, 0, 0), false);
     }
     GetDlgItemText(page, kName, d->documentName, kNameLimit + 1);
     for (int i = 0; i < 4; ++i) d->margins[i] = RtcReadMeasurement(page, kMargins[i]);
     return true;
 }
 
-const RtcPageSteps kPrintSpecSteps = {322, FillPrintSpec, ReadPrintSpec, &RtcSheetData::printSpecUpdate, nullptr,
-                                      nullptr};
+const RtcPageSteps kPrintSpecSteps = {322,     FillPrintSpec, ReadPrintSpec, &RtcSheetData::printSpecUpdate,
+                                      nullptr, nullptr};
 
 // One list of the driver's codes, "Default" first; `name` makes an item's text from its code.
 template <class Item>
@@ -167,8 +171,9 @@ void RtcFillPrintSpecValues(RtcSheetData* d, RtcControlRecord* rec) {
 int RTC_PRINTSPECUPDATE(RtcSheetData* d) {
     if (!d->runTime) {
         RtcPainterCall(d, kPrintSpecUpdate,
-                       {reinterpret_cast<intptr_t>(d->documentName), d->margins[0], d->margins[1], d->margins[2],
-                        d->margins[3], d->orientation, d->paperSize, d->paperSource, d->prompt});
+                       {reinterpret_cast<intptr_t>(d->documentName), d->margins[0], d->margins[1],
+                        d->margins[2], d->margins[3], d->orientation, d->paperSize, d->paperSource,
+                        d->prompt});
     } else if (d->gridformMode) {
         RtcPrintSetup spec{};
         spec.documentName = d->documentName;
@@ -187,7 +192,8 @@ int RTC_PRINTSPECUPDATE(RtcSheetData* d) {
         RtcPoolFree(rec, ps.documentName);
         ps.documentName = RtcPoolText(rec, d->documentName);
         std::memcpy(ps.margins, d->margins, sizeof ps.margins);
-        RtcApplyMargins(d->controlWindow, RtcMarginBlock{d->margins[0], d->margins[1], d->margins[2], d->margins[3]});
+        RtcApplyMargins(d->controlWindow,
+                        RtcMarginBlock{d->margins[0], d->margins[1], d->margins[2], d->margins[3]});
     }
     d->applied = 1;
     return 1;

@@ -11,8 +11,8 @@ using namespace win16;
 namespace {
 
 constexpr int kAlignment = 2006;
-constexpr int kOriginal = 2012, kResizable = 2013, kKeepRatio = 2014, kWidth = 2016, kHeight = 2017, kX = 2018,
-              kY = 2019;
+constexpr int kOriginal = 2012, kResizable = 2013, kKeepRatio = 2014, kWidth = 2016, kHeight = 2017,
+              kX = 2018, kY = 2019;
 constexpr int16_t kPictureKind = 6;
 
 // List positions in the order they are added, and the engine's alignment each stands for.
@@ -33,8 +33,8 @@ bool ReadSelectedText(HWND page, RtcSheetData* d) {
     return true;
 }
 
-const RtcPageSteps kSelectedTextSteps = {246, FillSelectedText, ReadSelectedText, &RtcSheetData::selectedTextUpdate,
-                                         nullptr, nullptr};
+const RtcPageSteps kSelectedTextSteps = {
+    246, FillSelectedText, ReadSelectedText, &RtcSheetData::selectedTextUpdate, nullptr, nullptr};
 
 void EnableSize(HWND page, bool size) {
     for (int id : {kWidth, kHeight}) EnableWindow(GetDlgItem(page, id), size);
@@ -77,7 +77,8 @@ BOOL BitmapCommand(HWND page, RtcSheetData*, WPARAM wParam, LPARAM) {
     return FALSE;
 }
 
-const RtcPageSteps kBitmapSteps = {245, FillBitmap, ReadBitmap, &RtcSheetData::bitmapUpdate, BitmapCommand, nullptr};
+const RtcPageSteps kBitmapSteps = {245,           FillBitmap, ReadBitmap, &RtcSheetData::bitmapUpdate,
+                                   BitmapCommand, nullptr};
 
 LPARAM Pair(int16_t low, int16_t high) {
     return static_cast<LPARAM>(MAKELONG(static_cast<uint16_t>(low), static_cast<uint16_t>(high)));

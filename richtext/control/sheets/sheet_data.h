@@ -116,10 +116,29 @@ intptr_t RtcPainterCall(const RtcSheetData* data, int entry, std::initializer_li
 void RtcPainterNeedSave(const RtcSheetData* data);
 // The painter entries by name, as the control record keeps them.
 enum RtcPainterEntryIndex {
-    kSetNeedSave, kGeneralInit, kGeneralUpdate, kPrintSpecInit, kPrintSpecUpdate, kPtrGet, kPtrUpdate,
-    kGetColumnAttributes, kGetColumnWidth, kGetComputeExpression, kGetComputeAttributes, kGetComputeWidth,
-    kVerifyComputeName, kVerifyExpr, kModifyExpr, kModifyCompute, kModifyColumn, kDeleteCompute, kAddCompute,
-    kValidationPropSheet, kFormatPropSheet, kBackColorUpdate, kIFBackColorUpdate
+    kSetNeedSave,
+    kGeneralInit,
+    kGeneralUpdate,
+    kPrintSpecInit,
+    kPrintSpecUpdate,
+    kPtrGet,
+    kPtrUpdate,
+    kGetColumnAttributes,
+    kGetColumnWidth,
+    kGetComputeExpression,
+    kGetComputeAttributes,
+    kGetComputeWidth,
+    kVerifyComputeName,
+    kVerifyExpr,
+    kModifyExpr,
+    kModifyCompute,
+    kModifyColumn,
+    kDeleteCompute,
+    kAddCompute,
+    kValidationPropSheet,
+    kFormatPropSheet,
+    kBackColorUpdate,
+    kIFBackColorUpdate
 };
 
 // A text of this library's string table into `out` of `size` bytes.
@@ -137,7 +156,7 @@ KW_RTC_API int RTC_IFUPDATE(RtcSheetData* data);
 KW_RTC_API int RTC_COMPUTEUPDATE(RtcSheetData* data);
 KW_RTC_API int RTC_SELECTEDTEXTUPDATE(RtcSheetData* data);
 KW_RTC_API int RTC_BITMAPUPDATE(RtcSheetData* data);
-#define KW_PAGE_PROC(name)                                                                            \
+#define KW_PAGE_PROC(name)                                                                                   \
     KW_RTC_API win16::BOOL name(win16::HWND page, win16::UINT msg, win16::WPARAM wParam, win16::LPARAM lParam)
 KW_PAGE_PROC(RTC_DLGGENERALPROC);
 KW_PAGE_PROC(RTC_DLGPRINTSPECPROC);

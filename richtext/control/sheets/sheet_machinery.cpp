@@ -20,14 +20,15 @@ namespace {
 
 constexpr int kMeasurementLimit = 6;
 constexpr int kMeasurementReadSize = kRtcMeasurementRead + 1;
-constexpr int kDecimalSize = 10;         // 9 characters
+constexpr int kDecimalSize = 10; // 9 characters
 
 using HelpProc = int16_t (*)(uint32_t context, int16_t reserved, uint16_t topic);
 
 void Help(const RtcSheetData* data, uint16_t topic) {
     if (!data || !data->helpContext) return;
     const RtcControlRecord* rec = RtcGetControlRecord(data->controlWindow);
-    if (rec && rec->helpForDialog) reinterpret_cast<HelpProc>(rec->helpForDialog)(data->helpContext, 0, topic);
+    if (rec && rec->helpForDialog)
+        reinterpret_cast<HelpProc>(rec->helpForDialog)(data->helpContext, 0, topic);
 }
 
 void SetResult(HWND page, LRESULT result) {
@@ -56,7 +57,8 @@ BOOL RtcPageProc(const RtcPageSteps& steps, HWND page, UINT msg, WPARAM wParam, 
         if (hdr->code == PSN_HELP) {
             Help(data, steps.helpTopic);
             result = TRUE;
-        } else if ((hdr->code == PSN_KILLACTIVE || hdr->code == PSN_APPLY) && IsWindowVisible(GetParent(page))) {
+        } else if ((hdr->code == PSN_KILLACTIVE || hdr->code == PSN_APPLY) &&
+                   IsWindowVisible(GetParent(page))) {
             result = TRUE;
             const bool changed = vm_propsheet_page_changed(page) != 0;
             bool ok = true;
@@ -85,7 +87,8 @@ BOOL RtcPageProc(const RtcPageSteps& steps, HWND page, UINT msg, WPARAM wParam, 
 void RtcFormatMeasurement(char* out, int32_t thousandths, const char* decimal) {
     const int64_t magnitude = std::llabs(static_cast<int64_t>(thousandths));
     std::snprintf(out, kRtcMeasurementSize, "%s%lld%s%03lld", thousandths < 0 ? "-" : "",
-                  static_cast<long long>(magnitude / 1000), decimal, static_cast<long long>(magnitude % 1000));
+                  static_cast<long long>(magnitude / 1000), decimal,
+                  static_cast<long long>(magnitude % 1000));
 }
 
 void RtcShowMeasurement(HWND page, int id, int32_t thousandths) {
@@ -219,12 +222,15 @@ int16_t RtcRunSheet(RtcSheetBuild& b, uint16_t caption) {
 void RtcInitFontPageRecord(RtcSheetData* data, RtcFontPageRecord* record, FontRecord* engineFont) {
     *record = RtcFontPageRecord{};
     *engineFont = FontRecord{};
-    SendMessage(data->engineWindow, VXM_GETSCREENFONT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(engineFont));
+    SendMessage(data->engineWindow, VXM_GETSCREENFONT, static_cast<WPARAM>(-1),
+                reinterpret_cast<LPARAM>(engineFont));
     record->textColour = engineFont->crColor;
     engineFont->lf.lfHeight = static_cast<int16_t>(engineFont->nSize / 4);
     record->logFont = &engineFont->lf;
-    const uint16_t property = data->firstTemplate == kSelectedTextPage ? RTCP_BACKCOLOR : RTCP_INPUTFIELDBACKCOLOR;
-    record->backColour = static_cast<uint32_t>(SendMessage(data->controlWindow, RTCM_GETPROPERTY, property, 0));
+    const uint16_t property =
+        data->firstTemplate == kSelectedTextPage ? RTCP_BACKCOLOR : RTCP_INPUTFIELDBACKCOLOR;
+    record->backColour =
+        static_cast<uint32_t>(SendMessage(data->controlWindow, RTCM_GETPROPERTY, property, 0));
     record->options = kFontPageOptions;
     record->pool = data->pool;
     record->apply = RTC_UTILPROPFONTUPDATE;
@@ -236,10 +242,12 @@ int RTC_UTILPROPFONTUPDATE(RtcFontPageRecord* record) {
     const LOGFONT lf = *record->logFont;
     const bool selection = data->firstTemplate == kSelectedTextPage;
     if (data->runTime)
-        SendMessage(data->controlWindow, RTCM_SETPROPERTY, selection ? RTCP_BACKCOLOR : RTCP_INPUTFIELDBACKCOLOR,
+        SendMessage(data->controlWindow, RTCM_SETPROPERTY,
+                    selection ? RTCP_BACKCOLOR : RTCP_INPUTFIELDBACKCOLOR,
                     static_cast<LPARAM>(record->backColour));
     else
-        RtcPainterCall(data, selection ? kBackColorUpdate : kIFBackColorUpdate, {static_cast<intptr_t>(record->backColour)});
+        RtcPainterCall(data, selection ? kBackColorUpdate : kIFBackColorUpdate,
+                       {static_cast<intptr_t>(record->backColour)});
     FontRecord font{};
     font.nSize = static_cast<int16_t>(std::abs(lf.lfHeight) * 4);
     font.lf = lf;

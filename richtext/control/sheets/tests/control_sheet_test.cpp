@@ -52,7 +52,8 @@ TEST_F(SheetTest, InThePainterOkWithoutChangesReadsTheVisitedPages) {
     rec_->painterContext = &context;
     ASSERT_EQ(RtcLoadPainterSupport(rec_), 0);
     gfp::Recorded().clear();
-    const LRESULT result = Run([&] { return Send(RTCM_CONTROLPROPERTIES); }, [](Sheet& s) { EXPECT_TRUE(s.ok()); });
+    const LRESULT result =
+        Run([&] { return Send(RTCM_CONTROLPROPERTIES); }, [](Sheet& s) { EXPECT_TRUE(s.ok()); });
     rec_->painterContext = nullptr;
     EXPECT_EQ(result, 0);
     EXPECT_EQ(gfp::Recorded().callsOf("KGF_RTE_GeneralInit").size(), 1u);
@@ -108,14 +109,22 @@ TEST_F(SheetTest, TogglingWordWrapSendsTheSixteenProperties) {
         if (r.wParam == RTCP_WORDWRAP) wordWrap = r.lParam;
         if (r.wParam == RTCP_INPUTFIELDSVISIBLE) fieldsVisible = r.lParam;
     }
-    const std::vector<WPARAM> order = {RTCP_WORDWRAP,       RTCP_POPMENU,
-                                       RTCP_DISPLAYONLY,    RTCP_PICTUREFRAME,
-                                       RTCP_HEADERFOOTER,   RTCP_INPUTFIELDNAMESVISIBLE,
-                                       RTCP_INPUTFIELDSVISIBLE, RTCP_TABSVISIBLE,
-                                       RTCP_SPACESVISIBLE,  RTCP_RETURNSVISIBLE,
-                                       RTCP_UNIT,           RTCP_BACKCOLOR,
-                                       RTCP_INPUTFIELDBACKCOLOR, RTCP_RULERBAR,
-                                       RTCP_TABBAR,         RTCP_TOOLBAR};
+    const std::vector<WPARAM> order = {RTCP_WORDWRAP,
+                                       RTCP_POPMENU,
+                                       RTCP_DISPLAYONLY,
+                                       RTCP_PICTUREFRAME,
+                                       RTCP_HEADERFOOTER,
+                                       RTCP_INPUTFIELDNAMESVISIBLE,
+                                       RTCP_INPUTFIELDSVISIBLE,
+                                       RTCP_TABSVISIBLE,
+                                       RTCP_SPACESVISIBLE,
+                                       RTCP_RETURNSVISIBLE,
+                                       RTCP_UNIT,
+                                       RTCP_BACKCOLOR,
+                                       RTCP_INPUTFIELDBACKCOLOR,
+                                       RTCP_RULERBAR,
+                                       RTCP_TABBAR,
+                                       RTCP_TOOLBAR};
     EXPECT_EQ(ids, order);
     EXPECT_EQ(wordWrap, wrapped ? 0 : 1);
     EXPECT_EQ(fieldsVisible, 1);
@@ -176,7 +185,8 @@ TEST_F(ReportSheet, ThePointerPageShowsTheReportsPointer) {
         const char* answer;
         const char* shown;
     } const cases[] = {
-        {"\"hand\"", "HAND"}, {"?gridform.pointer", "ARROW!"}, {"", "ARROW!"}, {"\"", "\""}, {"cross", "CROSS"},
+        {"\"hand\"", "HAND"}, {"?gridform.pointer", "ARROW!"}, {"", "ARROW!"}, {"\"", "\""},
+        {"cross", "CROSS"},
     };
     for (const Case& c : cases) {
         gfe::AnswerDescribe("gridform.pointer", c.answer);

@@ -17,7 +17,8 @@ struct SheetEngine {
     static inline std::vector<kw::test::Recorded> sent;
     static inline win16::LRESULT alignment = -1; // -1: the engine's own answer
     static inline int16_t fontSize = 0;
-    static win16::LRESULT Proc(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam, win16::LPARAM lParam) {
+    static win16::LRESULT Proc(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam,
+                               win16::LPARAM lParam) {
         sent.push_back({hwnd, msg, wParam, lParam});
         if (msg == VXM_GETALIGNMENT && alignment >= 0) return alignment;
         if (msg == VXM_SETFONT && lParam) fontSize = reinterpret_cast<const FontRecord*>(lParam)->nSize;
@@ -84,7 +85,8 @@ protected:
         ASSERT_EQ(win16::SendMessage(engine_, VXM_GETCARETOBJECTKIND, 0, 0), 6);
     }
     std::string DataOf(uint16_t id) {
-        const auto* text = reinterpret_cast<const char*>(win16::SendMessage(engine_, VXM_LOCKFIELDTEXT, id, 0));
+        const auto* text =
+            reinterpret_cast<const char*>(win16::SendMessage(engine_, VXM_LOCKFIELDTEXT, id, 0));
         std::string data = text ? text : "";
         win16::SendMessage(engine_, VXM_UNLOCKFIELDTEXT, id, 0);
         return data;

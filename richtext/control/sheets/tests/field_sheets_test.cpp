@@ -11,7 +11,8 @@ namespace {
 using namespace win16;
 using kw::test::Sheet;
 
-constexpr int kFixedSize = 2003, kWidth = 2004, kAlignment = 2006, kName = 2010, kData = 2011, kExpression = 2022;
+constexpr int kFixedSize = 2003, kWidth = 2004, kAlignment = 2006, kName = 2010, kData = 2011,
+              kExpression = 2022;
 
 TEST_F(FieldSheetTest, TheDataIsEditableOnlyWhereTheFieldAllowsIt) {
     struct Case {
@@ -81,8 +82,10 @@ TEST_F(FieldSheetTest, OkSendsTheOptionsAndAFixedWidth) {
 TEST_F(FieldSheetTest, TogglingFixedSizeKeepsTwoAlignments) {
     for (bool computed : {false, true}) {
         Fresh();
-        if (computed) ComputedField("TOTAL", "a+b");
-        else Field(10, "{NAME}", 0x24);
+        if (computed)
+            ComputedField("TOTAL", "a+b");
+        else
+            Field(10, "{NAME}", 0x24);
         LRESULT items = 0;
         Run([&] { return Send(RTCM_SELECTIONPROPERTIES); },
             [&](Sheet& s) {
@@ -213,6 +216,29 @@ TEST_F(PainterFieldSheet, ANewComputedFieldIsAddedToThePainterAndTheControl) {
     ASSERT_EQ(insert.size(), 1u);
     EXPECT_EQ(insert[0].wParam, 0x24u);
     EXPECT_EQ(ControlSpy::Of(RTCM_SETCOMPUTEFIELD).size(), 1u);
+}
+
+// An existing computed field keeps its name: the painter knowing it is no refusal.
+TEST_F(PainterFieldSheet, AnExistingComputedFieldIsModified) {
+    ComputedField("TOTAL", "a+b");
+    static const char kProduct[] = "a*b";
+    gfp::Recorded().setResult("KGF_RTE_GetComputeExpression", reinterpret_cast<intptr_t>(kProduct));
+    gfp::Recorded().setResult("KGF_RTE_GetComputeAttributes", 0x24);
+    gfp::Recorded().setResult("KGF_RTE_VerifyComputeName", 0);
+    std::string shown;
+    const LRESULT result = Run([&] { return Send(RTCM_SELECTIONPROPERTIES); },
+                               [&](Sheet& s) {
+                                   shown = s.page().text(kExpression);
+                                   s.page().check(2009, true);
+                                   EXPECT_TRUE(s.ok());
+                               });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(shown, "a*b");
+    const auto modified = gfp::Recorded().callsOf("KGF_RTE_ModifyCompute");
+    ASSERT_EQ(modified.size(), 1u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(modified[0].args[1]), "total");
+    EXPECT_EQ(static_cast<uint32_t>(modified[0].args[3]) >> 16, 0x124u);
+    EXPECT_TRUE(gfp::Recorded().callsOf("KGF_RTE_AddCompute").empty());
 }
 
 TEST_F(PainterFieldSheet, TheInputFieldSheetWritesQuestionMarksAsData) {

@@ -12,16 +12,16 @@ namespace {
 using namespace win16;
 using kw::test::Sheet;
 
-constexpr int kName = 2110, kLeft = 2113, kRight = 2114, kTop = 2115,
-              kBottom = 2116, kOrientation = 2117, kSize = 2118, kSource = 2119, kPrompt = 2120;
+constexpr int kName = 2110, kLeft = 2113, kRight = 2114, kTop = 2115, kBottom = 2116, kOrientation = 2117,
+              kSize = 2118, kSource = 2119, kPrompt = 2120;
 
 TEST(Measurement, TextsAreSignedThousandths) {
     struct Case {
         int32_t value;
         const char* text;
     } const cases[] = {
-        {1500, "1.500"}, {-250, "-0.250"}, {0, "0.000"}, {32767, "32.767"}, {32768, "32.768"},
-        {-1, "-0.001"},  {-32769, "-32.769"}, {70000, "70.000"},
+        {1500, "1.500"},   {-250, "-0.250"}, {0, "0.000"},        {32767, "32.767"},
+        {32768, "32.768"}, {-1, "-0.001"},   {-32769, "-32.769"}, {70000, "70.000"},
     };
     for (const Case& c : cases) {
         char text[kRtcMeasurementSize];
@@ -36,8 +36,8 @@ TEST(Measurement, TypedTextsRoundHalfAwayFromZero) {
         const char* text;
         int32_t value;
     } const cases[] = {
-        {"1.2345", 1235}, {"-1.2345", -1235}, {"1.2344", 1234}, {"1,5", 1500}, {" 2 ", 2000},
-        {"abc", 0},       {"", 0},            {".5", 500},      {"-0.25", -250},
+        {"1.2345", 1235}, {"-1.2345", -1235}, {"1.2344", 1234}, {"1,5", 1500}, {" 2 ", 2000}, {"abc", 0},
+        {"", 0},          {".5", 500},        {"-0.25", -250},
     };
     for (const Case& c : cases) EXPECT_EQ(RtcParseMeasurement(c.text), c.value) << c.text;
 }
@@ -70,20 +70,22 @@ TEST_F(PaperLists, SourcesNameTheDriversBins) {
 }
 
 TEST_F(PaperLists, SizesNameTheDriversPapers) {
-    ASSERT_TRUE(ext::SetPrinterPapers("Test Printer", {{9, "a4", 2100, 2970}, {41, "fanfold", 2159, 3302},
-                                                       {42, "big", 3000, 4000}}));
+    ASSERT_TRUE(ext::SetPrinterPapers(
+        "Test Printer", {{9, "a4", 2100, 2970}, {41, "fanfold", 2159, 3302}, {42, "big", 3000, 4000}}));
     VmList* list = RtcListPaperSizes(rec_->pool, rec_->group, rec_->libraryInstance);
-    EXPECT_EQ(Names(list, true), (std::vector<std::string>{"Default", "A4 210 x 297 mm",
-                                                           "German Legal Fanfold 8 1/2 x 13 in", "Unknown - 42"}));
+    EXPECT_EQ(Names(list, true),
+              (std::vector<std::string>{"Default", "A4 210 x 297 mm", "German Legal Fanfold 8 1/2 x 13 in",
+                                        "Unknown - 42"}));
 }
 
 // A driver's count below zero (an error of its own) ends the list like no count at all.
 DWORD NegativeCapabilities(const char*, const char*, UINT, char*, const DEVMODE*) {
     return static_cast<DWORD>(-2);
 }
-const KwExport kBadExports[] = {{nullptr, kDeviceCapabilitiesOrdinal, reinterpret_cast<FARPROC>(&NegativeCapabilities)}};
-const KwModuleDescriptor kBadDriver = {kKwModuleAbi, "BADCAPS", kBadExports, 1, nullptr, 0, nullptr, 0,
-                                       nullptr,      nullptr,   0};
+const KwExport kBadExports[] = {
+    {nullptr, kDeviceCapabilitiesOrdinal, reinterpret_cast<FARPROC>(&NegativeCapabilities)}};
+const KwModuleDescriptor kBadDriver = {kKwModuleAbi, "BADCAPS", kBadExports, 1,       nullptr, 0,
+                                       nullptr,      0,         nullptr,     nullptr, 0};
 
 TEST_F(PaperLists, ADriverCountBelowZeroLeavesOnlyDefault) {
     ext::RegisterModule("BADCAPS", &kBadDriver);
@@ -120,7 +122,8 @@ TEST_F(SheetTest, APlainControlKeepsItsPaperSettings) {
             HWND page = s.pageWindow(2);
             for (int id : {kLeft, kRight, kTop, kBottom}) shown.push_back(s.page().text(id));
             paperHidden = true;
-            for (int id : {kOrientation, kSize, kSource, kPrompt}) paperHidden &= !IsWindowVisible(GetDlgItem(page, id));
+            for (int id : {kOrientation, kSize, kSource, kPrompt})
+                paperHidden &= !IsWindowVisible(GetDlgItem(page, id));
             s.page().setText(kLeft, "1.2345");
             s.page().setText(kName, "Letters");
             EXPECT_TRUE(s.ok());

@@ -10,7 +10,8 @@ namespace {
 using namespace win16;
 using kw::test::Sheet;
 
-constexpr int kAlignment = 2006, kOriginal = 2012, kResizable = 2013, kWidth = 2016, kHeight = 2017, kX = 2018;
+constexpr int kAlignment = 2006, kOriginal = 2012, kResizable = 2013, kWidth = 2016, kHeight = 2017,
+              kX = 2018;
 constexpr int kFontSize = 102;
 
 TEST_F(FieldSheetTest, TheCaretChoosesTheSheet) {
@@ -19,7 +20,8 @@ TEST_F(FieldSheetTest, TheCaretChoosesTheSheet) {
         std::function<void()> place;
         const char* caption;
     } const cases[] = {
-        {"computed field", [this] { ComputedField("TOTAL", "a+b"); }, "Rich Text - Input Field Computed Column Object"},
+        {"computed field", [this] { ComputedField("TOTAL", "a+b"); },
+         "Rich Text - Input Field Computed Column Object"},
         {"input field", [this] { Field(10, "{NAME}", 0x24); }, "Rich Text - Input Field Object"},
         {"selection", [this] { Selection(); }, "Rich Text - Selected Text Object"},
         {"picture", [this] { Picture(); }, "Rich Text - Bitmap Object"},
@@ -46,7 +48,10 @@ TEST_F(FieldSheetTest, MixedAlignmentOpensWithoutAChoice) {
         const char* choose;
         WPARAM applied;
     } const cases[] = {
-        {0x10, "", "Right", 1}, {0x10, "", nullptr, 0x10}, {2, "Center", "Left", 0}, {3, "Justify", nullptr, 3},
+        {0x10, "", "Right", 1},
+        {0x10, "", nullptr, 0x10},
+        {2, "Center", "Left", 0},
+        {3, "Justify", nullptr, 3},
     };
     for (const Case& c : cases) {
         SheetEngine::alignment = c.engine;

@@ -16,7 +16,8 @@ namespace kw::rtc::test {
 struct ControlSpy {
     static inline win16::WNDPROC original = nullptr;
     static inline std::vector<kw::test::Recorded> sent;
-    static win16::LRESULT Proc(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam, win16::LPARAM lParam) {
+    static win16::LRESULT Proc(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam,
+                               win16::LPARAM lParam) {
         if (msg >= 3000 && msg <= 3122) sent.push_back({hwnd, msg, wParam, lParam});
         return win16::CallWindowProc(original, hwnd, msg, wParam, lParam);
     }
