@@ -1,7 +1,9 @@
-// Feeds the dialogs' number and date texts, and the file dialogs' name acceptance, with arbitrary
-// bytes: nothing is read or written past a buffer, every formatted value reads back as itself, and
-// an accepted name is an 8.3 name in a folder the record holds, accepted again as itself.
-// Input: a selector byte, then the text (for the names: the folder, a newline, the typed name).
+// Feeds the dialogs' number and date texts, the file dialogs' name acceptance and the size box's
+// parser with arbitrary bytes: nothing is read or written past a buffer, every formatted value
+// reads back as itself, and an accepted name is an 8.3 name in a folder the record holds, accepted
+// again as itself. Input: a selector byte, then the text (for the names: the folder, a newline,
+// the typed name); a selector with its top bit set feeds the property sheets' measurement reader
+// instead.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "richtext/control/dialogs/document_dialogs.h"
 #include "richtext/control/dialogs/file_dialogs.h"
 #include "richtext/control/iconbar/icon_bar.h"
+#include "richtext/control/sheets/sheet_data.h"
 
 namespace {
 
@@ -83,6 +86,17 @@ void CheckSizeBoxText(const char* text) {
     auto shown = std::make_unique<char[]>(kRtcNumberTextSize);
     RtcFormatQuarterPoints(shown.get(), quarters);
     Check(RtcParseSizeText(shown.get()) == quarters);
+// Whatever is typed reads as some value, and that value's text, where it fits the field that
+// is read, reads back as itself.
+void CheckMeasurement(const char* text) {
+    const int32_t value = RtcParseMeasurement(text);
+    for (const char* decimal : {".", ","}) {
+        auto shown = std::make_unique<char[]>(kRtcMeasurementSize);
+        RtcFormatMeasurement(shown.get(), value, decimal);
+        const size_t length = std::strlen(shown.get());
+        Check(length < static_cast<size_t>(kRtcMeasurementSize));
+        if (length <= kRtcMeasurementRead) Check(RtcParseMeasurement(shown.get()) == value);
+    }
 }
 
 } // namespace
@@ -91,6 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const uint8_t selector = data[0];
     auto text = Copy(data + 1, size - 1);
+    if (selector & 0x80) {
+        CheckMeasurement(text.get());
+        return 0;
+    }
     RtcParseInt(text.get());
     int32_t fraction = 0;
     const int32_t integer = RtcParseDecimal(text.get(), selector % 4, &fraction);

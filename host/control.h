@@ -36,4 +36,10 @@ bool WriteControlRtf(win16::HWND control, const std::string& path, std::string* 
 bool RunEditorDialogs(win16::HINSTANCE library, win16::HWND engine, const std::string& folder,
                       std::vector<std::string>* lines, std::string* error);
 
+// Opens the control's own property sheet (RTCM_CONTROLPROPERTIES) and answers it as a user would:
+// "Tabs Visible" checked, the General and Print Specifications pages pictured in `folder`
+// (general.png, printspec.png), OK. The sheet's answer is a line.
+bool RunControlSheet(win16::HWND control, const std::string& folder, std::vector<std::string>* lines,
+                     std::string* error);
+
 } // namespace kw::host

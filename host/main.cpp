@@ -7,7 +7,9 @@
 // control raises, to the file named; --rtf-out writes the control's document as RTF at the end.
 // --dialogs then opens the library's Paragraph and Replace Font dialogs on the control's engine,
 // answers them (a tab stop of 2,5; 14 points for the first line), writes paragraph.png and
-// font.png to the folder named and logs both results with the script's.
+// font.png to the folder named and logs both results with the script's; then it opens the
+// control's property sheet, checks "Tabs Visible", writes general.png and printspec.png there,
+// presses OK and logs the sheet's answer.
 // An RTF document is loaded as a file into an engine with header and footer; --panes writes a
 // second picture with the header and footer panes shown. With --pdf the engine then prints its
 // document on the virtual printer and the job's PDF is copied out. With --preview the engine opens
@@ -205,6 +207,11 @@ int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std
         }
         if (ran && !dialogsFolder.empty()) {
             ran = kw::host::RunEditorDialogs(library, engine, dialogsFolder, &lines, &error);
+            Pump();
+        }
+        // The control's own property sheet, answered in the same folder.
+        if (ran && !dialogsFolder.empty()) {
+            ran = kw::host::RunControlSheet(control, dialogsFolder, &lines, &error);
             Pump();
         }
         gEventLines = nullptr;

@@ -11,7 +11,7 @@ targets may include anything. Floors, lowest first:
   richtext/files: native < rtf < the file commands in files itself
   richtext/control: tools < dialogs (the editor dialogs) < iconbar (the icon bar and its font boxes, which open the
     colour dialog and share the font dialog's enumeration) < the frame, record, window procedure, messages and events
-    in control itself < script (the script and attribute functions)
+    in control itself < sheets (the property sheets and their pages) < script (the script and attribute functions)
 A file belongs to the room of the longest path that holds it.
 Runs from anywhere; checks the tree it lives in."""
 import pathlib
@@ -25,7 +25,8 @@ ROOMS = [
     "richtext/print/pictures", "richtext/print/printer", "richtext/print/pages", "richtext/print/preview",
     "richtext/print",
     "richtext/files/native", "richtext/files/rtf", "richtext/files", "richtext/control/tools",
-    "richtext/control/dialogs", "richtext/control/iconbar", "richtext/control", "richtext/control/script", "systypes",
+    "richtext/control/dialogs", "richtext/control/iconbar", "richtext/control", "richtext/control/sheets",
+    "richtext/control/script", "systypes",
 ]
 BASE = "platform/win16"  # the layer's own files: floor 0, free to use its rooms
 SKIPPED = {"tests", "test"}

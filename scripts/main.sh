@@ -8,7 +8,10 @@
 # Before the keys the host opens the library's Paragraph dialog on the control's engine (a tab stop
 # of 2,5 typed, Add, OK) and its Replace Font dialog on the caret's screen font (14 points, OK, then
 # the size goes to the first line); both dialogs are pictured, both results go to script.txt, and
-# the control's RTF and its printed PDF, control.pdf, show the tab and the size.
+# the control's RTF and its printed PDF, control.pdf, show the tab and the size. Then the control's
+# property sheet opens: "Tabs Visible" is checked, the General and Print Specifications pages are
+# pictured (general.png, printspec.png), OK; its answer goes to script.txt and control.png shows the
+# tab marks.
 # The RTF letter is also printed on the virtual printer, its job's PDF copied to letter.pdf.
 # KW_JOBS sets the build jobs (all cores).
 set -euo pipefail
@@ -37,4 +40,6 @@ echo "script calls and events: $PWD/build/main/script.txt"
 echo "control RTF: $PWD/build/main/letter-out.rtf"
 echo "paragraph dialog: $PWD/build/main/paragraph.png"
 echo "font dialog: $PWD/build/main/font.png"
+echo "control sheet, General: $PWD/build/main/general.png"
+echo "control sheet, Print Specifications: $PWD/build/main/printspec.png"
 echo "control pdf: $PWD/build/main/control.pdf"

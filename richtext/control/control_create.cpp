@@ -276,7 +276,7 @@ intptr_t RtcCallPainter(const RtcControlRecord* rec, int index, intptr_t a1) {
     const PainterEntry entry = rec->painterEntries[index];
     if (!entry || !rec->painterContext) return 0;
     const auto context = static_cast<intptr_t>(*static_cast<const uint32_t*>(rec->painterContext));
-    return entry(context, a1, 0, 0, 0, 0, 0, 0, 0, 0);
+    return entry(context, a1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 void RtcDestroyControl(HWND hwnd, RtcControlRecord* rec) {

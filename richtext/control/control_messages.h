@@ -27,11 +27,23 @@ constexpr UINT RTCM_INSERTDOCUMENT = 3000, RTCM_CLEAR = 3001, RTCM_COPY = 3002, 
                RTCM_GETACTIVEPANEINFO = 3113, RTCM_FORWARDGF1320 = 3114, RTCM_DELETEINPUTFIELDBYNAME = 3115,
                RTCM_GETCHARSTYLE = 3116, RTCM_GETACTIVEPANE = 3117, RTCM_GETFONTINFO = 3119,
                RTCM_SHOWSELECTION = 3121, RTCM_PRINT = 3014;
+constexpr UINT RTCM_INSERTINPUTFIELD = 3006, RTCM_NEWCOMPUTEFIELD = 3060, RTCM_SELECTIONPROPERTIES = 3064,
+               RTCM_CONTROLPROPERTIES = 3065;
 
 constexpr uint16_t RTCP_WORDWRAP = 3072, RTCP_RETURNSVISIBLE = 3073, RTCP_SPACESVISIBLE = 3074,
                    RTCP_TABSVISIBLE = 3075, RTCP_INPUTFIELDSVISIBLE = 3077, RTCP_PICTUREFRAME = 3078,
                    RTCP_INPUTFIELDNAMESVISIBLE = 3079, RTCP_POPMENU = 3080, RTCP_BACKCOLOR = 3082,
                    RTCP_INPUTFIELDBACKCOLOR = 3083, RTCP_DISPLAYONLY = 3087;
+constexpr uint16_t RTCP_HEADERFOOTER = 3076, RTCP_UNIT = 3081, RTCP_TABBAR = 3084, RTCP_RULERBAR = 3085,
+                   RTCP_TOOLBAR = 3086;
+
+// What RTCM_SETCOMPUTEFIELD takes: the new computed field's name and expression.
+struct RtcComputeFieldRequest {
+    const char* name;
+    const char* expression;
+    uint8_t unread[8];
+    const char* third;
+};
 
 // Events to the parent: WM_COMMAND with the control's id, lParam (control, code).
 constexpr uint16_t RTCN_PICTURESELECTED = 1, RTCN_INPUTFIELDSELECTED = 2, RTCN_DOUBLECLICKED = 3,
@@ -53,6 +65,6 @@ constexpr uint16_t RTCE_DOUBLECLICKED = 0x0500, RTCE_CLICKED = 0x0501, RTCE_ITEM
 
 // Popup-menu commands.
 constexpr UINT kCommandClear = 302, kCommandCut = 303, kCommandCopy = 304, kCommandPaste = 305,
-               kCommandHeaderFooter = 306, kCommandInsertFile = 311;
+               kCommandHeaderFooter = 306, kCommandProperties = 307, kCommandInsertFile = 311;
 
 } // namespace kw::rtc

@@ -24,8 +24,11 @@ constexpr char kTabBarClass[] = "KW60ToolsTab";
 
 struct RtcInputFieldTable;
 
-// The painter's entry points take up to ten word-sized arguments; unused ones are 0.
+// The painter's entry points take up to seventeen word-sized arguments (the object and sixteen
+// values of the General page); unused ones are 0.
+constexpr int kPainterArgumentCount = 17;
 using PainterEntry = intptr_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                                  intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
                                   intptr_t, intptr_t, intptr_t);
 constexpr int kPainterEntryCount = 23;
 KW_RTC_API extern const char* const kPainterEntryNames[kPainterEntryCount];

@@ -11,6 +11,7 @@
 #include "richtext/control/documents.h"
 #include "richtext/control/input_fields.h"
 #include "richtext/control/print_document.h"
+#include "richtext/control/property_sheets.h"
 #include "richtext/control/selection.h"
 #include "richtext/control/window_rows.h"
 #include "richtext/engine/engine_messages.h"
@@ -327,6 +328,7 @@ const RtcMessageRow kPopupRows[] = {
     {kCommandCopy, "Copy", [](RtcCall& c) { return ToEngine(c, WM_COPY); }, true},
     {kCommandPaste, "Paste", [](RtcCall& c) { return ToEngine(c, WM_PASTE); }, true},
     {kCommandInsertFile, "Insert File", InsertFileCommand, true},
+    {kCommandProperties, "Properties", [](RtcCall& c) -> LRESULT { return RtcShowSelectionSheet(c.hwnd); }, true},
 };
 
 const RtcMessageTable kWindowTable{kWindowRows, static_cast<int>(std::size(kWindowRows))};

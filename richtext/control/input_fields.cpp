@@ -199,3 +199,18 @@ char* RtcPlainFieldName(RtcControlRecord* rec, const char* stored) {
 }
 
 } // namespace kw::rtc
+
+namespace kw::rtc {
+
+int16_t RtcChangeFieldData(HWND control, const char* name, const char* data) {
+    RtcControlRecord* rec = RtcGetControlRecord(control);
+    if (!rec || !data || std::strlen(data) > kFieldDataLimit) return -1;
+    char* braced = RtcBracedName(rec, name);
+    const int16_t id = braced ? RtcFindOrAddInputField(rec, braced, 0) : 0;
+    if (id <= 0 || !SendMessage(rec->engineWindow, VXM_SETFIELDDATA, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(data)))
+        return -1;
+    if ((rec = RtcGetControlRecord(control))) SendMessage(rec->engineWindow, WM_SETREDRAW, 1, 0);
+    return 1;
+}
+
+} // namespace kw::rtc

@@ -55,6 +55,11 @@ KW_RTC_API int16_t RtcSetFieldCompute(RtcControlRecord* rec, uint16_t id, RtcCom
 // the others are still taken.
 KW_RTC_API int16_t RtcResyncInputFields(win16::HWND control, int16_t reset);
 
+// The data of every occurrence of the field of that name (without braces) becomes `data`: 1, or
+// -1 when there is no such field, the data is longer than kFieldDataLimit or the engine refuses.
+constexpr size_t kFieldDataLimit = 15999;
+KW_RTC_API int16_t RtcChangeFieldData(win16::HWND control, const char* name, const char* data);
+
 // "{" + name + "}" in the record's scratch buffer, upper-cased; null when it does not fit.
 KW_RTC_API char* RtcBracedName(RtcControlRecord* rec, const char* name);
 // A stored name as a script sees it: without its braces, lower case, a new pool text.

@@ -11,6 +11,7 @@
 #include "richtext/control/library.h"
 #include "richtext/control/pane_windows.h"
 #include "richtext/control/print_document.h"
+#include "richtext/control/property_sheets.h"
 #include "richtext/control/script_exports.h"
 #include "richtext/control/tools/ruler.h"
 #include "richtext/control/tools/tab_bar.h"
@@ -233,6 +234,30 @@ const std::vector<KwExport>& Exports() {
         size_t count = 0;
         const KwExport* script = RtcScriptExports(&count);
         list.insert(list.end(), script, script + count);
+        const KwExport* sheets = RtcSheetExports(&count);
+        list.insert(list.end(), sheets, sheets + count);
+        return list;
+    }();
+    return all;
+}
+
+const std::vector<win16::ext::StringResource>& Strings() {
+    static const std::vector<win16::ext::StringResource> all = [] {
+        std::vector<win16::ext::StringResource> list(std::begin(kStrings), std::end(kStrings));
+        size_t count = 0;
+        const win16::ext::StringResource* sheets = RtcSheetStrings(&count);
+        list.insert(list.end(), sheets, sheets + count);
+        return list;
+    }();
+    return all;
+}
+
+const std::vector<win16::ext::ResourceRecord>& Resources() {
+    static const std::vector<win16::ext::ResourceRecord> all = [] {
+        std::vector<win16::ext::ResourceRecord> list(std::begin(kResources), std::end(kResources));
+        size_t count = 0;
+        const win16::ext::ResourceRecord* pages = RtcSheetResources(&count);
+        list.insert(list.end(), pages, pages + count);
         return list;
     }();
     return all;
@@ -246,8 +271,8 @@ KW_MODULE_EXPORT const KwModuleDescriptor* kw_module_descriptor() {
     static const KwModuleDescriptor descriptor = {
         kKwModuleAbi,     "KWRTC60W",
         Exports().data(), Exports().size(),
-        kStrings,         sizeof kStrings / sizeof kStrings[0],
-        kResources,       sizeof kResources / sizeof kResources[0],
+        Strings().data(), Strings().size(),
+        Resources().data(), Resources().size(),
         RtcLibMain,       WEP,
         0x2000,
     };

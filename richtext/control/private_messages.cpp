@@ -9,6 +9,7 @@
 #include "richtext/control/documents.h"
 #include "richtext/control/input_fields.h"
 #include "richtext/control/print_document.h"
+#include "richtext/control/property_sheets.h"
 #include "richtext/control/selection.h"
 #include "richtext/control/window_rows.h"
 #include "richtext/engine/engine_messages.h"
@@ -44,13 +45,6 @@ struct RtcFontInfo {
 };
 constexpr uint16_t kFontInfoMinimum = 52;
 static_assert(sizeof(RtcFontInfo) == kFontInfoMinimum);
-
-struct RtcComputeFieldRequest {
-    const char* name;
-    const char* expression;
-    uint8_t unread[8];
-    const char* third;
-};
 
 LRESULT ToEngine(const RtcCall& c, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
     return SendMessage(c.rec->engineWindow, msg, wParam, lParam);
@@ -384,6 +378,12 @@ const RtcMessageRow kPrivateRows[] = {
     {RTCM_EDITHEADER, "RTCM_EDITHEADER", SetPart<1>, true},
     {RTCM_EDITFOOTER, "RTCM_EDITFOOTER", SetPart<2>, true},
     {RTCM_EDITBODY, "RTCM_EDITBODY", SetPart<0>, true},
+    {RTCM_NEWCOMPUTEFIELD, "RTCM_NEWCOMPUTEFIELD",
+     [](RtcCall& c) -> LRESULT { return RtcShowComputeSheet(c.hwnd, 0); }, true},
+    {RTCM_SELECTIONPROPERTIES, "RTCM_SELECTIONPROPERTIES",
+     [](RtcCall& c) -> LRESULT { return RtcShowSelectionSheet(c.hwnd); }, true},
+    {RTCM_CONTROLPROPERTIES, "RTCM_CONTROLPROPERTIES",
+     [](RtcCall& c) -> LRESULT { return RtcShowControlSheet(c.hwnd); }, true},
     {RTCM_SETPROPERTY, "RTCM_SETPROPERTY", SetPropertyRow, true},
     {RTCM_GETPROPERTY, "RTCM_GETPROPERTY", GetPropertyRow, true},
     {RTCM_SETCHARATTRIBUTES, "RTCM_SETCHARATTRIBUTES", ForwardThenZero<VXM_SETCHARFORMAT>, true},

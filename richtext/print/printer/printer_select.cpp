@@ -119,7 +119,7 @@ void SetPrinterChangeSteps(const PrinterChangeSteps& steps) {
     TakeHook(s.resizePreview, steps.resizePreview);
 }
 
-EXTDEVICEMODEPROC CallExtDeviceMode(const char* driver, HINSTANCE* library) {
+FARPROC LoadDriverEntry(const char* driver, const char* entry, HINSTANCE* library) {
     *library = 0;
     const std::string file = std::string(driver) + ".DRV";
     const UINT mode = SetErrorMode(0x8000);
@@ -127,7 +127,16 @@ EXTDEVICEMODEPROC CallExtDeviceMode(const char* driver, HINSTANCE* library) {
     SetErrorMode(mode);
     if (lib < 32) return nullptr;
     *library = lib;
-    return reinterpret_cast<EXTDEVICEMODEPROC>(GetProcAddress(lib, "EXTDEVICEMODE"));
+    return GetProcAddress(lib, entry);
+}
+
+EXTDEVICEMODEPROC CallExtDeviceMode(const char* driver, HINSTANCE* library) {
+    return reinterpret_cast<EXTDEVICEMODEPROC>(LoadDriverEntry(driver, "EXTDEVICEMODE", library));
+}
+
+DEVICECAPABILITIESPROC CallDeviceCapabilities(const char* driver, HINSTANCE* library) {
+    return reinterpret_cast<DEVICECAPABILITIESPROC>(
+        LoadDriverEntry(driver, MAKEINTRESOURCE(kDeviceCapabilitiesOrdinal), library));
 }
 
 HGLOBAL GetDefaultDevMode(const char* driver, const char* device, const char* port) {

@@ -19,8 +19,12 @@ struct PrinterChangeSteps {
 // Sets the steps that are not null.
 KW_RTC_API void SetPrinterChangeSteps(const PrinterChangeSteps& steps);
 
-// The driver's EXTDEVICEMODE with its library loaded (the caller frees it), or null.
+// An entry of the driver "<driver>.DRV" with its library loaded (the caller frees it; `library`
+// is 0 when it could not be loaded), or null.
+KW_RTC_API win16::FARPROC LoadDriverEntry(const char* driver, const char* entry, win16::HINSTANCE* library);
+// The driver's EXTDEVICEMODE by name and its DeviceCapabilities by ordinal.
 KW_RTC_API win16::EXTDEVICEMODEPROC CallExtDeviceMode(const char* driver, win16::HINSTANCE* library);
+KW_RTC_API win16::DEVICECAPABILITIESPROC CallDeviceCapabilities(const char* driver, win16::HINSTANCE* library);
 // A new DEVMODE block with the driver's current settings for the device, or 0.
 KW_RTC_API win16::HGLOBAL GetDefaultDevMode(const char* driver, const char* device, const char* port);
 
