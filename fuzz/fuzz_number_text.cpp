@@ -78,6 +78,8 @@ void CheckNameAcceptance(uint8_t selector, const char* text) {
     Check(RtcAcceptFileName(name.get(), folder.get(), extension, again.get(), againName.get()) == 1);
     Check(std::strcmp(again.get(), folder.get()) == 0);
     Check(std::strcmp(againName.get(), name.get()) == 0);
+}
+
 // The icon bar's size box reads a size of its own way: never below 0 nor past 16 bits, and the
 // text it shows for a size reads back as that size.
 void CheckSizeBoxText(const char* text) {
@@ -86,6 +88,8 @@ void CheckSizeBoxText(const char* text) {
     auto shown = std::make_unique<char[]>(kRtcNumberTextSize);
     RtcFormatQuarterPoints(shown.get(), quarters);
     Check(RtcParseSizeText(shown.get()) == quarters);
+}
+
 // Whatever is typed reads as some value, and that value's text, where it fits the field that
 // is read, reads back as itself.
 void CheckMeasurement(const char* text) {
