@@ -292,6 +292,50 @@ TEST_F(ScriptFormat, TheRtfTextMessageStaysWithinItsCapacity) {
     EXPECT_EQ(buffer[0], 0) << "without a selection the buffer is emptied";
 }
 
+TEST_F(ScriptFormat, WithoutAWindowOrARecordEachFunctionGivesItsOwnValue) {
+    VmObject* unmade = vm::NewObject(36, 0);
+    VmObject* plain = vm::NewObject(36, *parent_); // a window that is no control
+    const std::vector<Arg> none, one{Arg::Int(1)}, text{Arg::Text("x")};
+    struct Case {
+        const char* name;
+        std::vector<Arg> args;
+        int32_t unmadeValue, noRecordValue;
+    } const cases[] = {
+        {"rtcGetAlignment", none, -1, 0},
+        {"rtcSetAlignment", one, -1, -1},
+        {"rtcGetSpacing", none, -1, 0},
+        {"rtcSetSpacing", one, -1, -1},
+        {"rtcGetParagraphSetting", one, -1, -1},
+        {"rtcSetParagraphSetting", {Arg::Int(1), Arg::Long(5)}, -1, -1},
+        {"rtcGetTextColor", none, -1, -1},
+        {"rtcSetTextColor", {Arg::Long(5)}, -1, -1},
+        {"rtcGetText", one, 0, 0},
+        {"rtcSetTextStyle", {Arg::Int(1), Arg::Int(0), Arg::Int(0), Arg::Int(0), Arg::Int(0), Arg::Int(0)}, -1, -1},
+        {"rtcCut", none, -1, 0},
+        {"rtcCopy", none, -1, 0},
+        {"rtcClear", none, -1, 0},
+        {"rtcPaste", none, -1, -1},
+        {"rtcCanUndo", none, 0, 0},
+        {"rtcUndo", none, -1, -1},
+        {"rtcFind", {Arg::Text("x"), Arg::Int(1), Arg::Int(0), Arg::Int(0), Arg::Int(0)}, -1, -1},
+        {"rtcFindNext", none, -1, 0},
+        {"rtcPasteRTF", text, -1, 0},
+    };
+    for (const Case& c : cases) {
+        for (VmObject* object : {unmade, plain}) {
+            const ScriptResult r = Call(c.name, c.args, object);
+            ASSERT_TRUE(r.found) << c.name;
+            const int32_t value = r.value.type == 2 ? r.asLong() : r.asInt();
+            EXPECT_EQ(value, object == unmade ? c.unmadeValue : c.noRecordValue) << c.name;
+            EXPECT_FALSE(r.isNull()) << c.name;
+        }
+    }
+    for (VmObject* object : {unmade, plain}) EXPECT_FALSE(Call("rtcCopyRTF", {}, object).hasText);
+    EXPECT_EQ(TextOf(engine_), "Hello world\r\nSecond line here\r\nThird line text");
+    vm::DestroyObject(unmade);
+    vm::DestroyObject(plain);
+}
+
 class ScriptPasteRtf : public ScriptFormat {
 protected:
     void SetUp() override {
