@@ -19,7 +19,8 @@ constexpr int16_t kCentre = 1, kFooter = 2;
 
 } // namespace
 
-bool RunFormattingScript(HINSTANCE library, HWND control, std::vector<std::string>* lines, std::string* error) {
+bool RunFormattingScript(HINSTANCE library, HWND control, std::vector<std::string>* lines,
+                         std::string* error) {
     VmObject* self = vm::NewObject(36, control);
     auto call = [&](const char* name, const std::string& shown, std::vector<vm::Argument> args,
                     std::string* text = nullptr) {
@@ -27,7 +28,8 @@ bool RunFormattingScript(HINSTANCE library, HWND control, std::vector<std::strin
     };
     std::string rtf;
     const bool ok =
-        call("rtcSelectText", "rtcSelectText(1, 1, 0, 0)", {ScriptLong(1), ScriptLong(1), ScriptLong(0), ScriptLong(0)}) &&
+        call("rtcSelectText", "rtcSelectText(1, 1, 0, 0)",
+             {ScriptLong(1), ScriptLong(1), ScriptLong(0), ScriptLong(0)}) &&
         call("rtcSelectTextLine", "rtcSelectTextLine()", {}) &&
         call("rtcSetTextStyle", "rtcSetTextStyle(1, 0, 0, 0, 0, 0)",
              {ScriptInt(1), ScriptInt(0), ScriptInt(0), ScriptInt(0), ScriptInt(0), ScriptInt(0)}) &&
@@ -37,7 +39,8 @@ bool RunFormattingScript(HINSTANCE library, HWND control, std::vector<std::strin
         call("rtcGetText", "rtcGetText(0)", {ScriptInt(0)}) &&
         call("rtcCopyRTF", "rtcCopyRTF(1)", {ScriptInt(1)}, &rtf) &&
         // The paste answers -1 while the body keeps a selection.
-        call("rtcSelectText", "rtcSelectText(1, 1, 0, 0)", {ScriptLong(1), ScriptLong(1), ScriptLong(0), ScriptLong(0)}) &&
+        call("rtcSelectText", "rtcSelectText(1, 1, 0, 0)",
+             {ScriptLong(1), ScriptLong(1), ScriptLong(0), ScriptLong(0)}) &&
         call("rtcPasteRTF", "rtcPasteRTF(text, 2)", {ScriptText(rtf), ScriptInt(kFooter)}) &&
         call("rtc_attrBackColorSet", "rtc_attrBackColorSet(" + std::to_string(kLightBackground) + ")",
              {ScriptLong(kLightBackground)}) &&

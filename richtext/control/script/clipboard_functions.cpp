@@ -63,16 +63,16 @@ int32_t Find(Call c, char* text, int16_t forward, int16_t option1, int16_t optio
     if (option2) options |= FT_WHOLEWORDS;
     if (option3) options |= FT_FROMCARET;
     rec->findFlags = options;
-    return FindResult(c, SendMessage(rec->engineWindow, VXM_FIND, options | FT_NEWSEARCH,
-                                     reinterpret_cast<LPARAM>(text)));
+    return FindResult(
+        c, SendMessage(rec->engineWindow, VXM_FIND, options | FT_NEWSEARCH, reinterpret_cast<LPARAM>(text)));
 }
 
 // The engine reuses the search it prepared for the last rtcFind.
 int32_t FindNext(Call c) {
     const RtcControlRecord* rec = RtcGetControlRecord(c.window);
     if (!rec->findText) return -1;
-    return FindResult(c, SendMessage(rec->engineWindow, VXM_FIND, rec->findFlags,
-                                     reinterpret_cast<LPARAM>(rec->findText)));
+    return FindResult(
+        c, SendMessage(rec->engineWindow, VXM_FIND, rec->findFlags, reinterpret_cast<LPARAM>(rec->findText)));
 }
 
 using arg::Int, arg::Text;

@@ -61,7 +61,9 @@ int32_t ParagraphSetting(const Call& c, int16_t setting, bool set, int32_t value
     if (auto* block = static_cast<uint8_t*>(GlobalLock(ruler))) {
         const DWORD size = GlobalSize(ruler);
         const unsigned count =
-            size < kRulerHeadBytes ? 0 : std::min<unsigned>(block[0], (size - kRulerHeadBytes) / kRulerEntryBytes);
+            size < kRulerHeadBytes
+                ? 0
+                : std::min<unsigned>(block[0], (size - kRulerHeadBytes) / kRulerEntryBytes);
         int32_t left = 0;
         bool leftSeen = false;
         for (unsigned i = 0; i < count; ++i) {
@@ -133,8 +135,8 @@ int32_t SetTextStyle(Call c, int16_t bold, int16_t underlined, int16_t subscript
     const struct {
         int16_t on;
         uint16_t bit;
-    } flags[] = {{bold, 0x01}, {underlined, 0x02}, {subscript, 0x10},
-                 {superscript, 0x20}, {italic, 0x04}, {strikeout, 0x08}};
+    } flags[] = {{bold, 0x01},        {underlined, 0x02}, {subscript, 0x10},
+                 {superscript, 0x20}, {italic, 0x04},     {strikeout, 0x08}};
     WPARAM bits = 0;
     for (const auto& f : flags)
         if (f.on) bits |= f.bit;

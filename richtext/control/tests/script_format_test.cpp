@@ -38,7 +38,8 @@ protected:
     }
     // Selects with the script's 1-based ends, both inclusive.
     void Select(int32_t l1, int32_t c1, int32_t l2, int32_t c2) {
-        ASSERT_GT(Call("rtcSelectText", {Arg::Long(l1), Arg::Long(c1), Arg::Long(l2), Arg::Long(c2)}).asLong(), 0);
+        ASSERT_GT(
+            Call("rtcSelectText", {Arg::Long(l1), Arg::Long(c1), Arg::Long(l2), Arg::Long(c2)}).asLong(), 0);
     }
     std::string Selected() { return Call("rtcSelectedText").text; }
     void PutClipboardText(const char* text) {
@@ -103,8 +104,10 @@ TEST_F(ScriptFormat, ValuesOutsideTheEnumerationsSendNothing) {
     struct Case {
         const char* setter;
         int16_t value;
-    } const cases[] = {{"rtcSetAlignment", 4}, {"rtcSetAlignment", -1}, {"rtcSetSpacing", 3}, {"rtcSetSpacing", -1}};
-    for (const Case& c : cases) EXPECT_EQ(Call(c.setter, {Arg::Int(c.value)}).asInt(), -1) << c.setter << c.value;
+    } const cases[] = {
+        {"rtcSetAlignment", 4}, {"rtcSetAlignment", -1}, {"rtcSetSpacing", 3}, {"rtcSetSpacing", -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(c.setter, {Arg::Int(c.value)}).asInt(), -1) << c.setter << c.value;
     EXPECT_TRUE(EngineSpy::Of(VXM_SETALIGNMENT).empty());
     EXPECT_TRUE(EngineSpy::Of(VXM_SETSPACING).empty());
     EXPECT_EQ(Call("rtcGetText", {Arg::Int(6)}).asInt(), 0);
@@ -115,7 +118,8 @@ TEST_F(ScriptFormat, TextStylesAreSetTogetherAndReadOneByOne) {
     Select(1, 1, 1, 5);
     // bold, underlined, subscript, superscript, italic, strikeout
     const auto styles = [](int16_t b, int16_t u, int16_t sub, int16_t sup, int16_t i, int16_t s) {
-        return std::vector<Arg>{Arg::Int(b), Arg::Int(u), Arg::Int(sub), Arg::Int(sup), Arg::Int(i), Arg::Int(s)};
+        return std::vector<Arg>{Arg::Int(b),   Arg::Int(u), Arg::Int(sub),
+                                Arg::Int(sup), Arg::Int(i), Arg::Int(s)};
     };
     EXPECT_EQ(Call("rtcSetTextStyle", styles(1, 2, 0, 0, 1, 1)).asInt(), 1);
     struct Case {
@@ -215,7 +219,8 @@ TEST_F(ScriptFormat, UndoTakesBackTheLatestStep) {
 TEST_F(ScriptFormat, FindAndFindNext) {
     EXPECT_EQ(Call("rtcFindNext").asInt(), -1) << "nothing searched yet";
     const auto find = [&](const char* text, int16_t forward, int16_t fromCaret) {
-        return Call("rtcFind", {Arg::Text(text), Arg::Int(forward), Arg::Int(0), Arg::Int(0), Arg::Int(fromCaret)});
+        return Call("rtcFind",
+                    {Arg::Text(text), Arg::Int(forward), Arg::Int(0), Arg::Int(0), Arg::Int(fromCaret)});
     };
     EXPECT_EQ(find("line", 1, 0).asInt(), 4);
     EXPECT_EQ(Call("rtcSelectedLine").asLong(), 2);
@@ -231,8 +236,8 @@ TEST_F(ScriptFormat, FindAndFindNext) {
     EXPECT_EQ(rec_->findFlags, 0x18);
     EXPECT_STREQ(rec_->findText, "line");
 
-    const ScriptResult null = Call("rtcFind", {Arg::Null(vm::Argument::Kind::String), Arg::Int(1), Arg::Int(0),
-                                               Arg::Int(0), Arg::Int(0)});
+    const ScriptResult null = Call("rtcFind", {Arg::Null(vm::Argument::Kind::String), Arg::Int(1),
+                                               Arg::Int(0), Arg::Int(0), Arg::Int(0)});
     EXPECT_EQ(null.asInt(), -1);
     EXPECT_TRUE(null.isNull());
 }
@@ -310,7 +315,10 @@ TEST_F(ScriptFormat, WithoutAWindowOrARecordEachFunctionGivesItsOwnValue) {
         {"rtcGetTextColor", none, -1, -1},
         {"rtcSetTextColor", {Arg::Long(5)}, -1, -1},
         {"rtcGetText", one, 0, 0},
-        {"rtcSetTextStyle", {Arg::Int(1), Arg::Int(0), Arg::Int(0), Arg::Int(0), Arg::Int(0), Arg::Int(0)}, -1, -1},
+        {"rtcSetTextStyle",
+         {Arg::Int(1), Arg::Int(0), Arg::Int(0), Arg::Int(0), Arg::Int(0), Arg::Int(0)},
+         -1,
+         -1},
         {"rtcCut", none, -1, 0},
         {"rtcCopy", none, -1, 0},
         {"rtcClear", none, -1, 0},
@@ -362,7 +370,8 @@ TEST_F(ScriptPasteRtf, IntoTheFooterKeepsTheBodyActiveAndTheMargins) {
     rec_->printSetup.margins[0] = 1500;
     rec_->printSetup.margins[2] = 900;
     const LRESULT footerBefore = FooterLength();
-    const ScriptResult r = Call("rtcPasteRTF", {Arg::Text("{\\rtf1\\ansi\\margl5000\\margt5000 Footer}"), Arg::Int(2)});
+    const ScriptResult r =
+        Call("rtcPasteRTF", {Arg::Text("{\\rtf1\\ansi\\margl5000\\margt5000 Footer}"), Arg::Int(2)});
     EXPECT_EQ(r.asLong(), 6);
     EXPECT_EQ(r.value.type, 2);
     EXPECT_EQ(SendMessage(engine_, VXM_GETACTIVEPART, 0, 0), 0);
@@ -370,7 +379,8 @@ TEST_F(ScriptPasteRtf, IntoTheFooterKeepsTheBodyActiveAndTheMargins) {
     EXPECT_EQ(TextOf(engine_), "Body");
     const auto margins = static_cast<DWORD>(SendMessage(engine_, VXM_GETMARGINS, 0, 0));
     const auto offset = static_cast<DWORD>(SendMessage(engine_, VXM_GETPRINTOFFSET, 0, 0));
-    EXPECT_EQ(LOWORD(margins), std::max<int>(1500, LOWORD(offset))) << "the control's margins, not the text's";
+    EXPECT_EQ(LOWORD(margins), std::max<int>(1500, LOWORD(offset)))
+        << "the control's margins, not the text's";
     EXPECT_EQ(HIWORD(margins), std::max<int>(900, HIWORD(offset)));
 }
 
