@@ -38,12 +38,6 @@ Outcome CallScript(HINSTANCE library, VmObject* self, const char* name, std::vec
     return o;
 }
 
-vm::Argument Long(int32_t v) {
-    return {vm::Argument::Kind::Long, v};
-}
-vm::Argument Text(std::string v) {
-    return {vm::Argument::Kind::String, 0, std::move(v)};
-}
 vm::Argument Ref(ValueRecord* slot) {
     vm::Argument a{vm::Argument::Kind::Ref};
     a.ref = slot;
@@ -66,6 +60,37 @@ std::string Quoted(const std::string& text) {
 }
 
 } // namespace
+
+vm::Argument ScriptInt(int16_t v) {
+    return {vm::Argument::Kind::Int, v};
+}
+vm::Argument ScriptLong(int32_t v) {
+    return {vm::Argument::Kind::Long, v};
+}
+vm::Argument ScriptText(std::string v) {
+    return {vm::Argument::Kind::String, 0, std::move(v)};
+}
+
+bool CallScriptLogged(HINSTANCE library, VmObject* self, const char* name, const std::string& shown,
+                      std::vector<vm::Argument> args, std::vector<std::string>* lines, std::string* error,
+                      std::string* text) {
+    const Outcome o = CallScript(library, self, name, std::move(args));
+    if (!o.ok) {
+        *error = std::string(name) + " gave no result";
+        return false;
+    }
+    const ValueRecord& v = o.call.value;
+    std::string result;
+    if (v.type == 6)
+        result = o.call.hasText ? Quoted(o.call.text) : "null";
+    else if (v.type == 2)
+        result = std::to_string(v.value.l);
+    else
+        result = std::to_string(static_cast<int16_t>(v.value.l));
+    if (text) *text = o.call.text;
+    lines->push_back(shown + " = " + result);
+    return true;
+}
 
 HWND CreateRichTextControl(HWND frame, HINSTANCE library, const char* dosFile) {
     RECT client{};
@@ -98,31 +123,18 @@ bool RunControlScript(HINSTANCE library, HWND control, std::vector<std::string>*
     ValueRecord line{}, column{};
     Step steps[] = {
         {"rtcLineCount", "rtcLineCount()", {}},
-        {"rtcSelectText", "rtcSelectText(1, 1, 1, 5)", {Long(1), Long(1), Long(1), Long(5)}},
+        {"rtcSelectText", "rtcSelectText(1, 1, 1, 5)", {ScriptLong(1), ScriptLong(1), ScriptLong(1), ScriptLong(5)}},
         {"rtcSelectedText", "rtcSelectedText()", {}},
-        {"rtcReplaceText", "rtcReplaceText(\"Hello\")", {Text("Hello")}},
+        {"rtcReplaceText", "rtcReplaceText(\"Hello\")", {ScriptText("Hello")}},
         {"rtcPosition", "rtcPosition(line, column)", {Ref(&line), Ref(&column)}},
     };
     bool ok = true;
     for (Step& s : steps) {
-        const Outcome o = CallScript(library, self, s.name, std::move(s.args));
-        if (!o.ok) {
-            *error = std::string(s.name) + " gave no result";
-            ok = false;
-            break;
-        }
-        const ValueRecord& v = o.call.value;
-        std::string result;
-        if (v.type == 6)
-            result = Quoted(o.call.text);
-        else if (v.type == 2)
-            result = std::to_string(v.value.l);
-        else
-            result = std::to_string(static_cast<int16_t>(v.value.l));
+        ok = CallScriptLogged(library, self, s.name, s.shown, std::move(s.args), lines, error);
+        if (!ok) break;
         if (std::string(s.name) == "rtcPosition")
-            result += " (part; 0 is the body), line " + std::to_string(line.value.l) + ", column " +
-                      std::to_string(column.value.l);
-        lines->push_back(s.shown + " = " + result);
+            lines->back() += " (part; 0 is the body), line " + std::to_string(line.value.l) + ", column " +
+                             std::to_string(column.value.l);
     }
     vm::DestroyObject(self);
     return ok;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/kwvm60w/vm_ext.h"
 #include "win16/win16.h"
 
 namespace kw::host {
@@ -19,6 +20,22 @@ win16::HWND CreateRichTextControl(win16::HWND frame, win16::HINSTANCE library, c
 // Runs the main job's script on the control: one line per call and its result.
 bool RunControlScript(win16::HINSTANCE library, win16::HWND control, std::vector<std::string>* lines,
                       std::string* error);
+
+// Script arguments as the runtime hands them over.
+vm::Argument ScriptInt(int16_t v);
+vm::Argument ScriptLong(int32_t v);
+vm::Argument ScriptText(std::string v);
+
+// Calls one script function on `self` and logs "shown = result"; a text result also goes to
+// `text`. False, with the reason, when the function is missing or gave no result.
+bool CallScriptLogged(win16::HINSTANCE library, VmObject* self, const char* name, const std::string& shown,
+                      std::vector<vm::Argument> args, std::vector<std::string>* lines, std::string* error,
+                      std::string* text = nullptr);
+
+// Formats the document's first line as a script does: bold, centred and red, copied as RTF into
+// the footer, on a light background with a left print margin of 1.5 units; then a search.
+bool RunFormattingScript(win16::HINSTANCE library, win16::HWND control, std::vector<std::string>* lines,
+                         std::string* error);
 
 // One line for an event of the control, with the three values of its event arguments.
 std::string EventLine(win16::HWND control, win16::WORD code);

@@ -9,7 +9,10 @@
 // answers them (a tab stop of 2,5; 14 points for the first line), writes paragraph.png and
 // font.png to the folder named and logs both results with the script's; then it opens the
 // control's property sheet, checks "Tabs Visible", writes general.png and printspec.png there,
-// presses OK and logs the sheet's answer.
+// presses OK and logs the sheet's answer. --format then makes the first line bold, centred and
+// red, copies it into the footer as RTF, gives the control a light background and a left print
+// margin of 1.5 units and searches; the control then prints itself, with its own margins, for
+// --pdf.
 // An RTF document is loaded as a file into an engine with header and footer; --panes writes a
 // second picture with the header and footer panes shown. With --pdf the engine then prints its
 // document on the virtual printer and the job's PDF is copied out. With --preview the engine opens
@@ -17,7 +20,7 @@
 //
 //   kwhost [--size WxH] [--keys script.txt] [--out picture.png] [--panes picture.png]
 //          [--preview picture.png] [--pdf print.pdf] document.txt|document.rtf
-//   kwhost --control [--script calls.txt [--dialogs folder]] [--rtf-out document.rtf] [--size WxH]
+//   kwhost --control [--script calls.txt [--dialogs folder] [--format]] [--rtf-out document.rtf] [--size WxH]
 //          [--keys script.txt] [--out picture.png] [--pdf print.pdf] document.rtf
 #include <stdlib.h>
 
@@ -30,7 +33,9 @@
 #include <vector>
 
 #include "control.h"
+#include "richtext/control/control_messages.h"
 #include "richtext/store/engine_block.h"
+#include "runtime/kwgfe60w/gfe.h"
 #include "host.h"
 #include "richtext/engine/classes.h"
 #include "richtext/engine/engine_messages.h"
@@ -134,11 +139,19 @@ int PreviewToPng(HWND frame, HWND engine, const std::string& previewPath) {
     return 0;
 }
 
-// The engine prints every page with its progress dialog; the newest job's PDF, spooled in the
-// sandbox, is copied to the file named before the sandbox goes.
-int PrintToPdf(HWND engine, const std::string& pdfPath) {
+// The engine prints every page with its progress dialog, or a control prints itself with its
+// print set-up (its margins) and no dialog; the newest job's PDF, spooled in the sandbox, is
+// copied to the file named before the sandbox goes.
+int PrintToPdf(HWND window, const std::string& pdfPath, bool control = false) {
     if (pdfPath.empty()) return 0;
-    SendMessage(engine, kw::rtc::VXM_PRINT, 7, 0);
+    if (control) {
+        RtcPrintSetup request{};
+        request.copies = 1;
+        request.noDialog = 1;
+        SendMessage(window, kw::rtc::RTCM_PRINT, 0, reinterpret_cast<LPARAM>(&request));
+    } else {
+        SendMessage(window, kw::rtc::VXM_PRINT, 7, 0);
+    }
     Pump();
     const auto& jobs = ext::PrintJobs();
     if (jobs.empty() || jobs.back()->pdf.empty())
@@ -188,8 +201,8 @@ int RunEngine(HWND frame, HINSTANCE library, const std::string& root, bool rtf, 
 // focus and is written as the picture.
 int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std::string& document,
                const std::vector<kw::host::KeyStep>& steps, const std::string& scriptPath,
-               const std::string& dialogsFolder, const std::string& outPath, const std::string& rtfPath,
-               const std::string& pdfPath) {
+               const std::string& dialogsFolder, bool format, const std::string& outPath,
+               const std::string& rtfPath, const std::string& pdfPath) {
     std::ofstream(root + "/C/DOCUMENT.RTF", std::ios::binary) << document;
     const HWND control = kw::host::CreateRichTextControl(frame, library, "C:\\DOCUMENT.RTF");
     if (!control) return Fail("cannot create the rich-text control");
@@ -214,6 +227,10 @@ int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std
             ran = kw::host::RunControlSheet(control, dialogsFolder, &lines, &error);
             Pump();
         }
+        if (ran && format) {
+            ran = kw::host::RunFormattingScript(library, control, &lines, &error);
+            Pump();
+        }
         gEventLines = nullptr;
         if (!ran) return Fail(error);
         std::ofstream out(scriptPath, std::ios::binary);
@@ -226,6 +243,7 @@ int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std
     if (!ext::SnapshotWindow(frame, outPath.c_str())) return Fail("cannot write " + outPath);
     std::string error;
     if (!rtfPath.empty() && !kw::host::WriteControlRtf(control, rtfPath, &error)) return Fail(error);
+    if (format) return PrintToPdf(control, pdfPath, true);
     return PrintToPdf(engine, pdfPath);
 }
 
@@ -234,7 +252,7 @@ int Run(int argc, char** argv) {
     int width = 820, height = 440;
     std::string keysPath, outPath = "kwhost.png", docPath, scriptPath, panesPath, previewPath, pdfPath, rtfPath;
     std::string dialogsFolder;
-    bool control = false;
+    bool control = false, format = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -249,6 +267,8 @@ int Run(int argc, char** argv) {
             previewPath = argv[++i];
         } else if (arg == "--control") {
             control = true;
+        } else if (arg == "--format") {
+            format = true;
         } else if (arg == "--script") {
             if (!hasValue) return Fail("--script takes a file name for the calls and their results");
             scriptPath = argv[++i];
@@ -281,6 +301,7 @@ int Run(int argc, char** argv) {
     if (control && !rtf) return Fail("--control loads an RTF document (*.rtf)");
     if (!scriptPath.empty() && !control) return Fail("--script needs --control");
     if (!dialogsFolder.empty() && scriptPath.empty()) return Fail("--dialogs needs --control and --script");
+    if (format && scriptPath.empty()) return Fail("--format needs --control and --script");
     if (!panesPath.empty() && (control || !rtf)) return Fail("--panes needs an RTF document in an engine window");
     if (!rtfPath.empty() && !control) return Fail("--rtf-out needs --control");
     if (!previewPath.empty() && control) return Fail("--preview shows an engine window, not --control");
@@ -317,8 +338,8 @@ int Run(int argc, char** argv) {
         if (!frame)
             status = Fail("cannot create the window");
         else if (control)
-            status = RunControl(frame, library, sandbox.root, document, steps, scriptPath, dialogsFolder, outPath,
-                                rtfPath, pdfPath);
+            status = RunControl(frame, library, sandbox.root, document, steps, scriptPath, dialogsFolder, format,
+                                outPath, rtfPath, pdfPath);
         else
             status = RunEngine(frame, library, sandbox.root, rtf, document, docPath, steps, outPath, panesPath,
                                previewPath, pdfPath);

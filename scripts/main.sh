@@ -11,7 +11,10 @@
 # the control's RTF and its printed PDF, control.pdf, show the tab and the size. Then the control's
 # property sheet opens: "Tabs Visible" is checked, the General and Print Specifications pages are
 # pictured (general.png, printspec.png), OK; its answer goes to script.txt and control.png shows the
-# tab marks.
+# tab marks. Then (--format) the script makes the first line bold, centred and red, copies it as RTF
+# into the footer, gives the control a light background and a left print margin of 1.5 units and
+# searches for "Hello"; the control prints itself, so control.pdf shows the line, the footer and the
+# margin.
 # The RTF letter is also printed on the virtual printer, its job's PDF copied to letter.pdf.
 # KW_JOBS sets the build jobs (all cores).
 set -euo pipefail
@@ -28,7 +31,7 @@ KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440
   --keys samples/edit.keys --out build/main/letter-rtf.png --panes build/main/letter-panes.png \
   --pdf build/main/letter.pdf samples/letter.rtf >/dev/null
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --control --script build/main/script.txt \
-  --dialogs build/main --pdf build/main/control.pdf \
+  --dialogs build/main --format --pdf build/main/control.pdf \
   --rtf-out build/main/letter-out.rtf --size 820x440 --keys samples/edit.keys --out build/main/control.png samples/letter.rtf >/dev/null
 echo "picture: $PWD/build/main/letter.png"
 echo "preview: $PWD/build/main/letter-preview.png"

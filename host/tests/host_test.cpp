@@ -233,6 +233,31 @@ TEST_F(HostProgram, TheDialogsStepPicturesBothDialogsAndTheDocumentTakesTheTabAn
     EXPECT_NE(written.find("\\fs28"), std::string::npos) << written;
 }
 
+TEST_F(HostProgram, TheFormatStepMakesTheFirstLineBoldCentredAndRedAndCopiesItIntoTheFooter) {
+    const std::string rtf = Write("letter.rtf", "{\\rtf1\\ansi Hello world\\par Second line\\par}");
+    const std::string out = sandbox() + "/out.rtf", calls = sandbox() + "/calls.txt", pdf = sandbox() + "/c.pdf";
+    const Outcome o = RunHost(sandbox() + "/run", {"--control", "--script", calls, "--format", "--rtf-out", out,
+                                                   "--pdf", pdf, "--out", sandbox() + "/c.png", rtf});
+    ASSERT_EQ(o.code, 0) << o.err;
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string log = read(calls), written = read(out);
+    for (const char* line : {"rtcSetTextStyle(1, 0, 0, 0, 0, 0) = 1", "rtcSetAlignment(1) = 1",
+                             "rtcSetTextColor(255) = 1", "rtcGetAlignment() = 1", "rtcGetText(0) = 1",
+                             "rtcPasteRTF(text, 2) = 11", "rtc_attrBackColorSet(15137535) = 0",
+                             "rtc_attrMarginLeftGet() = 1500", "rtcFind(\"Hello\", 1, 0, 0, 0) = 5"})
+        EXPECT_NE(log.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << log;
+    EXPECT_NE(log.find("rtcCopyRTF(1) = \"{\\rtf"), std::string::npos) << log;
+    EXPECT_NE(written.find("\\pard\\qc{\\b\\f0\\fs20\\cf5\\up0\\dn0 Hello world}"), std::string::npos) << written;
+    EXPECT_NE(written.find("\\red255\\green0\\blue0"), std::string::npos) << written;
+    EXPECT_EQ(read(pdf).rfind("%PDF-", 0), 0u);
+    const Outcome alone = RunHost(sandbox() + "/run", {"--control", "--format", "--out", sandbox() + "/c.png", rtf});
+    EXPECT_EQ(alone.code, 2);
+    EXPECT_NE(alone.err.find("--format needs --control and --script"), std::string::npos) << alone.err;
+}
+
 TEST_F(HostProgram, AStoppedRunRemovesItsTemporaryFolder) {
     std::string text;
     for (int i = 0; i < 200000; ++i) text += "a paragraph of words that takes the host a while to load\n";

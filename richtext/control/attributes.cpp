@@ -220,6 +220,8 @@ int16_t Unit(HWND control, AttrValue* v, int16_t set) {
         v->value = static_cast<int16_t>(ToEngine(rec, VXM_GETUNIT));
         return 0;
     }
+    // Only the two units creation knows: the tab bar divides by it and the tabular engine is told it.
+    if (v->value != 1000 && v->value != 2540) return -1;
     const auto unit = static_cast<WPARAM>(v->value);
     ToEngine(rec, VXM_SETUNIT, unit);
     if (rec->tabBarWindow) SendMessage(rec->tabBarWindow, TABM_SETUNIT, unit, 0);

@@ -1,7 +1,8 @@
 #pragma once
 // The attribute workers: one per attribute of a rich-text control object, shared by the
 // attribute functions, creation and the property messages. Each takes the control window, the
-// value and 0 to get or 1 to set; it answers 0, or -1 when the window carries no record.
+// value and 0 to get or 1 to set; it answers 0, or -1 when the window carries no record or the
+// value is refused (a unit other than 1000 or 2540).
 #include <cstdint>
 
 #include "richtext/control/control_record.h"

@@ -51,6 +51,33 @@ void RtcApplyMargins(HWND control, const RtcMarginBlock& m) {
                 static_cast<LPARAM>(MAKELONG(static_cast<WORD>(m.right), static_cast<WORD>(m.bottom))));
 }
 
+int32_t RtcSelectionRtfSize(HWND control) {
+    const RtcControlRecord* rec = RtcGetControlRecord(control);
+    if (!rec) return 0;
+    const auto block = static_cast<HGLOBAL>(SendMessage(rec->engineWindow, VXM_GETRTF, 0, 0));
+    if (!block) return 0;
+    const auto size = static_cast<int32_t>(GlobalSize(block));
+    GlobalFree(block);
+    return size;
+}
+
+int32_t RtcCopySelectionRtf(HWND control, char* into, uint32_t capacity) {
+    const RtcControlRecord* rec = RtcGetControlRecord(control);
+    if (!rec || !into || capacity == 0) return 0;
+    into[0] = 0;
+    const auto block = static_cast<HGLOBAL>(SendMessage(rec->engineWindow, VXM_GETRTF, 0, 0));
+    if (!block) return 0;
+    uint32_t n = 0;
+    if (const void* rtf = GlobalLock(block)) {
+        n = std::min<uint32_t>(static_cast<uint32_t>(GlobalSize(block)), capacity - 1);
+        vm_mem_copy(into, rtf, n);
+        into[n] = 0;
+        GlobalUnlock(block);
+    }
+    GlobalFree(block);
+    return static_cast<int32_t>(n);
+}
+
 int32_t RtcPasteRtfWorker(HWND control, const char* text, int16_t part) {
     RtcControlRecord* rec = RtcGetControlRecord(control);
     if (!rec) return 0;

@@ -18,6 +18,12 @@ KW_RTC_API int16_t RtcInsertDocument(win16::HWND control, const char* fileName, 
 // engine refused; else the characters the paste added. The body is active afterwards.
 KW_RTC_API int32_t RtcPasteRtfWorker(win16::HWND control, const char* text, int16_t part);
 
+// The selection as RTF: the size of the engine's block, its NUL counted (0 without a selection).
+KW_RTC_API int32_t RtcSelectionRtfSize(win16::HWND control);
+// Copies at most capacity - 1 bytes of the selection's RTF into `into` and terminates it; a
+// capacity of RtcSelectionRtfSize takes the whole text. Answers the bytes copied.
+KW_RTC_API int32_t RtcCopySelectionRtf(win16::HWND control, char* into, uint32_t capacity);
+
 // Four margins in the control's unit: left, right, top, bottom.
 struct RtcMarginBlock {
     int32_t left, right, top, bottom;

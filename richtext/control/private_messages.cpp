@@ -175,11 +175,11 @@ LRESULT PasteRtfRow(RtcCall& c) {
 }
 
 // The property ids this control answers; a colour travels in 32 bits, the rest in 16.
-const uint16_t kPropertyIds[] = {RTCP_WORDWRAP,         RTCP_RETURNSVISIBLE, RTCP_SPACESVISIBLE,
-                                 RTCP_TABSVISIBLE,      RTCP_INPUTFIELDSVISIBLE,
-                                 RTCP_PICTUREFRAME,     RTCP_INPUTFIELDNAMESVISIBLE,
-                                 RTCP_POPMENU,          RTCP_BACKCOLOR,      RTCP_INPUTFIELDBACKCOLOR,
-                                 RTCP_DISPLAYONLY};
+const uint16_t kPropertyIds[] = {
+    RTCP_WORDWRAP,     RTCP_RETURNSVISIBLE,         RTCP_SPACESVISIBLE, RTCP_TABSVISIBLE, RTCP_HEADERFOOTER,
+    RTCP_INPUTFIELDSVISIBLE, RTCP_PICTUREFRAME, RTCP_INPUTFIELDNAMESVISIBLE, RTCP_POPMENU, RTCP_UNIT,
+    RTCP_BACKCOLOR,    RTCP_INPUTFIELDBACKCOLOR,    RTCP_TABBAR,        RTCP_RULERBAR,    RTCP_TOOLBAR,
+    RTCP_DISPLAYONLY};
 
 const AttributeRow* PropertyRow(WPARAM id) {
     if (std::find(std::begin(kPropertyIds), std::end(kPropertyIds), id) == std::end(kPropertyIds)) return nullptr;
@@ -205,9 +205,17 @@ LRESULT SetPropertyRow(RtcCall& c) {
     AttrValue v;
     v.value = IsColour(c.wParam) ? static_cast<int32_t>(RtcMapSysColor(static_cast<uint32_t>(c.lParam)))
                                  : static_cast<int16_t>(c.lParam);
-    row->worker(c.hwnd, &v, 1);
+    // A refused value (a unit other than 1000 or 2540) changes nothing.
+    if (row->worker(c.hwnd, &v, 1) != 0) return -1;
     if (!c.Refresh()) return 0;
     return GetPropertyRow(c);
+}
+
+// At most capacity - 1 bytes of the selection's RTF, always terminated.
+LRESULT RtfTextRow(RtcCall& c) {
+    const auto* request = reinterpret_cast<const RtcRtfRequest*>(c.lParam);
+    if (request) RtcCopySelectionRtf(c.hwnd, request->buffer, request->capacity);
+    return 0;
 }
 
 LRESULT SetFontRow(RtcCall& c) {
@@ -427,6 +435,9 @@ const RtcMessageRow kPrivateRows[] = {
     {RTCM_SELECTTOEND, "RTCM_SELECTTOEND", WithStatus<SelectToEndStep>, true},
     {RTCM_SELECTTOLINEEND, "RTCM_SELECTTOLINEEND", WithStatus<SelectToLineEndStep>, true},
     {RTCM_SELECTLINESTART, "RTCM_SELECTLINESTART", WithStatus<SelectLineStartStep>, true},
+    {RTCM_GETRTFTEXT, "RTCM_GETRTFTEXT", RtfTextRow, true},
+    {RTCM_GETRTFLENGTH, "RTCM_GETRTFLENGTH", [](RtcCall& c) -> LRESULT { return RtcSelectionRtfSize(c.hwnd); },
+     true},
     {RTCM_GETACTIVEPANEINFO, "RTCM_GETACTIVEPANEINFO",
      [](RtcCall& c) -> LRESULT {
          const LRESULT part = ToEngine(c, VXM_GETACTIVEPART);

@@ -185,6 +185,7 @@ CallOutcome EndCall(CallContext* ctx, bool keepsTexts) {
     if (c->hasValue && c->value.type == 6 && c->value.value.p) {
         char* text = static_cast<char*>(c->value.value.p);
         out.text = text;
+        out.hasText = true;
         if (VmPool* pool = PoolOf(text))
             vm_mem_free(pool, text);
         else

@@ -45,6 +45,7 @@ struct CallOutcome {
     bool hasValue = false;
     ValueRecord value{};
     std::string text;                  // a string result's text
+    bool hasText = false;              // a string result with a text, not the null text
     std::vector<RuntimeError> errors;  // raised during the call
     std::vector<std::string> problems; // argument misuse, texts popped and not released
     int popped = 0;                    // arguments taken

@@ -35,6 +35,7 @@ ScriptResult ScriptHost::call(std::string_view exportName, VmObject* self, std::
     r.hasValue = out.hasValue;
     r.value = out.value;
     r.text = std::move(out.text);
+    r.hasText = out.hasText;
     r.errors = std::move(out.errors);
     r.problems = std::move(out.problems);
     r.popped = out.popped;

@@ -30,6 +30,7 @@ struct ScriptResult {
     bool hasValue = false;
     ValueRecord value{};
     std::string text; // a string result
+    bool hasText = false; // the result text was given, not the null text
     std::vector<vm::RuntimeError> errors;
     std::vector<std::string> problems;
     int popped = 0;

@@ -25,9 +25,11 @@ ValueRecord MakeResult(Result kind, int32_t value, void* text, bool isNull) {
         r.type = 6;
         break;
     case Result::Band:
+    case Result::Alignment:
+    case Result::Spacing:
         r.value.l = static_cast<int16_t>(value);
         r.storage = 0x05;
-        r.type = kBandType;
+        r.type = kind == Result::Band ? kBandType : kind == Result::Alignment ? kAlignmentType : kSpacingType;
         r.flags |= 2;
         break;
     }

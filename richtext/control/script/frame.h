@@ -13,9 +13,12 @@
 
 namespace kw::rtc::script {
 
-enum class Result : uint8_t { Boolean, Integer, Long, String, Band };
+// Enumerated results carry their type: 0x4000 + the number of the enumerated type.
+enum class Result : uint8_t { Boolean, Integer, Long, String, Band, Alignment, Spacing };
 
+constexpr uint16_t kAlignmentType = 0x4000;
 constexpr uint16_t kBandType = 0x4003;
+constexpr uint16_t kSpacingType = 0x404C;
 constexpr uint16_t kRestrictedError = 20569;
 
 // What a worker gets besides its arguments.
@@ -62,6 +65,7 @@ template <class A> struct Optional { using Value = std::optional<typename A::Val
 struct FrameOptions {
     const char* guardName = nullptr; // restricted mode refuses the function with this name
     bool viaShownWindow = false;     // without a record, try the window that shows the object
+    bool objectNullOnly = false;     // the result's null bit follows the object alone
 };
 inline constexpr FrameOptions kPlain{};
 
@@ -119,9 +123,10 @@ int16_t Frame(CallContext* ctx, uint16_t count) {
     VmObject* self = nullptr;
     bool anyNull = false;
     win16::HWND window = detail::WindowOf(ctx, &self, &anyNull);
-    auto args = detail::PopAll<A...>(ctx, count, &anyNull, std::index_sequence_for<A...>{});
     int32_t value = Default;
     void* text = nullptr;
+    const bool selfNull = anyNull;
+    auto args = detail::PopAll<A...>(ctx, count, &anyNull, std::index_sequence_for<A...>{});
     if (window && !anyNull) {
         window = detail::RecordWindow(ctx, self, window, O.viaShownWindow);
         if (!window) {
@@ -141,9 +146,12 @@ int16_t Frame(CallContext* ctx, uint16_t count) {
         std::apply([&](auto&... a) { (detail::Popper<A>::Default(ctx, a), ...); }, args);
     }
     std::apply([&](auto&... a) { (detail::Popper<A>::Release(ctx, a), ...); }, args);
-    const ValueRecord r = detail::MakeResult(K, value, text, anyNull);
+    const ValueRecord r = detail::MakeResult(K, value, text, O.objectNullOnly ? selfNull : anyNull);
     vm_return_value(ctx, &r);
     return 1;
 }
 
 } // namespace kw::rtc::script
+
+// One export row: the upper-case export name and the frame's template arguments.
+#define SCRIPT_ROW(name, ...) {#name, 0, reinterpret_cast<win16::FARPROC>(&::kw::rtc::script::Frame<__VA_ARGS__>)}

@@ -8,5 +8,8 @@ namespace kw::rtc::script {
 
 const KwExport* SelectionFunctions(size_t* count);
 const KwExport* AttributeFunctions(size_t* count);
+const KwExport* FormatFunctions(size_t* count);
+const KwExport* ClipboardFunctions(size_t* count);
+const KwExport* RtfFunctions(size_t* count);
 
 } // namespace kw::rtc::script

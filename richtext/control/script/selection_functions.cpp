@@ -48,32 +48,27 @@ constexpr Result L = Result::Long, I = Result::Integer, S = Result::String;
 
 } // namespace
 
-#define ROW(name, ...)                                                                                       \
-    { #name, 0, reinterpret_cast < FARPROC>(&Frame <__VA_ARGS__>) }
-
 const KwExport* SelectionFunctions(size_t* count) {
     static const KwExport rows[] = {
-        ROW(RTCSELECTTEXT, L, -1, -1, SelectText, kPlain, Long, Long, Long, Long, Optional<Int>),
-        ROW(RTCSELECTTEXTALL, L, -1, -1, SelectTextAll, kPlain, Optional<Int>),
-        ROW(RTCSELECTTEXTLINE, I, -1, -1, Plain<RtcSelectLineWorker>, kPlain),
-        ROW(RTCSELECTTEXTWORD, I, -1, -1, Plain<RtcSelectWordWorker>, kPlain),
-        ROW(RTCSELECTEDCOLUMN, L, -1, -1, Plain<RtcSelectedColumn>, kPlain),
-        ROW(RTCSELECTEDLENGTH, L, -1, -1, Plain<RtcSelectedLength>, kPlain),
-        ROW(RTCSELECTEDLINE, L, -1, -1, Plain<RtcSelectedLine>, kPlain),
-        ROW(RTCSELECTEDPAGE, L, -1, -1, Plain<RtcSelectedPage>, kPlain),
-        ROW(RTCSELECTEDSTART, I, -1, -1, Plain<RtcSelectedStart>, kPlain),
-        ROW(RTCSELECTEDTEXT, S, 0, 0, SelectedText, kPlain),
-        ROW(RTCPOSITION, Result::Band, -1, 0, Position, kPlain, Ref, Ref, Optional<Ref>, Optional<Ref>),
-        ROW(RTCLINECOUNT, I, -1, -1, Plain<RtcLineCountWorker>, kPlain),
-        ROW(RTCLINELENGTH, I, -1, -1, Plain<RtcLineLengthWorker>, kPlain),
-        ROW(RTCTEXTLINE, S, 0, 0, TextLine, kPlain),
-        ROW(RTCPAGECOUNT, I, -1, -1, Plain<RtcPageCountWorker>, kPlain),
-        ROW(RTCREPLACETEXT, I, -1, -1, ReplaceText, kPlain, Text),
+        SCRIPT_ROW(RTCSELECTTEXT, L, -1, -1, SelectText, kPlain, Long, Long, Long, Long, Optional<Int>),
+        SCRIPT_ROW(RTCSELECTTEXTALL, L, -1, -1, SelectTextAll, kPlain, Optional<Int>),
+        SCRIPT_ROW(RTCSELECTTEXTLINE, I, -1, -1, Plain<RtcSelectLineWorker>, kPlain),
+        SCRIPT_ROW(RTCSELECTTEXTWORD, I, -1, -1, Plain<RtcSelectWordWorker>, kPlain),
+        SCRIPT_ROW(RTCSELECTEDCOLUMN, L, -1, -1, Plain<RtcSelectedColumn>, kPlain),
+        SCRIPT_ROW(RTCSELECTEDLENGTH, L, -1, -1, Plain<RtcSelectedLength>, kPlain),
+        SCRIPT_ROW(RTCSELECTEDLINE, L, -1, -1, Plain<RtcSelectedLine>, kPlain),
+        SCRIPT_ROW(RTCSELECTEDPAGE, L, -1, -1, Plain<RtcSelectedPage>, kPlain),
+        SCRIPT_ROW(RTCSELECTEDSTART, I, -1, -1, Plain<RtcSelectedStart>, kPlain),
+        SCRIPT_ROW(RTCSELECTEDTEXT, S, 0, 0, SelectedText, kPlain),
+        SCRIPT_ROW(RTCPOSITION, Result::Band, -1, 0, Position, kPlain, Ref, Ref, Optional<Ref>, Optional<Ref>),
+        SCRIPT_ROW(RTCLINECOUNT, I, -1, -1, Plain<RtcLineCountWorker>, kPlain),
+        SCRIPT_ROW(RTCLINELENGTH, I, -1, -1, Plain<RtcLineLengthWorker>, kPlain),
+        SCRIPT_ROW(RTCTEXTLINE, S, 0, 0, TextLine, kPlain),
+        SCRIPT_ROW(RTCPAGECOUNT, I, -1, -1, Plain<RtcPageCountWorker>, kPlain),
+        SCRIPT_ROW(RTCREPLACETEXT, I, -1, -1, ReplaceText, kPlain, Text),
     };
     *count = sizeof rows / sizeof rows[0];
     return rows;
 }
-
-#undef ROW
 
 } // namespace kw::rtc::script

@@ -3,7 +3,9 @@
 #include "richtext/control/attributes.h"
 #include "richtext/control/control_messages.h"
 #include "richtext/control/tests/control_fixture.h"
+#include "richtext/control/print_document.h"
 #include "runtime/kwvm60w/vm_ext.h"
+#include "testkit/printer_view.h"
 #include "testkit/runtime/script_host.h"
 
 namespace kw::rtc::test {
@@ -11,6 +13,7 @@ namespace {
 
 using namespace win16;
 using kw::test::Arg;
+using kw::test::printer;
 using kw::test::ScriptHost;
 using kw::test::ScriptResult;
 
@@ -137,6 +140,103 @@ TEST_F(Attributes, SystemColourCodesResolve) {
         {0x01123456, 0x00123456},
     };
     for (const Case& c : cases) EXPECT_EQ(RtcMapSysColor(c.code), c.colour) << c.code;
+}
+
+// What the tool windows are told: their procedure is wrapped while a test listens.
+struct ToolSpy {
+    struct Heard {
+        HWND hwnd;
+        UINT msg;
+        WPARAM wParam;
+    };
+    static inline std::vector<Heard> heard;
+    static inline WNDPROC original = nullptr;
+    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        heard.push_back({hwnd, msg, wParam});
+        return CallWindowProc(original, hwnd, msg, wParam, lParam);
+    }
+    static void Listen(HWND tool) {
+        const auto previous = reinterpret_cast<WNDPROC>(
+            SetWindowLong(tool, GWL_WNDPROC, reinterpret_cast<LRESULT>(&Proc)));
+        if (previous != &Proc) original = previous;
+    }
+    static std::vector<WPARAM> Told(HWND tool, UINT msg) {
+        std::vector<WPARAM> out;
+        for (const Heard& h : heard)
+            if (h.hwnd == tool && h.msg == msg) out.push_back(h.wParam);
+        return out;
+    }
+};
+
+TEST_F(Attributes, OnlyTheTwoUnitsAreTakenAndTheToolWindowsHearOfThem) {
+    Call("rtc_attrRulerBarSet", {Arg::Int(1)});
+    Call("rtc_attrTabBarSet", {Arg::Int(1)});
+    ASSERT_NE(rec_->rulerWindow, 0);
+    ASSERT_NE(rec_->tabBarWindow, 0);
+    ToolSpy::heard.clear();
+    ToolSpy::Listen(rec_->rulerWindow);
+    ToolSpy::Listen(rec_->tabBarWindow);
+    for (int32_t refused : {0, 7, -1000, 1001}) {
+        EXPECT_EQ(Call("RTC_ATTRUNITSET", {Arg::Number(refused)}).asInt(), -1) << refused;
+        EXPECT_EQ(SendMessage(engine_, VXM_GETUNIT, 0, 0), 1000) << refused;
+        EXPECT_EQ(SendMessage(control_, RTCM_SETPROPERTY, RTCP_UNIT, refused), -1) << refused;
+        EXPECT_EQ(SendMessage(engine_, VXM_GETUNIT, 0, 0), 1000) << refused;
+    }
+    EXPECT_TRUE(ToolSpy::heard.empty()) << "a refused unit tells nobody";
+    EXPECT_EQ(Call("RTC_ATTRUNITSET", {Arg::Number(2540)}).asInt(), 0);
+    EXPECT_EQ(SendMessage(engine_, VXM_GETUNIT, 0, 0), 2540);
+    EXPECT_EQ(ToolSpy::Told(rec_->tabBarWindow, TABM_SETUNIT), std::vector<WPARAM>{2540});
+    EXPECT_EQ(ToolSpy::Told(rec_->rulerWindow, RULM_SETUNIT), std::vector<WPARAM>{2540});
+    EXPECT_EQ(SendMessage(control_, RTCM_SETPROPERTY, RTCP_UNIT, 1000), 1000);
+    EXPECT_EQ(SendMessage(control_, RTCM_GETPROPERTY, RTCP_UNIT, 0), 1000);
+    EXPECT_EQ(Call("RTC_ATTRUNITGET").asInt(), 1000);
+}
+
+TEST_F(Attributes, ThePropertyMessagesReachTheToolWindowsAndTheHeaderFooter) {
+    struct Case {
+        uint16_t property;
+        HWND RtcControlRecord::*window;
+    } const cases[] = {{RTCP_RULERBAR, &RtcControlRecord::rulerWindow},
+                       {RTCP_TABBAR, &RtcControlRecord::tabBarWindow},
+                       {RTCP_TOOLBAR, &RtcControlRecord::iconBarWindow}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SendMessage(control_, RTCM_SETPROPERTY, c.property, 1), 1) << c.property;
+        EXPECT_NE(rec_->*c.window, 0) << c.property;
+        EXPECT_EQ(SendMessage(control_, RTCM_GETPROPERTY, c.property, 0), 1) << c.property;
+        EXPECT_EQ(SendMessage(control_, RTCM_SETPROPERTY, c.property, 0), 0) << c.property;
+        EXPECT_EQ(rec_->*c.window, 0) << c.property;
+    }
+    EXPECT_EQ(SendMessage(control_, RTCM_SETPROPERTY, RTCP_HEADERFOOTER, 1), 0);
+    EXPECT_EQ(SendMessage(control_, RTCM_GETPROPERTY, RTCP_HEADERFOOTER, 0), 0);
+    EXPECT_EQ(rec_->headerWindow, 0);
+}
+
+TEST_F(Attributes, TheHourglassPointerReachesTheEngine) {
+    EXPECT_EQ(Call("rtc_attrPointerSet", {Arg::Text("hourglass!")}).asInt(), 0);
+    const HCURSOR wait = LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT_ID));
+    EXPECT_EQ(static_cast<HCURSOR>(SendMessage(engine_, VXM_SETCURSOR, wait, 0)), wait);
+}
+
+TEST_F(Attributes, TheLeftMarginWaitsForTheNextPrint) {
+    SendMessage(engine_, VXM_REPLACESELECTION, 0, reinterpret_cast<LPARAM>("Margin"));
+    const auto firstTextX = [&]() -> int {
+        RtcPrintSetup setup = rec_->printSetup;
+        if (RtcPrintDocument(control_, 0, &setup, 1) != 1 || !printer().lastJob()) return -1;
+        for (const auto& page : printer().lastJob()->pages)
+            for (const auto& e : page->entries)
+                if (e.op == gdi::JournalOp::Text && e.text.find("Margin") != std::string::npos) return e.origin.x;
+        return -1;
+    };
+    EXPECT_EQ(Call("rtc_attrMarginLeftSet", {Arg::Long(1000)}).asInt(), 0);
+    const int narrow = firstTextX();
+    ASSERT_GE(narrow, 0);
+    const LRESULT screenMargins = SendMessage(engine_, VXM_GETMARGINS, 0, 0);
+    EngineSpy::Attach(engine_);
+    EXPECT_EQ(Call("rtc_attrMarginLeftSet", {Arg::Long(2000)}).asInt(), 0);
+    EXPECT_TRUE(EngineSpy::sent.empty()) << "nothing is sent to the engine";
+    EXPECT_EQ(SendMessage(engine_, VXM_GETMARGINS, 0, 0), screenMargins);
+    EXPECT_EQ(Call("rtc_attrMarginLeftGet").asLong(), 2000);
+    EXPECT_EQ(firstTextX() - narrow, 300) << "one inch more at the printer's 300 dots";
 }
 
 using PrivateMessages = ControlDesk;
