@@ -150,15 +150,16 @@ struct ToolSpy {
         WPARAM wParam;
     };
     static inline std::vector<Heard> heard;
-    static inline WNDPROC original = nullptr;
+    // Each tool window keeps its own procedure: the ruler's messages must not reach the tab bar's.
+    static inline std::map<HWND, WNDPROC> original;
     static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         heard.push_back({hwnd, msg, wParam});
-        return CallWindowProc(original, hwnd, msg, wParam, lParam);
+        return CallWindowProc(original.at(hwnd), hwnd, msg, wParam, lParam);
     }
     static void Listen(HWND tool) {
         const auto previous = reinterpret_cast<WNDPROC>(
             SetWindowLong(tool, GWL_WNDPROC, reinterpret_cast<LRESULT>(&Proc)));
-        if (previous != &Proc) original = previous;
+        if (previous != &Proc) original[tool] = previous;
     }
     static std::vector<WPARAM> Told(HWND tool, UINT msg) {
         std::vector<WPARAM> out;
