@@ -28,6 +28,7 @@ struct RtcInputFieldTable;
 using PainterEntry = intptr_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
                                   intptr_t, intptr_t, intptr_t);
 constexpr int kPainterEntryCount = 23;
+constexpr int kPainterDeleteCompute = 17; // KGF_RTE_DeleteCompute
 KW_RTC_API extern const char* const kPainterEntryNames[kPainterEntryCount];
 
 struct RtcControlRecord {

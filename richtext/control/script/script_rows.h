@@ -8,5 +8,8 @@ namespace kw::rtc::script {
 
 const KwExport* SelectionFunctions(size_t* count);
 const KwExport* AttributeFunctions(size_t* count);
+const KwExport* FieldFunctions(size_t* count);
+const KwExport* DocumentFunctions(size_t* count);
+const KwExport* PreviewFunctions(size_t* count);
 
 } // namespace kw::rtc::script
