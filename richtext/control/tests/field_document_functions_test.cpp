@@ -107,6 +107,7 @@ protected:
         _lclose(f);
         return out;
     }
+    std::string named_; // the name the file-exists event saw
 };
 
 TEST_F(DocumentFunctions, TheKindFollowsTheArgumentOrTheExtension) {
@@ -137,15 +138,14 @@ TEST_F(DocumentFunctions, SavingWantsANameAndTellsOfAFileThatExists) {
     EXPECT_EQ(Call("rtcSaveDocument", {Arg::Text("C:\\out.rtf")}).asInt(), 1);
     EXPECT_EQ(Read("C:\\out.rtf").rfind("{\\rtf", 0), 0u);
 
-    std::string named;
     parent_->onNotify(RTCN_FILEEXISTS, [&](const kw::test::Recorded&) -> LRESULT {
         const auto* args = reinterpret_cast<const char* const*>(SendMessage(control_, RTCM_GETEVENTARGS, 0, 0));
-        named = args && *args ? *args : "(null)";
+        named_ = args && *args ? *args : "(null)";
         return 1; // keep the file
     });
     Type(" more");
     EXPECT_EQ(Call("rtcSaveDocument", {Arg::Text("C:\\out.txt"), Arg::Int(0)}).asInt(), -1);
-    EXPECT_EQ(named, "C:\\out.txt");
+    EXPECT_EQ(named_, "C:\\out.txt");
     EXPECT_EQ(Read("C:\\out.txt").find("more"), std::string::npos) << "the file stays as it was";
     const size_t blocks = vm::Stats(rec_->pool).blocks;
     EXPECT_EQ(Call("rtcSaveDocument", {Arg::Text("C:\\out.txt")}).asInt(), -1);

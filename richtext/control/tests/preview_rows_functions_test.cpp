@@ -57,6 +57,7 @@ protected:
     }
     HWND report_ = 0;
     int reportObject_ = 0;
+    std::vector<std::vector<int32_t>> headers_; // outlives the test body: the parent may still be told
 };
 
 TEST_F(PreviewFunctions, OpeningTwiceOpensOnceAndOtherValuesChangeNothing) {
@@ -149,10 +150,9 @@ TEST_F(PreviewFunctions, APreviewedPageCountsTheRowsBeforeIt) {
     Pages(3);
     Bind(5);
     ASSERT_EQ(Call("rtcScrollToRow", {Arg::Number(2)}).asInt(), 1);
-    std::vector<std::vector<int32_t>> headers;
     parent_->onNotify(RTCN_PRINTHEADER, [&](const kw::test::Recorded&) -> LRESULT {
         const auto* args = reinterpret_cast<const int32_t*>(SendMessage(control_, RTCM_GETEVENTARGS, 0, 0));
-        headers.push_back({args[0], args[1], args[2]});
+        headers_.push_back({args[0], args[1], args[2]});
         return 0;
     });
     ASSERT_EQ(Call("rtcPreview", {Arg::Int(1)}).asInt(), 1);
@@ -162,8 +162,8 @@ TEST_F(PreviewFunctions, APreviewedPageCountsTheRowsBeforeIt) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-    ASSERT_FALSE(headers.empty());
-    EXPECT_EQ(headers.front(), (std::vector<int32_t>{4, 15, 2}));
+    ASSERT_FALSE(headers_.empty());
+    EXPECT_EQ(headers_.front(), (std::vector<int32_t>{4, 15, 2}));
     EXPECT_EQ(Call("rtcPreview", {Arg::Int(0)}).asInt(), 1);
 }
 
@@ -318,6 +318,24 @@ TEST_F(PreviewFunctions, LocatingAColumnTakesTheFirstThatTakesTheCaret) {
     EXPECT_EQ(SendMessage(engine_, VXM_GETCARETOBJECTKIND, 0, 0), 12);
     EXPECT_EQ(rec_->currentColumn, 3);
     EXPECT_EQ(rec_->currentRow, 2);
+}
+
+} // namespace
+} // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(PreviewFunctions, AControlDestroyedWithItsPreviewOpenLeavesNothingBehind) {
+    Type("text");
+    Bind(2);
+    ASSERT_EQ(Call("rtcPreview", {kw::test::Arg::Int(1)}).asInt(), 1);
+    ASSERT_NE(rec_->previewSave, nullptr);
+    DestroyWindow(control_);
+    control_ = 0;
+    win16::MSG msg;
+    while (win16::PeekMessage(&msg, 0, 0, 0, win16::PM_REMOVE)) win16::DispatchMessage(&msg);
+    EXPECT_TRUE(vm::TakePoolProblems().empty());
 }
 
 } // namespace
