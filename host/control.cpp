@@ -91,6 +91,10 @@ HWND CreateRichTextControl(HWND frame, HINSTANCE library, const char* dosFile) {
     p.backColor = 0xFFFFFF;
     p.inputFieldBackColor = 0xC0C0C0;
     p.fileName = dosFile;
+    // The object's margin attributes, as the runtime hands them over: the letter's page margins
+    // (1 inch at the sides, 0,75 inch at top and bottom), for printing and previewing.
+    p.marginLeft = p.marginRight = 1000;
+    p.marginTop = p.marginBottom = 750;
     return CreateWindow(rtc::kControlClass, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
                         frame, kControlId, library, &p);
 }

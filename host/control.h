@@ -13,8 +13,8 @@ namespace kw::host {
 constexpr win16::WORD kControlId = 1;
 
 // A "KWRTC60" control filling the frame's client area, with ruler, tab bar, tool bar and
-// header/footer, loading the RTF file `dosFile` (a name on the sandbox's drive); 0 when it
-// cannot be made.
+// header/footer and the letter's print margins, loading the RTF file `dosFile` (a name on the
+// sandbox's drive; none when null); 0 when it cannot be made.
 win16::HWND CreateRichTextControl(win16::HWND frame, win16::HINSTANCE library, const char* dosFile);
 
 // Runs the main job's script on the control: one line per call and its result.
