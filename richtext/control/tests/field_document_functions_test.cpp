@@ -182,3 +182,41 @@ TEST_F(DocumentFunctions, ADatastoreFindsTheControlThroughItsWindow) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+TEST_F(FieldFunctions, TheFieldDocumentPreviewPrintAndRowFunctionsAreExported) {
+    for (const char* name :
+         {"RTCINPUTFIELDCHANGEDATA", "RTCINPUTFIELDGETDATA", "RTCINPUTFIELDDELETECURRENT", "RTCINPUTFIELDCURRENTNAME",
+          "RTCINPUTFIELDINSERT", "RTCINPUTFIELDLOCATE", "RTCINSERTDOCUMENT", "RTCINSERTPICTURE", "RTCSAVEDOCUMENT",
+          "RTCISPREVIEW", "RTCPREVIEW", "RTCPRINT", "RTCSHOWHEADFOOT", "RTCSCROLL", "RTCSCROLLNEXTPAGE",
+          "RTCSCROLLPRIORPAGE", "RTCSCROLLNEXTROW", "RTCSCROLLPRIORROW", "RTCSCROLLTOROW", "RTCGFSHAREDATA"})
+        EXPECT_NE(win16::GetProcAddress(library_, name), nullptr) << name;
+}
+
+TEST_F(FieldFunctions, NullsGiveTheDefaultAndRunNoWorker) {
+    using Kind = vm::Argument::Kind;
+    const ScriptResult nullName = Call("rtcInputFieldInsert", {Arg::Null(Kind::String)});
+    EXPECT_EQ(nullName.asInt(), -1);
+    EXPECT_TRUE(nullName.isNull());
+    EXPECT_EQ(rec_->inputFields->count, 0) << "nothing entered in the table";
+    const ScriptResult nullRows = Call("rtcScrollToRow", {Arg::Null(Kind::Number)});
+    EXPECT_EQ(nullRows.asInt(), -1);
+    EXPECT_TRUE(nullRows.isNull());
+    // The print's own nulls: only copies and the object count for the result's null bit.
+    const ScriptResult print = Call("rtcPrint", {Arg::Number(1), Arg::Null(Kind::String), Arg::Null(Kind::Int),
+                                                 Arg::Null(Kind::Int)});
+    EXPECT_FALSE(print.isNull());
+    EXPECT_EQ(rec_->printSetup.collate, 1) << "a null collate collates";
+    const ScriptResult share = Call("rtcgfShareData", {Arg::Object(nullptr)});
+    EXPECT_FALSE(share.isNull()) << "the object alone decides";
+    EXPECT_EQ(share.asInt(), -1);
+    VmObject* unmade = Object(0);
+    const ScriptResult noWindow = host_.call("rtcInputFieldGetData", unmade, {Arg::Text("x")});
+    EXPECT_EQ(noWindow.value.value.p, nullptr);
+    EXPECT_FALSE(noWindow.isNull());
+}
+
+} // namespace
+} // namespace kw::rtc::test

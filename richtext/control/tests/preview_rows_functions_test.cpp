@@ -340,3 +340,124 @@ TEST_F(PreviewFunctions, AControlDestroyedWithItsPreviewOpenLeavesNothingBehind)
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+// A report's body: three rows of one column "one", shown in a field {ONE}.
+class ReportRows : public ControlDesk {
+protected:
+    void SetUp() override {
+        ControlDesk::SetUp();
+        if (HasFatalFailure()) return;
+        RtcCreateParams p = PlainParams();
+        p.gridformMode = 1;
+        p.headerFooter = 1;
+        control_ = CreateControl(&p);
+        rec_ = RtcGetControlRecord(control_);
+        ASSERT_NE(rec_, nullptr);
+        engine_ = rec_->engineWindow;
+        InsertFieldArgs field{10, 0x24, "{ONE}"};
+        ASSERT_EQ(SendMessage(engine_, VXM_INSERTFIELD, 0, reinterpret_cast<LPARAM>(&field)), 1);
+        ASSERT_EQ(RtcResyncInputFields(control_, 0), 1);
+        gfe::Column one{"one"};
+        one.fieldName = "one";
+        gfe::AddReport(control_, &object_, {one}, {{"r1"}, {"r2"}, {"r3"}});
+        rec_->gridformObject = &object_;
+        RtcBindGridformColumns(control_, control_, rec_, 0);
+    }
+    std::string Shown() {
+        const auto* text = reinterpret_cast<const char*>(SendMessage(engine_, VXM_LOCKFIELDTEXT, 10, 0));
+        std::string data = text ? text : "(none)";
+        SendMessage(engine_, VXM_UNLOCKFIELDTEXT, 10, 0);
+        return data;
+    }
+    int object_ = 0;
+    HWND control_ = 0, engine_ = 0;
+    RtcControlRecord* rec_ = nullptr;
+};
+
+TEST_F(ReportRows, TheRowMessagesAndCommandsMoveAsTheScriptFunctionsDo) {
+    struct Step {
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+        LRESULT answer;
+        int32_t row;
+    } const steps[] = {
+        {RTCM_SCROLLTOROW, 0, 3, 1, 3},
+        {1317, 0, 0, 2, 2},                       // prior row
+        {1316, 0, 0, 3, 3},                       // next row
+        {1315, 0, 1, 1, 1},                       // show a row
+        {RTCM_SCROLLNEXTROW, 0, 0, 2, 2},
+        {RTCM_SCROLLPRIORROW, 0, 0, 1, 1},
+        {WM_COMMAND, kCommandNextRow, 0, 2, 2},
+        {1310, 0, 0, 0, 1},                       // back at row 1
+        {RTCM_SCROLLTOROW, 0, 3, 1, 3},
+        {1308, 0, 0, 0, 1},
+        {RTCM_SCROLLTOROW, 0, 2, 1, 2},
+        {RTCM_REFRESHROW, 0, 0, 0, 2},
+        // A page-down on a one-line row reaches no caret limit: the row stays.
+        {1318, 0, 0, 2, 2},
+        {1319, 0, 0, 1, 1}, // from the top, the prior page is the prior row's last
+        {RTCM_SCROLLPRIORPAGE, 0, 0, 1, 1},
+        {RTCM_SCROLLNEXTPAGE, 0, 0, 1, 1},
+        {WM_COMMAND, kCommandNextPage, 0, 1, 1},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        EXPECT_EQ(SendMessage(control_, s.msg, s.wParam, s.lParam), s.answer) << "step " << n;
+        EXPECT_EQ(rec_->currentRow, s.row) << "step " << n;
+        EXPECT_EQ(Shown(), "r" + std::to_string(s.row)) << "step " << n;
+        ++n;
+    }
+}
+
+TEST_F(ReportRows, TheFieldDocumentAndPaneMessagesUseTheScriptWorkers) {
+    char name[] = "city";
+    EXPECT_EQ(SendMessage(control_, RTCM_INSERTINPUTFIELD, 0, reinterpret_cast<LPARAM>(name)), 0);
+    char braced[] = "{CITY}";
+    EXPECT_GT(RtcFindOrAddInputField(rec_, braced, 0), 0) << "the field is in the table";
+    EXPECT_EQ(SendMessage(control_, RTCM_PREVIEW, 1, 0), 1);
+    EXPECT_NE(SendMessage(engine_, VXM_ISPREVIEW, 0, 0), 0);
+    EXPECT_EQ(SendMessage(control_, RTCM_PREVIEW, 0, 0), 1);
+    EXPECT_EQ(SendMessage(engine_, VXM_ISPREVIEW, 0, 0), 0);
+    EXPECT_EQ(SendMessage(control_, RTCM_SHOWHEADFOOT, 1, 0), 1);
+    EXPECT_NE(SendMessage(engine_, VXM_ISHEADERFOOTERSHOWN, 0, 0), 0);
+    // The popup menu has no item 306: the command hides them.
+    EXPECT_EQ(SendMessage(control_, WM_COMMAND, kCommandHeadFoot, 0), 1);
+    EXPECT_EQ(SendMessage(engine_, VXM_ISHEADERFOOTERSHOWN, 0, 0), 0);
+    char file[] = "C:\\rows.rtf";
+    EXPECT_EQ(SendMessage(control_, RTCM_SAVEDOCUMENT, 0, reinterpret_cast<LPARAM>(file)), 1);
+    OFSTRUCT of{};
+    EXPECT_NE(OpenFile(file, &of, OF_EXIST), HFILE_ERROR);
+    char picture[] = "C:\\none.bmp";
+    EXPECT_EQ(SendMessage(control_, RTCM_INSERTPICTURE, 0, reinterpret_cast<LPARAM>(picture)), 0);
+}
+
+TEST_F(ReportRows, ClearInAFieldDeletesTheField) {
+    uint16_t list[2] = {1, 10};
+    SendMessage(engine_, VXM_SETCARETPOS, 0, 0);
+    ASSERT_EQ(SendMessage(engine_, VXM_LOCATEFIELD, 0x100, reinterpret_cast<LPARAM>(list)), 10);
+    EXPECT_EQ(SendMessage(control_, WM_COMMAND, kCommandClear, 0), 0);
+    SendMessage(engine_, VXM_SETCARETPOS, 0, 0);
+    EXPECT_EQ(SendMessage(engine_, VXM_LOCATEFIELD, 0x100, reinterpret_cast<LPARAM>(list)), 0);
+}
+
+TEST_F(ReportRows, ScrollDownTakesTenLines) {
+    std::string text;
+    for (int k = 0; k < 80; ++k) text += "line\r\n";
+    SendMessage(engine_, VXM_REPLACESELECTION, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessage(engine_, WM_VSCROLL, SB_THUMBPOSITION, 0);
+    const int before = GetScrollPos(engine_, SB_VERT);
+    EXPECT_EQ(SendMessage(control_, WM_COMMAND, kCommandScrollDown, 0), 1);
+    const int after = GetScrollPos(engine_, SB_VERT);
+    EXPECT_GT(after, before);
+    for (int k = 0; k < 10; ++k) SendMessage(engine_, WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(GetScrollPos(engine_, SB_VERT), before) << "ten lines each way";
+}
+
+} // namespace
+} // namespace kw::rtc::test
