@@ -180,11 +180,6 @@ TEST_F(DocumentFunctions, ADatastoreFindsTheControlThroughItsWindow) {
         << "the picture has no such way round";
 }
 
-} // namespace
-} // namespace kw::rtc::test
-
-namespace kw::rtc::test {
-namespace {
 
 TEST_F(FieldFunctions, TheFieldDocumentPreviewPrintAndRowFunctionsAreExported) {
     for (const char* name :

@@ -320,11 +320,6 @@ TEST_F(PreviewFunctions, LocatingAColumnTakesTheFirstThatTakesTheCaret) {
     EXPECT_EQ(rec_->currentRow, 2);
 }
 
-} // namespace
-} // namespace kw::rtc::test
-
-namespace kw::rtc::test {
-namespace {
 
 TEST_F(PreviewFunctions, AControlDestroyedWithItsPreviewOpenLeavesNothingBehind) {
     Type("text");
@@ -338,13 +333,6 @@ TEST_F(PreviewFunctions, AControlDestroyedWithItsPreviewOpenLeavesNothingBehind)
     EXPECT_TRUE(vm::TakePoolProblems().empty());
 }
 
-} // namespace
-} // namespace kw::rtc::test
-
-namespace kw::rtc::test {
-namespace {
-
-using namespace win16;
 
 // A report's body: three rows of one column "one", shown in a field {ONE}.
 class ReportRows : public ControlDesk {
