@@ -7,6 +7,7 @@
 #include "richtext/control/control_messages.h"
 #include "richtext/control/documents.h"
 #include "richtext/control/input_fields.h"
+#include "richtext/control/preview_mode.h"
 #include "richtext/control/tests/script_fixture.h"
 #include "richtext/engine/field_messages.h"
 #include "testkit/printer_view.h"
@@ -445,6 +446,37 @@ TEST_F(ReportRows, ScrollDownTakesTenLines) {
     EXPECT_GT(after, before);
     for (int k = 0; k < 10; ++k) SendMessage(engine_, WM_VSCROLL, SB_LINEUP, 0);
     EXPECT_EQ(GetScrollPos(engine_, SB_VERT), before) << "ten lines each way";
+}
+
+TEST_F(ReportRows, AReportsPreviewTakesAndGivesBackTheReportsMargins) {
+    gfe::Report* report = gfe::FindReport(control_);
+    ASSERT_NE(report, nullptr);
+    report->printInfo.margins[0] = 1200;
+    report->printInfo.margins[1] = 1300;
+    report->printInfo.margins[2] = 1400;
+    report->printInfo.margins[3] = 1500;
+    const size_t before = gfe::Calls().size();
+    ASSERT_EQ(RtcSetPreview(control_, 1), 1);
+    EXPECT_EQ(report->preview, 1);
+    const auto margins = static_cast<DWORD>(SendMessage(engine_, VXM_GETMARGINS, 0, 0));
+    EXPECT_EQ(LOWORD(margins), 1200);
+    EXPECT_EQ(HIWORD(margins), 1400);
+    bool argument = false, started = false;
+    for (size_t i = before; i < gfe::Calls().size(); ++i) {
+        const gfe::Call& call = gfe::Calls()[i];
+        if (call.name == "gfe_set_event_arg" && call.args == std::vector<std::string>{"0", "3"}) argument = true;
+        if (call.name == "gfe_trigger_event" && argument &&
+            call.args == std::vector<std::string>{std::to_string(RTCE_PRINTSTART)})
+            started = true;
+    }
+    EXPECT_TRUE(started) << "one page in each of three rows: 3 pages, then the print-start event";
+    SendMessage(engine_, VXM_SETMARGINS, 0, MAKELONG(1111, 1222));
+    SendMessage(engine_, VXM_SETRIGHTBOTTOMMARGINS, 0, MAKELONG(1333, 1444));
+    const RtcPrintSetup own = rec_->printSetup;
+    ASSERT_EQ(RtcSetPreview(control_, 0), 1);
+    EXPECT_EQ(report->preview, 0);
+    EXPECT_EQ(std::vector<int32_t>(report->margins, report->margins + 4), (std::vector<int32_t>{1111, 1333, 1222, 1444}));
+    EXPECT_EQ(rec_->printSetup.margins[0], own.margins[0]) << "a report keeps them, not the control";
 }
 
 } // namespace
