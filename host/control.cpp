@@ -44,6 +44,13 @@ vm::Argument Ref(ValueRecord* slot) {
     return a;
 }
 
+vm::Argument Int(int16_t v) {
+    return {vm::Argument::Kind::Int, v};
+}
+vm::Argument Number(int32_t v) {
+    return {vm::Argument::Kind::Number, v};
+}
+
 std::string Quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
@@ -109,6 +116,10 @@ HWND CreateRichTextControl(HWND frame, HINSTANCE library, const char* dosFile) {
     p.backColor = 0xFFFFFF;
     p.inputFieldBackColor = 0xC0C0C0;
     p.fileName = dosFile;
+    // The object's margin attributes, as the runtime hands them over: the letter's page margins
+    // (1 inch at the sides, 0,75 inch at top and bottom), for printing and previewing.
+    p.marginLeft = p.marginRight = 1000;
+    p.marginTop = p.marginBottom = 750;
     return CreateWindow(rtc::kControlClass, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
                         frame, kControlId, library, &p);
 }
@@ -173,6 +184,65 @@ bool WriteControlRtf(HWND control, const std::string& path, std::string* error) 
         return false;
     }
     return true;
+}
+
+namespace {
+
+// One call on the control's object, logged as "shown = result"; false (and the error) when the
+// function gives no result or the result is not `wanted` (when one is named).
+bool LoggedCall(HINSTANCE library, HWND control, const char* name, const std::string& shown,
+                std::vector<vm::Argument> args, std::vector<std::string>* lines, std::string* error,
+                const int32_t* wanted = nullptr) {
+    VmObject* self = vm::NewObject(36, control);
+    const Outcome o = CallScript(library, self, name, std::move(args));
+    vm::DestroyObject(self);
+    if (!o.ok) {
+        *error = std::string(name) + " gave no result";
+        return false;
+    }
+    const auto value = static_cast<int16_t>(o.call.value.value.l);
+    lines->push_back(shown + " = " + std::to_string(value));
+    if (wanted && value != *wanted) {
+        *error = shown + " answered " + std::to_string(value) + ", not " + std::to_string(*wanted);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LoadControlDocument(HINSTANCE library, HWND control, const char* dosFile, std::vector<std::string>* lines,
+                         std::string* error) {
+    const int32_t inserted = 1;
+    return LoggedCall(library, control, "rtcInsertDocument", "rtcInsertDocument(" + Quoted(dosFile) + ", 1)",
+                      {Text(dosFile), Int(1)}, lines, error, &inserted);
+}
+
+bool SaveControlDocument(HINSTANCE library, HWND control, const char* rtfFile, const char* textFile,
+                         std::vector<std::string>* lines, std::string* error) {
+    const int32_t saved = 1;
+    return LoggedCall(library, control, "rtcSaveDocument", "rtcSaveDocument(" + Quoted(rtfFile) + ", 1)",
+                      {Text(rtfFile), Int(1)}, lines, error, &saved) &&
+           LoggedCall(library, control, "rtcSaveDocument", "rtcSaveDocument(" + Quoted(textFile) + ", 0)",
+                      {Text(textFile), Int(0)}, lines, error, &saved);
+}
+
+bool PreviewControl(HINSTANCE library, HWND control, const std::function<bool()>& picture,
+                    std::vector<std::string>* lines, std::string* error) {
+    const int32_t done = 1;
+    if (!LoggedCall(library, control, "rtcPreview", "rtcPreview(1)", {Int(1)}, lines, error, &done) ||
+        !LoggedCall(library, control, "rtcIsPreview", "rtcIsPreview()", {}, lines, error, &done))
+        return false;
+    const bool pictured = picture();
+    if (!LoggedCall(library, control, "rtcPreview", "rtcPreview(0)", {Int(0)}, lines, error, &done)) return false;
+    if (!pictured) *error = "cannot write the preview's picture";
+    return pictured;
+}
+
+bool PrintControl(HINSTANCE library, HWND control, std::vector<std::string>* lines, std::string* error) {
+    const int32_t printed = 1;
+    return LoggedCall(library, control, "rtcPrint", "rtcPrint(1, \"1-2\", 1, 0)",
+                      {Number(1), Text("1-2"), Int(1), Int(0)}, lines, error, &printed);
 }
 
 } // namespace kw::host

@@ -1,6 +1,7 @@
 #pragma once
 // The runtime's side of a rich-text control: the control made from its creation block inside the
 // host's frame, and script functions called on an object whose window is the control.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,8 @@ namespace kw::host {
 constexpr win16::WORD kControlId = 1;
 
 // A "KWRTC60" control filling the frame's client area, with ruler, tab bar, tool bar and
-// header/footer, loading the RTF file `dosFile` (a name on the sandbox's drive); 0 when it
-// cannot be made.
+// header/footer and the letter's print margins, loading the RTF file `dosFile` (a name on the
+// sandbox's drive; none when null); 0 when it cannot be made.
 win16::HWND CreateRichTextControl(win16::HWND frame, win16::HINSTANCE library, const char* dosFile);
 
 // Runs the main job's script on the control: one line per call and its result.
@@ -58,5 +59,18 @@ bool RunEditorDialogs(win16::HINSTANCE library, win16::HWND engine, const std::s
 // (general.png, printspec.png), OK. The sheet's answer is a line.
 bool RunControlSheet(win16::HWND control, const std::string& folder, std::vector<std::string>* lines,
                      std::string* error);
+// The document through the control's own script functions, each call and its result a line:
+// rtcInsertDocument replacing the document with the RTF file `dosFile`.
+bool LoadControlDocument(win16::HINSTANCE library, win16::HWND control, const char* dosFile,
+                         std::vector<std::string>* lines, std::string* error);
+// rtcSaveDocument as RTF into `rtfFile` and as text into `textFile` (names on the sandbox's drive).
+bool SaveControlDocument(win16::HINSTANCE library, win16::HWND control, const char* rtfFile, const char* textFile,
+                         std::vector<std::string>* lines, std::string* error);
+// rtcPreview(1), then `picture` while the preview shows, then rtcPreview(0).
+bool PreviewControl(win16::HINSTANCE library, win16::HWND control, const std::function<bool()>& picture,
+                    std::vector<std::string>* lines, std::string* error);
+// rtcPrint(1, "1-2", 1, 0): pages 1 and 2 on the printer WIN.INI names, without a progress dialog.
+bool PrintControl(win16::HINSTANCE library, win16::HWND control, std::vector<std::string>* lines,
+                  std::string* error);
 
 } // namespace kw::host

@@ -2,17 +2,19 @@
 // top-level window with an engine window of the size asked for, puts a document in through the
 // engine's messages, replays a script of keys, lets it paint and writes the window as a PNG.
 // A document named *.rtf is RTF; any other is the host's markup. With --control the window holds
-// a rich-text control instead, which loads the RTF document as its file; --script then runs the
-// main job's script functions on it and writes each call and its result, and each event the
-// control raises, to the file named; --rtf-out writes the control's document as RTF at the end.
+// a rich-text control instead, made without a file, which loads the RTF document through
+// rtcInsertDocument; --script then runs the main job's script functions on it and writes each
+// call and its result, and each event the control raises, to the file named; --rtf-out writes the
+// control's document as RTF at the end. With --control, --saved has rtcSaveDocument write it as
+// RTF and as text (saved.rtf, saved.txt in the folder named), --preview pictures it between
+// rtcPreview(1) and rtcPreview(0), and --pdf prints pages 1 and 2 with rtcPrint(1, "1-2", 1, 0).
 // --dialogs then opens the library's Paragraph and Replace Font dialogs on the control's engine,
 // answers them (a tab stop of 2,5; 14 points for the first line), writes paragraph.png and
 // font.png to the folder named and logs both results with the script's; then it opens the
 // control's property sheet, checks "Tabs Visible", writes general.png and printspec.png there,
 // presses OK and logs the sheet's answer. --format then makes the first line bold, centred and
 // red, copies it into the footer as RTF, gives the control a light background and a left print
-// margin of 1.5 units and searches; the control then prints itself, with its own margins, for
-// --pdf.
+// margin of 1.5 units and searches; --pdf's print then uses those margins.
 // An RTF document is loaded as a file into an engine with header and footer; --panes writes a
 // second picture with the header and footer panes shown. With --pdf the engine then prints its
 // document on the virtual printer and the job's PDF is copied out. With --preview the engine opens
@@ -21,7 +23,8 @@
 //   kwhost [--size WxH] [--keys script.txt] [--out picture.png] [--panes picture.png]
 //          [--preview picture.png] [--pdf print.pdf] document.txt|document.rtf
 //   kwhost --control [--script calls.txt [--dialogs folder] [--format]] [--rtf-out document.rtf] [--size WxH]
-//          [--keys script.txt] [--out picture.png] [--pdf print.pdf] document.rtf
+//          [--keys script.txt] [--out picture.png] [--saved folder] [--preview picture.png]
+//          [--pdf print.pdf] document.rtf
 #include <stdlib.h>
 
 #include <algorithm>
@@ -139,20 +142,9 @@ int PreviewToPng(HWND frame, HWND engine, const std::string& previewPath) {
     return 0;
 }
 
-// The engine prints every page with its progress dialog, or a control prints itself with its
-// print set-up (its margins) and no dialog; the newest job's PDF, spooled in the sandbox, is
-// copied to the file named before the sandbox goes.
-int PrintToPdf(HWND window, const std::string& pdfPath, bool control = false) {
-    if (pdfPath.empty()) return 0;
-    if (control) {
-        RtcPrintSetup request{};
-        request.copies = 1;
-        request.noDialog = 1;
-        SendMessage(window, kw::rtc::RTCM_PRINT, 0, reinterpret_cast<LPARAM>(&request));
-    } else {
-        SendMessage(window, kw::rtc::VXM_PRINT, 7, 0);
-    }
-    Pump();
+// The newest print job's PDF, spooled in the sandbox, is copied to the file named before the
+// sandbox goes.
+int CopyNewestPdf(const std::string& pdfPath) {
     const auto& jobs = ext::PrintJobs();
     if (jobs.empty() || jobs.back()->pdf.empty())
         return Fail(std::string("the print job ended without a PDF") +
@@ -162,6 +154,14 @@ int PrintToPdf(HWND window, const std::string& pdfPath, bool control = false) {
                                std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) return Fail("cannot write " + pdfPath + ": " + ec.message());
     return 0;
+}
+
+// The engine prints every page with its progress dialog.
+int PrintToPdf(HWND engine, const std::string& pdfPath) {
+    if (pdfPath.empty()) return 0;
+    SendMessage(engine, kw::rtc::VXM_PRINT, 7, 0);
+    Pump();
+    return CopyNewestPdf(pdfPath);
 }
 
 // An engine window filling the frame takes the document through its messages and the keys.
@@ -197,61 +197,114 @@ int RunEngine(HWND frame, HINSTANCE library, const std::string& root, bool rtf, 
     return PrintToPdf(engine, pdfPath);
 }
 
-// The control loads the document as a file of drive C:, runs the script, takes the keys at its
-// focus and is written as the picture.
+// The control's events go to the lines while it lives in this scope.
+struct EventLog {
+    explicit EventLog(std::vector<std::string>* lines) { gEventLines = lines; }
+    ~EventLog() { gEventLines = nullptr; }
+    EventLog(const EventLog&) = delete;
+    EventLog& operator=(const EventLog&) = delete;
+};
+
+// The control saves, previews and prints through its own script functions: the saved RTF and
+// text go to savedFolder (saved.rtf, saved.txt), the preview's picture to previewPath, the PDF of
+// the printed pages 1 and 2 to pdfPath.
+int ControlDocumentSteps(HWND frame, HINSTANCE library, HWND control, const std::string& root,
+                         const std::string& savedFolder, const std::string& previewPath, const std::string& pdfPath,
+                         std::vector<std::string>* lines) {
+    std::string error;
+    const HWND engine = GetDlgItem(control, 3232);
+    if (!savedFolder.empty()) {
+        if (!kw::host::SaveControlDocument(library, control, "C:\\saved.rtf", "C:\\saved.txt", lines, &error))
+            return Fail(error);
+        for (const char* name : {"saved.rtf", "saved.txt"}) {
+            std::error_code ec;
+            std::filesystem::copy_file(root + "/C/" + name, savedFolder + "/" + name,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec) return Fail("cannot copy " + std::string(name) + ": " + ec.message());
+        }
+    }
+    if (!previewPath.empty()) {
+        const auto picture = [&] {
+            Show(frame, engine);
+            PaintTree(GetDlgItem(engine, 3256));
+            return ext::SnapshotWindow(frame, previewPath.c_str());
+        };
+        if (!kw::host::PreviewControl(library, control, picture, lines, &error)) return Fail(error);
+        Show(frame, engine);
+    }
+    if (!pdfPath.empty()) {
+        if (!kw::host::PrintControl(library, control, lines, &error)) return Fail(error);
+        Pump();
+        return CopyNewestPdf(pdfPath);
+    }
+    return 0;
+}
+
+// The control, made without a file, loads the document from drive C: through rtcInsertDocument,
+// runs the script, takes the keys at its focus and is written as the picture; then it saves,
+// previews and prints through its script functions. The calls go to the script's file.
 int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std::string& document,
                const std::vector<kw::host::KeyStep>& steps, const std::string& scriptPath,
                const std::string& dialogsFolder, bool format, const std::string& outPath,
-               const std::string& rtfPath, const std::string& pdfPath) {
+               const std::string& rtfPath, const std::string& pdfPath, const std::string& previewPath,
+               const std::string& savedFolder) {
     std::ofstream(root + "/C/DOCUMENT.RTF", std::ios::binary) << document;
-    const HWND control = kw::host::CreateRichTextControl(frame, library, "C:\\DOCUMENT.RTF");
+    const HWND control = kw::host::CreateRichTextControl(frame, library, nullptr);
     if (!control) return Fail("cannot create the rich-text control");
     const HWND engine = GetDlgItem(control, 3232);
     if (!engine) return Fail("the rich-text control has no engine window");
-    if (!scriptPath.empty()) {
-        std::vector<std::string> lines;
-        std::string error;
-        gEventLines = &lines;
-        SetFocus(control);
-        bool ran = kw::host::RunControlScript(library, control, &lines, &error);
-        if (ran) {
-            kw::host::ClickTextStart(engine);
-            Pump();
+    std::vector<std::string> lines;
+    std::string error;
+    {
+        EventLog log(&lines);
+        if (!kw::host::LoadControlDocument(library, control, "C:\\DOCUMENT.RTF", &lines, &error)) return Fail(error);
+        if (!scriptPath.empty()) {
+            SetFocus(control);
+            bool ran = kw::host::RunControlScript(library, control, &lines, &error);
+            if (ran) {
+                kw::host::ClickTextStart(engine);
+                Pump();
+            }
+            if (ran && !dialogsFolder.empty()) {
+                ran = kw::host::RunEditorDialogs(library, engine, dialogsFolder, &lines, &error);
+                Pump();
+            }
+            // The control's own property sheet, answered in the same folder.
+            if (ran && !dialogsFolder.empty()) {
+                ran = kw::host::RunControlSheet(control, dialogsFolder, &lines, &error);
+                Pump();
+            }
+            if (ran && format) {
+                ran = kw::host::RunFormattingScript(library, control, &lines, &error);
+                Pump();
+            }
+            if (!ran) return Fail(error);
         }
-        if (ran && !dialogsFolder.empty()) {
-            ran = kw::host::RunEditorDialogs(library, engine, dialogsFolder, &lines, &error);
-            Pump();
-        }
-        // The control's own property sheet, answered in the same folder.
-        if (ran && !dialogsFolder.empty()) {
-            ran = kw::host::RunControlSheet(control, dialogsFolder, &lines, &error);
-            Pump();
-        }
-        if (ran && format) {
-            ran = kw::host::RunFormattingScript(library, control, &lines, &error);
-            Pump();
-        }
-        gEventLines = nullptr;
-        if (!ran) return Fail(error);
-        std::ofstream out(scriptPath, std::ios::binary);
-        for (const std::string& line : lines) out << line << "\n";
-        if (!out) return Fail("cannot write " + scriptPath);
     }
     const HWND focus = GetFocus();
     kw::host::ReplayKeys(focus && IsChild(control, focus) ? focus : engine, steps);
     Show(frame, engine);
     if (!ext::SnapshotWindow(frame, outPath.c_str())) return Fail("cannot write " + outPath);
-    std::string error;
     if (!rtfPath.empty() && !kw::host::WriteControlRtf(control, rtfPath, &error)) return Fail(error);
-    if (format) return PrintToPdf(control, pdfPath, true);
-    return PrintToPdf(engine, pdfPath);
+    {
+        EventLog log(&lines);
+        if (const int status =
+                ControlDocumentSteps(frame, library, control, root, savedFolder, previewPath, pdfPath, &lines))
+            return status;
+    }
+    if (!scriptPath.empty()) {
+        std::ofstream out(scriptPath, std::ios::binary);
+        for (const std::string& line : lines) out << line << "\n";
+        if (!out) return Fail("cannot write " + scriptPath);
+    }
+    return 0;
 }
 
 int Run(int argc, char** argv) {
     // Wide enough for the sample's lines at its text width.
     int width = 820, height = 440;
     std::string keysPath, outPath = "kwhost.png", docPath, scriptPath, panesPath, previewPath, pdfPath, rtfPath;
-    std::string dialogsFolder;
+    std::string dialogsFolder, savedFolder;
     bool control = false, format = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -275,6 +328,9 @@ int Run(int argc, char** argv) {
         } else if (arg == "--dialogs") {
             if (!hasValue) return Fail("--dialogs takes a folder for the dialogs' pictures");
             dialogsFolder = argv[++i];
+        } else if (arg == "--saved") {
+            if (!hasValue) return Fail("--saved takes a folder for the control's saved RTF and text");
+            savedFolder = argv[++i];
         } else if (arg == "--panes") {
             if (!hasValue) return Fail("--panes takes a PNG file name");
             panesPath = argv[++i];
@@ -304,7 +360,7 @@ int Run(int argc, char** argv) {
     if (format && scriptPath.empty()) return Fail("--format needs --control and --script");
     if (!panesPath.empty() && (control || !rtf)) return Fail("--panes needs an RTF document in an engine window");
     if (!rtfPath.empty() && !control) return Fail("--rtf-out needs --control");
-    if (!previewPath.empty() && control) return Fail("--preview shows an engine window, not --control");
+    if (!savedFolder.empty() && !control) return Fail("--saved needs --control");
     std::string document, script, error;
     if (!(rtf ? kw::host::ReadBytes(docPath, &document, &error)
               : kw::host::ReadText(docPath, &document, &error)))
@@ -339,7 +395,7 @@ int Run(int argc, char** argv) {
             status = Fail("cannot create the window");
         else if (control)
             status = RunControl(frame, library, sandbox.root, document, steps, scriptPath, dialogsFolder, format,
-                                outPath, rtfPath, pdfPath);
+                                outPath, rtfPath, pdfPath, previewPath, savedFolder);
         else
             status = RunEngine(frame, library, sandbox.root, rtf, document, docPath, steps, outPath, panesPath,
                                previewPath, pdfPath);

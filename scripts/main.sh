@@ -16,6 +16,11 @@
 # searches for "Hello"; the control prints itself, so control.pdf shows the line, the footer and the
 # margin.
 # The RTF letter is also printed on the virtual printer, its job's PDF copied to letter.pdf.
+# The control is made without a file and loads the letter with rtcInsertDocument (replace 1); after
+# the picture it saves the document with rtcSaveDocument as RTF and as text (saved.rtf, saved.txt),
+# is pictured in its print preview between rtcPreview(1) and rtcPreview(0) (preview.png), and
+# prints pages 1 and 2 with rtcPrint(1, "1-2", 1, 0) on the printer WIN.INI names (control.pdf);
+# each call and its result goes to script.txt.
 # KW_JOBS sets the build jobs (all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +36,7 @@ KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440
   --keys samples/edit.keys --out build/main/letter-rtf.png --panes build/main/letter-panes.png \
   --pdf build/main/letter.pdf samples/letter.rtf >/dev/null
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --control --script build/main/script.txt \
-  --dialogs build/main --format --pdf build/main/control.pdf \
+  --dialogs build/main --format --pdf build/main/control.pdf --saved build/main --preview build/main/preview.png \
   --rtf-out build/main/letter-out.rtf --size 820x440 --keys samples/edit.keys --out build/main/control.png samples/letter.rtf >/dev/null
 echo "picture: $PWD/build/main/letter.png"
 echo "preview: $PWD/build/main/letter-preview.png"
@@ -45,4 +50,7 @@ echo "paragraph dialog: $PWD/build/main/paragraph.png"
 echo "font dialog: $PWD/build/main/font.png"
 echo "control sheet, General: $PWD/build/main/general.png"
 echo "control sheet, Print Specifications: $PWD/build/main/printspec.png"
-echo "control pdf: $PWD/build/main/control.pdf"
+echo "control pdf (rtcPrint, pages 1-2): $PWD/build/main/control.pdf"
+echo "control saved RTF: $PWD/build/main/saved.rtf"
+echo "control saved text: $PWD/build/main/saved.txt"
+echo "control preview (rtcPreview): $PWD/build/main/preview.png"

@@ -128,7 +128,7 @@ TEST_F(HostProgram, EachCaseEndsWithItsExitCodeMessageAndPicture) {
          2,
          "--script needs --control"},
         {"a preview without its picture's name", {"--out", out, doc, "--preview"}, 2, "--preview takes"},
-        {"a preview of a control", {"--control", "--preview", out, rtf}, 2, "--preview shows an engine window"},
+        {"saved files without a control", {"--saved", sandbox(), "--out", out, doc}, 2, "--saved needs --control"},
 #ifndef __SANITIZE_ADDRESS__
         // The sanitizers' allocator needs terabytes of address space for itself and ends a
         // run that exhausts memory its own way: the case holds for the program as shipped.
@@ -177,7 +177,8 @@ TEST_F(HostProgram, TheControlsScriptWritesEachCallWithItsResult) {
             lines.push_back(line.substr(0, line.find(" = ")));
     }
     EXPECT_EQ(lines,
-              (std::vector<std::string>{"rtcLineCount()", "rtcSelectText(1, 1, 1, 5)", "rtcSelectedText()",
+              (std::vector<std::string>{"rtcInsertDocument(\"C:\\DOCUMENT.RTF\", 1)", "rtcLineCount()",
+                                        "rtcSelectText(1, 1, 1, 5)", "rtcSelectedText()",
                                         "rtcReplaceText(\"Hello\")", "rtcPosition(line, column)"}));
     for (const char* event : {"RTCN_GETFOCUS", "RTCN_MODIFIED", "RTCN_MOUSEDOWN", "RTCN_CLICKED"})
         EXPECT_NE(std::find(events.begin(), events.end(), event), events.end()) << event;
@@ -199,6 +200,37 @@ TEST_F(HostProgram, PdfPrintsTheDocumentAndCopiesTheJobsPdf) {
     EXPECT_TRUE(fs::is_empty(sandbox() + "/run/tmp")) << "the temporary folder is removed";
     const Outcome missing = RunHost(sandbox() + "/run", {"--out", sandbox() + "/p.png", "--pdf"});
     EXPECT_EQ(missing.code, 2);
+}
+
+TEST_F(HostProgram, TheControlSavesPreviewsAndPrintsThroughItsScriptFunctions) {
+    const std::string rtf = Write("pages.rtf", "{\\rtf1\\ansi One\\par\\page Two\\par\\page Three\\par}");
+    const std::string calls = sandbox() + "/calls.txt", pdf = sandbox() + "/pages.pdf";
+    const std::string picture = sandbox() + "/c.png", preview = sandbox() + "/preview.png";
+    const Outcome o = RunHost(sandbox() + "/run", {"--control", "--script", calls, "--saved", sandbox(), "--preview",
+                                                   preview, "--pdf", pdf, "--out", picture, rtf});
+    ASSERT_EQ(o.code, 0) << o.err;
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string savedRtf = read(sandbox() + "/saved.rtf"), savedText = read(sandbox() + "/saved.txt");
+    EXPECT_EQ(savedRtf.rfind("{\\rtf", 0), 0u) << savedRtf;
+    EXPECT_NE(savedRtf.find("Three"), std::string::npos);
+    EXPECT_NE(savedText.find("Three"), std::string::npos) << savedText;
+    EXPECT_EQ(savedText.find("\\rtf"), std::string::npos) << savedText;
+    EXPECT_EQ(PngSize(preview), (std::pair<int, int>{820, 440}));
+    EXPECT_NE(read(preview), read(picture)) << "the preview shows the page, not the editor";
+    const std::string log = read(calls);
+    for (const char* line : {"rtcSaveDocument(\"C:\\saved.rtf\", 1) = 1\n", "rtcSaveDocument(\"C:\\saved.txt\", 0) = 1\n",
+                             "rtcPreview(1) = 1\nrtcIsPreview() = 1\n", "rtcPreview(0) = 1\n",
+                             "rtcPrint(1, \"1-2\", 1, 0) = 1\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    const std::string bytes = read(pdf);
+    EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+    size_t pages = 0;
+    for (size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+        pages += bytes.compare(at, 12, "/Type /Pages") != 0;
+    EXPECT_EQ(pages, 2u) << "pages 1 and 2 of three";
 }
 
 TEST_F(HostProgram, TheControlWritesItsDocumentAsRtf) {

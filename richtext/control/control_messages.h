@@ -28,8 +28,11 @@ constexpr UINT RTCM_INSERTDOCUMENT = 3000, RTCM_CLEAR = 3001, RTCM_COPY = 3002, 
                RTCM_GETCHARSTYLE = 3116, RTCM_GETACTIVEPANE = 3117, RTCM_GETFONTINFO = 3119,
                RTCM_SHOWSELECTION = 3121, RTCM_PRINT = 3014, RTCM_GETRTFTEXT = 3111,
                RTCM_GETRTFLENGTH = 3112;
-constexpr UINT RTCM_INSERTINPUTFIELD = 3006, RTCM_NEWCOMPUTEFIELD = 3060, RTCM_SELECTIONPROPERTIES = 3064,
-               RTCM_CONTROLPROPERTIES = 3065;
+constexpr UINT RTCM_INSERTINPUTFIELD = 3006, RTCM_INSERTPICTURE = 3009, RTCM_PREVIEW = 3013,
+               RTCM_SAVEDOCUMENT = 3016, RTCM_SHOWHEADFOOT = 3027, RTCM_SCROLLNEXTPAGE = 3043,
+               RTCM_SCROLLPRIORPAGE = 3044, RTCM_SCROLLNEXTROW = 3045, RTCM_SCROLLPRIORROW = 3046,
+               RTCM_SCROLLTOROW = 3047, RTCM_NEWCOMPUTEFIELD = 3060, RTCM_SELECTIONPROPERTIES = 3064,
+               RTCM_CONTROLPROPERTIES = 3065, RTCM_REFRESHROW = 3106, RTCM_LOCATECOLUMN = 3122;
 
 // The block of RTCM_GETRTFTEXT.
 struct RtcRtfRequest {
@@ -71,6 +74,7 @@ constexpr uint16_t RTCE_DOUBLECLICKED = 0x0500, RTCE_CLICKED = 0x0501, RTCE_ITEM
 
 // Popup-menu commands.
 constexpr UINT kCommandClear = 302, kCommandCut = 303, kCommandCopy = 304, kCommandPaste = 305,
-               kCommandHeaderFooter = 306, kCommandProperties = 307, kCommandInsertFile = 311;
+               kCommandHeadFoot = 306, kCommandProperties = 307, kCommandScrollDown = 308, kCommandNextPage = 309,
+               kCommandNextRow = 310, kCommandInsertFile = 311;
 
 } // namespace kw::rtc

@@ -31,6 +31,7 @@ using PainterEntry = intptr_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr
                                   intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
                                   intptr_t, intptr_t, intptr_t);
 constexpr int kPainterEntryCount = 23;
+constexpr int kPainterDeleteCompute = 17; // KGF_RTE_DeleteCompute
 KW_RTC_API extern const char* const kPainterEntryNames[kPainterEntryCount];
 
 struct RtcControlRecord {

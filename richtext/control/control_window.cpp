@@ -9,9 +9,12 @@
 #include "richtext/control/control_messages.h"
 #include "richtext/control/dialogs/file_dialogs.h"
 #include "richtext/control/documents.h"
+#include "richtext/control/field_workers.h"
 #include "richtext/control/input_fields.h"
 #include "richtext/control/print_document.h"
 #include "richtext/control/property_sheets.h"
+#include "richtext/control/preview_mode.h"
+#include "richtext/control/scrolling.h"
 #include "richtext/control/selection.h"
 #include "richtext/control/window_rows.h"
 #include "richtext/engine/engine_messages.h"
@@ -250,6 +253,22 @@ LRESULT MinusOne(RtcCall&) {
     return -1;
 }
 
+// The tabular engine's answer is dropped; row 1 is shown.
+LRESULT PassThenFirstRow(RtcCall& c) {
+    PassToGridform(c);
+    if (c.Refresh()) RtcScrollToRowWorker(c.hwnd, 1);
+    return 0;
+}
+
+LRESULT ShowRowMessage(RtcCall& c) {
+    const RtcMessageRow* show = RtcPrivateMessages().Find(RTCM_SCROLLTOROW);
+    return show ? show->handler(c) : 0;
+}
+
+template <int32_t (*W)(HWND)> LRESULT ControlWorker(RtcCall& c) {
+    return W(c.hwnd);
+}
+
 const RtcMessageRow kTabularRows[] = {
     {1303, "GF_PRINT", PrintOnReportContext, true},
     {1304, "GF_1304", PassToGridform, false},
@@ -257,12 +276,19 @@ const RtcMessageRow kTabularRows[] = {
     {1306, "GF_COLUMNSCHANGED", ColumnsChanged, true},
     {1307, "GF_GOTOROW", [](RtcCall& c) -> LRESULT { return RtcGoToRow(c.hwnd, c.rec, static_cast<int32_t>(c.lParam)); },
      true},
+    {1308, "GF_1308", PassThenFirstRow, true},
     {1309, "GF_1309", PassToGridform, false},
+    {1310, "GF_1310", PassThenFirstRow, true},
     {1311, "GF_1311", PassToGridform, false},
     {1312, "GF_SETROW",
      [](RtcCall& c) -> LRESULT { return RtcSetRowFromGridform(c.hwnd, c.rec, c.lParam); }, true},
     {1313, "GF_CURRENTROW", CurrentRow, true},
     {1314, "GF_CARETFIELD", CaretFieldRow, true},
+    {1315, "GF_SHOWROW", ShowRowMessage, true},
+    {1316, "GF_NEXTROW", ControlWorker<RtcScrollNextRowWorker>, true},
+    {1317, "GF_PRIORROW", ControlWorker<RtcScrollPriorRowWorker>, true},
+    {1318, "GF_NEXTPAGE", ControlWorker<RtcScrollNextPageWorker>, true},
+    {1319, "GF_PRIORPAGE", ControlWorker<RtcScrollPriorPageWorker>, true},
     {1320, "GF_ROWCOUNT", PassToGridform, false},
     {1321, "GF_1321", PassToGridform, false},
     {1322, "GF_1322", PassToGridform, false},
@@ -317,13 +343,38 @@ LRESULT InsertFileCommand(RtcCall& c) {
     return chosen;
 }
 
+// In an input field the field goes; in the painter its computation goes first.
+LRESULT ClearCommand(RtcCall& c) {
+    if (!RtcCaretField(c.rec)) {
+        ToEngine(c, WM_CLEAR);
+        return 0;
+    }
+    if (c.rec->painterContext) {
+        if (char* name = RtcCaretFieldName(c.rec)) {
+            RtcCallPainter(c.rec, kPainterDeleteCompute, reinterpret_cast<intptr_t>(name));
+            if (!c.Refresh()) return 0;
+            RtcPoolFree(c.rec, name);
+        }
+    }
+    RtcDeleteCurrentFieldWorker(c.hwnd);
+    return 0;
+}
+
+// A menu without the item counts as one whose item carried the mark.
+LRESULT HeadFootCommand(RtcCall& c) {
+    const UINT state = GetMenuState(c.rec->popupMenu, kCommandHeadFoot, MF_BYCOMMAND);
+    const bool marked = state == static_cast<UINT>(-1) || (state & MF_CHECKED);
+    if (state != static_cast<UINT>(-1))
+        CheckMenuItem(c.rec->popupMenu, kCommandHeadFoot, MF_BYCOMMAND | (marked ? MF_UNCHECKED : MF_CHECKED));
+    return RtcShowHeadFootWorker(c.hwnd, marked ? 0 : 1);
+}
+
 const RtcMessageRow kPopupRows[] = {
-    {kCommandClear, "Clear",
-     [](RtcCall& c) -> LRESULT {
-         if (!RtcCaretField(c.rec)) ToEngine(c, WM_CLEAR);
-         return 0;
-     },
-     true},
+    {kCommandClear, "Clear", ClearCommand, true},
+    {kCommandHeadFoot, "Header and Footer", HeadFootCommand, true},
+    {kCommandScrollDown, "Scroll Down", [](RtcCall& c) -> LRESULT { return RtcScrollWorker(c.hwnd, 10); }, true},
+    {kCommandNextPage, "Next Page", ControlWorker<RtcScrollNextPageWorker>, true},
+    {kCommandNextRow, "Next Row", ControlWorker<RtcScrollNextRowWorker>, true},
     {kCommandCut, "Cut", [](RtcCall& c) { return ToEngine(c, WM_CUT); }, true},
     {kCommandCopy, "Copy", [](RtcCall& c) { return ToEngine(c, WM_COPY); }, true},
     {kCommandPaste, "Paste", [](RtcCall& c) { return ToEngine(c, WM_PASTE); }, true},

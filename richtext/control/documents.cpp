@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "richtext/control/attributes.h"
 #include "richtext/control/binding.h"
 #include "richtext/control/input_fields.h"
 #include "richtext/control/selection.h"
+#include "richtext/control/window_rows.h"
 #include "richtext/engine/engine_messages.h"
 
 namespace kw::rtc {
@@ -78,6 +80,61 @@ int32_t RtcCopySelectionRtf(HWND control, char* into, uint32_t capacity) {
     return static_cast<int32_t>(n);
 }
 
+void RtcReadMargins(HWND control, RtcMarginBlock* m) {
+    const RtcControlRecord* rec = RtcGetControlRecord(control);
+    if (!rec || !m) return;
+    const auto leftTop = static_cast<DWORD>(SendMessage(rec->engineWindow, VXM_GETMARGINS, 0, 0));
+    const auto rightBottom = static_cast<DWORD>(SendMessage(rec->engineWindow, VXM_GETRIGHTBOTTOMMARGINS, 0, 0));
+    m->left = LOWORD(leftTop);
+    m->top = HIWORD(leftTop);
+    m->right = LOWORD(rightBottom);
+    m->bottom = HIWORD(rightBottom);
+}
+
+RtcMarginBlock RtcSetupMargins(const RtcPrintSetup& ps) {
+    return {ps.margins[0], ps.margins[1], ps.margins[2], ps.margins[3]};
+}
+
+void RtcStoreSetupMargins(RtcPrintSetup* ps, const RtcMarginBlock& m) {
+    ps->margins[0] = m.left;
+    ps->margins[1] = m.right;
+    ps->margins[2] = m.top;
+    ps->margins[3] = m.bottom;
+}
+
+bool RtcIsTextFileName(const char* fileName) {
+    char extension[4] = {};
+    RtcFileExtension(fileName, extension);
+    AnsiLower(extension);
+    return std::strcmp(extension, "txt") == 0;
+}
+
+int16_t RtcInsertPictureWorker(HWND control, const char* fileName) {
+    RtcControlRecord* rec = RtcGetControlRecord(control);
+    if (!rec) return -1;
+    const LRESULT inserted = SendMessage(rec->engineWindow, VXM_INSERTPICTUREFILE, 1, reinterpret_cast<LPARAM>(fileName));
+    if (RtcGetControlRecord(control) != rec) return -1;
+    RtcSetPointer(control, rec->pointerName);
+    return inserted ? 0 : -1;
+}
+
+int16_t RtcSaveDocumentWorker(HWND control, const char* fileName, bool rtf) {
+    RtcControlRecord* rec = RtcGetControlRecord(control);
+    if (!rec || !fileName || !*fileName) return -1;
+    char* name = RtcPoolText(rec, fileName);
+    std::memcpy(rec->eventArgs, &name, sizeof name);
+    const LRESULT saved = SendMessage(rec->engineWindow, rtf ? VXM_SAVERTFFILE : VXM_SAVETEXTFILE, 0x1042,
+                                      reinterpret_cast<LPARAM>(fileName));
+    // The copy served the event of this save only; a later one makes its own.
+    if (RtcGetControlRecord(control) == rec) {
+        char* held = nullptr;
+        std::memcpy(&held, rec->eventArgs, sizeof held);
+        if (held == name) std::memset(rec->eventArgs, 0, sizeof name);
+        RtcPoolFree(rec, name);
+    }
+    return saved ? 1 : -1;
+}
+
 int32_t RtcPasteRtfWorker(HWND control, const char* text, int16_t part) {
     RtcControlRecord* rec = RtcGetControlRecord(control);
     if (!rec) return 0;
@@ -105,7 +162,7 @@ int32_t RtcPasteRtfWorker(HWND control, const char* text, int16_t part) {
             return -1;
         }
         const RtcPrintSetup& ps = rec->printSetup;
-        RtcApplyMargins(control, {ps.margins[0], ps.margins[1], ps.margins[2], ps.margins[3]});
+        RtcApplyMargins(control, RtcSetupMargins(ps));
         const auto after = static_cast<int32_t>(SendMessage(engine, WM_GETTEXTLENGTH, 0, 0));
         RtcResyncInputFields(control, 0);
         if (rec->gridformWindow) RtcSyncRow(control, 1);

@@ -29,5 +29,17 @@ struct RtcMarginBlock {
     int32_t left, right, top, bottom;
 };
 KW_RTC_API void RtcApplyMargins(win16::HWND control, const RtcMarginBlock& margins);
+// The engine's margins now; the block is left as it was without a record.
+KW_RTC_API void RtcReadMargins(win16::HWND control, RtcMarginBlock* margins);
+KW_RTC_API RtcMarginBlock RtcSetupMargins(const RtcPrintSetup& setup);
+KW_RTC_API void RtcStoreSetupMargins(RtcPrintSetup* setup, const RtcMarginBlock& margins);
+
+// Whether a file name's extension (up to 3 characters after its last point, any case) is "txt".
+KW_RTC_API bool RtcIsTextFileName(const char* fileName);
+// 0 when the engine inserted the picture, -1 otherwise.
+KW_RTC_API int16_t RtcInsertPictureWorker(win16::HWND control, const char* fileName);
+// -1 for an empty name or when the engine refused, else 1. While the engine saves, the name is
+// the first value of the record's event arguments, for the file-exists event.
+KW_RTC_API int16_t RtcSaveDocumentWorker(win16::HWND control, const char* fileName, bool rtf);
 
 } // namespace kw::rtc

@@ -187,10 +187,14 @@ char* RtcBracedName(RtcControlRecord* rec, const char* name) {
 }
 
 char* RtcPlainFieldName(RtcControlRecord* rec, const char* stored) {
+    return RtcPlainFieldName(rec->pool, rec->group, stored);
+}
+
+char* RtcPlainFieldName(VmPool* pool, VmGroup* group, const char* stored) {
     if (!stored) return nullptr;
     const size_t length = std::strlen(stored);
-    if (length < 2) return RtcPoolText(rec, "");
-    auto* text = static_cast<char*>(vm_mem_alloc(rec->pool, static_cast<uint32_t>(length - 1), rec->group));
+    if (length < 2) return vm_str_dup(pool, "", group);
+    auto* text = static_cast<char*>(vm_mem_alloc(pool, static_cast<uint32_t>(length - 1), group));
     if (!text) return nullptr;
     std::memcpy(text, stored + 1, length - 2);
     text[length - 2] = 0;

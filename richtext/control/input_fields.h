@@ -64,5 +64,6 @@ KW_RTC_API int16_t RtcChangeFieldData(win16::HWND control, const char* name, con
 KW_RTC_API char* RtcBracedName(RtcControlRecord* rec, const char* name);
 // A stored name as a script sees it: without its braces, lower case, a new pool text.
 KW_RTC_API char* RtcPlainFieldName(RtcControlRecord* rec, const char* stored);
+KW_RTC_API char* RtcPlainFieldName(VmPool* pool, VmGroup* group, const char* stored);
 
 } // namespace kw::rtc

@@ -45,12 +45,12 @@ void SetItemStates(RtcControlRecord* rec) {
     const HWND engine = rec->engineWindow;
     Enable(menu, kCommandInsertFile, !rec->displayOnly);
     if (rec->headerWindow) {
-        Enable(menu, kCommandHeaderFooter, true);
+        Enable(menu, kCommandHeadFoot, true);
         const bool shown = SendMessage(engine, VXM_ISHEADERFOOTERSHOWN, 0, 0) != 0;
-        CheckMenuItem(menu, kCommandHeaderFooter, MF_BYCOMMAND | (shown ? MF_CHECKED : MF_UNCHECKED));
+        CheckMenuItem(menu, kCommandHeadFoot, MF_BYCOMMAND | (shown ? MF_CHECKED : MF_UNCHECKED));
     } else {
-        Enable(menu, kCommandHeaderFooter, false);
-        CheckMenuItem(menu, kCommandHeaderFooter, MF_BYCOMMAND | MF_UNCHECKED);
+        Enable(menu, kCommandHeadFoot, false);
+        CheckMenuItem(menu, kCommandHeadFoot, MF_BYCOMMAND | MF_UNCHECKED);
     }
     // A picture at the caret counts as a selection to the engine, but the menu does not cut it.
     const bool text = SendMessage(engine, VXM_CANCOPY, 0, 0) != 0 && !RtcCaretOnPicture(rec);

@@ -5,6 +5,7 @@
 #include "richtext/control/binding.h"
 #include "richtext/control/control_messages.h"
 #include "richtext/control/documents.h"
+#include "richtext/control/preview_mode.h"
 #include "richtext/control/window_rows.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/services_print.h"
@@ -116,6 +117,12 @@ int16_t RtcPrintDocument(HWND control, HDC dc, RtcPrintSetup* setup, int16_t noD
     auto alive = [&] { return RtcGetControlRecord(control) == rec; };
     rec->printing = 1;
     int32_t pageInRow = 1;
+    // A preview open now comes back after the job.
+    const bool previewed = SendMessage(engine, VXM_ISPREVIEW, 0, 0) != 0;
+    if (previewed && alive()) {
+        SendMessage(control, WM_SETREDRAW, 0, 0);
+        RtcSetPreview(control, 0);
+    }
 
     char job[128] = {};
     if (setup->documentName)
@@ -255,6 +262,12 @@ int16_t RtcPrintDocument(HWND control, HDC dc, RtcPrintSetup* setup, int16_t noD
         }
         if (alive()) {
             RtcPoolFree(rec, list.ranges);
+            if (previewed) {
+                RtcSetPreview(control, 1);
+                SendMessage(control, WM_SETREDRAW, 1, 0);
+            }
+        }
+        if (alive()) {
             SendMessage(rec->engineWindow, WM_SETREDRAW, 1, 0);
             InvalidateRect(rec->engineWindow, nullptr, TRUE);
             UpdateWindow(rec->engineWindow);

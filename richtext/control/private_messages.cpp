@@ -7,9 +7,12 @@
 #include "richtext/control/binding.h"
 #include "richtext/control/control_messages.h"
 #include "richtext/control/documents.h"
+#include "richtext/control/field_workers.h"
 #include "richtext/control/input_fields.h"
+#include "richtext/control/preview_mode.h"
 #include "richtext/control/print_document.h"
 #include "richtext/control/property_sheets.h"
+#include "richtext/control/scrolling.h"
 #include "richtext/control/selection.h"
 #include "richtext/control/window_rows.h"
 #include "richtext/engine/engine_messages.h"
@@ -286,21 +289,50 @@ LRESULT ForwardRowCountRow(RtcCall& c) {
     return count > 0 ? count : 1;
 }
 
-// Every occurrence goes; the loop ends when the engine refuses a deletion (field editor open,
-// edits locked) while it still finds the field.
-LRESULT DeleteFieldByNameRow(RtcCall& c) {
-    auto* name = reinterpret_cast<char*>(c.lParam);
-    if (!name) return 0;
-    AnsiUpper(name);
-    char* braced = RtcBracedName(c.rec, name);
-    const int16_t id = braced ? RtcFindOrAddInputField(c.rec, braced, 0) : 0;
-    if (id <= 0) return 0;
-    uint16_t list[2] = {1, static_cast<uint16_t>(id)};
-    while (c.Refresh() &&
-           static_cast<uint16_t>(ToEngine(c, VXM_LOCATEFIELD, 1, reinterpret_cast<LPARAM>(list))) == id) {
-        if (!c.Refresh() || !ToEngine(c, VXM_DELETEFIELD, 0x0100, 0)) break;
+LRESULT ShowRowRow(RtcCall& c) {
+    const auto rows = static_cast<int32_t>(SendMessage(c.hwnd, kRowCountMessage, 0, 0));
+    if (!c.Refresh()) return 0;
+    if (rows == 0) {
+        RtcClearInputFields(c.hwnd, c.rec);
+        return 0;
+    }
+    return RtcScrollToRowWorker(c.hwnd, static_cast<int32_t>(c.lParam));
+}
+
+LRESULT RefreshRowRow(RtcCall& c) {
+    RtcApplyFieldFormats(c.hwnd, c.rec);
+    if (c.Refresh() && c.report && c.rec->currentRow) RtcScrollToRowWorker(c.hwnd, c.rec->currentRow);
+    return 0;
+}
+
+// Negative: the first of the columns 1 to -wParam that takes the caret.
+LRESULT LocateColumnRow(RtcCall& c) {
+    const auto wanted = static_cast<int16_t>(c.wParam);
+    int16_t column = 0;
+    if (wanted >= 0) {
+        if (gfe_column_click_flag(c.rec->gridformObject, wanted)) column = wanted;
+    } else {
+        for (int16_t k = 1; k <= -wanted && !column; ++k)
+            if (gfe_column_click_flag(c.rec->gridformObject, k)) column = k;
+    }
+    if (!column) {
+        c.direct = true;
+        return -1;
+    }
+    c.rec->currentColumn = column;
+    c.rec->currentRow = static_cast<int32_t>(c.lParam);
+    RtcScrollToRowWorker(c.hwnd, c.rec->currentRow);
+    if (!c.Refresh()) return 0;
+    const char* name = gfe_column_field_name(c.rec->gridformObject, column);
+    if (char* moved = RtcLocateFieldWorker(c.hwnd, static_cast<int16_t>(RtcFieldLocation::Prior), name,
+                                           c.rec->pool, c.rec->group)) {
+        if (c.Refresh()) RtcPoolFree(c.rec, moved);
     }
     return 0;
+}
+
+template <int32_t (*W)(HWND)> LRESULT ControlWorker(RtcCall& c) {
+    return W(c.hwnd);
 }
 
 LRESULT FontInfoRow(RtcCall& c) {
@@ -322,8 +354,10 @@ LRESULT FontInfoRow(RtcCall& c) {
 LRESULT PrintRow(RtcCall& c) {
     RtcPrintSetup& ps = c.rec->printSetup;
     if (const auto* req = reinterpret_cast<const RtcPrintSetup*>(c.lParam)) {
+        // Copied first: the request may carry the set-up's own text, which the default drops.
+        char* ranges = RtcPoolText(c.rec, req->pageRanges);
         RtcDefaultPrinter(c.rec);
-        ps.pageRanges = RtcPoolText(c.rec, req->pageRanges);
+        ps.pageRanges = ranges;
         ps.copies = req->copies;
         ps.collate = req->collate;
         ps.noDialog = req->noDialog;
@@ -340,6 +374,32 @@ const RtcMessageRow kPrivateRows[] = {
      },
      true},
     {RTCM_CLEAR, "RTCM_CLEAR", ClearRow, true},
+    {RTCM_INSERTINPUTFIELD, "RTCM_INSERTINPUTFIELD",
+     [](RtcCall& c) -> LRESULT {
+         RtcInsertFieldWorker(c.hwnd, reinterpret_cast<const char*>(c.lParam));
+         return 0;
+     },
+     true},
+    {RTCM_INSERTPICTURE, "RTCM_INSERTPICTURE",
+     [](RtcCall& c) -> LRESULT {
+         RtcInsertPictureWorker(c.hwnd, reinterpret_cast<const char*>(c.lParam));
+         return 0;
+     },
+     true},
+    {RTCM_PREVIEW, "RTCM_PREVIEW",
+     [](RtcCall& c) -> LRESULT { return RtcSetPreview(c.hwnd, static_cast<int16_t>(c.wParam)); }, true},
+    {RTCM_SAVEDOCUMENT, "RTCM_SAVEDOCUMENT",
+     [](RtcCall& c) -> LRESULT { return RtcSaveDocumentWorker(c.hwnd, reinterpret_cast<const char*>(c.lParam), true); },
+     true},
+    {RTCM_SHOWHEADFOOT, "RTCM_SHOWHEADFOOT",
+     [](RtcCall& c) -> LRESULT { return RtcShowHeadFootWorker(c.hwnd, static_cast<int16_t>(c.wParam)); }, true},
+    {RTCM_SCROLLNEXTPAGE, "RTCM_SCROLLNEXTPAGE", ControlWorker<RtcScrollNextPageWorker>, true},
+    {RTCM_SCROLLPRIORPAGE, "RTCM_SCROLLPRIORPAGE", ControlWorker<RtcScrollPriorPageWorker>, true},
+    {RTCM_SCROLLNEXTROW, "RTCM_SCROLLNEXTROW", ControlWorker<RtcScrollNextRowWorker>, true},
+    {RTCM_SCROLLPRIORROW, "RTCM_SCROLLPRIORROW", ControlWorker<RtcScrollPriorRowWorker>, true},
+    {RTCM_SCROLLTOROW, "RTCM_SCROLLTOROW", ShowRowRow, true},
+    {RTCM_REFRESHROW, "RTCM_REFRESHROW", RefreshRowRow, true},
+    {RTCM_LOCATECOLUMN, "RTCM_LOCATECOLUMN", LocateColumnRow, true},
     {RTCM_COPY, "RTCM_COPY", ForwardThenZero<WM_COPY>, true},
     {RTCM_CUT, "RTCM_CUT", ForwardThenZero<WM_CUT>, true},
     {RTCM_SETINPUTFIELDDATA, "RTCM_SETINPUTFIELDDATA", SetFieldDataRow, true},
@@ -445,7 +505,12 @@ const RtcMessageRow kPrivateRows[] = {
      },
      true},
     {RTCM_FORWARDGF1320, "RTCM_FORWARDGF1320", ForwardRowCountRow, true},
-    {RTCM_DELETEINPUTFIELDBYNAME, "RTCM_DELETEINPUTFIELDBYNAME", DeleteFieldByNameRow, true},
+    {RTCM_DELETEINPUTFIELDBYNAME, "RTCM_DELETEINPUTFIELDBYNAME",
+     [](RtcCall& c) -> LRESULT {
+         RtcDeleteFieldByName(c.hwnd, reinterpret_cast<char*>(c.lParam));
+         return 0;
+     },
+     true},
     {RTCM_GETCHARSTYLE, "RTCM_GETCHARSTYLE", [](RtcCall& c) { return ToEngine(c, VXM_GETCHARSTYLE); }, true},
     {RTCM_GETACTIVEPANE, "RTCM_GETACTIVEPANE", [](RtcCall& c) { return ToEngine(c, VXM_GETACTIVEPART); }, true},
     {RTCM_GETFONTINFO, "RTCM_GETFONTINFO", FontInfoRow, true},

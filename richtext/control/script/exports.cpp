@@ -9,7 +9,8 @@ const KwExport* RtcScriptExports(size_t* count) {
     static const std::vector<KwExport> all = [] {
         std::vector<KwExport> list;
         for (auto group : {script::SelectionFunctions, script::AttributeFunctions, script::FormatFunctions,
-                           script::ClipboardFunctions, script::RtfFunctions}) {
+                           script::ClipboardFunctions, script::RtfFunctions, script::FieldFunctions,
+                           script::DocumentFunctions, script::PreviewFunctions}) {
             size_t n = 0;
             const KwExport* rows = group(&n);
             list.insert(list.end(), rows, rows + n);

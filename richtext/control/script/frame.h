@@ -57,8 +57,23 @@ struct Ref {
     static Value Pop(CallContext* c, int16_t*) { return vm_pop_ref(c, nullptr); }
     static void Default(CallContext* c, Value v) { vm_value_set_long(c, v, 0, 0); }
 };
+struct Object {
+    using Value = VmObject*;
+    static Value Pop(CallContext* c, int16_t* isNull) {
+        VmObject* o = nullptr;
+        vm_pop_object(c, &o, isNull);
+        return o;
+    }
+};
 // Taken only when the script gave it.
 template <class A> struct Optional { using Value = std::optional<typename A::Value>; };
+// A value whose null the function treats itself: it leaves the result's null bit alone.
+template <class A> struct Nullable {
+    struct Value {
+        typename A::Value value;
+        bool isNull;
+    };
+};
 
 } // namespace arg
 
@@ -98,6 +113,17 @@ template <class A> struct Popper<arg::Optional<A>> {
     static void Default(CallContext* c, Value& v) {
         if (v) Popper<A>::Default(c, *v);
     }
+};
+
+template <class A> struct Popper<arg::Nullable<A>> {
+    using Value = typename arg::Nullable<A>::Value;
+    static Value Pop(CallContext* c, uint16_t index, uint16_t count, bool*) {
+        bool isNull = false;
+        auto v = Popper<A>::Pop(c, index, count, &isNull);
+        return Value{v, isNull};
+    }
+    static void Release(CallContext* c, Value& v) { Popper<A>::Release(c, v.value); }
+    static void Default(CallContext* c, Value& v) { Popper<A>::Default(c, v.value); }
 };
 
 template <class... A, size_t... I>

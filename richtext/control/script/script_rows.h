@@ -11,5 +11,8 @@ const KwExport* AttributeFunctions(size_t* count);
 const KwExport* FormatFunctions(size_t* count);
 const KwExport* ClipboardFunctions(size_t* count);
 const KwExport* RtfFunctions(size_t* count);
+const KwExport* FieldFunctions(size_t* count);
+const KwExport* DocumentFunctions(size_t* count);
+const KwExport* PreviewFunctions(size_t* count);
 
 } // namespace kw::rtc::script
