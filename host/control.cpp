@@ -44,9 +44,6 @@ vm::Argument Ref(ValueRecord* slot) {
     return a;
 }
 
-vm::Argument Int(int16_t v) {
-    return {vm::Argument::Kind::Int, v};
-}
 vm::Argument Number(int32_t v) {
     return {vm::Argument::Kind::Number, v};
 }
@@ -215,26 +212,26 @@ bool LoadControlDocument(HINSTANCE library, HWND control, const char* dosFile, s
                          std::string* error) {
     const int32_t inserted = 1;
     return LoggedCall(library, control, "rtcInsertDocument", "rtcInsertDocument(" + Quoted(dosFile) + ", 1)",
-                      {Text(dosFile), Int(1)}, lines, error, &inserted);
+                      {ScriptText(dosFile), ScriptInt(1)}, lines, error, &inserted);
 }
 
 bool SaveControlDocument(HINSTANCE library, HWND control, const char* rtfFile, const char* textFile,
                          std::vector<std::string>* lines, std::string* error) {
     const int32_t saved = 1;
     return LoggedCall(library, control, "rtcSaveDocument", "rtcSaveDocument(" + Quoted(rtfFile) + ", 1)",
-                      {Text(rtfFile), Int(1)}, lines, error, &saved) &&
+                      {ScriptText(rtfFile), ScriptInt(1)}, lines, error, &saved) &&
            LoggedCall(library, control, "rtcSaveDocument", "rtcSaveDocument(" + Quoted(textFile) + ", 0)",
-                      {Text(textFile), Int(0)}, lines, error, &saved);
+                      {ScriptText(textFile), ScriptInt(0)}, lines, error, &saved);
 }
 
 bool PreviewControl(HINSTANCE library, HWND control, const std::function<bool()>& picture,
                     std::vector<std::string>* lines, std::string* error) {
     const int32_t done = 1;
-    if (!LoggedCall(library, control, "rtcPreview", "rtcPreview(1)", {Int(1)}, lines, error, &done) ||
+    if (!LoggedCall(library, control, "rtcPreview", "rtcPreview(1)", {ScriptInt(1)}, lines, error, &done) ||
         !LoggedCall(library, control, "rtcIsPreview", "rtcIsPreview()", {}, lines, error, &done))
         return false;
     const bool pictured = picture();
-    if (!LoggedCall(library, control, "rtcPreview", "rtcPreview(0)", {Int(0)}, lines, error, &done)) return false;
+    if (!LoggedCall(library, control, "rtcPreview", "rtcPreview(0)", {ScriptInt(0)}, lines, error, &done)) return false;
     if (!pictured) *error = "cannot write the preview's picture";
     return pictured;
 }
@@ -242,7 +239,7 @@ bool PreviewControl(HINSTANCE library, HWND control, const std::function<bool()>
 bool PrintControl(HINSTANCE library, HWND control, std::vector<std::string>* lines, std::string* error) {
     const int32_t printed = 1;
     return LoggedCall(library, control, "rtcPrint", "rtcPrint(1, \"1-2\", 1, 0)",
-                      {Number(1), Text("1-2"), Int(1), Int(0)}, lines, error, &printed);
+                      {Number(1), ScriptText("1-2"), ScriptInt(1), ScriptInt(0)}, lines, error, &printed);
 }
 
 } // namespace kw::host

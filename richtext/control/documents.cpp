@@ -5,6 +5,7 @@
 
 #include "richtext/control/attributes.h"
 #include "richtext/control/binding.h"
+#include "richtext/control/dialogs/file_dialogs.h"
 #include "richtext/control/input_fields.h"
 #include "richtext/control/selection.h"
 #include "richtext/control/window_rows.h"
