@@ -1,7 +1,6 @@
 // Keys pressed in the control's engine window: the key event to the application first, then the
 // Ctrl shortcuts.
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,9 +28,11 @@ protected:
         Type("hello world");
         SetFocus(engine_);
     }
-    void Press(std::initializer_list<int> modifiers, int vk) {
+    void Press(const std::vector<int>& modifiers, int vk) {
         SetFocus(engine_);
-        input_.chord(modifiers, vk);
+        for (int m : modifiers) input_.keyDown(m);
+        input_.tap(vk);
+        for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) input_.keyUp(*m);
     }
     uint8_t Style() { return static_cast<uint8_t>(SendMessage(engine_, VXM_GETCHARSTYLE, 0, 0)); }
     void SelectAllWithStyle(uint8_t style) {
@@ -46,7 +47,7 @@ protected:
 
 TEST_F(Shortcuts, StyleKeysFlipTheirBitsAndTheScriptKeysExcludeEachOther) {
     struct Step {
-        std::initializer_list<int> modifiers;
+        std::vector<int> modifiers;
         int vk;
         uint8_t after;
     };
@@ -186,7 +187,7 @@ TEST_F(Shortcuts, ThePainterKeepsTheClipboardKeysAndWantsShiftForTheFontDialog) 
         d.pressCancel();
     });
     struct Case {
-        std::initializer_list<int> modifiers;
+        std::vector<int> modifiers;
         int vk;
         UINT msg; // sent to the engine outside the painter, 0 for a dialog key
         int fontDialogs, paragraphDialogs;
