@@ -1,8 +1,9 @@
 // A storm of rows of the control's own tables against a "KWRTC60" control: the standard and
-// edit-control messages, the tabular engine's messages, the private messages, popup commands and
-// engine notifications, with a parent that may destroy the control inside any event. Nothing
-// may crash, the body's store holds together after every step, and once the parent is gone
-// nothing may be left. Word wrap and report mode are on or off as the input says.
+// edit-control messages, the tabular engine's messages, the private messages, popup commands,
+// engine notifications and the tool windows' reports, with a parent that may destroy the control
+// inside any event. Nothing may crash, the body's store holds together after every step, and once
+// the parent is gone nothing may be left. Word wrap, report mode and the tool windows are on or
+// off as the input says.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "richtext/control/control_messages.h"
 #include "richtext/control/control_record.h"
 #include "richtext/control/create_params.h"
+#include "richtext/control/tool_messages.h"
 #include "richtext/control/window_rows.h"
 #include "richtext/engine/block_lifetime.h"
 #include "runtime/kwgfe60w/gfe.h"
@@ -71,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     params.unit = 1000;
     params.gridformMode = in.ConsumeBool() ? 1 : 0;
     params.gridformObject = &object;
+    params.toolBar = params.rulerBar = params.tabBar = in.ConsumeBool() ? 1 : 0;
     params.bodyRtf = "{\\rtf1 Dear {\\b reader}\\par of this letter}";
     const HWND control = CreateWindow(kControlClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, parent, 77,
                                  library, &params);
@@ -83,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         UINT msg = 0;
         WPARAM wParam = PickWord(in);
         LPARAM lParam = 0;
-        switch (in.ConsumeIntegralInRange<int>(0, 4)) {
+        switch (in.ConsumeIntegralInRange<int>(0, 5)) {
         case 0: msg = PickRow(in, RtcWindowMessages()).number; break;
         case 1: msg = PickRow(in, RtcTabularMessages()).number; break;
         case 2: msg = PickRow(in, RtcPrivateMessages()).number; break;
@@ -92,10 +95,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             wParam = kControlEngineId;
             lParam = MAKELONG(rec->engineWindow, PickRow(in, RtcNotifications()).number);
             break;
-        default:
+        case 4:
             msg = WM_COMMAND;
             wParam = PickRow(in, RtcPopupCommands()).number;
             break;
+        default: {
+            // The bars' codes; those that open a dialog have no one to answer it here.
+            msg = WM_COMMAND;
+            const uint8_t code = in.ConsumeIntegralInRange<uint8_t>(0, 10), kind = in.ConsumeIntegral<uint8_t>();
+            switch (in.ConsumeIntegralInRange<int>(0, 2)) {
+            case 0:
+                if (code == ICBN_DBLCLK) continue;
+                wParam = kControlIconBarId;
+                lParam = MAKELONG(rec->iconBarWindow, code);
+                break;
+            case 1:
+                if (code == RULN_LDBLCLK || code == RULN_RDBLCLK) continue;
+                wParam = kControlRulerId;
+                lParam = MAKELONG(rec->rulerWindow, code);
+                break;
+            default:
+                wParam = kControlTabBarId;
+                lParam = MAKELONG(rec->tabBarWindow, code << 8 | kind);
+                break;
+            }
+            break;
+        }
         }
         if (msg == WM_DESTROY || (msg == WM_COMMAND && wParam == kCommandInsertFile)) continue;
         if (msg != WM_COMMAND) {

@@ -422,6 +422,7 @@ void ReleaseView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap)
 void FreeEngineBlock(HWND hwnd, HGLOBAL h) {
     if (auto* b = static_cast<EngineBlock*>(GlobalLock(h))) {
         EditState* es = &b->edit;
+        ReleaseItemBlock(es);
         ReleaseViewMemory(hwnd, &b->doc, es, es->lpHeap);
         DeleteIfSet(es->hbmDottedLine);
         DeleteIfSet(es->hbmDashedLine);

@@ -36,8 +36,7 @@ void ScrollViewSideways(HWND hwnd, const RECT* rect, EditState* es, bool right, 
     }
     if (es->wMiscFlags & MF_OBJECTFRAME) OffsetRect(&es->rcObjectFrame, dx, 0);
     InvalidateDocRect(hwnd, es, &uncovered, 0);
-    NotifyParent(hwnd, VXN_HSCROLLED, es,
-                 MAKELONG(static_cast<uint16_t>(r.left), static_cast<uint16_t>(r.right)),
+    NotifyParent(hwnd, VXN_HSCROLLED, es, static_cast<uint16_t>(r.left), static_cast<uint16_t>(r.right),
                  static_cast<uint16_t>(dx));
     if (!StillHasBlock(hwnd)) return;
     if (es->wStateFlags & SF_FIELDEDITOR) FieldEditorMoveBy(es, dx, 0);

@@ -215,6 +215,9 @@ KW_RTC_API int16_t PrintProgressDialog(HWND, EditState*, LPARAM lParam, WPARAM w
 KW_RTC_API void UpdatePrintProgress(EditState*);
 KW_RTC_API int16_t ShowPreview(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
                                uint16_t* result, LPARAM parameter);
+// The print run's item block and its font: a run's end frees them, and so does the end of a
+// window destroyed inside its run.
+KW_RTC_API void ReleaseItemBlock(EditState*);
 KW_RTC_API int16_t PrintDocumentCmd(HWND, DocContext*, EditState*, MemoryManager*, Selection*, PageSetup*,
                                     uint8_t options, LPARAM pageRange);
 // The next item of the run's stream, or null when the run has ended; the range (may be null)

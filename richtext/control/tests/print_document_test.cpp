@@ -317,6 +317,28 @@ TEST_F(ControlPrintTest, AControlDestroyedInsideItsJobEndsItAsACancel) {
     control_ = 0;
 }
 
+// The parent may end the control at a page's footer, inside the engine's print run: the run's
+// print items go with the engine window (the desk fails the test on anything left).
+TEST_F(ControlPrintTest, AControlDestroyedAtAPageFooterLeavesNothingBehind) {
+    RtcCreateParams p = PlainParams();
+    p.headerFooter = 1;
+    const HWND control = CreateControl(&p);
+    ASSERT_NE(control, 0);
+    SendMessage(RtcGetControlRecord(control)->engineWindow, VXM_REPLACESELECTION, 0,
+                reinterpret_cast<LPARAM>("Dear reader"));
+    int footers = 0;
+    parent_->onNotify(RTCN_PRINTFOOTER, [&](const kw::test::Recorded&) -> LRESULT {
+        ++footers;
+        DestroyWindow(control);
+        return 0;
+    });
+    RtcPrintSetup s = RtcGetControlRecord(control)->printSetup;
+    RtcPrintDocument(control, 0, &s, 1);
+    EXPECT_EQ(footers, 1);
+    EXPECT_FALSE(IsWindow(control));
+    EXPECT_EQ(RtcPrintJob().control, 0);
+}
+
 // The third page the engine is asked for is the second copy's first: Cancel comes with it.
 struct Clicker {
     static inline HWND self = 0;

@@ -123,5 +123,31 @@ TEST_F(RightButton, TheMenuOpensAtTheClickAndItsChoiceArrivesLater) {
     EXPECT_EQ(TextOf(engine_), "") << "Cut came as the menu's command";
 }
 
+// The footer part keeps its own last mouse point, in its own client coordinates.
+TEST_F(RightButton, InTheFooterTheMenuOpensAtTheFootersPoint) {
+    DestroyWindow(control_);
+    params_ = PlainParams();
+    params_.headerFooter = 1;
+    params_.popMenu = 1;
+    control_ = CreateControl(&params_);
+    const RtcControlRecord* rec = RtcGetControlRecord(control_);
+    engine_ = rec->engineWindow;
+    const HWND footer = rec->footerWindow;
+    ASSERT_NE(footer, 0);
+    const auto last = static_cast<DWORD>(SendMessage(footer, VXM_GETEVENTLPARAM, 0, 0));
+    POINT expected{static_cast<int16_t>(LOWORD(last)), static_cast<int16_t>(HIWORD(last))};
+    ClientToScreen(footer, &expected);
+    EngineSpy::Attach(engine_);
+    EngineSpy::answers = {{VXM_GETACTIVEPART, 2}};
+    POINT at{-1, -1};
+    ext::SetPopupMenuHook([&](HMENU, int x, int y, HWND) {
+        at = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+        return 0u;
+    });
+    RightClick(25, 9);
+    EXPECT_EQ(at.x, expected.x);
+    EXPECT_EQ(at.y, expected.y);
+}
+
 } // namespace
 } // namespace kw::rtc::test

@@ -1,7 +1,6 @@
 // Keys pressed in the control's engine window: the key event to the application first, then the
 // Ctrl shortcuts.
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "runtime/kwgfe60w/gfe.h"
 #include "testkit/dialog_hooks.h"
 #include "testkit/input.h"
+#include "testkit/printer_view.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -28,9 +28,11 @@ protected:
         Type("hello world");
         SetFocus(engine_);
     }
-    void Press(std::initializer_list<int> modifiers, int vk) {
+    void Press(const std::vector<int>& modifiers, int vk) {
         SetFocus(engine_);
-        input_.chord(modifiers, vk);
+        for (int m : modifiers) input_.keyDown(m);
+        input_.tap(vk);
+        for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) input_.keyUp(*m);
     }
     uint8_t Style() { return static_cast<uint8_t>(SendMessage(engine_, VXM_GETCHARSTYLE, 0, 0)); }
     void SelectAllWithStyle(uint8_t style) {
@@ -45,7 +47,7 @@ protected:
 
 TEST_F(Shortcuts, StyleKeysFlipTheirBitsAndTheScriptKeysExcludeEachOther) {
     struct Step {
-        std::initializer_list<int> modifiers;
+        std::vector<int> modifiers;
         int vk;
         uint8_t after;
     };
@@ -150,15 +152,26 @@ TEST_F(Shortcuts, AReportBodyRaisesTheKeyEventAndStillActs) {
     gfe::AddReport(control_, &object, {}, {});
     Type("hello");
     const size_t before = gfe::Events().size();
+    Press({VK_CONTROL}, 'P');
+    EXPECT_EQ(gfe::CallsOf("gfe_get_print_info").size(), 1u) << "the report's set-up prints a report body";
     Press({VK_CONTROL}, 'A');
     std::vector<gfe::Event> keys;
     for (size_t i = before; i < gfe::Events().size(); ++i)
         if (gfe::Events()[i].id == RTCE_KEY) keys.push_back(gfe::Events()[i]);
-    ASSERT_EQ(keys.size(), 2u) << "Ctrl, then A";
-    EXPECT_EQ(keys[1].args[0], 'A');
-    EXPECT_EQ(keys[1].args[1], 2);
+    ASSERT_EQ(keys.size(), 4u) << "Ctrl and P, Ctrl and A";
+    EXPECT_EQ(keys[3].args[0], 'A');
+    EXPECT_EQ(keys[3].args[1], 2);
     EXPECT_TRUE(parent_->notifications(RTCN_KEY).empty());
     EXPECT_EQ(SelectedLength(), 5);
+}
+
+TEST_F(Shortcuts, CtrlPPrintsWithTheControlsOwnSetUp) {
+    rec_->printSetup.noDialog = 1;
+    const size_t before = kw::test::printer().jobs().size();
+    Press({VK_CONTROL}, 'P');
+    ASSERT_EQ(kw::test::printer().jobs().size(), before + 1);
+    EXPECT_EQ(kw::test::printer().lastJob()->end, win16::ext::JobEnd::Done);
+    EXPECT_TRUE(gfe::CallsOf("gfe_get_print_info").empty()) << "a standalone control has its own set-up";
 }
 
 // Cut, copy and paste of the painter go through its own menu; the dialogs through Shift.
@@ -174,7 +187,7 @@ TEST_F(Shortcuts, ThePainterKeepsTheClipboardKeysAndWantsShiftForTheFontDialog) 
         d.pressCancel();
     });
     struct Case {
-        std::initializer_list<int> modifiers;
+        std::vector<int> modifiers;
         int vk;
         UINT msg; // sent to the engine outside the painter, 0 for a dialog key
         int fontDialogs, paragraphDialogs;

@@ -268,5 +268,20 @@ TEST_F(ScrollingTest, HorizontalStepsStayWithinTheRange) {
     }
 }
 
+// The tool windows above the text scroll by the reported distance, whatever step moved the view.
+TEST_F(ScrollingTest, EveryHorizontalStepReportsTheDistanceMoved) {
+    Lines(2);
+    ASSERT_GT(es()->wHScrollRange, 0);
+    for (WPARAM code : {SB_LINEDOWN, SB_LINEDOWN, SB_THUMBPOSITION, SB_PAGEUP}) {
+        const auto before = static_cast<int32_t>(es()->dwScrollX);
+        parent().clear();
+        Send(WM_HSCROLL, code, MAKELONG(code == SB_THUMBPOSITION ? 10 : 0, 0));
+        const auto moved = static_cast<int16_t>(before - static_cast<int32_t>(es()->dwScrollX));
+        ASSERT_NE(moved, 0) << "step " << code;
+        EXPECT_TRUE(Sent(VXN_HSCROLLED)) << "step " << code;
+        EXPECT_EQ(static_cast<int16_t>(Send(VXM_GETHSCROLLDELTA)), moved) << "step " << code;
+    }
+}
+
 } // namespace
 } // namespace kw::rtc::test

@@ -49,15 +49,6 @@ bool PartBand(EditState* es, HWND part, const RECT& area, int32_t bodyHeight, bo
     return true;
 }
 
-void ReleaseItemBlock(EditState* es) {
-    PrintState& pr = es->prPrint;
-    ReleasePrintItemFont(es);
-    if (pr.lpItem) GlobalUnlock(pr.hglbItem);
-    pr.lpItem = nullptr;
-    if (pr.hglbItem) GlobalFree(pr.hglbItem);
-    pr.hglbItem = 0;
-}
-
 bool AllocateItemBlock(EditState* es) {
     PrintState& pr = es->prPrint;
     if (pr.hglbItem) return true;
@@ -237,6 +228,15 @@ int16_t PrintDocument(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
 }
 
 } // namespace
+
+void ReleaseItemBlock(EditState* es) {
+    PrintState& pr = es->prPrint;
+    ReleasePrintItemFont(es);
+    if (pr.lpItem) GlobalUnlock(pr.hglbItem);
+    pr.lpItem = nullptr;
+    if (pr.hglbItem) GlobalFree(pr.hglbItem);
+    pr.hglbItem = 0;
+}
 
 int16_t SetPageMetrics(EditState* es, uint16_t, uint16_t, LPARAM record) {
     auto* range = reinterpret_cast<PageRangeRecord*>(record);
