@@ -118,6 +118,9 @@ protected:
         Clear();
     }
     void TearDown() override {
+        // The real bars get their own procedures back, so that they free what they hold.
+        for (auto& [hwnd, w] : StandIns())
+            if (IsWindow(hwnd) && w.original) SetWindowLong(hwnd, GWL_WNDPROC, reinterpret_cast<LRESULT>(w.original));
         StandIns().clear();
         ControlDesk::TearDown();
     }
