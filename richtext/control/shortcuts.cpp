@@ -3,6 +3,7 @@
 
 #include "richtext/control/attributes.h"
 #include "richtext/control/control_messages.h"
+#include "richtext/control/preview_mode.h"
 #include "richtext/control/print_document.h"
 #include "richtext/control/tool_commands.h"
 #include "richtext/control/window_rows.h"
@@ -131,8 +132,13 @@ LRESULT RtcKeyRow(RtcCall& c) {
         answer = RtcSendEvent(c, RTCN_KEY);
         if (answer) return answer;
     }
-    if (!c.Refresh() || !(shift & kCtrlDown)) return answer;
+    if (!c.Refresh()) return answer;
     const bool painter = c.rec->painterContext != nullptr;
+    if ((shift & kCtrlDown) && GetKeyState(VK_F2) < 0 && !painter) {
+        RtcSetPreview(c.hwnd, 1);
+        return answer;
+    }
+    if (!(shift & kCtrlDown)) return answer;
     for (const ShortcutRow& row : kShortcuts) {
         if (!Applies(row, vk, shift & kShiftDown, painter)) continue;
         KeyCall k{c, shift, static_cast<uint8_t>(SendMessage(c.rec->engineWindow, VXM_GETCHARSTYLE, 0, 0))};

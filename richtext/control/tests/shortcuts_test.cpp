@@ -7,6 +7,7 @@
 #include "richtext/control/attributes.h"
 #include "richtext/control/control_messages.h"
 #include "richtext/control/dialogs/dialog_templates.h"
+#include "richtext/control/preview_mode.h"
 #include "richtext/control/tests/control_fixture.h"
 #include "runtime/kwgfe60w/gfe.h"
 #include "testkit/dialog_hooks.h"
@@ -172,6 +173,14 @@ TEST_F(Shortcuts, CtrlPPrintsWithTheControlsOwnSetUp) {
     ASSERT_EQ(kw::test::printer().jobs().size(), before + 1);
     EXPECT_EQ(kw::test::printer().lastJob()->end, win16::ext::JobEnd::Done);
     EXPECT_TRUE(gfe::CallsOf("gfe_get_print_info").empty()) << "a standalone control has its own set-up";
+}
+
+TEST_F(Shortcuts, CtrlF2OpensThePreviewOutsideThePainter) {
+    Press({VK_CONTROL}, VK_F2);
+    EXPECT_EQ(RtcIsPreviewWorker(control_), 1);
+    RtcSetPreview(control_, 0);
+    Press({}, VK_F2);
+    EXPECT_EQ(RtcIsPreviewWorker(control_), 0) << "F2 alone is no shortcut";
 }
 
 // Cut, copy and paste of the painter go through its own menu; the dialogs through Shift.
