@@ -173,6 +173,7 @@ bool MoveTailBehindHead(const FitContext& fc, LineRecord* a, LineRecord* next, u
     const MemHandle old = next->mhText;
     const MemHandle h = GrowBlock16(fc.hwnd, fc.doc, fc.heap, 0, moveLen, a->mhText);
     if (!h) {
+        if (WindowGone(fc)) return false;
         // The head grows back into the room it gave up.
         a->UsedLen = used;
         if (first) LinkRun(fc, LastRunOf(fc, a), first);
