@@ -1,7 +1,6 @@
 #include "richtext/store/memory_manager.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <new>
@@ -19,10 +18,11 @@ using namespace win16;
 
 namespace {
 
-// One clock for every manager: a segment record freed and made again never repeats a stamp.
+// One clock for every manager: a segment record freed and made again never repeats a stamp. Every
+// lock to write passes here, and the layer is single-threaded: a plain count, no atomic one.
+uint64_t writeClock = 0;
 uint64_t NextWriteStamp() {
-    static std::atomic<uint64_t> clock{0};
-    return clock.fetch_add(1, std::memory_order_relaxed) + 1;
+    return ++writeClock;
 }
 
 // Segment images are byte arrays: block headers may lie at any offset.
