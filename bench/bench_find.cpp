@@ -94,7 +94,9 @@ void BM_PlainByteSearch(benchmark::State& state) {
 BENCHMARK(BM_PlainByteSearch)->Unit(benchmark::kMillisecond);
 
 // VXM_FIND of the word in the last paragraph from the top, after a load that leaves all but the
-// last 300 segments of 10 MB in the swap file. The window stays frozen, so the search is timed, not
+// last 300 segments of 10 MB in the swap file. The load places the lines' text in document order,
+// so the walk enters each text segment once (textSegmentsEntered against textSegments) and reads
+// back about every one that is not in memory. The window stays frozen, so the search is timed, not
 // the repaint that shows the hit; the caret goes back to the top outside the timing. The first
 // find, timed apart, makes room by writing out what the load left dirty in memory; a find writes
 // nothing of its own, so swapMBBeyondLoad stays 0 and the later finds write nothing at all.
@@ -110,18 +112,28 @@ void BM_FindAfterLoad(benchmark::State& state) {
     auto find = [&] {
         return w.Send(VXM_FIND, FT_NEWSEARCH, reinterpret_cast<win16::LPARAM>(kw::bench::kLastWord));
     };
+    const kw::bench::LoadWindow::TextOrder order = w.TextSegmentOrder();
     const uint64_t byLoad = w.heap()->qwSwapBytesWritten;
     const double leftDirty = w.DirtyBytesInMemory();
     const auto started = std::chrono::steady_clock::now();
     const bool found = find() == 1 && w.view.block->edit.dwCaretLine + 1 == w.view.block->edit.dwLineCount;
     const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - started;
     const uint64_t afterFirst = w.heap()->qwSwapBytesWritten;
+    uint64_t read = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w.Send(VXM_CARETTOSTART);
+        const uint64_t before = w.heap()->qwSwapBytesRead;
         state.ResumeTiming();
         benchmark::DoNotOptimize(find());
+        state.PauseTiming();
+        read += w.heap()->qwSwapBytesRead - before;
+        state.ResumeTiming();
     }
+    state.counters["segmentsReadPerFind"] =
+        static_cast<double>(read) / (w.heap()->wSegSize + 2.0) / static_cast<double>(state.iterations());
+    state.counters["textSegments"] = order.segments;
+    state.counters["textSegmentsEntered"] = order.entered;
     const uint64_t byFinds = w.heap()->qwSwapBytesWritten - byLoad;
     state.counters["found"] = found && w.view.block->edit.dwCaretLine + 1 == w.view.block->edit.dwLineCount;
     state.counters["firstFindMs"] = first.count();

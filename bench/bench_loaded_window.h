@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "richtext/store/engine_block.h"
 #include "richtext/store/font_table.h"
 #include "richtext/store/memory_manager.h"
+#include "richtext/store/store_cursor.h"
 #include "win16/win16.h"
 
 namespace kw::bench {
@@ -81,6 +83,33 @@ struct LoadWindow {
             if (inMemory && !seg->fClean) total += 2.0 + mm->wSegSize;
         }
         return total;
+    }
+    // How often a walk over the lines in document order enters a text segment other than the one
+    // it is in, and how many text segments there are: what a find reads back when few fit.
+    struct TextOrder {
+        double entered = 0, segments = 0;
+    };
+    TextOrder TextSegmentOrder() const {
+        using namespace kw::rtc;
+        TextOrder out;
+        std::set<uint16_t> segments;
+        LineCursor lines(heap(), view.block->doc.hglbLineTable, LineCursor::ToRead{});
+        const LineRecord* line = lines.At(0, 0);
+        uint16_t last = 0;
+        for (uint32_t pos = line ? PackPos(line->wNextBlock, line->wNextOffset) : 0; line;) {
+            line = lines.At(PosBlock(pos), PosOffset(pos));
+            if (!line) break;
+            if (line->mhText && line->UsedLen) {
+                const uint16_t segment = static_cast<uint16_t>(line->mhText >> 16);
+                out.entered += segment != last;
+                last = segment;
+                segments.insert(segment);
+            }
+            if (pos == 0) break;
+            pos = PackPos(line->wNextBlock, line->wNextOffset);
+        }
+        out.segments = static_cast<double>(segments.size());
+        return out;
     }
 };
 

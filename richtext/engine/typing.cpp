@@ -418,7 +418,13 @@ bool SplitLineText(const FitContext& w, LineRecord* head, LineRecord* line, uint
     if (start + len > k &&
         !SplitRun(w.hwnd, w.doc, w.es, w.heap, line, PackPos(rb, ro), static_cast<uint16_t>(k - start)))
         return false;
-    head->mhText = GrowBlock16(w.hwnd, w.doc, w.heap, 0, k);
+    // The paragraph's text follows the text before it, as a load makes them one after another.
+    MemHandle before = 0;
+    {
+        LineCursor lines(w.heap, w.doc->hglbLineTable, LineCursor::ToRead{});
+        if (const LineRecord* prev = lines.At(head->wPrevBlock, head->wPrevOffset)) before = prev->mhText;
+    }
+    head->mhText = GrowBlock16(w.hwnd, w.doc, w.heap, 0, k, before);
     if (!head->mhText) return false;
     {
         RunCursor runs(w.heap, w.doc->hglbRunTable);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "richtext/store/caret_place.h"
 #include "richtext/store/layout_hooks.h"
@@ -153,13 +154,68 @@ void Remeasure(const FitContext& fc, LineRecord* a, LineRecord* b) {
     if (b) AddDocHeight(fc.es, CALCLINEHEIGHT(fc.doc, fc.es, fc.heap, b, 1));
 }
 
+// Into an empty line without room the tail goes in a block of its own right behind the head, once
+// the head has given the tail's bytes back: a paragraph broken into lines keeps its text in order,
+// in the segment it was in, so that a walk over the lines reads few segments.
+bool MoveTailBehindHead(const FitContext& fc, LineRecord* a, LineRecord* next, uint16_t k) {
+    const uint16_t moveLen = static_cast<uint16_t>(a->UsedLen - k);
+    uint32_t first = 0;
+    if (!CutRunsAfter(fc, a, k, &first, nullptr)) return false;
+    thread_local std::vector<uint8_t> tail;
+    tail.resize(moveLen);
+    if (const uint8_t* from = LockText(fc.heap, a)) {
+        std::memcpy(tail.data(), from + k, moveLen);
+        UnlockBlock(fc.heap, a->mhText);
+    }
+    const uint16_t used = a->UsedLen;
+    a->UsedLen = k;
+    FitTextBlock(fc.heap, a);
+    const MemHandle old = next->mhText;
+    const MemHandle h = GrowBlock16(fc.hwnd, fc.doc, fc.heap, 0, moveLen, a->mhText);
+    if (!h) {
+        if (WindowGone(fc)) return false;
+        // The head grows back into the room it gave up.
+        a->UsedLen = used;
+        if (first) LinkRun(fc, LastRunOf(fc, a), first);
+        if (!EnsureText(fc, a, used)) return false;
+        if (uint8_t* to = LockText(fc.heap, a)) {
+            std::memcpy(to + k, tail.data(), moveLen);
+            UnlockBlock(fc.heap, a->mhText);
+        }
+        return false;
+    }
+    if (old) FreeBlock(fc.heap, old);
+    next->mhText = h;
+    if (uint8_t* to = LockText(fc.heap, next)) {
+        std::memcpy(to, tail.data(), moveLen);
+        UnlockBlock(fc.heap, next->mhText);
+    }
+    next->UsedLen = moveLen;
+    if (first) {
+        DropEmptyLineRuns(fc, next);
+        next->wFirstRunBlock = PosBlock(first);
+        next->wFirstRunOffset = PosOffset(first);
+    }
+    Remeasure(fc, a, next);
+    return true;
+}
+
 // The bytes from k on move to the head of the next line.
 bool MoveTailToNextLine(const FitContext& fc, LineRecord* a, LineRecord* next, uint16_t k) {
     const uint16_t moveLen = static_cast<uint16_t>(a->UsedLen - k);
-    if (!EnsureText(fc, next, static_cast<uint32_t>(next->UsedLen) + moveLen)) return false;
     // Into an empty line the moved runs come alone, so the chain's end is not needed; a long
     // line broken into many would otherwise walk its remaining runs once per new line.
     const bool intoEmpty = moveLen && next->UsedLen == 0;
+    if (intoEmpty && a->mhText) {
+        uint32_t room = 0;
+        if (next->mhText)
+            if (const uint8_t* t = LockText(fc.heap, next)) {
+                room = LockedBlockBytes(t);
+                UnlockBlock(fc.heap, next->mhText);
+            }
+        if (room < moveLen) return MoveTailBehindHead(fc, a, next, k);
+    }
+    if (!EnsureText(fc, next, static_cast<uint32_t>(next->UsedLen) + moveLen)) return false;
     uint32_t first = 0, last = 0;
     if (!CutRunsAfter(fc, a, k, &first, intoEmpty ? nullptr : &last)) return false;
     if (first && intoEmpty) DropEmptyLineRuns(fc, next);

@@ -15,14 +15,70 @@ namespace kw::rtc {
 
 using namespace win16;
 
+namespace {
+
+// A block table is looked at by every cursor and every walk, many times a line: it stays locked
+// from its first look until it grows or goes, and the looks share that lock. When it is let go of
+// while looks are open, the lock stays until the last of them ends, as their own locks would have
+// kept the table where it is. The tables of a few documents at a time are kept so.
+struct TableLock {
+    HGLOBAL table;
+    BlockTableEntry* entries;
+    uint16_t count;
+    uint32_t looks;
+    bool letGo;
+};
+
+constexpr uint8_t kTableLocks = 16;
+TableLock tableLocks[kTableLocks] = {};
+
+TableLock* FindTableLock(HGLOBAL table) {
+    for (TableLock& l : tableLocks)
+        if (l.table == table) return &l;
+    return nullptr;
+}
+
+// Before the table is moved or freed.
+void LetGoOfTable(HGLOBAL table) {
+    TableLock* l = table ? FindTableLock(table) : nullptr;
+    if (!l) return;
+    if (l->looks) {
+        l->letGo = true;
+        return;
+    }
+    GlobalUnlock(table);
+    *l = TableLock{};
+}
+
+} // namespace
+
 BlockTable::BlockTable(HGLOBAL table) : table_(table) {
     if (!table_) return;
-    entries_ = static_cast<BlockTableEntry*>(GlobalLock(table_));
-    if (entries_) count_ = static_cast<uint16_t>(GlobalSize(table_) / sizeof(BlockTableEntry));
+    TableLock* l = FindTableLock(table_);
+    if (!l || l->letGo) {
+        entries_ = static_cast<BlockTableEntry*>(GlobalLock(table_));
+        if (!entries_) return;
+        count_ = static_cast<uint16_t>(GlobalSize(table_) / sizeof(BlockTableEntry));
+        if (l || !(l = FindTableLock(0))) return;
+        // This lock becomes the one the table keeps.
+        *l = TableLock{table_, entries_, count_, 0, false};
+    }
+    entries_ = l->entries;
+    count_ = l->count;
+    ++l->looks;
+    shared_ = static_cast<uint8_t>(l - tableLocks + 1);
 }
 
 BlockTable::~BlockTable() {
-    if (entries_) GlobalUnlock(table_);
+    if (!shared_) {
+        if (entries_) GlobalUnlock(table_);
+        return;
+    }
+    TableLock& l = tableLocks[shared_ - 1];
+    if (--l.looks == 0 && l.letGo) {
+        GlobalUnlock(table_);
+        l = TableLock{};
+    }
 }
 
 namespace {
@@ -196,6 +252,7 @@ bool GrowTable(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* table, 
     }
     const DWORD bytes = static_cast<DWORD>(*count + 1) * sizeof(BlockTableEntry);
     DropHeldTable(doc, *table);
+    LetGoOfTable(*table);
     HGLOBAL grown = *table ? GlobalReAlloc(*table, bytes, GMEM_MOVEABLE) : GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (!grown) {
         ReleaseMemoryReserve(hwnd, doc);
@@ -575,6 +632,8 @@ void FreeLineStore(DocContext* doc, EditState* es) {
     // The blocks themselves go with the memory manager.
     delete doc->lpStoreRoom;
     doc->lpStoreRoom = nullptr;
+    LetGoOfTable(doc->hglbRunTable);
+    LetGoOfTable(doc->hglbLineTable);
     if (doc->hglbRunTable) GlobalFree(doc->hglbRunTable);
     if (doc->hglbLineTable) GlobalFree(doc->hglbLineTable);
     doc->hglbRunTable = doc->hglbLineTable = 0;

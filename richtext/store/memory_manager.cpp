@@ -1,7 +1,6 @@
 #include "richtext/store/memory_manager.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <new>
@@ -19,10 +18,11 @@ using namespace win16;
 
 namespace {
 
-// One clock for every manager: a segment record freed and made again never repeats a stamp.
+// One clock for every manager: a segment record freed and made again never repeats a stamp. Every
+// lock to write passes here, and the layer is single-threaded: a plain count, no atomic one.
+uint64_t writeClock = 0;
 uint64_t NextWriteStamp() {
-    static std::atomic<uint64_t> clock{0};
-    return clock.fetch_add(1, std::memory_order_relaxed) + 1;
+    return ++writeClock;
 }
 
 // Segment images are byte arrays: block headers may lie at any offset.
@@ -267,6 +267,7 @@ bool ReadSegmentBack(MemoryManager* mm, MemSegment* seg, HGLOBAL mem) {
         GlobalUnlock(mem);
         return false;
     }
+    mm->qwSwapBytesRead += mm->wSegSize + 2u;
     seg->fClean = seg->wSegState == SEG_SWAPPED ? 1 : 0;
     seg->hglbSegment = mem;
     seg->lpLockedBase = static_cast<uint8_t*>(p);
@@ -457,6 +458,29 @@ MemSegment* FindSegmentFor(MemoryManager* mm, uint16_t need) {
     return NewSegment(mm);
 }
 
+// The segment in memory with the largest free piece when that holds a good part of a segment, else
+// a new one: a piece any smaller is a hole among old blocks, where a chain would stop short.
+MemSegment* RoomiestSegmentFor(MemoryManager* mm, uint16_t need) {
+    const uint16_t enough = std::max<uint16_t>(need, mm->wSegSize / 4);
+    if (SegmentIndex* index = mm->lpInMemory) {
+        auto& room = index->room[0];
+        while (!room.empty() && room.rbegin()->first >= enough) {
+            const auto it = std::prev(room.end());
+            MemSegment* seg = SegmentOfHandle(mm, static_cast<MemHandle>(it->second) << 16);
+            if (!seg || seg->wRoomList != 1 || seg->wRoomKey != it->first) {
+                room.erase(it);
+                continue;
+            }
+            if (seg->wLargestFree < enough || RoomList(seg) != 1) {
+                NoteRoom(mm, seg);
+                continue;
+            }
+            return seg;
+        }
+    }
+    return NewSegment(mm);
+}
+
 // The block's header offset when the handle names a plausible block of its segment.
 bool BlockOffset(const MemoryManager* mm, MemHandle h, uint16_t* off) {
     const uint16_t data = LOWORD(h);
@@ -496,6 +520,7 @@ int16_t OpenSwapFile(HWND hwnd, MemoryManager* mm, uint32_t size) {
     mm->hwndNotify = hwnd;
     mm->wMaxSegsInMemory = kMaxSegsInMemory;
     mm->qwSwapBytesWritten = 0;
+    mm->qwSwapBytesRead = 0;
     if (size == 0 || size > 0xFFFFu - sizeof(BlockHeader)) return 0;
     mm->wSegSize = static_cast<uint16_t>(size + sizeof(BlockHeader));
 
@@ -518,45 +543,71 @@ int16_t OpenSwapFile(HWND hwnd, MemoryManager* mm, uint32_t size) {
     return 1;
 }
 
-MemHandle AllocBlock(MemoryManager* mm, uint32_t size) {
-    if (size == 0 || static_cast<uint64_t>(size) + sizeof(BlockHeader) > mm->wSegSize) return 0;
-    const auto need = static_cast<uint16_t>(size + sizeof(BlockHeader));
-    MemSegment* seg = FindSegmentFor(mm, need);
-    if (!seg) return 0;
+namespace {
+
+// Takes a block of `need` bytes out of a segment with room: the first free piece that fits at or
+// after `from`, else the first that fits at all; 0 when the segment's memory cannot be had.
+MemHandle CarveBlock(MemoryManager* mm, MemSegment* seg, uint16_t need, uint16_t from) {
     uint8_t* const held = seg->lpLockedBase;
     auto* base = held ? held : static_cast<uint8_t*>(GlobalLock(seg->hglbSegment));
     if (!base) return 0;
     seg->fClean = 0;
-
-    uint16_t prev = kNoFreeBlock;
-    uint16_t off = seg->wFreeHead;
-    while (off != kNoFreeBlock) {
-        BlockHeader h = ReadHeader(base, off);
-        if (h.wBlockSize >= need) {
-            uint16_t replacement = h.wLink;
-            if (h.wBlockSize > need + sizeof(BlockHeader)) {
-                replacement = static_cast<uint16_t>(off + need);
-                WriteHeader(base, replacement,
-                            BlockHeader{h.wLink, static_cast<uint16_t>(h.wBlockSize - need)});
-                WriteHeader(base, off, BlockHeader{h.wLink, need});
-                seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes - need);
-            } else {
-                seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes - h.wBlockSize);
-            }
-            if (prev == kNoFreeBlock)
-                seg->wFreeHead = replacement;
-            else
-                SetLink(base, prev, replacement);
-            NoteTakenPiece(mm, seg, base, h.wBlockSize);
-            if (!held) GlobalUnlock(seg->hglbSegment);
-            return (static_cast<MemHandle>(seg->wSegNumber) << 16) |
-                   static_cast<uint16_t>(off + sizeof(BlockHeader));
+    uint16_t chosen = kNoFreeBlock, chosenPrev = kNoFreeBlock;
+    for (uint16_t prev = kNoFreeBlock, off = seg->wFreeHead; off != kNoFreeBlock;) {
+        const BlockHeader h = ReadHeader(base, off);
+        if (h.wBlockSize >= need && (chosen == kNoFreeBlock || off >= from)) {
+            chosen = off;
+            chosenPrev = prev;
+            if (off >= from) break;
         }
         prev = off;
         off = h.wLink;
     }
+    if (chosen == kNoFreeBlock) {
+        if (!held) GlobalUnlock(seg->hglbSegment);
+        return 0;
+    }
+    const uint16_t off = chosen;
+    const BlockHeader h = ReadHeader(base, off);
+    uint16_t replacement = h.wLink;
+    if (h.wBlockSize > need + sizeof(BlockHeader)) {
+        replacement = static_cast<uint16_t>(off + need);
+        WriteHeader(base, replacement, BlockHeader{h.wLink, static_cast<uint16_t>(h.wBlockSize - need)});
+        WriteHeader(base, off, BlockHeader{h.wLink, need});
+        seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes - need);
+    } else {
+        seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes - h.wBlockSize);
+    }
+    if (chosenPrev == kNoFreeBlock)
+        seg->wFreeHead = replacement;
+    else
+        SetLink(base, chosenPrev, replacement);
+    NoteTakenPiece(mm, seg, base, h.wBlockSize);
     if (!held) GlobalUnlock(seg->hglbSegment);
-    return 0;
+    return (static_cast<MemHandle>(seg->wSegNumber) << 16) | static_cast<uint16_t>(off + sizeof(BlockHeader));
+}
+
+} // namespace
+
+MemHandle AllocBlock(MemoryManager* mm, uint32_t size) {
+    if (size == 0 || static_cast<uint64_t>(size) + sizeof(BlockHeader) > mm->wSegSize) return 0;
+    const auto need = static_cast<uint16_t>(size + sizeof(BlockHeader));
+    MemSegment* seg = FindSegmentFor(mm, need);
+    return seg ? CarveBlock(mm, seg, need, kNoFreeBlock) : 0;
+}
+
+MemHandle AllocBlockAfter(MemoryManager* mm, uint32_t size, MemHandle near) {
+    if (size == 0 || static_cast<uint64_t>(size) + sizeof(BlockHeader) > mm->wSegSize) return 0;
+    const auto need = static_cast<uint16_t>(size + sizeof(BlockHeader));
+    MemSegment* seg = SegmentOfHandle(mm, near);
+    uint16_t off = 0;
+    if (seg && BlockOffset(mm, near, &off) && seg->wLargestFree >= need &&
+        (seg->wSegState == SEG_INMEMORY || seg->wSegState == SEG_LOCKED))
+        if (const MemHandle h = CarveBlock(mm, seg, need, off)) return h;
+    // The blocks to come will follow this one: they go where the most room is, not into a hole
+    // that a best fit would take, which lies among blocks made long before.
+    seg = RoomiestSegmentFor(mm, need);
+    return seg ? CarveBlock(mm, seg, need, kNoFreeBlock) : 0;
 }
 
 void* LockBlock(MemoryManager* mm, MemHandle h) {
@@ -757,11 +808,13 @@ int16_t ReleaseMemoryReserve(HWND hwnd, DocContext* doc) {
     return 1;
 }
 
-MemHandle GrowBlock16(HWND hwnd, DocContext* doc, MemoryManager* mm, MemHandle h, uint32_t size) {
+MemHandle GrowBlock16(HWND hwnd, DocContext* doc, MemoryManager* mm, MemHandle h, uint32_t size, MemHandle near) {
     uint64_t rounded = size == 0 ? 16 : (static_cast<uint64_t>(size) + 15) & ~static_cast<uint64_t>(15);
     // Too large for any segment: let the call below refuse it rather than wrap to a small size.
     const auto ask = static_cast<uint32_t>(rounded > 0xFFFFFFFFu ? 0xFFFFFFFFu : rounded);
-    auto attempt = [&]() { return h ? ReAllocBlock(mm, h, ask) : AllocBlock(mm, ask); };
+    auto attempt = [&]() {
+        return h ? ReAllocBlock(mm, h, ask) : near ? AllocBlockAfter(mm, ask, near) : AllocBlock(mm, ask);
+    };
     if (MemHandle r = attempt()) return r;
     if (OwnerGone(hwnd)) return 0;
     ReleaseMemoryReserve(hwnd, doc);

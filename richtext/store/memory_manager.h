@@ -92,12 +92,17 @@ struct MemoryManager {
     uint16_t wMaxSegsInMemory;
     // The segments in memory (states 1 and 4) by chain rank; made with the first segment.
     SegmentIndex* lpInMemory;
-    // Bytes written to the swap file since it was opened.
+    // Bytes written to and read from the swap file since it was opened.
     uint64_t qwSwapBytesWritten;
+    uint64_t qwSwapBytesRead;
 };
 
 KW_RTC_API int16_t OpenSwapFile(win16::HWND hwnd, MemoryManager* mm, uint32_t size);
 KW_RTC_API MemHandle AllocBlock(MemoryManager* mm, uint32_t size);
+// A new block placed in the segment of `near` when it has room there, behind `near` where it can,
+// so that a walk that reads blocks in the order they were made stays in few segments; elsewhere
+// as AllocBlock places it.
+KW_RTC_API MemHandle AllocBlockAfter(MemoryManager* mm, uint32_t size, MemHandle near);
 KW_RTC_API MemHandle ReAllocBlock(MemoryManager* mm, MemHandle h, uint32_t size);
 KW_RTC_API MemHandle FreeBlock(MemoryManager* mm, MemHandle h);
 KW_RTC_API void* LockBlock(MemoryManager* mm, MemHandle h);
@@ -106,8 +111,9 @@ KW_RTC_API void UnlockBlock(MemoryManager* mm, MemHandle h);
 KW_RTC_API const void* LockBlockToRead(MemoryManager* mm, MemHandle h);
 // The holder of a lock to read writes the block after all: its segment leaves memory with a write.
 KW_RTC_API void MarkBlockWritten(MemoryManager* mm, MemHandle h);
+// A new block (h = 0) goes behind `near` when that is given, as AllocBlockAfter places it.
 KW_RTC_API MemHandle GrowBlock16(win16::HWND hwnd, DocContext* doc, MemoryManager* mm, MemHandle h,
-                                 uint32_t size);
+                                 uint32_t size, MemHandle near = 0);
 KW_RTC_API int16_t ReleaseMemoryReserve(win16::HWND hwnd, DocContext* doc);
 KW_RTC_API int16_t ReleaseAllBlocks(MemoryManager* mm);
 KW_RTC_API void SetBackingFile(MemoryManager* mm, win16::HFILE hFile, const char* path);

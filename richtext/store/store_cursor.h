@@ -1,5 +1,5 @@
 #pragma once
-// Reaching LineRecords and TextRuns: a cursor locks a block table when it is first used and keeps
+// Reaching LineRecords and TextRuns: a cursor looks at a block table when it is first used and keeps
 // at most one block of it locked, switching when a link names another block. Record pointers are
 // valid until the cursor moves to another block or is released. A locked table cannot grow, so a
 // cursor is released before a slot is taken.
@@ -27,6 +27,7 @@ private:
     win16::HGLOBAL table_;
     BlockTableEntry* entries_ = nullptr;
     uint16_t count_ = 0;
+    uint8_t shared_ = 0; // 1 + the place of the lock the table keeps while it is looked at, or 0
 };
 
 // The most runs a walk along one line can pass: a chain that goes on longer links back into

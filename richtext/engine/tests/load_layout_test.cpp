@@ -147,6 +147,47 @@ TEST_P(LoadLayoutTest, ALongParagraphIsLaidOutAsAFullRelayoutLaysItOut) {
     ExpectRelayoutKeepsBreaks("by WM_SETTEXT");
 }
 
+// A walk over the lines reads their text segment by segment: a load and a build paragraph by
+// paragraph leave each line's text in the segment of the line before unless that one is full, so
+// the walk enters each segment about once.
+TEST_P(LoadLayoutTest, LinesComeInWithTheirTextInDocumentOrder) {
+    const std::string text = Words(7, 90000);
+    auto expectInOrder = [&](const std::string& step) {
+        ExpectSoundStore(step);
+        LineCursor lines(heap(), doc()->hglbLineTable, LineCursor::ToRead{});
+        std::set<uint16_t> segments;
+        uint32_t entered = 0, withText = 0;
+        uint16_t last = 0;
+        const LineRecord* line = lines.At(0, 0);
+        ASSERT_NE(line, nullptr);
+        for (uint32_t pos = PackPos(line->wNextBlock, line->wNextOffset);;) {
+            line = lines.At(PosBlock(pos), PosOffset(pos));
+            ASSERT_NE(line, nullptr);
+            if (line->mhText && line->UsedLen) {
+                const uint16_t segment = HIWORD(line->mhText);
+                entered += segment != last;
+                last = segment;
+                segments.insert(segment);
+                ++withText;
+            }
+            if (pos == 0) break;
+            pos = PackPos(line->wNextBlock, line->wNextOffset);
+        }
+        ASSERT_GT(segments.size(), 4u) << step;
+        EXPECT_LE(entered, segments.size() + segments.size() / 4 + 1) << step << ": " << withText << " lines";
+    };
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    expectInOrder("WM_SETTEXT");
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at) + 2;
+        const std::string paragraph = text.substr(at, end - at);
+        Send(VXM_REPLACESELECTION, paragraph.size(), reinterpret_cast<LPARAM>(paragraph.c_str()));
+        at = end;
+    }
+    expectInOrder("paragraph by paragraph");
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, LoadLayoutTest,
                          ::testing::Values(Layout{600, true}, Layout{300, true}, Layout{97, true},
                                            Layout{600, false}),

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "layout_fixture.h"
+#include "win16/faults.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -48,6 +49,37 @@ TEST_F(LineFitTest, AParagraphWrapsAtTheTextWidthAndItsLastLineTakesTheEnd) {
     ExpectHeightsAdd();
     EXPECT_TRUE(es()->wStateFlags & SF_MODIFIED);
     EXPECT_EQ(ReformatAll(), 0) << "a laid-out document does not change again";
+}
+
+// The tail of a broken line goes behind the head in the head's segment; with no room there, none
+// elsewhere and no memory for a segment, the break fails and the head keeps its text and runs.
+TEST_F(LineFitTest, ABreakWithoutMemoryForTheTailLeavesTheLineWhole) {
+    const std::string text = "aaaa bbbb cccc dddd eeee ffff";
+    const uint32_t pos = Para(text);
+    PutCaret(pos);
+    es()->dwLineCount = static_cast<uint32_t>(Walk().size());
+    MemSegment* seg = SegmentOfHandle(heap(), Line(pos).mhText);
+    ASSERT_NE(seg, nullptr);
+    const MemHandle filler = AllocBlock(heap(), seg->wLargestFree - sizeof(BlockHeader));
+    ASSERT_EQ(win16::HIWORD(filler), seg->wSegNumber);
+    win16::ext::ArmFault(win16::ext::FaultPoint::GlobalAlloc,
+                  {1, true, [](const win16::ext::FaultContext& c) { return c.size == kSegmentData + 4; }});
+    win16::ext::ArmFault(win16::ext::FaultPoint::FileWrite, {1, true}); // nor from a swapped-out one
+    EXPECT_LT(ReformatAll(), 0);
+    win16::ext::DisarmAllFaults();
+    std::string joined;
+    for (const uint32_t line : Walk()) joined += TextOf(line);
+    EXPECT_EQ(joined.substr(0, text.size()), text);
+    EXPECT_EQ(TextOf(pos), text);
+    // The runs may stay split where the break was to be; they still cover the whole text.
+    size_t covered = 0;
+    for (size_t at = 0; (at = Runs(pos).find(':', at)) != std::string::npos; ++at)
+        covered += std::stoul(Runs(pos).substr(at + 1));
+    EXPECT_EQ(covered, text.size()) << Runs(pos);
+    FreeBlock(heap(), filler);
+    EXPECT_EQ(ReformatAll(), 1);
+    EXPECT_EQ(Lines().substr(0, 30), "aaaa bbbb cccc dddd |eeee ffff") << "the line that was to come stays";
+    ExpectHeightsAdd();
 }
 
 TEST_F(LineFitTest, AWordLongerThanTheLineIsCutAndJoinsBackWhenRoomReturns) {

@@ -48,6 +48,30 @@ TEST_F(LineStore, The432ndLineOpensASecondLineBlock) {
     EXPECT_EQ(Walk().size(), static_cast<size_t>(kLineSlots + 1));
 }
 
+// Cursors and walks share one lock of a table; a table looked at when it must grow stays where the
+// look sees it, the new block is refused, and once the look ends the table grows.
+TEST_F(LineStore, ATableLookedAtWhileItMustGrowStaysWhereTheLookSeesIt) {
+    for (int i = 0; i < kLineSlots - 1; ++i) AppendLine("x", {{RK_TEXT, 1}});
+    const uint32_t last = PackPos(0, static_cast<uint16_t>((kLineSlots - 1) * sizeof(LineRecord)));
+    {
+        BlockTable look(doc()->hglbLineTable);
+        const BlockTableEntry* seen = look.Entry(0);
+        ASSERT_NE(seen, nullptr);
+        const MemHandle block = seen->mhBlock;
+        uint16_t b = 0, o = 0;
+        EXPECT_EQ(InsertLineRecord(0, doc(), es(), heap(), last, 0, 0, &b, &o), 0);
+        EXPECT_EQ(es()->wLineBlockCount, 1);
+        EXPECT_EQ(look.Entry(0), seen);
+        EXPECT_EQ(seen->mhBlock, block);
+        EXPECT_EQ(look.Count(), 1);
+    }
+    uint16_t b = 0, o = 0;
+    EXPECT_EQ(InsertLineRecord(0, doc(), es(), heap(), last, 0, 0, &b, &o), 1);
+    EXPECT_EQ(es()->wLineBlockCount, 2);
+    BlockTable look(doc()->hglbLineTable);
+    EXPECT_EQ(look.Count(), 2) << "a look after the growth sees the grown table";
+}
+
 TEST_F(LineStore, NoRunIsEverHandedOutAtOffsetZero) {
     LineRecord* last = LockLineRecord(doc(), heap(), 0, 0);
     for (int i = 0; i < kRunSlots + 5; ++i) {

@@ -165,6 +165,35 @@ TEST_F(Heap, ABlockFreedBehindEveryFreeBlockIsAppendedAndCounted) {
     EXPECT_EQ(Seg(a)->wSegState, SEG_RELEASED);
 }
 
+// Blocks made one after another for a walk go behind the block named, in its segment; when that is
+// full, into the segment with the most room rather than into a hole that fits best among old blocks.
+TEST_F(Heap, ABlockMadeAfterAnotherGoesBehindItOrWhereTheMostRoomIs) {
+    const MemHandle a = AllocBlock(&mm_, 1000);
+    const MemHandle hole = AllocBlock(&mm_, 300);
+    const MemHandle b = AllocBlock(&mm_, 1000);
+    FreeBlock(&mm_, hole); // in front of b, the best fit for 250 bytes
+    const MemHandle behindB = AllocBlockAfter(&mm_, 250, b);
+    EXPECT_EQ(HIWORD(behindB), HIWORD(b));
+    EXPECT_GT(LOWORD(behindB), LOWORD(b)) << "not into the hole in front";
+    EXPECT_EQ(AllocBlockAfter(&mm_, 250, a), hole) << "the first piece behind a is the hole";
+
+    const MemHandle rest = AllocBlock(&mm_, Seg(a)->wLargestFree - 4);
+    ASSERT_EQ(HIWORD(rest), HIWORD(a));
+    FreeBlock(&mm_, hole);
+    const MemHandle x = AllocBlock(&mm_, kMaxData); // a segment of its own, full
+    const MemHandle roomy = AllocBlock(&mm_, 5000);
+    ASSERT_NE(HIWORD(x), HIWORD(a));
+    ASSERT_NE(HIWORD(roomy), HIWORD(x));
+    EXPECT_EQ(HIWORD(AllocBlockAfter(&mm_, 250, x)), HIWORD(roomy)) << "the segment with the most room";
+    EXPECT_EQ(HIWORD(AllocBlockAfter(&mm_, 250, 0)), HIWORD(roomy)) << "no block named";
+    EXPECT_EQ(AllocBlockAfter(&mm_, 250, rest), hole) << "the segment named has room, in front";
+    EXPECT_EQ(AllocBlockAfter(&mm_, kMaxData + 1, rest), 0u) << "too large for any segment";
+    // Room of less than a quarter of a segment is a hole too.
+    AllocBlock(&mm_, Seg(roomy)->wLargestFree - 2000);
+    const uint16_t segments = mm_.wSegCount;
+    EXPECT_EQ(HIWORD(AllocBlockAfter(&mm_, 250, x)), segments + 1) << "a new segment";
+}
+
 TEST_F(Heap, AFreeRemainderSplitsOffOnlyWhenItHoldsMoreThanAHeader) {
     struct Case {
         uint32_t size;
