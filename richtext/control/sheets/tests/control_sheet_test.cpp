@@ -12,7 +12,8 @@ namespace {
 using namespace win16;
 using kw::test::Sheet;
 
-constexpr int kWordWrap = 2030, kCentimetre = 2042, kPointerEdit = 101;
+constexpr int kWordWrap = 2030, kCentimetre = 2042, kPointerEdit = 101, kMarginsInInches = 2111,
+              kMarginsInCentimetres = 2112;
 
 TEST_F(SheetTest, TheControlSheetHasItsThreePages) {
     std::vector<std::string> pages;
@@ -142,6 +143,19 @@ TEST_F(SheetTest, CentimetresApplyTheCentimetreUnit) {
     for (const auto& r : ControlSpy::Of(RTCM_SETPROPERTY))
         if (r.wParam == RTCP_UNIT) unit = r.lParam;
     EXPECT_EQ(unit, 2540);
+    EXPECT_EQ(SendMessage(control_, RTCM_GETPROPERTY, RTCP_UNIT, 0), 2540);
+    // The next opening measures the margins in centimetres.
+    bool centimetres = false, inches = true;
+    Run([&] { return Send(RTCM_CONTROLPROPERTIES); },
+        [&](Sheet& s) {
+            ASSERT_TRUE(s.selectPage(2));
+            const HWND page = s.pageWindow(2);
+            centimetres = IsWindowVisible(GetDlgItem(page, kMarginsInCentimetres));
+            inches = IsWindowVisible(GetDlgItem(page, kMarginsInInches));
+            s.cancel();
+        });
+    EXPECT_TRUE(centimetres);
+    EXPECT_FALSE(inches);
 }
 
 TEST_F(SheetTest, ThePointerPageAppliesThroughTheControl) {
