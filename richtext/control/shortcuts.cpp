@@ -8,6 +8,7 @@
 #include "richtext/control/tool_commands.h"
 #include "richtext/control/window_rows.h"
 #include "richtext/engine/engine_messages.h"
+#include "richtext/store/font_table.h"
 #include "runtime/kwgfe60w/gfe.h"
 
 namespace kw::rtc {
@@ -18,10 +19,6 @@ namespace {
 
 constexpr uint16_t kShiftDown = 1, kCtrlDown = 2;
 constexpr uint16_t kVkEquals = 0xBB;
-
-// Style bits the keys toggle; the two script positions exclude each other.
-constexpr uint8_t kBold = 0x01, kUnderline = 0x02, kItalic = 0x04, kStrike = 0x08, kSuperscript = 0x10,
-                  kSubscript = 0x20;
 
 enum class ShiftRule : uint8_t { Any, With, Without };
 enum class PainterRule : uint8_t { Any, Never, OnlyWithShift };
@@ -83,23 +80,23 @@ const ShortcutRow kShortcuts[] = {
     {'5', ShiftRule::Any, PainterRule::Any, Send<VXM_SETSPACING, 1>},
     {'8', ShiftRule::With, PainterRule::Any, InvertMarks},
     {'A', ShiftRule::Any, PainterRule::Any, Send<VXM_SELECTALL, 0>},
-    {'B', ShiftRule::Any, PainterRule::Any, Toggle<kBold>},
+    {'B', ShiftRule::Any, PainterRule::Any, Toggle<FS_BOLD>},
     {'C', ShiftRule::Any, PainterRule::Never, Send<WM_COPY, 0>},
     {'D', ShiftRule::Any, PainterRule::OnlyWithShift, [](KeyCall& k) { RtcFontDialog(k.c.hwnd); }},
     {'E', ShiftRule::Any, PainterRule::Any, Send<VXM_SETALIGNMENT, 2>},
-    {'I', ShiftRule::Any, PainterRule::Any, Toggle<kItalic>},
+    {'I', ShiftRule::Any, PainterRule::Any, Toggle<FS_ITALIC>},
     {'J', ShiftRule::Any, PainterRule::Any, Send<VXM_SETALIGNMENT, 3>},
-    {'K', ShiftRule::Any, PainterRule::Any, Toggle<kStrike>},
+    {'K', ShiftRule::Any, PainterRule::Any, Toggle<FS_STRIKEOUT>},
     {'L', ShiftRule::Any, PainterRule::Any, Send<VXM_SETALIGNMENT, 0>},
     {'P', ShiftRule::Any, PainterRule::Any, Print},
     {'R', ShiftRule::Any, PainterRule::Any, Send<VXM_SETALIGNMENT, 1>},
     {'S', ShiftRule::With, PainterRule::Any, [](KeyCall& k) { RtcParagraphDialog(k.c.hwnd); }},
-    {'U', ShiftRule::Any, PainterRule::Any, Toggle<kUnderline>},
+    {'U', ShiftRule::Any, PainterRule::Any, Toggle<FS_UNDERLINE>},
     {'V', ShiftRule::Any, PainterRule::Never, Send<WM_PASTE, 0>},
     {'X', ShiftRule::Any, PainterRule::Never, Send<WM_CUT, 0>},
     {'Z', ShiftRule::Any, PainterRule::Any, Send<VXM_UNDO, 0>},
-    {kVkEquals, ShiftRule::With, PainterRule::Any, ToggleScript<kSubscript, kSuperscript>},
-    {kVkEquals, ShiftRule::Without, PainterRule::Any, ToggleScript<kSuperscript, kSubscript>},
+    {kVkEquals, ShiftRule::With, PainterRule::Any, ToggleScript<FS_SUPERSCRIPT, FS_SUBSCRIPT>},
+    {kVkEquals, ShiftRule::Without, PainterRule::Any, ToggleScript<FS_SUBSCRIPT, FS_SUPERSCRIPT>},
 };
 
 bool Applies(const ShortcutRow& row, uint16_t vk, bool shift, bool painter) {

@@ -4,6 +4,7 @@
 // It shows what the control tells it and reports what the user changed with WM_COMMAND codes.
 #include <cstdint>
 
+#include "richtext/store/font_table.h"
 #include "richtext/store/rtc_api.h"
 #include "win16/win16.h"
 
@@ -53,8 +54,9 @@ constexpr uint16_t kIconNameBoxId = 3239;
 constexpr uint16_t kIconSizeBoxId = 3240;
 
 // Engine character style bits as the bar shows them.
-constexpr uint8_t kIconBold = 0x01, kIconUnderline = 0x02, kIconItalic = 0x04, kIconStrikeOut = 0x08;
-constexpr uint8_t kIconSubscript = 0x10, kIconSuperscript = 0x20;
+constexpr uint8_t kIconBold = FS_BOLD, kIconUnderline = FS_UNDERLINE, kIconItalic = FS_ITALIC,
+                  kIconStrikeOut = FS_STRIKEOUT;
+constexpr uint8_t kIconSubscript = FS_SUBSCRIPT, kIconSuperscript = FS_SUPERSCRIPT;
 
 KW_RTC_API win16::LRESULT VXICONBARWNDFN(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam,
                                          win16::LPARAM lParam);
