@@ -106,6 +106,7 @@ TEST_F(Library, EachClassRunsOnItsExportedProcedure) {
         {"KW60RichTextEdit", "VELLUMIXWNDFN"},
         {"KW60Preview", "VXPREVIEWWNDFN"},
         {"KW60PreviewMonitor", "VXPREVIEWMONITORWNDFN"},
+        {"KW60ProtectEdit", "PROTECTEDITPROC"},
     };
     for (const Case& c : cases) {
         WNDCLASS wc{};
