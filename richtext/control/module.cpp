@@ -15,6 +15,7 @@
 #include "richtext/control/script_exports.h"
 #include "richtext/control/tools/ruler.h"
 #include "richtext/control/tools/tab_bar.h"
+#include "richtext/control/tools/tool_button.h"
 #include "richtext/engine/classes.h"
 #include "richtext/engine/dialog_editor.h"
 #include "richtext/engine/dialog_resources.h"
@@ -70,6 +71,7 @@ const KwExport kWindowExports[] = {
     {"PARAGRAPHDLGPROC", 0, Proc(PARAGRAPHDLGPROC)},
     {"RULERWNDFN", 0, Proc(RULERWNDFN)},
     {"TABWNDFN", 0, Proc(TABWNDFN)},
+    {"BUTTON3WNDFN", 0, Proc(BUTTON3WNDFN)},
     {"VXICONBARWNDFN", 0, Proc(VXICONBARWNDFN)},
     {"VXICONNAMECOMBOWNDFN", 0, Proc(VXICONNAMECOMBOWNDFN)},
     {"VXICONSIZECOMBOWNDFN", 0, Proc(VXICONSIZECOMBOWNDFN)},
@@ -182,6 +184,7 @@ const win16::ext::ResourceRecord kResources[] = {
     {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kSaveFileDialog), nullptr, 0, &kSaveFileDialogTemplate},
     {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kDeleteFileDialog), nullptr, 0, &kDeleteFileDialogTemplate},
     {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kInsertPictureDialog), nullptr, 0, &kInsertPictureDialogTemplate},
+    {win16::RT_DIALOG, win16::MAKEINTRESOURCE(kSparePictureDialog), nullptr, 0, &kSparePictureDialogTemplate},
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(20), kw_res_face_truetype_bmp, sizeof kw_res_face_truetype_bmp},
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(21), kw_res_face_device_bmp, sizeof kw_res_face_device_bmp},
     {win16::RT_BITMAP, win16::MAKEINTRESOURCE(22), kw_res_face_truetype_mask_bmp, sizeof kw_res_face_truetype_mask_bmp},

@@ -231,6 +231,7 @@ const DialogTemplate kInsertFileDialogTemplate = Dialog(220, 134, "Insert File",
 const DialogTemplate kSaveFileDialogTemplate = Dialog(220, 134, "Save File", kDocumentFileItems);
 const DialogTemplate kDeleteFileDialogTemplate = Dialog(220, 134, "Delete file", kDocumentFileItems);
 const DialogTemplate kInsertPictureDialogTemplate = Dialog(220, 134, "Insert picture", kPictureFileItems);
+const DialogTemplate kSparePictureDialogTemplate = Dialog(220, 134, "Insert Picture", kPictureFileItems);
 
 
 } // namespace kw::rtc

@@ -13,6 +13,8 @@ constexpr uint16_t kInsertFileDialog = 300;
 constexpr uint16_t kSaveFileDialog = 400;
 constexpr uint16_t kInsertPictureDialog = 1200;
 constexpr uint16_t kDeleteFileDialog = 1300;
+// A second picture layout that the library carries and no routine runs.
+constexpr uint16_t kSparePictureDialog = 1900;
 
 // Room of the record's directory: at most 126 characters, so the "\" added after OK and the NUL fit.
 constexpr int kFileDirectorySize = 128;
@@ -61,5 +63,6 @@ extern const win16::ext::DialogTemplate kInsertFileDialogTemplate;
 extern const win16::ext::DialogTemplate kSaveFileDialogTemplate;
 extern const win16::ext::DialogTemplate kDeleteFileDialogTemplate;
 extern const win16::ext::DialogTemplate kInsertPictureDialogTemplate;
+extern const win16::ext::DialogTemplate kSparePictureDialogTemplate;
 
 } // namespace kw::rtc

@@ -245,5 +245,44 @@ TEST_F(Window, DeletingAFieldByNameEndsWhenTheEngineRefuses) {
     EXPECT_FALSE(present());
 }
 
+// Each table holds exactly the numbers it answers; a number outside them falls to DefWindowProc
+// (or, for commands and notifications, to nothing).
+TEST_F(Window, EachTableHoldsExactlyItsNumbers) {
+    auto range = [](std::vector<UINT> list, UINT first, UINT last) {
+        for (UINT n = first; n <= last; ++n) list.push_back(n);
+        return list;
+    };
+    struct Case {
+        const char* table;
+        const RtcMessageTable& rows;
+        std::vector<UINT> numbers;
+    } const cases[] = {
+        {"private", RtcPrivateMessages(),
+         range(range(range({3000, 3001, 3002, 3003, 3004, 3006, 3007, 3008, 3009, 3010, 3011, 3012, 3013, 3014, 3016,
+                            3022, 3023, 3024, 3025, 3027, 3028, 3038, 3040, 3041, 3060, 3064, 3065, 3070, 3071, 3119,
+                            3121, 3122},
+                           3043, 3059),
+                     3090, 3098),
+               3100, 3117)},
+        {"tabular", RtcTabularMessages(),
+         range(range({1303, 1304, 1305, 1306, 1307, 1308, 1309, 1310, 1311, 1312, 1313, 1314, 1315, 1316, 1317, 1318,
+                      1319, 1328, 1329, 1330, 1334, 1335, 1336, 1337, 1338, 1343, 1344, 1345, 1353, 1357},
+                     1320, 1323),
+               1339, 1341)},
+        {"popup", RtcPopupCommands(), range({}, 302, 311)},
+        {"notifications", RtcNotifications(),
+         range({1, 2, 13, 14, 15, 16, 20, 22, 24, 25, 28, 30, 32, 34, 35, 42, 43, 44, 46, 47, 48, 52, 60, 61, 64, 66,
+                72, 73, 74, 75, 76, 77, 81, 89, 91, 94},
+               4, 11)},
+    };
+    for (const Case& c : cases) {
+        for (UINT n : c.numbers)
+            EXPECT_NE(c.rows.Find(n), nullptr) << c.table << " " << n;
+        EXPECT_EQ(c.rows.count, static_cast<int>(c.numbers.size())) << c.table << ": a row for a number not listed";
+    }
+    for (UINT n : {3005u, 3015u, 3042u, 3099u, 3118u, 3120u, 1324u, 1342u})
+        EXPECT_EQ(Send(n, 0, 0), DefWindowProc(control_, n, 0, 0)) << n;
+}
+
 } // namespace
 } // namespace kw::rtc::test
