@@ -78,7 +78,9 @@ TEST_F(Library, TheLastFreeLeavesNoClass) {
     }
 }
 
-TEST_F(Library, TheToolWindowsAnswerAsPlainWindowsUntilTheyHaveProcedures) {
+// Made outside a control, with no record or parent of their kind, the tool windows still live
+// and die as windows: their title is kept and they leave nothing behind.
+TEST_F(Library, TheToolWindowsLiveOutsideAControl) {
     for (const char* name : {"KW60IconBar", "KW60ToolsRuler", "KW60ToolsButton", "KW60ToolsTab"}) {
         const HWND w =
             CreateWindow(name, "strip", WS_CHILD | WS_VISIBLE, 0, 0, 50, 16, *parent_, 5, library_, nullptr);
