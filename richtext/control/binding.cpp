@@ -97,7 +97,9 @@ int16_t RtcBindGridformColumns(HWND control, HWND gridform, RtcControlRecord* re
         return int16_t{-1};
     };
     for (int16_t i = 1; i <= n; ++i) {
-        const std::string query = "#" + std::to_string(i) + ".name";
+        std::string query = "#";
+        query += std::to_string(i);
+        query += ".name";
         char* braced = RtcBracedName(rec, gfe_describe(gridform, query.c_str()));
         // A name too long for the scratch buffer cannot be a field's name.
         if (!braced) continue;
