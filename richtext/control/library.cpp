@@ -65,8 +65,10 @@ int16_t RtcLibInit(HINSTANCE instance) {
 void RtcLibTerm() {
     RtcLibraryData& lib = RtcLibrary();
     for (const RtcClassRow& row : kRtcClasses) UnregisterClass(row.name, lib.libraryInstance);
-    // Cursors loaded from resources belong to the module and go with it.
-    lib.splitH = lib.splitV = lib.splitX = 0;
+    for (HCURSOR* split : {&lib.splitH, &lib.splitV, &lib.splitX}) {
+        if (*split) DestroyCursor(*split);
+        *split = 0;
+    }
     VxUnregisterClasses();
     lib.libraryInstance = 0;
 }

@@ -9,6 +9,7 @@
 #include "richtext/control/window_rows.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/services_print.h"
+#include "richtext/print/printer/print_dc.h"
 
 namespace kw::rtc {
 
@@ -137,8 +138,10 @@ int16_t RtcPrintDocument(HWND control, HDC dc, RtcPrintSetup* setup, int16_t noD
     RtcApplyMargins(control, {setup->margins[0], setup->margins[1], setup->margins[2], setup->margins[3]});
 
     const bool withDialog = !noDialog && !setup->noProgress;
-    // The engine's own DC goes with the engine when the control is destroyed mid-job.
+    // The engine's DC is cached in its page set-up entry; the job holds it there, so that it still
+    // stands for ENDDOC or ABORTDOC when the control goes mid-job, and the entry deletes it later.
     const bool engineDC = !dc;
+    const uint16_t held = engineDC ? HoldPrinterDC(rec->creatorInstance) : kNoPageSetup;
     if (!dc) dc = static_cast<HDC>(SendMessage(engine, VXM_GETPRINTERDC, 0, 0));
     int16_t result = 1;
     FARPROC abortProc = nullptr;
@@ -244,11 +247,12 @@ int16_t RtcPrintDocument(HWND control, HDC dc, RtcPrintSetup* setup, int16_t noD
     }
     const bool stands = alive();
     if (!stands) gJob.abort = 1;
-    if (dc && (stands || !engineDC)) {
+    if (dc) {
         if (started) Escape(dc, gJob.abort ? ABORTDOC : ENDDOC, 0, nullptr, nullptr);
         if (setup->directDC && stands) RestoreDC(dc, -1);
         if (abortProc) Escape(dc, SETABORTPROC, 0, nullptr, nullptr);
     }
+    if (engineDC) ReleasePrinterDC(held);
     if (abortProc) FreeProcInstance(abortProc);
     EndDialog();
     if (stands) {

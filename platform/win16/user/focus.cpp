@@ -297,6 +297,19 @@ HCURSOR LoadCursor(HINSTANCE instance, const char* name) {
     return cursors.back()->handle;
 }
 
+BOOL DestroyCursor(HCURSOR c) {
+    for (auto it = cursors.begin(); it != cursors.end(); ++it) {
+        if ((*it)->handle != c) continue;
+        if ((*it)->instance == 0) return FALSE;
+        FreeHandle(c);
+        cursors.erase(it);
+        if (cursor == c) cursor = 0;
+        return TRUE;
+    }
+    ext::ReportMisuse("DestroyCursor of a handle that is no cursor");
+    return FALSE;
+}
+
 HCURSOR SetCursor(HCURSOR c) {
     HCURSOR old = cursor;
     cursor = c;

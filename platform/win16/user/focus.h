@@ -24,6 +24,8 @@ void SetCaretBlinkTime(UINT ms);
 UINT GetCaretBlinkTime();
 
 HCURSOR LoadCursor(HINSTANCE instance, const char* name);
+// A cursor loaded from a module; the stock cursors stay (FALSE).
+BOOL DestroyCursor(HCURSOR cursor);
 HCURSOR SetCursor(HCURSOR cursor);
 int ShowCursor(BOOL show);
 void GetCursorPos(POINT* pt);

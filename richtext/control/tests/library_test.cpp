@@ -5,6 +5,7 @@
 
 #include "richtext/control/library.h"
 #include "richtext/control/tests/control_fixture.h"
+#include "win16/handles.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -76,6 +77,18 @@ TEST_F(Library, TheLastFreeLeavesNoClass) {
         WNDCLASS wc{};
         EXPECT_FALSE(GetClassInfo(0, c.name, &wc)) << c.name;
     }
+}
+
+TEST_F(Library, TheLastFreeDestroysTheSplitCursors) {
+    const RtcLibraryData& lib = RtcLibrary();
+    const HCURSOR split[] = {lib.splitH, lib.splitV, lib.splitX};
+    for (HCURSOR c : split) ASSERT_EQ(ext::KindOf(c), ext::HandleKind::Cursor);
+    FreeLibrary(library_);
+    library_ = 0;
+    for (HCURSOR c : split) EXPECT_EQ(ext::KindOf(c), ext::HandleKind::Free) << c;
+    EXPECT_EQ(lib.splitH, 0);
+    EXPECT_EQ(lib.splitV, 0);
+    EXPECT_EQ(lib.splitX, 0);
 }
 
 // Made outside a control, with no record or parent of their kind, the tool windows still live

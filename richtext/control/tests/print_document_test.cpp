@@ -339,6 +339,52 @@ TEST_F(ControlPrintTest, AControlDestroyedAtAPageFooterLeavesNothingBehind) {
     EXPECT_EQ(RtcPrintJob().control, 0);
 }
 
+// The parent ends the control at a page's header or footer, inside the engine's print run, with
+// and without the progress dialog: the job ends as cancelled and the next job prints.
+TEST_F(ControlPrintTest, AControlDestroyedAtAPageBandEndsTheJobAndTheNextOnePrints) {
+    Pages(2);
+    struct Case {
+        UINT event;
+        int16_t noDialog;
+    } const cases[] = {
+        {RTCN_PRINTHEADER, 1},
+        {RTCN_PRINTHEADER, 0},
+        {RTCN_PRINTFOOTER, 1},
+        {RTCN_PRINTFOOTER, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string what =
+            std::string(c.event == RTCN_PRINTHEADER ? "header" : "footer") + (c.noDialog ? "" : ", dialog");
+        RtcCreateParams p = PlainParams();
+        p.headerFooter = 1;
+        const HWND doomed = CreateControl(&p);
+        ASSERT_NE(doomed, 0);
+        SendMessage(RtcGetControlRecord(doomed)->engineWindow, VXM_REPLACESELECTION, 0,
+                    reinterpret_cast<LPARAM>("Dear reader"));
+        int heard = 0;
+        parent_->onNotify(c.event, [&](const kw::test::Recorded&) -> LRESULT {
+            if (++heard == 1) DestroyWindow(doomed);
+            return 0;
+        });
+        RtcPrintSetup s = RtcGetControlRecord(doomed)->printSetup;
+        const size_t before = printer().jobs().size();
+        EXPECT_EQ(RtcPrintDocument(doomed, 0, &s, c.noDialog), 1) << what;
+        EXPECT_EQ(heard, 1) << what;
+        EXPECT_FALSE(IsWindow(doomed)) << what;
+        ASSERT_EQ(printer().jobs().size(), before + 1) << what;
+        EXPECT_EQ(printer().lastJob()->end, JobEnd::Aborted) << what;
+        EXPECT_EQ(RtcPrintJob().control, 0) << what;
+        EXPECT_EQ(RtcPrintJob().dialog, 0) << what;
+        parent_->answer(c.event, 0);
+
+        RtcPrintSetup next = Setup(nullptr);
+        EXPECT_EQ(RtcPrintDocument(control_, 0, &next, c.noDialog), 1) << what;
+        ASSERT_EQ(printer().jobs().size(), before + 2) << what;
+        EXPECT_EQ(printer().lastJob()->end, JobEnd::Done) << what;
+        EXPECT_EQ(PrintedPages(), Lines({1, 2})) << what << ": the next job prints";
+    }
+}
+
 // The third page the engine is asked for is the second copy's first: Cancel comes with it.
 struct Clicker {
     static inline HWND self = 0;
@@ -431,6 +477,44 @@ TEST_F(BoundPrintTest, AReportHearsThePrintEventsAndCanSkipAPage) {
     EXPECT_EQ(pageArgs, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(gfe::CallsOf("gfe_print_done").size(), printsDone + 1);
 }
+
+// The report's script ends the control from a page's print event, with and without the progress
+// dialog: the job ends as cancelled and another control's job prints.
+class ReportDestroyedTest : public BoundPrintTest, public ::testing::WithParamInterface<int16_t> {};
+
+TEST_P(ReportDestroyedTest, AReportDestroyedAtAPageEventEndsTheJob) {
+    const int16_t noDialog = GetParam();
+    Bind(true);
+    const HWND doomed = control_;
+    gfe::AnswerEvent(RTCE_PRINTPAGE, [doomed](const gfe::Event& e) {
+        if (e.args[0] == 2) DestroyWindow(doomed);
+        return 0;
+    });
+    RtcPrintSetup s = Setup(nullptr);
+    const size_t before = printer().jobs().size();
+    EXPECT_EQ(RtcPrintDocument(doomed, 0, &s, noDialog), 1);
+    EXPECT_FALSE(IsWindow(doomed));
+    control_ = 0;
+    rec_ = nullptr;
+    ASSERT_EQ(printer().jobs().size(), before + 1);
+    EXPECT_EQ(printer().lastJob()->end, JobEnd::Aborted);
+    EXPECT_EQ(printer().lastJob()->pages.size(), 1u);
+    EXPECT_EQ(RtcPrintJob().control, 0);
+    EXPECT_EQ(RtcPrintJob().dialog, 0);
+
+    RtcCreateParams p = PlainParams();
+    const HWND next = CreateControl(&p);
+    ASSERT_NE(next, 0);
+    SendMessage(RtcGetControlRecord(next)->engineWindow, VXM_REPLACESELECTION, 0,
+                reinterpret_cast<LPARAM>("page 1"));
+    RtcPrintSetup ns = RtcGetControlRecord(next)->printSetup;
+    EXPECT_EQ(RtcPrintDocument(next, 0, &ns, noDialog), 1);
+    ASSERT_EQ(printer().jobs().size(), before + 2);
+    EXPECT_EQ(printer().lastJob()->end, JobEnd::Done);
+    EXPECT_EQ(PrintedPages(), std::vector<int>{1});
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutDialog, ReportDestroyedTest, ::testing::Values(int16_t{1}, int16_t{0}));
 
 // The report's print message prints on the context the report hands out and tells the report
 // when it is done with it (the fixture's leak check sees a context it never got back).

@@ -10,6 +10,7 @@
 #include "richtext/print/pages/pagination.h"
 #include "richtext/print/pages/print_run.h"
 #include "richtext/print/printer/line_metrics.h"
+#include "richtext/print/printer/print_dc.h"
 #include "richtext/store/date_number.h"
 #include "richtext/store/layout_units.h"
 #include "richtext/store/module_data.h"
@@ -56,15 +57,8 @@ bool AllocateItemBlock(EditState* es) {
     return pr.hglbItem != 0;
 }
 
-// The count never goes below 0: an end without a run leaves it there.
-void DropRunCount() {
-    EngineModuleData& mod = EngineModule();
-    if (mod.wPrintJobs > 0) --mod.wPrintJobs;
-    if (mod.wPrintJobs == 0) mod.wPrintAbort = 0;
-}
-
 void EndRun(EditState* es) {
-    DropRunCount();
+    DropPrintRun();
     ReleaseItemBlock(es);
     es->prPrint.lpRange = nullptr;
 }
@@ -110,9 +104,7 @@ int16_t BeginRun(DocContext* doc, EditState* es, MemoryManager* heap, PageRangeR
     if (c.dwLine >= c.dwLineCount) return 0;
     c.wLineBlock = PosBlock(pos);
     c.wLineOffset = PosOffset(pos);
-    EngineModuleData& mod = EngineModule();
-    if (mod.wPrintJobs == 0) mod.wPrintAbort = 0;
-    ++mod.wPrintJobs;
+    CountPrintRun();
     PrepareLineMetrics(doc, es, heap, nullptr, &c);
     return 1;
 }
@@ -160,7 +152,7 @@ int16_t PrintRange(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* hea
     if (StillHasBlock(hwnd))
         EndRun(es);
     else
-        DropRunCount();
+        DropPrintRun();
     return 1;
 }
 
@@ -200,10 +192,9 @@ int16_t PrintDocument(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     JobName(range->title, job, sizeof job);
     SetStretchBltMode(dc, COLORONCOLOR);
     EngineModuleData& mod = EngineModule();
-    if (mod.wPrintJobs == 0) mod.wPrintAbort = 0;
     // The job counts as a run of its own, so that the abort flag outlives the range's run until
     // the job's end chooses between ENDDOC and ABORTDOC.
-    ++mod.wPrintJobs;
+    CountPrintRun();
     int16_t result = 0;
     if (Escape(dc, STARTDOC, static_cast<int>(std::strlen(job)), job, nullptr) > 0) {
         SetCursor(LoadCursor(0, IDC_WAIT));
@@ -220,7 +211,7 @@ int16_t PrintDocument(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     }
     const bool alive = StillHasBlock(hwnd);
     if (alive && (pr.bFlags & PRF_DIALOG)) PrintProgressDialog(hwnd, es, 0, 1);
-    DropRunCount();
+    DropPrintRun();
     if (!alive || !StillHasBlock(hwnd)) return 0;
     if (tookDC && mod.wPrintJobs == 0) PageSetupDeleteDCs(es->wPageSetupIndex, mod.lpPageSetupTable);
     SetCursor(oldCursor);

@@ -74,4 +74,28 @@ void DeletePrinterDC(uint16_t pageSetupIndex) {
     PageSetupSetCachedDCs(pageSetupIndex, table, 0, entry.hicPrinter);
 }
 
+void CountPrintRun() {
+    EngineModuleData& mod = EngineModule();
+    if (mod.wPrintJobs == 0) mod.wPrintAbort = 0;
+    ++mod.wPrintJobs;
+}
+
+void DropPrintRun() {
+    EngineModuleData& mod = EngineModule();
+    if (mod.wPrintJobs > 0) --mod.wPrintJobs;
+    if (mod.wPrintJobs == 0) mod.wPrintAbort = 0;
+}
+
+uint16_t HoldPrinterDC(HINSTANCE creator) {
+    uint16_t index = kNoPageSetup;
+    PageSetupAcquire(creator, &index, EngineModule().lpPageSetupTable);
+    CountPrintRun();
+    return index;
+}
+
+void ReleasePrinterDC(uint16_t held) {
+    DropPrintRun();
+    if (held != kNoPageSetup) PageSetupRelease(held, EngineModule().lpPageSetupTable);
+}
+
 } // namespace kw::rtc

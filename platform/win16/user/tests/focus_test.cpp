@@ -1,6 +1,7 @@
 #include "recorder.h"
 #include "testkit/input.h"
 #include "testkit/pump.h"
+#include "win16/handles.h"
 
 namespace kw::test {
 namespace {
@@ -297,6 +298,19 @@ TEST_F(FocusTest, ClassCursorIsSetThroughDefWindowProc) {
     input.moveTo(w, 10, 10);
     EXPECT_EQ(ext::CurrentCursor(), ibeam);
     EXPECT_STREQ(ext::StockCursorName(ext::CurrentCursor()), "IDC_IBEAM");
+}
+
+// Only a module's cursors can be destroyed: a stock one stays the same live handle, and a handle
+// that names no cursor is a misuse.
+TEST_F(FocusTest, DestroyCursorLeavesTheStockCursorsAlone) {
+    const HCURSOR arrow = LoadCursor(0, IDC_ARROW);
+    ASSERT_NE(arrow, 0);
+    EXPECT_EQ(MisuseIn([&] { EXPECT_FALSE(DestroyCursor(arrow)); }), 0u);
+    EXPECT_EQ(ext::KindOf(arrow), ext::HandleKind::Cursor);
+    EXPECT_EQ(LoadCursor(0, IDC_ARROW), arrow);
+    const HWND w = Top("w");
+    EXPECT_EQ(MisuseIn([&] { EXPECT_FALSE(DestroyCursor(static_cast<HCURSOR>(w))); }), 1u);
+    EXPECT_EQ(MisuseIn([&] { EXPECT_FALSE(DestroyCursor(0)); }), 1u);
 }
 
 TEST_F(FocusTest, KeyStateFollowsRetrievalAndAsyncStateFollowsInput) {
