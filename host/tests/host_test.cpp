@@ -296,11 +296,10 @@ TEST_F(HostProgram, TheBoldStepClicksTheIconBarsBoldPartOnTheFirstWordOfTheCaret
         std::ifstream in(path, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    // The keys leave the caret on the second line. A bold run in the first line puts the bold
-    // font in the table before the click.
+    // The keys leave the caret on the second line; no bold font is in the table before the click.
     const std::string keys = Write("keys.txt", "key DOWN\nkey END\n");
     const std::string rtf =
-        Write("letter.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\b Hello} world\\par Second line\\par}");
+        Write("letter.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello world\\par Second line\\par}");
     const std::string calls = sandbox() + "/calls.txt", out = sandbox() + "/out.rtf";
     const Outcome o = RunHost(sandbox() + "/run", {"--control", "--script", calls, "--bold", "--keys", keys, "--rtf-out",
                                                    out, "--out", sandbox() + "/c.png", rtf});
