@@ -38,12 +38,6 @@ Outcome CallScript(HINSTANCE library, VmObject* self, const char* name, std::vec
     return o;
 }
 
-vm::Argument Ref(ValueRecord* slot) {
-    vm::Argument a{vm::Argument::Kind::Ref};
-    a.ref = slot;
-    return a;
-}
-
 vm::Argument Number(int32_t v) {
     return {vm::Argument::Kind::Number, v};
 }
@@ -73,6 +67,11 @@ vm::Argument ScriptLong(int32_t v) {
 }
 vm::Argument ScriptText(std::string v) {
     return {vm::Argument::Kind::String, 0, std::move(v)};
+}
+vm::Argument ScriptRef(ValueRecord* slot) {
+    vm::Argument a{vm::Argument::Kind::Ref};
+    a.ref = slot;
+    return a;
 }
 
 bool CallScriptLogged(HINSTANCE library, VmObject* self, const char* name, const std::string& shown,
@@ -134,7 +133,7 @@ bool RunControlScript(HINSTANCE library, HWND control, std::vector<std::string>*
         {"rtcSelectText", "rtcSelectText(1, 1, 1, 5)", {ScriptLong(1), ScriptLong(1), ScriptLong(1), ScriptLong(5)}},
         {"rtcSelectedText", "rtcSelectedText()", {}},
         {"rtcReplaceText", "rtcReplaceText(\"Hello\")", {ScriptText("Hello")}},
-        {"rtcPosition", "rtcPosition(line, column)", {Ref(&line), Ref(&column)}},
+        {"rtcPosition", "rtcPosition(line, column)", {ScriptRef(&line), ScriptRef(&column)}},
     };
     bool ok = true;
     for (Step& s : steps) {

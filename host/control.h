@@ -26,6 +26,8 @@ bool RunControlScript(win16::HINSTANCE library, win16::HWND control, std::vector
 vm::Argument ScriptInt(int16_t v);
 vm::Argument ScriptLong(int32_t v);
 vm::Argument ScriptText(std::string v);
+// A variable the function writes its answer into.
+vm::Argument ScriptRef(ValueRecord* slot);
 
 // Calls one script function on `self` and logs "shown = result"; a text result also goes to
 // `text`. False, with the reason, when the function is missing or gave no result.
@@ -37,6 +39,12 @@ bool CallScriptLogged(win16::HINSTANCE library, VmObject* self, const char* name
 // the footer, on a light background with a left print margin of 1.5 units; then a search.
 bool RunFormattingScript(win16::HINSTANCE library, win16::HWND control, std::vector<std::string>* lines,
                          std::string* error);
+
+// After the keys: the script selects the first word of the caret's line, and the host clicks the
+// icon bar's Bold part as the user does (the mouse pressed and released over it). The word's bold
+// (rtcGetText(0)) is logged before and after, with the part's state.
+bool RunBoldClick(win16::HINSTANCE library, win16::HWND control, std::vector<std::string>* lines,
+                  std::string* error);
 
 // One line for an event of the control, with the three values of its event arguments.
 std::string EventLine(win16::HWND control, win16::WORD code);

@@ -37,7 +37,12 @@ struct KeyStep {
     std::string text;
 };
 
-// Parses the whole script first, so a bad line stops the run before anything is replayed.
+// Dispatches every message waiting, as the program's loop does between two inputs.
+void PumpMessages();
+
+// A script's lines: "key [shift+][ctrl+]NAME", NAME a key's name (LEFT, PGDN, ENTER ...) or the
+// one character its key types without Shift (E, 8, =); "text WORDS" types the words; "#" starts
+// a comment. Parses the whole script first, so a bad line stops the run before anything is replayed.
 bool ParseKeys(const std::string& script, std::vector<KeyStep>* steps, std::string* error);
 void ReplayKeys(win16::HWND engine, const std::vector<KeyStep>& steps);
 

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <sstream>
 
 #include "host.h"
@@ -27,15 +28,24 @@ void Hold(int vk, bool down) {
     ext::SetQueueKeyState(ext::AsyncKeyState());
 }
 
-void Pump() {
+// A key named by the one character it types without Shift on the US layout (a letter in either
+// case, a digit, "=", ";" ...); the modifiers come only from the name's prefixes.
+int KeyOfCharacter(const std::string& name) {
+    if (name.size() != 1 || !std::isgraph(static_cast<unsigned char>(name[0]))) return 0;
+    const auto ch = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(name[0])));
+    const ext::KeyStroke k = ext::KeyFromChar(ch);
+    return k.shift || k.ctrl ? 0 : k.vk;
+}
+
+} // namespace
+
+void PumpMessages() {
     MSG m{};
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
         TranslateMessage(&m);
         DispatchMessage(&m);
     }
 }
-
-} // namespace
 
 bool ParseKeys(const std::string& script, std::vector<KeyStep>* steps, std::string* error) {
     std::istringstream in(script);
@@ -69,6 +79,7 @@ bool ParseKeys(const std::string& script, std::vector<KeyStep>* steps, std::stri
         }
         for (const KeyName& k : kKeys)
             if (name == k.name) step.vk = k.vk;
+        if (!step.vk) step.vk = KeyOfCharacter(name);
         if (!step.vk) {
             *error = "line " + std::to_string(number) + ": unknown key name '" + name + "'";
             return false;
@@ -91,7 +102,7 @@ void ReplayKeys(HWND engine, const std::vector<KeyStep>& steps) {
             Hold(VK_SHIFT, false);
             Hold(VK_CONTROL, false);
         }
-        Pump();
+        PumpMessages();
     }
 }
 

@@ -14,7 +14,8 @@
 // control's property sheet, checks "Tabs Visible", writes general.png and printspec.png there,
 // presses OK and logs the sheet's answer. --format then makes the first line bold, centred and
 // red, copies it into the footer as RTF, gives the control a light background and a left print
-// margin of 1.5 units and searches; --pdf's print then uses those margins.
+// margin of 1.5 units and searches; --pdf's print then uses those margins. --bold, after the keys,
+// selects the first word of the caret's line and clicks the icon bar's Bold part with the mouse.
 // An RTF document is loaded as a file into an engine with header and footer; --panes writes a
 // second picture with the header and footer panes shown. With --pdf the engine then prints its
 // document on the virtual printer and the job's PDF is copied out. With --preview the engine opens
@@ -22,7 +23,7 @@
 //
 //   kwhost [--size WxH] [--keys script.txt] [--out picture.png] [--panes picture.png]
 //          [--preview picture.png] [--pdf print.pdf] document.txt|document.rtf
-//   kwhost --control [--script calls.txt [--dialogs folder] [--format]] [--rtf-out document.rtf] [--size WxH]
+//   kwhost --control [--script calls.txt [--dialogs folder] [--format] [--bold]] [--rtf-out document.rtf] [--size WxH]
 //          [--keys script.txt] [--out picture.png] [--saved folder] [--preview picture.png]
 //          [--pdf print.pdf] document.rtf
 #include <stdlib.h>
@@ -83,14 +84,6 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-void Pump() {
-    MSG m{};
-    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessage(&m);
-    }
-}
-
 // Drive C: of the session: a temporary folder with the system's profile, removed at the end,
 // also when the run is stopped or runs out of memory.
 struct Sandbox {
@@ -117,7 +110,7 @@ struct Sandbox {
 };
 
 void Show(HWND frame, HWND engine) {
-    Pump();
+    kw::host::PumpMessages();
     InvalidateRect(frame, nullptr, TRUE);
     UpdateWindow(frame);
     UpdateWindow(engine);
@@ -160,7 +153,7 @@ int CopyNewestPdf(const std::string& pdfPath) {
 int PrintToPdf(HWND engine, const std::string& pdfPath) {
     if (pdfPath.empty()) return 0;
     SendMessage(engine, kw::rtc::VXM_PRINT, 7, 0);
-    Pump();
+    kw::host::PumpMessages();
     return CopyNewestPdf(pdfPath);
 }
 
@@ -234,7 +227,7 @@ int ControlDocumentSteps(HWND frame, HINSTANCE library, HWND control, const std:
     }
     if (!pdfPath.empty()) {
         if (!kw::host::PrintControl(library, control, lines, &error)) return Fail(error);
-        Pump();
+        kw::host::PumpMessages();
         return CopyNewestPdf(pdfPath);
     }
     return 0;
@@ -245,7 +238,7 @@ int ControlDocumentSteps(HWND frame, HINSTANCE library, HWND control, const std:
 // previews and prints through its script functions. The calls go to the script's file.
 int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std::string& document,
                const std::vector<kw::host::KeyStep>& steps, const std::string& scriptPath,
-               const std::string& dialogsFolder, bool format, const std::string& outPath,
+               const std::string& dialogsFolder, bool format, bool bold, const std::string& outPath,
                const std::string& rtfPath, const std::string& pdfPath, const std::string& previewPath,
                const std::string& savedFolder) {
     std::ofstream(root + "/C/DOCUMENT.RTF", std::ios::binary) << document;
@@ -263,26 +256,30 @@ int RunControl(HWND frame, HINSTANCE library, const std::string& root, const std
             bool ran = kw::host::RunControlScript(library, control, &lines, &error);
             if (ran) {
                 kw::host::ClickTextStart(engine);
-                Pump();
+                kw::host::PumpMessages();
             }
             if (ran && !dialogsFolder.empty()) {
                 ran = kw::host::RunEditorDialogs(library, engine, dialogsFolder, &lines, &error);
-                Pump();
+                kw::host::PumpMessages();
             }
             // The control's own property sheet, answered in the same folder.
             if (ran && !dialogsFolder.empty()) {
                 ran = kw::host::RunControlSheet(control, dialogsFolder, &lines, &error);
-                Pump();
+                kw::host::PumpMessages();
             }
             if (ran && format) {
                 ran = kw::host::RunFormattingScript(library, control, &lines, &error);
-                Pump();
+                kw::host::PumpMessages();
             }
             if (!ran) return Fail(error);
         }
     }
     const HWND focus = GetFocus();
     kw::host::ReplayKeys(focus && IsChild(control, focus) ? focus : engine, steps);
+    if (bold) {
+        EventLog log(&lines);
+        if (!kw::host::RunBoldClick(library, control, &lines, &error)) return Fail(error);
+    }
     Show(frame, engine);
     if (!ext::SnapshotWindow(frame, outPath.c_str())) return Fail("cannot write " + outPath);
     if (!rtfPath.empty() && !kw::host::WriteControlRtf(control, rtfPath, &error)) return Fail(error);
@@ -305,7 +302,7 @@ int Run(int argc, char** argv) {
     int width = 820, height = 440;
     std::string keysPath, outPath = "kwhost.png", docPath, scriptPath, panesPath, previewPath, pdfPath, rtfPath;
     std::string dialogsFolder, savedFolder;
-    bool control = false, format = false;
+    bool control = false, format = false, bold = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -322,6 +319,8 @@ int Run(int argc, char** argv) {
             control = true;
         } else if (arg == "--format") {
             format = true;
+        } else if (arg == "--bold") {
+            bold = true;
         } else if (arg == "--script") {
             if (!hasValue) return Fail("--script takes a file name for the calls and their results");
             scriptPath = argv[++i];
@@ -358,6 +357,7 @@ int Run(int argc, char** argv) {
     if (!scriptPath.empty() && !control) return Fail("--script needs --control");
     if (!dialogsFolder.empty() && scriptPath.empty()) return Fail("--dialogs needs --control and --script");
     if (format && scriptPath.empty()) return Fail("--format needs --control and --script");
+    if (bold && scriptPath.empty()) return Fail("--bold needs --control and --script");
     if (!panesPath.empty() && (control || !rtf)) return Fail("--panes needs an RTF document in an engine window");
     if (!rtfPath.empty() && !control) return Fail("--rtf-out needs --control");
     if (!savedFolder.empty() && !control) return Fail("--saved needs --control");
@@ -394,7 +394,7 @@ int Run(int argc, char** argv) {
         if (!frame)
             status = Fail("cannot create the window");
         else if (control)
-            status = RunControl(frame, library, sandbox.root, document, steps, scriptPath, dialogsFolder, format,
+            status = RunControl(frame, library, sandbox.root, document, steps, scriptPath, dialogsFolder, format, bold,
                                 outPath, rtfPath, pdfPath, previewPath, savedFolder);
         else
             status = RunEngine(frame, library, sandbox.root, rtf, document, docPath, steps, outPath, panesPath,

@@ -14,7 +14,11 @@
 # tab marks. Then (--format) the script makes the first line bold, centred and red, copies it as RTF
 # into the footer, gives the control a light background and a left print margin of 1.5 units and
 # searches for "Hello"; the control prints itself, so control.pdf shows the line, the footer and the
-# margin.
+# margin. The keys go to the control, whose shortcuts centre the typed line (Ctrl+E) and raise its
+# last word (Ctrl+Shift+=); then (--bold) the script selects the typed line's first word, which is
+# plain (the first line's is bold already), and the host clicks the icon bar's Bold part with the
+# mouse: rtcGetText(0) before and after goes to script.txt, and control.png shows the ruler, the tab
+# bar and the icon bar, the word bold and Bold down.
 # The RTF letter is also printed on the virtual printer, its job's PDF copied to letter.pdf.
 # The control is made without a file and loads the letter with rtcInsertDocument (replace 1); after
 # the picture it saves the document with rtcSaveDocument as RTF and as text (saved.rtf, saved.txt),
@@ -36,7 +40,7 @@ KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --size 820x440
   --keys samples/edit.keys --out build/main/letter-rtf.png --panes build/main/letter-panes.png \
   --pdf build/main/letter.pdf samples/letter.rtf >/dev/null
 KW_LIBRARY_PATH="$PWD/build/default/lib" build/default/bin/kwhost --control --script build/main/script.txt \
-  --dialogs build/main --format --pdf build/main/control.pdf --saved build/main --preview build/main/preview.png \
+  --dialogs build/main --format --bold --pdf build/main/control.pdf --saved build/main --preview build/main/preview.png \
   --rtf-out build/main/letter-out.rtf --size 820x440 --keys samples/edit.keys --out build/main/control.png samples/letter.rtf >/dev/null
 echo "picture: $PWD/build/main/letter.png"
 echo "preview: $PWD/build/main/letter-preview.png"

@@ -128,6 +128,7 @@ TEST_F(HostProgram, EachCaseEndsWithItsExitCodeMessageAndPicture) {
          2,
          "--script needs --control"},
         {"a preview without its picture's name", {"--out", out, doc, "--preview"}, 2, "--preview takes"},
+        {"a click on Bold without a script", {"--control", "--bold", "--out", out, rtf}, 2, "--bold needs --control and --script"},
         {"saved files without a control", {"--saved", sandbox(), "--out", out, doc}, 2, "--saved needs --control"},
 #ifndef __SANITIZE_ADDRESS__
         // The sanitizers' allocator needs terabytes of address space for itself and ends a
@@ -290,6 +291,32 @@ TEST_F(HostProgram, TheFormatStepMakesTheFirstLineBoldCentredAndRedAndCopiesItIn
     EXPECT_NE(alone.err.find("--format needs --control and --script"), std::string::npos) << alone.err;
 }
 
+TEST_F(HostProgram, TheBoldStepClicksTheIconBarsBoldPartOnTheFirstWordOfTheCaretsLine) {
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // The keys leave the caret on the second line; no bold font is in the table before the click.
+    const std::string keys = Write("keys.txt", "key DOWN\nkey END\n");
+    const std::string rtf =
+        Write("letter.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello world\\par Second line\\par}");
+    const std::string calls = sandbox() + "/calls.txt", out = sandbox() + "/out.rtf";
+    const Outcome o = RunHost(sandbox() + "/run", {"--control", "--script", calls, "--bold", "--keys", keys, "--rtf-out",
+                                                   out, "--out", sandbox() + "/c.png", rtf});
+    ASSERT_EQ(o.code, 0) << o.err;
+    const std::string log = read(calls), written = read(out);
+    const size_t steps = log.find("rtcPosition(line, column) = 0, line 2\nrtcSelectText(2, 1, 0, 0) = 1\n"
+                                  "rtcSelectTextWord() = 7\nrtcSelectedText() = \"Second \"\n"
+                                  "rtcGetText(0) = 0\nBTM_ISDOWN(Bold) = 0\n");
+    ASSERT_NE(steps, std::string::npos) << log;
+    const size_t click = log.find("click on the icon bar's Bold part at ", steps);
+    ASSERT_NE(click, std::string::npos) << log;
+    EXPECT_NE(log.find("rtcGetText(0) = 1\nBTM_ISDOWN(Bold) = 1\n", click), std::string::npos) << log;
+    EXPECT_EQ(log.find("RTCN_ERROR"), std::string::npos) << log;
+    EXPECT_NE(written.find("{\\b\\f1\\fs24\\cf0\\up0\\dn0 Second }{\\f1\\fs24\\cf0\\up0\\dn0 line}"), std::string::npos)
+        << written;
+}
+
 TEST_F(HostProgram, AStoppedRunRemovesItsTemporaryFolder) {
     std::string text;
     for (int i = 0; i < 200000; ++i) text += "a paragraph of words that takes the host a while to load\n";
@@ -330,6 +357,41 @@ TEST_F(HostProgram, Utf8AndWindows1252FilesReadAsCp1252) {
         std::string text, error;
         ASSERT_TRUE(kw::host::ReadText(Write("in.txt", c.bytes), &text, &error)) << error;
         EXPECT_EQ(text, c.text);
+    }
+}
+
+TEST(HostKeys, AKeyIsNamedOrIsTheCharacterItTypesWithoutShift) {
+    const struct Good {
+        const char* line;
+        int vk;
+        bool shift, ctrl;
+    } good[] = {
+        {"key ctrl+E", 'E', false, true},
+        {"key ctrl+e", 'E', false, true},
+        {"key shift+ctrl+=", 0xBB, true, true},
+        {"key ctrl+shift+=", 0xBB, true, true},
+        {"key 8", '8', false, false},
+        {"key ctrl+;", 0xBA, false, true},
+        {"key shift+ctrl+LEFT", VK_LEFT, true, true},
+    };
+    for (const Good& g : good) {
+        SCOPED_TRACE(g.line);
+        std::vector<kw::host::KeyStep> steps;
+        std::string error;
+        ASSERT_TRUE(kw::host::ParseKeys(std::string("# a comment\n") + g.line + "\r\n", &steps, &error)) << error;
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_EQ(steps[0].vk, g.vk);
+        EXPECT_EQ(steps[0].shift, g.shift);
+        EXPECT_EQ(steps[0].ctrl, g.ctrl);
+    }
+    // A character typed with Shift names no key of its own (shift+= is written out), nor do two
+    // characters, a blank or nothing at all.
+    for (const char* line : {"key +", "key ctrl+EE", "key F13", "key ctrl+", "key  ", "key \xE9"}) {
+        SCOPED_TRACE(line);
+        std::vector<kw::host::KeyStep> steps;
+        std::string error;
+        EXPECT_FALSE(kw::host::ParseKeys(std::string("text ok\n") + line + "\n", &steps, &error));
+        EXPECT_EQ(error.rfind("line 2: unknown key name '", 0), 0u) << error;
     }
 }
 

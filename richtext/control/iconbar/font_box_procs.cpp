@@ -7,7 +7,6 @@
 
 #include "richtext/control/dialogs/dialog_shared.h"
 #include "richtext/control/iconbar/icon_bar_internal.h"
-#include "richtext/store/module_data.h"
 
 namespace kw::rtc {
 
@@ -42,7 +41,7 @@ bool IsBoxKey(WPARAM key) {
 
 // What both edit fields do with their keys; the box's own key message goes to the icon bar.
 LRESULT BoxEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, WNDPROC original, UINT keyMessage) {
-    ext::DataSegmentScope segment(EngineModule().hInstance);
+    iconbar::LibrarySegment segment;
     const HWND box = GetParent(hwnd);
     const HWND bar = box ? GetParent(box) : 0;
     switch (msg) {
@@ -97,7 +96,7 @@ LRESULT VXICONSIZECOMBOWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 LRESULT VXICONNAMELISTWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    ext::DataSegmentScope segment(EngineModule().hInstance);
+    iconbar::LibrarySegment segment;
     const WNDPROC original = Originals().nameList;
     const HLOCAL context = GetProp(hwnd, kContextProperty);
     switch (msg) {

@@ -31,8 +31,34 @@ void ContextView::release() {
     ctx_ = nullptr;
 }
 
+namespace {
+
+UINT gCallerSegment = 0;
+int gLibraryDepth = 0;
+
+// Runs before the scope switches: the outermost entry notes where the call came from.
+UINT NoteCaller() {
+    if (gLibraryDepth == 0) gCallerSegment = ext::CurrentDataSegment();
+    return gCallerSegment;
+}
+
+} // namespace
+
+LibrarySegment::LibrarySegment()
+    : savedCaller_(NoteCaller()), savedDepth_(gLibraryDepth++), scope_(EngineModule().hInstance) {}
+
+LibrarySegment::~LibrarySegment() {
+    gLibraryDepth = savedDepth_;
+    gCallerSegment = savedCaller_;
+}
+
+UINT LibrarySegment::Caller() {
+    return gLibraryDepth ? gCallerSegment : ext::CurrentDataSegment();
+}
+
 void Notify(HWND hwnd, WORD code) {
     if (!IsWindow(hwnd)) return;
+    ext::DataSegmentScope caller(LibrarySegment::Caller());
     SendMessage(GetParent(hwnd), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(hwnd)), MAKELPARAM(hwnd, code));
 }
 
@@ -321,7 +347,7 @@ LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 LRESULT VXICONBARWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    ext::DataSegmentScope segment(EngineModule().hInstance);
+    iconbar::LibrarySegment segment;
     if (msg >= ICBM_SETSTYLE && msg <= ICBM_SETCOLOR) return OnMessage(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_CREATE: return OnCreate(hwnd);

@@ -63,7 +63,26 @@ private:
     RtcFontEnumContext* ctx_ = nullptr;
 };
 
-// WM_COMMAND to the bar's parent with the bar's id and `code`.
+// The library's data segment, for the bar's own local blocks, from the first procedure of the bar
+// or its boxes that a call reaches until that one returns; the segment the call came in with stays
+// known, because what the parent does when told (the control's formatting, the engine's font
+// table and its atoms) is the caller's, as in every other call into the control.
+class LibrarySegment {
+public:
+    LibrarySegment();
+    ~LibrarySegment();
+    LibrarySegment(const LibrarySegment&) = delete;
+    LibrarySegment& operator=(const LibrarySegment&) = delete;
+    // The segment of the call that came in; the current one outside the bar.
+    static win16::UINT Caller();
+
+private:
+    win16::UINT savedCaller_;
+    int savedDepth_;
+    win16::ext::DataSegmentScope scope_;
+};
+
+// WM_COMMAND to the bar's parent with the bar's id and `code`, sent in the caller's segment.
 void Notify(win16::HWND hwnd, win16::WORD code);
 
 // The library's bitmaps 1 to 25, loaded with the first living bar and deleted with the last.

@@ -298,6 +298,22 @@ TEST_F(ToolWindows, EachIconBarCodeFormatsTheSelection) {
     }
 }
 
+// The bar's own click, not a stand-in's report: whatever the bar's procedure does for itself, the
+// engine that formats the text finds the faces it holds, and a bold font it lacks is made.
+TEST_F(ToolWindows, AClickOnTheBarsBoldPartMakesTheSelectionBoldInAFontNotYetMade) {
+    constexpr WORD kStyleBarId = 3232;
+    SendMessage(engine_, VXM_SELECTALL, 0, 0);
+    const HWND styleBar = GetDlgItem(icons_, kStyleBarId);
+    ASSERT_NE(styleBar, 0);
+    RECT bar{};
+    GetClientRect(styleBar, &bar);
+    input_.click(styleBar, bar.right / 8, bar.bottom / 2);
+    EXPECT_TRUE(parent_->notifications(RTCN_ERROR).empty()) << "no font table error";
+    // The caret inside the text takes the style of the run it stands in.
+    SendMessage(engine_, VXM_SETCARETPOS, 2, 0);
+    EXPECT_EQ(SendMessage(engine_, VXM_GETCHARSTYLE, 0, 0) & 0xFF, 0x01);
+}
+
 TEST_F(ToolWindows, TheMarksAreSetWithRedrawingOff) {
     Answer(icons_, ICBM_GETMARKS, 1);
     EngineSpy::Attach(engine_);
