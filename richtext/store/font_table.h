@@ -22,6 +22,15 @@ constexpr uint8_t FS_STRIKEOUT = 0x08;
 constexpr uint8_t FS_SUBSCRIPT = 0x10;
 constexpr uint8_t FS_SUPERSCRIPT = 0x20;
 
+// How far a script run's text moves down from where plain text of its font stands: a superscript
+// goes up by half the font's ascent less its internal leading, a subscript down by the same.
+inline int32_t ScriptDrop(const win16::TEXTMETRIC& tm, uint8_t attr) {
+    const int32_t shift = tm.tmAscent / 2 - tm.tmInternalLeading;
+    if (attr & FS_SUPERSCRIPT) return -shift;
+    if (attr & FS_SUBSCRIPT) return shift;
+    return 0;
+}
+
 // CompareFontEntries
 constexpr uint16_t FC_FACE = 0x01;
 constexpr uint16_t FC_SIZE = 0x02;

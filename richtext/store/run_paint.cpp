@@ -38,13 +38,7 @@ uint16_t Word(const uint8_t* p, uint32_t at) {
 int32_t Baseline(const RunPaint* p, uint8_t attr) {
     if (!p->font) return p->top + p->line->wAscent;
     const TEXTMETRIC& tm = p->font->ScreenHalf.tm;
-    int32_t y = p->top + p->line->wAscent - tm.tmAscent;
-    const int32_t shift = tm.tmAscent / 2 - tm.tmInternalLeading;
-    if (attr & FS_SUPERSCRIPT)
-        y -= shift;
-    else if (attr & FS_SUBSCRIPT)
-        y += shift;
-    return y;
+    return p->top + p->line->wAscent - tm.tmAscent + ScriptDrop(tm, attr);
 }
 
 void FillCell(const RunPaint* p, int64_t left, int64_t top, int64_t right, int64_t bottom) {

@@ -163,8 +163,9 @@ std::string FieldText(const Walk& w, const TextRun& run, const uint8_t* record, 
 }
 
 // A text item of the bytes with the printer half of the font: its font made from the printer
-// LOGFONT, its advance widths from the printer width table (or the justified blanks' widths).
-PrintItem* TextItem(const Walk& w, const uint8_t* bytes, uint16_t n, uint16_t font, uint8_t colour,
+// LOGFONT, its advance widths from the printer width table (or the justified blanks' widths), and
+// its baseline on the line's, moved for a script attribute as the screen moves it.
+PrintItem* TextItem(const Walk& w, const uint8_t* bytes, uint16_t n, uint16_t font, uint8_t attr, uint8_t colour,
                     int32_t x, const JustifyEntry* (*blank)(const DocContext*, uint16_t), uint16_t column) {
     PrintItem* item = NewItem(w.es, PI_TEXT, static_cast<uint32_t>(n) * 3u + 2u);
     if (!item) return nullptr;
@@ -186,7 +187,12 @@ PrintItem* TextItem(const Walk& w, const uint8_t* bytes, uint16_t n, uint16_t fo
     item->length = n;
     item->widths = widths;
     item->a1 = kNoWrap;
-    if (entry) item->handle = vm_font_create_indirect(&entry->PrinterHalf.lf);
+    if (entry) {
+        const TEXTMETRIC& tm = entry->PrinterHalf.tm;
+        const int32_t drop = w.es->pcPrint.lLineAscent - tm.tmAscent + ScriptDrop(tm, attr);
+        item->yOffset = static_cast<int16_t>(std::clamp<int32_t>(drop, -32768, 32767));
+        item->handle = vm_font_create_indirect(&entry->PrinterHalf.lf);
+    }
     return item;
 }
 
@@ -261,7 +267,7 @@ PrintItem* RunItem(const Walk& w, const LineScope& scope, RunMeasure& m, const T
     if (IsTextKind(run.wKind)) {
         const uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(run.wStyleLen, end - column));
         const bool justified = m.justified;
-        PrintItem* item = TextItem(w, scope.text + column, n, run.wFont, run.bColor, x,
+        PrintItem* item = TextItem(w, scope.text + column, n, run.wFont, run.bAttr, run.bColor, x,
                                    justified ? FindJustifyEntry : nullptr, column);
         if (item) {
             pr.wColumn = static_cast<uint16_t>(column + run.wStyleLen);
@@ -313,7 +319,8 @@ PrintItem* RunItem(const Walk& w, const LineScope& scope, RunMeasure& m, const T
         std::memcpy(&fr, record, sizeof fr);
         const std::string text = FieldText(w, run, record, room, fr);
         const uint16_t n = static_cast<uint16_t>(std::min<size_t>(text.size(), 0x3FFF));
-        item = TextItem(w, reinterpret_cast<const uint8_t*>(text.data()), n, fr.wFont, fr.bColor, x, nullptr, 0);
+        item = TextItem(w, reinterpret_cast<const uint8_t*>(text.data()), n, fr.wFont, fr.bAttr, fr.bColor, x,
+                        nullptr, 0);
         if (item) {
             const bool multi = fr.fOptions & FO_MULTILINE;
             const bool right = (fr.fOptions & FO_ALIGN) == 1;

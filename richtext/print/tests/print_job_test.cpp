@@ -453,6 +453,43 @@ TEST_F(PrintItemTest, AJustifiedLineFillsTheTextWidthWithTheLayoutsBlankWidths) 
     EXPECT_LE(std::abs(right - (area_.left + es()->wTextWidth)), 60) << right;
 }
 
+// A raised or lowered run is printed off the line's baseline by half its printer ascent less its
+// internal leading, as the screen paints it, and the plain run beside it stands on the baseline.
+TEST_F(PrintItemTest, AScriptRunPrintsRaisedOrLoweredFromThePlainBaseline) {
+    struct Case {
+        const char* name;
+        uint8_t bit;
+        int direction; // -1 raised, +1 lowered
+    };
+    Type("plain");
+    const auto reference = Of(PrintOnePage(), gdi::JournalOp::Text);
+    ASSERT_EQ(reference.size(), 1u);
+    const int32_t top = reference[0].origin.y; // a plain line's top: its text stands on the baseline
+    for (const Case& c : {Case{"superscript", FS_SUPERSCRIPT, -1}, Case{"subscript", FS_SUBSCRIPT, 1}}) {
+        SCOPED_TRACE(c.name);
+        Send(VXM_SELECTALL);
+        ASSERT_EQ(Send(VXM_REPLACESELECTION, 5, Ptr("plain")), 1);
+        ASSERT_EQ(Send(VXM_SETCHARFORMAT, c.bit, 0xFFFFFFFF), 1);
+        Type("x");
+        TEXTMETRIC tm{};
+        {
+            LockedFontEntry entry(FontTableOf(doc()), es()->wCaretFont);
+            ASSERT_TRUE(entry);
+            tm = entry->PrinterHalf.tm;
+        }
+        const int32_t shift = tm.tmAscent / 2 - tm.tmInternalLeading;
+        ASSERT_GT(shift, 0) << "the printer font must move a script run to show it";
+        const LineRecord line = Line(Walk().front());
+        const int32_t ascent = GetLineMetrics(doc(), es(), heap(), nullptr, &line).ascent;
+        const auto texts = Of(PrintOnePage(), gdi::JournalOp::Text);
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0].text, "plain");
+        EXPECT_EQ(texts[1].text, "x");
+        EXPECT_EQ(texts[0].origin.y, top + ascent - tm.tmAscent);
+        EXPECT_EQ(texts[1].origin.y - texts[0].origin.y, c.direction * shift);
+    }
+}
+
 TEST_F(PrintItemTest, ALineTallerThanTheTextAreaPrintsWithoutAPageEndBeforeIt) {
     Type("tall");
     Send(VXM_SETTEXTHEIGHT, 1);
