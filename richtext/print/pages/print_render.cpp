@@ -127,17 +127,15 @@ void DrawDibItem(HWND hwnd, EditState* es, PrintItem* item) {
     if (oldPalette) SelectPalette(dc, oldPalette, FALSE);
 }
 
-void DrawMetafileItem(PrintItem* item) {
-    const HDC dc = item->dc;
-    const int saved = SaveDC(dc);
-    const int32_t x = Left(item), y = Top(item);
+// Plays the item's metafile with its box's top-left at device point (x, y) of dc.
+void PlayMetafileItem(HDC dc, const PrintItem* item, int32_t x, int32_t y, bool clip) {
     SetMapMode(dc, MM_ANISOTROPIC);
     SetWindowOrg(dc, item->srcX, item->srcY);
     SetWindowExt(dc, item->a1, item->a2);
     if (item->kind == PI_METAFILE) {
         SetViewportOrg(dc, x + item->vpX, y + item->vpY);
         SetViewportExt(dc, item->vpWidth, item->vpHeight);
-        IntersectClipRect(dc, item->srcX, item->srcY, item->srcX + item->a1, item->srcY + item->a2);
+        if (clip) IntersectClipRect(dc, item->srcX, item->srcY, item->srcX + item->a1, item->srcY + item->a2);
     } else {
         int32_t w = item->width, h = item->height;
         if (item->kind == PI_METAKEEPRATIO) FitAspect(std::abs(item->a1), std::abs(item->a2), &w, &h);
@@ -145,6 +143,43 @@ void DrawMetafileItem(PrintItem* item) {
         SetViewportExt(dc, w, h);
     }
     PlayMetaFile(dc, item->handle);
+}
+
+// A display target (the preview's monitor) maps printer pixels onto fewer device pixels, which the
+// metafile's own mapping would replace: there the picture is played at printer size into a bitmap
+// and the bitmap is copied through the target's mapping.
+void DrawMetafileItem(PrintItem* item) {
+    const HDC dc = item->dc;
+    const int saved = SaveDC(dc);
+    const int32_t x = Left(item), y = Top(item);
+    if (GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY) {
+        PlayMetafileItem(dc, item, x, y, true);
+    } else if (item->width > 0 && item->height > 0) {
+        const HDC memory = CreateCompatibleDC(dc);
+        const HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, item->width, item->height) : 0;
+        if (bitmap) {
+            const HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+            const HPALETTE halftone = EngineModule().hpalHalftone;
+            HPALETTE oldPalette = 0, oldMemoryPalette = 0;
+            if (halftone) {
+                oldPalette = SelectPalette(dc, halftone, FALSE);
+                RealizePalette(dc);
+                oldMemoryPalette = SelectPalette(memory, halftone, FALSE);
+                RealizePalette(memory);
+            }
+            const RECT all{0, 0, static_cast<int16_t>(item->width), static_cast<int16_t>(item->height)};
+            FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            const int memorySaved = SaveDC(memory);
+            PlayMetafileItem(memory, item, 0, 0, false);
+            RestoreDC(memory, memorySaved);
+            BitBlt(dc, x, y, item->width, item->height, memory, 0, 0, SRCCOPY);
+            if (oldMemoryPalette) SelectPalette(memory, oldMemoryPalette, FALSE);
+            if (oldPalette) SelectPalette(dc, oldPalette, FALSE);
+            SelectObject(memory, oldBitmap);
+            DeleteObject(bitmap);
+        }
+        if (memory) DeleteDC(memory);
+    }
     RestoreDC(dc, saved);
 }
 

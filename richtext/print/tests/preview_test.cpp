@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@
 #include "richtext/print/preview/preview.h"
 #include "richtext/print/preview/tool_button_setup.h"
 #include "richtext/store/line_fit.h"
+#include "testkit/printer_view.h"
 #include "testkit/pump.h"
+#include "win16/gdi/gdi_ext.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -369,6 +372,83 @@ TEST_F(PreviewTest, APrinterChangeReReadsThePaperAtTheNextPaint) {
     EXPECT_NE(pb->paperWidth, 1);
     GlobalUnlock(GetWindowWord(Preview(), 2));
     EXPECT_FALSE(Text(kPanelWidth).empty());
+}
+
+// The box a page's black drawing covers, in the page's device units; empty when nothing black was drawn.
+RECT BlackBox(const gdi::Journal& page) {
+    RECT box{};
+    for (const auto& e : page.entries) {
+        if (e.op != gdi::JournalOp::Rectangle || e.brushColor != RGB(0, 0, 0)) continue;
+        box = RECT{static_cast<int16_t>(e.rect.left), static_cast<int16_t>(e.rect.top),
+                   static_cast<int16_t>(e.rect.right), static_cast<int16_t>(e.rect.bottom)};
+    }
+    return box;
+}
+
+// The box of the black pixels of a window's client area; empty when there are none.
+RECT BlackPixels(HWND hwnd) {
+    RECT client{}, box{SHRT_MAX, SHRT_MAX, 0, 0};
+    GetClientRect(hwnd, &client);
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+            if (ext::WindowPixel(hwnd, x, y) == RGB(0, 0, 0)) {
+                box.left = std::min<int16_t>(box.left, static_cast<int16_t>(x));
+                box.top = std::min<int16_t>(box.top, static_cast<int16_t>(y));
+                box.right = std::max<int16_t>(box.right, static_cast<int16_t>(x + 1));
+                box.bottom = std::max<int16_t>(box.bottom, static_cast<int16_t>(y + 1));
+            }
+    return box.right ? box : RECT{};
+}
+
+// The monitor shows the page scaled from printer pixels, so a metafile picture stands where the
+// printed page has it, at the monitor's scale.
+TEST_F(PreviewTest, AMetafilePictureIsDrawnWhereThePrintedPageHasIt) {
+    const struct {
+        uint16_t sizeOption;
+        uint16_t width, height;
+    } cases[] = {{0, 0, 0}, {1, 120, 40}, {2, 120, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sizeOption);
+        Send(VXM_SELECTALL);
+        Send(VXM_REPLACESELECTION, 0, reinterpret_cast<LPARAM>(""));
+        HDC meta = CreateMetaFile(nullptr);
+        SelectObject(meta, GetStockObject(BLACK_BRUSH));
+        SelectObject(meta, GetStockObject(NULL_PEN));
+        Rectangle(meta, 0, 0, 201, 101);
+        HMETAFILE mf = CloseMetaFile(meta);
+        PLACEABLEMETAHEADER placeable{};
+        placeable.key = kPlaceableMetafileKey;
+        placeable.bbox = RECT{0, 0, 200, 100};
+        placeable.inch = 1440;
+        ASSERT_EQ(InsertMetafileObject(engine_, doc(), es(), heap(), sel(), nullptr, mf, 0, c.sizeOption, c.width,
+                                       c.height, 60, 30, &placeable),
+                  1);
+        PageRangeRecord range{};
+        range.shownPage = 1;
+        ASSERT_EQ(Send(VXM_PRINT, PRINT_JOB, reinterpret_cast<LPARAM>(&range)), 1);
+        const ext::PrintJob* job = kw::test::printer().lastJob();
+        ASSERT_TRUE(job && !job->pages.empty());
+        const RECT printed = BlackBox(*job->pages.front());
+        ASSERT_GT(printed.right, printed.left) << "the printed page draws the picture";
+
+        Open();
+        kw::test::paintNow(Monitor());
+        RECT client{};
+        GetClientRect(Monitor(), &client);
+        const POINT page = Page();
+        // The printer draws from its printable area's corner, the monitor shows the whole paper.
+        POINT offset{};
+        Escape(GetPrinterIC(es()->wPageSetupIndex), GETPRINTINGOFFSET, 0, nullptr, &offset);
+        const RECT shown = BlackPixels(Monitor());
+        ASSERT_GT(shown.right, shown.left) << "the preview draws the picture";
+        const auto across = [&](int v) { return (v + offset.x) * client.right / page.x; };
+        const auto down = [&](int v) { return (v + offset.y) * client.bottom / page.y; };
+        EXPECT_NEAR(shown.left, across(printed.left), 2);
+        EXPECT_NEAR(shown.right, across(printed.right), 2);
+        EXPECT_NEAR(shown.top, down(printed.top), 2);
+        EXPECT_NEAR(shown.bottom, down(printed.bottom), 2);
+        ASSERT_EQ(Send(VXM_PREVIEW), 1);
+    }
 }
 
 } // namespace
