@@ -121,14 +121,14 @@ void StoreDirectory(RtcFileDialogData* data, const std::string& directory) {
 
 enum class Listing { Listed, NoFolder, TooLong };
 
-// Lists the folders of `spec` ("C:\DOCS\*.RTF", "SUB\*.RTF", "*.TXT") and its files by the
-// pattern the listing leaves. Nothing changes when the spec names no folder, or one whose path
+// Lists the folders of `search` ("C:\DOCS\*.RTF", "SUB\*.RTF", "*.TXT") and its files by the
+// pattern the listing leaves. Nothing changes when the search names no folder, or one whose path
 // is longer than the record can hold.
-Listing ListFolder(HWND dialog, DialogState& s, const std::string& spec) {
+Listing ListFolder(HWND dialog, DialogState& s, const std::string& search) {
     const std::string before = ItemText(dialog, kPath);
     char buffer[kFileDirectorySize + 16] = {};
-    if (spec.size() >= sizeof buffer) return Listing::NoFolder;
-    std::memcpy(buffer, spec.data(), spec.size());
+    if (search.size() >= sizeof buffer) return Listing::NoFolder;
+    std::memcpy(buffer, search.data(), search.size());
     if (!DlgDirList(dialog, buffer, kFolders, kPath, kFolderList)) return Listing::NoFolder;
     const std::string folder = ItemText(dialog, kPath);
     if (!FitsDirectory(folder)) {
