@@ -202,6 +202,8 @@ int16_t PrintDocument(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             Escape(dc, NEWFRAME, 0, nullptr, nullptr);
             result = 1;
         }
+        // A window gone mid-job cut its job short: that is a cancel, not a finished document.
+        if (!StillHasBlock(hwnd)) mod.wPrintAbort = 1;
         if (mod.wPrintAbort) {
             Escape(dc, ABORTDOC, 0, nullptr, nullptr);
             result = 0;

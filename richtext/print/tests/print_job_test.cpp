@@ -331,6 +331,51 @@ TEST_F(PrintDialogTest, AQuitTakenByTheAbortProcedureAbortsTheJobAndStaysQueued)
     EXPECT_EQ(Send(VXM_PRINT, PRINT_JOB, 0), 1) << "the engine prints again";
 }
 
+// A window its parent destroys in the middle of its own job: the job is cut short, so the
+// printer must hear ABORTDOC, and the run count and abort flag are back at rest for the next job.
+TEST_F(PrintDialogTest, AWindowDestroyedDuringItsJobAbortsTheJob) {
+    constexpr WORD kDestroyNow = 997;
+    struct Case {
+        const char* name;
+        uint8_t sub;
+        bool fromAbortProc; // destroyed from a command the abort procedure dispatches
+    };
+    Pages(engine_, 2);
+    for (const Case& c : {Case{"at a page header", PRINT_JOB, false},
+                          Case{"at a page header, with the dialog", PRINT_JOBDIALOG, false},
+                          Case{"from the abort procedure", PRINT_JOBDIALOG, true}}) {
+        SCOPED_TRACE(c.name);
+        const HWND doomed = Create(VXS_HEADERFOOTER | VXS_NOTIFY, kEngineId + 7);
+        ASSERT_NE(doomed, 0);
+        SendMessage(BlockView(doomed).es().hwndHeader, VXM_REPLACESELECTION, 4, Ptr("HEAD"));
+        Pages(doomed, 4);
+        int headers = 0;
+        parent().onNotify(VXN_PRINTHEADER, [&](const kw::test::Recorded&) -> LRESULT {
+            if (++headers == 2 && !c.fromAbortProc) DestroyWindow(doomed);
+            return 0;
+        });
+        parent().onNotify(kDestroyNow, [&](const kw::test::Recorded&) -> LRESULT {
+            DestroyWindow(doomed);
+            return 0;
+        });
+        if (c.fromAbortProc) PostToParent(kDestroyNow);
+        const size_t jobsBefore = win16::ext::PrintJobs().size();
+        EXPECT_EQ(Print(doomed, c.sub, nullptr), 0);
+        EXPECT_FALSE(IsWindow(doomed));
+        ASSERT_EQ(win16::ext::PrintJobs().size(), jobsBefore + 1);
+        EXPECT_EQ(printer().lastJob()->end, JobEnd::Aborted);
+        EXPECT_EQ(EngineModule().wPrintJobs, 0);
+        EXPECT_EQ(EngineModule().wPrintAbort, 0);
+        parent().onNotify(VXN_PRINTHEADER, nullptr);
+        parent().onNotify(kDestroyNow, nullptr);
+        kw::test::pumpUntilIdle();
+
+        EXPECT_EQ(Send(VXM_PRINT, PRINT_JOB, 0), 1) << "the next job runs";
+        EXPECT_EQ(printer().lastJob()->end, JobEnd::Done);
+        EXPECT_EQ(printer().lastJob()->pages.size(), 2u);
+    }
+}
+
 TEST_F(PrintDialogTest, ARangeWithoutTheDialogAsksNoAbortProcedure) {
     Pages(engine_, 6);
     PostToParent(kSeen);
