@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "richtext/engine/classes.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/message_table.h"
+#include "richtext/engine/services_print.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/line_summary.h"
@@ -387,6 +389,24 @@ LPARAM PickLParam(FuzzedDataProvider& in, const Storm& s, UINT msg) {
     return static_cast<LPARAM>(in.ConsumeIntegral<uint32_t>());
 }
 
+// A record's pointers are the caller's promise; the scratch would give junk ones. A record
+// that is all pointers is sent empty, the others keep their fuzzed numbers.
+void NullRecordPointers(UINT msg) {
+    auto clear = [](size_t offset, size_t size) { std::memset(gScratch + offset, 0, size); };
+    switch (msg) {
+    case VXM_SETDOCINFO:
+    case VXM_INSERTFIELD:
+    case VXM_RTFEXPORTBODY: clear(0, 64); break;
+    case VXM_PRINT: clear(offsetof(PageRangeRecord, title), sizeof(PageRangeRecord::title)); break;
+    case VXM_OPENPRINTDIALOG:
+        clear(offsetof(PrintDialogRecord, format), sizeof(PrintDialogRecord::format));
+        clear(offsetof(PrintDialogRecord, title), sizeof(PrintDialogRecord::title));
+        clear(offsetof(PrintDialogRecord, abortProc), sizeof(PrintDialogRecord::abortProc));
+        break;
+    default: break;
+    }
+}
+
 HWND PickTarget(FuzzedDataProvider& in, const Storm& s) {
     HWND parts[2] = {0, 0};
     if (IsWindow(s.body) && GetWindowWord(s.body, 0))
@@ -457,9 +477,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          static_cast<unsigned long>(lParam));
         if (!target || !IsWindow(target)) continue;
         // The blocks handed out through the pointer are the caller's to free.
-        // A record of pointers would hold junk ones: it is sent empty.
-        if ((msg == VXM_SETDOCINFO || msg == VXM_INSERTFIELD || msg == VXM_RTFEXPORTBODY) && lParam)
-            std::fill(gScratch, gScratch + 64, 0);
+        if (lParam) NullRecordPointers(msg);
         const int handedOut = HandedOutBlocks(msg);
         if (handedOut) std::fill(gScratch, gScratch + handedOut * sizeof(HGLOBAL), 0);
         const LRESULT result = SendMessage(target, msg, wParam, lParam);
