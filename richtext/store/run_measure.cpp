@@ -43,6 +43,79 @@ bool GrowCharWidths(DocContext* doc, EditState* es) {
     return true;
 }
 
+// The fitting modes measure every byte a load brings in; with no stretched spaces a byte's widths
+// are two table reads, kept in locals so that the stores through m and the text cannot alias them.
+struct PlainTables {
+    const uint16_t* screen;
+    const uint16_t* layout;
+    uint8_t space;
+};
+
+bool PlainTablesOf(const RunMeasure* m, const FontEntry* font, PlainTables* t) {
+    if (m->justified || !font || !m->text) return false;
+    t->screen = font->ScreenHalf.awWidths;
+    t->layout = font->PrinterHalf.awWidths;
+    t->space = (m->es->wViewFlags & VF_SHOWSPACES) ? kMiddleDot : uint8_t{' '};
+    return true;
+}
+
+bool FitPlain(RunMeasure* m, const FontEntry* font, uint16_t readable, uint16_t used) {
+    PlainTables t;
+    if (!PlainTablesOf(m, font, &t)) return false;
+    const uint8_t* text = m->text + m->offset;
+    const int64_t room = static_cast<int64_t>(m->limit) - m->layoutX;
+    int32_t sw = m->screenWidth, lw = m->layoutWidth;
+    int16_t breakPos = m->breakPos;
+    uint16_t i = 0;
+    for (; i < readable; ++i) {
+        const uint8_t b = text[i];
+        const uint8_t shown = b == ' ' ? t.space : b;
+        sw += t.screen[shown];
+        lw += t.layout[shown];
+        if (IsBreakByte(b)) breakPos = static_cast<int16_t>(i + 2);
+        if (lw < room) {
+            if (b == '-') breakPos = static_cast<int16_t>(i + 2);
+            continue;
+        }
+        const bool lastOfLine = m->offset + i + 1 >= used;
+        m->consumed = i > 0 ? i : (lastOfLine ? 0 : 1);
+        break;
+    }
+    if (i == readable) m->consumed = i;
+    m->screenWidth = sw;
+    m->layoutWidth = lw;
+    m->breakPos = breakPos;
+    return true;
+}
+
+bool PullUpPlain(RunMeasure* m, const FontEntry* font, uint16_t readable) {
+    PlainTables t;
+    if (!PlainTablesOf(m, font, &t)) return false;
+    const uint8_t* text = m->text + m->offset;
+    const int64_t room = static_cast<int64_t>(m->limit) - m->layoutX;
+    int32_t sw = m->screenWidth, lw = m->layoutWidth;
+    int16_t breakPos = m->breakPos;
+    uint8_t before = m->offset > 0 ? text[-1] : 0;
+    uint16_t i = 0;
+    for (; i < readable; ++i) {
+        const uint8_t b = text[i];
+        const uint8_t shown = b == ' ' ? t.space : b;
+        sw += t.screen[shown];
+        lw += t.layout[shown];
+        if (IsBreakByte(b))
+            breakPos = static_cast<int16_t>(i + 2);
+        else if (before == '-')
+            breakPos = static_cast<int16_t>(i + 1);
+        before = b;
+        if (lw >= room) break;
+    }
+    m->consumed = i;
+    m->screenWidth = sw;
+    m->layoutWidth = lw;
+    m->breakPos = breakPos;
+    return true;
+}
+
 } // namespace
 
 const JustifyEntry* FindJustifyEntry(const DocContext* doc, uint16_t offset) {
@@ -83,6 +156,7 @@ void MeasureTextRun(RunMeasure* m, const FontEntry* font) {
     int32_t& lw = m->layoutWidth;
     switch (m->mode) {
     case MM_FIT: {
+        if (FitPlain(m, font, readable, used)) return;
         uint16_t i = 0;
         for (; i < readable; ++i) {
             const uint8_t b = text[i];
@@ -102,6 +176,7 @@ void MeasureTextRun(RunMeasure* m, const FontEntry* font) {
         return;
     }
     case MM_PULLUP: {
+        if (PullUpPlain(m, font, readable)) return;
         uint16_t i = 0;
         for (; i < readable; ++i) {
             const uint8_t b = text[i];
