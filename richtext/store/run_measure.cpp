@@ -46,32 +46,53 @@ bool GrowCharWidths(DocContext* doc, EditState* es) {
 // The fitting modes measure every byte a load brings in; with no stretched spaces a byte's widths
 // are two table reads, kept in locals so that the stores through m and the text cannot alias them.
 struct PlainTables {
-    const uint16_t* screen;
-    const uint16_t* layout;
+    const FontEntry* font; // packed: its widths are read through it, never through a pointer of their own
     uint8_t space;
 };
 
 bool PlainTablesOf(const RunMeasure* m, const FontEntry* font, PlainTables* t) {
     if (m->justified || !font || !m->text) return false;
-    t->screen = font->ScreenHalf.awWidths;
-    t->layout = font->PrinterHalf.awWidths;
+    t->font = font;
     t->space = (m->es->wViewFlags & VF_SHOWSPACES) ? kMiddleDot : uint8_t{' '};
     return true;
 }
 
-bool FitPlain(RunMeasure* m, const FontEntry* font, uint16_t readable, uint16_t used) {
-    PlainTables t;
-    if (!PlainTablesOf(m, font, &t)) return false;
+template <bool kDots> uint8_t Shown(uint8_t b, uint8_t space) {
+    if constexpr (kDots) return b == ' ' ? space : b;
+    return b;
+}
+
+template <bool kDots> void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint16_t used) {
     const uint8_t* text = m->text + m->offset;
     const int64_t room = static_cast<int64_t>(m->limit) - m->layoutX;
     int32_t sw = m->screenWidth, lw = m->layoutWidth;
     int16_t breakPos = m->breakPos;
     uint16_t i = 0;
+    // Widths are never negative: a group of bytes that ends short of the limit was short of it at
+    // every byte, and only the group that reaches it is looked at byte by byte. The breaks of a
+    // group are gathered as bits, which the words of a text make hard to foresee as branches.
+    constexpr int kGroup = 8;
+    while (i + kGroup <= readable) {
+        int32_t groupScreen = 0, groupLayout = 0;
+        unsigned breaks = 0;
+        for (int j = 0; j < kGroup; ++j) {
+            const uint8_t b = text[i + j];
+            const uint8_t shown = Shown<kDots>(b, t.space);
+            groupScreen += t.font->ScreenHalf.awWidths[shown];
+            groupLayout += t.font->PrinterHalf.awWidths[shown];
+            breaks |= static_cast<unsigned>(IsBreakByte(b) | (b == '-')) << j;
+        }
+        if (static_cast<int64_t>(lw) + groupLayout >= room) break;
+        sw += groupScreen;
+        lw += groupLayout;
+        if (breaks) breakPos = static_cast<int16_t>(i + (31 - __builtin_clz(breaks)) + 2);
+        i = static_cast<uint16_t>(i + kGroup);
+    }
     for (; i < readable; ++i) {
         const uint8_t b = text[i];
-        const uint8_t shown = b == ' ' ? t.space : b;
-        sw += t.screen[shown];
-        lw += t.layout[shown];
+        const uint8_t shown = Shown<kDots>(b, t.space);
+        sw += t.font->ScreenHalf.awWidths[shown];
+        lw += t.font->PrinterHalf.awWidths[shown];
         if (IsBreakByte(b)) breakPos = static_cast<int16_t>(i + 2);
         if (lw < room) {
             if (b == '-') breakPos = static_cast<int16_t>(i + 2);
@@ -85,6 +106,15 @@ bool FitPlain(RunMeasure* m, const FontEntry* font, uint16_t readable, uint16_t 
     m->screenWidth = sw;
     m->layoutWidth = lw;
     m->breakPos = breakPos;
+}
+
+bool FitPlain(RunMeasure* m, const FontEntry* font, uint16_t readable, uint16_t used) {
+    PlainTables t;
+    if (!PlainTablesOf(m, font, &t)) return false;
+    if (t.space == ' ')
+        FitPlainBytes<false>(m, t, readable, used);
+    else
+        FitPlainBytes<true>(m, t, readable, used);
     return true;
 }
 
@@ -100,8 +130,8 @@ bool PullUpPlain(RunMeasure* m, const FontEntry* font, uint16_t readable) {
     for (; i < readable; ++i) {
         const uint8_t b = text[i];
         const uint8_t shown = b == ' ' ? t.space : b;
-        sw += t.screen[shown];
-        lw += t.layout[shown];
+        sw += t.font->ScreenHalf.awWidths[shown];
+        lw += t.font->PrinterHalf.awWidths[shown];
         if (IsBreakByte(b))
             breakPos = static_cast<int16_t>(i + 2);
         else if (before == '-')

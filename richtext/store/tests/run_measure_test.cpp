@@ -83,5 +83,76 @@ TEST_F(RunMeasureTest, WrappedTextBreaksAfterSpacesAndAtReturns) {
     EXPECT_EQ(raised.screenHeight, 2 * 10 + 8 / 2 - 1);
 }
 
+// What fitting reports for the bytes of a text run from `from` on, byte by byte: the widths up to
+// and with the byte that reaches the limit, the bytes before it, and the last break before it
+// (after a blank or control byte; after a hyphen that fits; in a pull-up, after any hyphen).
+struct FitModel {
+    int32_t screen = 0, layout = 0;
+    uint16_t consumed = 0;
+    int16_t breakPos = 0;
+};
+FitModel ModelFit(const std::string& t, uint16_t from, int32_t room, bool pullUp, bool dots) {
+    FitModel f;
+    const uint16_t n = static_cast<uint16_t>(t.size() - from);
+    for (uint16_t i = 0; i < n; ++i) {
+        const auto b = static_cast<uint8_t>(t[from + i]);
+        const bool narrow = (b == ' ' && !dots) || b == 'i';
+        f.screen += narrow ? 5 : 10;
+        f.layout += narrow ? 10 : 20;
+        const bool blank = b >= 1 && b <= 0x20;
+        if (pullUp) {
+            if (blank)
+                f.breakPos = static_cast<int16_t>(i + 2);
+            else if (from + i > 0 && t[from + i - 1] == '-')
+                f.breakPos = static_cast<int16_t>(i + 1);
+            if (f.layout >= room) {
+                f.consumed = i;
+                return f;
+            }
+            continue;
+        }
+        if (blank) f.breakPos = static_cast<int16_t>(i + 2);
+        if (f.layout < room) {
+            if (b == '-') f.breakPos = static_cast<int16_t>(i + 2);
+            continue;
+        }
+        f.consumed = i > 0 ? i : (static_cast<size_t>(from) + i + 1 >= t.size() ? 0 : 1);
+        return f;
+    }
+    f.consumed = n;
+    return f;
+}
+
+// Breaks and the limit fall at every place of a long run, and runs start inside their line.
+TEST_F(RunMeasureTest, FittingStopsAtTheByteThatReachesTheLimitWithTheLastBreakBeforeIt) {
+    const std::string text = "ab-cdefg hijklm-n opq rstuvwx-yz ab cd-ef  ghijklmnopqrs tu-v w";
+    const uint32_t pos = Para(text);
+    const LineRecord line = Line(pos);
+    for (const bool dots : {false, true}) {
+        es()->wViewFlags = static_cast<uint16_t>(dots ? VF_WRAP | VF_SHOWSPACES : VF_WRAP);
+        for (const uint16_t mode : {MM_FIT, MM_PULLUP})
+            for (const uint16_t from : {0, 1, 7, 9, 30})
+                for (int32_t room = 0; room <= 1300; room += 5) {
+                    LineScope scope(doc(), es(), heap(), &ps_, pos, &line);
+                    RunMeasure m = scope.Measure(mode);
+                    TextRun run{};
+                    run.wKind = RK_TEXT;
+                    run.wStyleLen = static_cast<uint16_t>(text.size() - from);
+                    m.run = &run;
+                    m.offset = from;
+                    m.layoutX = 7;
+                    m.limit = 7 + room;
+                    MeasureRun(&m);
+                    const FitModel want = ModelFit(text, from, room, mode == MM_PULLUP, dots);
+                    const auto where = testing::Message() << "mode " << mode << " from " << from << " room "
+                                                          << room << (dots ? " dots" : "");
+                    EXPECT_EQ(m.consumed, want.consumed) << where;
+                    EXPECT_EQ(m.breakPos, want.breakPos) << where;
+                    EXPECT_EQ(m.layoutWidth, want.layout) << where;
+                    EXPECT_EQ(m.screenWidth, want.screen) << where;
+                }
+    }
+}
+
 } // namespace
 } // namespace kw::rtc::test
