@@ -16,13 +16,14 @@ namespace kw::rtc {
 
 using namespace win16;
 
-namespace {
-
 // One clock for every manager: a segment record freed and made again never repeats a stamp. Every
 // lock to write passes here, and the layer is single-threaded: a plain count, no atomic one.
-uint64_t writeClock = 0;
+uint64_t segmentWriteClock = 0;
+
+namespace {
+
 uint64_t NextWriteStamp() {
-    return ++writeClock;
+    return ++segmentWriteClock;
 }
 
 // Segment images are byte arrays: block headers may lie at any offset.
@@ -610,7 +611,7 @@ MemHandle AllocBlockAfter(MemoryManager* mm, uint32_t size, MemHandle near) {
     return seg ? CarveBlock(mm, seg, need, kNoFreeBlock) : 0;
 }
 
-void* LockBlock(MemoryManager* mm, MemHandle h) {
+void* LockBlockInSegment(MemoryManager* mm, MemHandle h) {
     MemSegment* seg = SegmentOfHandle(mm, h);
     uint16_t off = 0;
     if (!seg || !BlockOffset(mm, h, &off)) return nullptr;
@@ -618,7 +619,7 @@ void* LockBlock(MemoryManager* mm, MemHandle h) {
     return base ? base + LOWORD(h) : nullptr;
 }
 
-const void* LockBlockToRead(MemoryManager* mm, MemHandle h) {
+const void* LockBlockInSegmentToRead(MemoryManager* mm, MemHandle h) {
     MemSegment* seg = SegmentOfHandle(mm, h);
     uint16_t off = 0;
     if (!seg || !BlockOffset(mm, h, &off)) return nullptr;
@@ -667,7 +668,7 @@ void MarkBlockWritten(MemoryManager* mm, MemHandle h) {
     if (seg && (seg->wSegState == SEG_INMEMORY || seg->wSegState == SEG_LOCKED)) seg->fClean = 0;
 }
 
-void UnlockBlock(MemoryManager* mm, MemHandle h) {
+void UnlockBlockInSegment(MemoryManager* mm, MemHandle h) {
     if (MemSegment* seg = SegmentOfHandle(mm, h)) DropSegmentLock(mm, seg);
 }
 

@@ -105,10 +105,61 @@ KW_RTC_API MemHandle AllocBlock(MemoryManager* mm, uint32_t size);
 KW_RTC_API MemHandle AllocBlockAfter(MemoryManager* mm, uint32_t size, MemHandle near);
 KW_RTC_API MemHandle ReAllocBlock(MemoryManager* mm, MemHandle h, uint32_t size);
 KW_RTC_API MemHandle FreeBlock(MemoryManager* mm, MemHandle h);
-KW_RTC_API void* LockBlock(MemoryManager* mm, MemHandle h);
-KW_RTC_API void UnlockBlock(MemoryManager* mm, MemHandle h);
+// The locks below take the segment's own path, which may bring it back from the swap file.
+KW_RTC_API void* LockBlockInSegment(MemoryManager* mm, MemHandle h);
+KW_RTC_API const void* LockBlockInSegmentToRead(MemoryManager* mm, MemHandle h);
+KW_RTC_API void UnlockBlockInSegment(MemoryManager* mm, MemHandle h);
+
+// Changes with every lock to write in any manager, never repeating a value.
+KW_RTC_API extern uint64_t segmentWriteClock;
+
+// A layout takes and drops dozens of block locks a line, nearly all in segments that are in
+// memory and already locked: those are counted here without a call.
+namespace lock_path {
+inline MemSegment* SegmentInMemory(const MemoryManager* mm, MemHandle h) {
+    const uint16_t n = win16::HIWORD(h), data = win16::LOWORD(h);
+    if (!mm || !mm->lpSegmentTable || n == 0 || n > mm->wSegCount) return nullptr;
+    if (data < sizeof(BlockHeader) || data >= mm->wSegSize) return nullptr;
+    MemSegment* seg = mm->lpSegmentTable[n - 1];
+    if (!seg || !seg->lpLockedBase || (seg->wSegState != SEG_LOCKED && seg->wSegState != SEG_INMEMORY))
+        return nullptr;
+    return seg;
+}
+} // namespace lock_path
+
+inline void* LockBlock(MemoryManager* mm, MemHandle h) {
+    MemSegment* seg = lock_path::SegmentInMemory(mm, h);
+    if (!seg) return LockBlockInSegment(mm, h);
+    seg->wLockCount += 1;
+    seg->wSegState = SEG_LOCKED;
+    seg->fClean = 0;
+    seg->qwWriteStamp = ++segmentWriteClock;
+    return seg->lpLockedBase + win16::LOWORD(h);
+}
+
 // A lock for reading only: the segment keeps its swap-file image. Released by UnlockBlock.
-KW_RTC_API const void* LockBlockToRead(MemoryManager* mm, MemHandle h);
+inline const void* LockBlockToRead(MemoryManager* mm, MemHandle h) {
+    MemSegment* seg = lock_path::SegmentInMemory(mm, h);
+    if (!seg) return LockBlockInSegmentToRead(mm, h);
+    seg->wLockCount += 1;
+    seg->wSegState = SEG_LOCKED;
+    return seg->lpLockedBase + win16::LOWORD(h);
+}
+
+// The last lock of an emptied segment goes the long way: the segment is released then.
+inline void UnlockBlock(MemoryManager* mm, MemHandle h) {
+    const uint16_t n = win16::HIWORD(h);
+    if (h && mm && mm->lpSegmentTable && n != 0 && n <= mm->wSegCount) {
+        MemSegment* seg = mm->lpSegmentTable[n - 1];
+        if (seg && seg->wSegState == SEG_LOCKED && seg->wLockCount > 0 &&
+            (seg->wLockCount > 1 || seg->wFreeBytes != mm->wSegSize)) {
+            seg->wLockCount -= 1;
+            if (seg->wLockCount == 0) seg->wSegState = SEG_INMEMORY;
+            return;
+        }
+    }
+    UnlockBlockInSegment(mm, h);
+}
 // The holder of a lock to read writes the block after all: its segment leaves memory with a write.
 KW_RTC_API void MarkBlockWritten(MemoryManager* mm, MemHandle h);
 // A new block (h = 0) goes behind `near` when that is given, as AllocBlockAfter places it.
