@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -40,6 +41,14 @@ private:
     EditState* es_;
     uint16_t was_;
 };
+
+// Line ends, tabs and codes all lie below the blank: eight bytes without one are passed at once.
+bool HasByteBelowBlank(const uint8_t* at) {
+    uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    return ((w - kOnes * 0x20) & ~w & kHighs) != 0;
+}
 
 // Plain text never plants object or field codes without their runs.
 uint8_t PlainByte(uint8_t b) {
@@ -293,8 +302,12 @@ int16_t PutText(const FitContext& w, int16_t fIndentToCaret, const char* text, u
         // The bytes up to the next line end or tab go in as they are, unless they hold codes.
         size_t end = i;
         bool codes = false;
-        for (; end < length && bytes[end] != 13 && bytes[end] != TC_TAB; ++end)
+        for (;;) {
+            while (end + 8 <= length && !HasByteBelowBlank(bytes + end)) end += 8;
+            if (end >= length || bytes[end] == 13 || bytes[end] == TC_TAB) break;
             codes |= bytes[end] <= TC_OBJECT && bytes[end] >= TC_FIELD;
+            ++end;
+        }
         if (end > i) {
             const size_t from = stretch.size();
             stretch.append(text + i, end - i);
