@@ -26,6 +26,33 @@ using kw::test::printer;
 using win16::ext::JobEnd;
 using win16::ext::PrintJob;
 
+// Which "page n" each printed page of the newest job shows.
+std::vector<int> PrintedPages() {
+    std::vector<int> out;
+    const PrintJob* job = printer().lastJob();
+    if (!job) return out;
+    for (const auto& page : job->pages)
+        for (const auto& e : page->entries)
+            if (e.op == gdi::JournalOp::Text && e.text.rfind("page ", 0) == 0) {
+                out.push_back(std::stoi(e.text.substr(5)));
+                break;
+            }
+    return out;
+}
+
+// A control made after a job went wrong prints its one page as a whole job.
+void ExpectItPrintsItsPage(HWND control, int16_t noDialog) {
+    ASSERT_NE(control, 0);
+    SendMessage(RtcGetControlRecord(control)->engineWindow, VXM_REPLACESELECTION, 0,
+                reinterpret_cast<LPARAM>("page 1"));
+    RtcPrintSetup s = RtcGetControlRecord(control)->printSetup;
+    const size_t before = printer().jobs().size();
+    EXPECT_EQ(RtcPrintDocument(control, 0, &s, noDialog), 1);
+    ASSERT_EQ(printer().jobs().size(), before + 1);
+    EXPECT_EQ(printer().lastJob()->end, JobEnd::Done);
+    EXPECT_EQ(PrintedPages(), std::vector<int>{1});
+}
+
 class ControlPrintTest : public ControlTest {
 protected:
     // n paragraphs "page 1" to "page n", each ending its page.
@@ -52,19 +79,6 @@ protected:
         return out;
     }
     std::vector<int> firstLines_;
-    // Which "page n" each printed page of the newest job shows.
-    static std::vector<int> PrintedPages() {
-        std::vector<int> out;
-        const PrintJob* job = printer().lastJob();
-        if (!job) return out;
-        for (const auto& page : job->pages)
-            for (const auto& e : page->entries)
-                if (e.op == gdi::JournalOp::Text && e.text.rfind("page ", 0) == 0) {
-                    out.push_back(std::stoi(e.text.substr(5)));
-                    break;
-                }
-        return out;
-    }
     RtcPrintSetup Setup(const char* ranges, int16_t parity = 0, int16_t copies = 1, int16_t collate = 1) {
         RtcPrintSetup s = rec_->printSetup;
         s.pageRanges = const_cast<char*>(ranges);
@@ -449,14 +463,7 @@ TEST_F(LastControlPrintTest, TheLastControlDestroyedDuringItsJobLeavesNothingBeh
 
         RtcCreateParams q = PlainParams();
         const HWND next = CreateControl(&q);
-        ASSERT_NE(next, 0);
-        SendMessage(RtcGetControlRecord(next)->engineWindow, VXM_REPLACESELECTION, 0,
-                    reinterpret_cast<LPARAM>("page 1"));
-        RtcPrintSetup n = RtcGetControlRecord(next)->printSetup;
-        EXPECT_EQ(RtcPrintDocument(next, 0, &n, c.noDialog), 1) << "the next control prints";
-        ASSERT_EQ(printer().jobs().size(), before + 2);
-        EXPECT_EQ(printer().lastJob()->end, JobEnd::Done);
-        EXPECT_EQ(printer().lastJob()->pages.size(), 1u);
+        ExpectItPrintsItsPage(next, c.noDialog);
         DestroyWindow(next);
     }
 }
@@ -579,15 +586,7 @@ TEST_P(ReportDestroyedTest, AReportDestroyedAtAPageEventEndsTheJob) {
     EXPECT_EQ(RtcPrintJob().dialog, 0);
 
     RtcCreateParams p = PlainParams();
-    const HWND next = CreateControl(&p);
-    ASSERT_NE(next, 0);
-    SendMessage(RtcGetControlRecord(next)->engineWindow, VXM_REPLACESELECTION, 0,
-                reinterpret_cast<LPARAM>("page 1"));
-    RtcPrintSetup ns = RtcGetControlRecord(next)->printSetup;
-    EXPECT_EQ(RtcPrintDocument(next, 0, &ns, noDialog), 1);
-    ASSERT_EQ(printer().jobs().size(), before + 2);
-    EXPECT_EQ(printer().lastJob()->end, JobEnd::Done);
-    EXPECT_EQ(PrintedPages(), std::vector<int>{1});
+    ExpectItPrintsItsPage(CreateControl(&p), noDialog);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutDialog, ReportDestroyedTest, ::testing::Values(int16_t{1}, int16_t{0}));

@@ -452,8 +452,8 @@ TEST_F(LastEnginePrintTest, TheLastWindowDestroyedDuringItsJobLeavesNothingBehin
         if (c.sub == PRINT_JOBDIALOG) {
             ASSERT_NE(dialog, 0);
             EXPECT_FALSE(IsWindow(dialog));
-            ASSERT_NE(owner, 0);
-            EXPECT_TRUE(IsWindowEnabled(owner));
+            EXPECT_EQ(owner, static_cast<HWND>(parent())) << "no dialog of an earlier job is active";
+            EXPECT_TRUE(IsWindowEnabled(parent()));
         }
         kw::test::pumpUntilIdle();
 
