@@ -1,7 +1,7 @@
 #pragma once
 // What the fuzz targets that drive engine windows share: a sandbox with drive C: and WIN.INI,
-// made once per process and removed when it exits, the start of a run with the library loaded,
-// and its end, which aborts when anything was left behind.
+// made once per process, emptied for every run and removed when the process exits, the start
+// of a run with the library loaded, and its end, which aborts when anything was left behind.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -28,25 +28,37 @@ inline void RemoveSandbox() {
     if (gSandboxRoot[0]) std::filesystem::remove_all(gSandboxRoot, ec);
 }
 
+// Drive C: as every run starts on it: the Windows folders, TEMP, SPOOL and WIN.INI, nothing else.
+inline void FillDriveC(const std::string& c) {
+    for (const char* sub : {"/WINDOWS/SYSTEM", "/TEMP", "/SPOOL"}) std::filesystem::create_directories(c + sub);
+    std::ofstream(c + "/WINDOWS/WIN.INI", std::ios::binary)
+        << "[windows]\r\ndevice=Test Printer,KWPRN,LPT1:\r\n\r\n[intl]\r\nsDecimal=,\r\n";
+}
+
 inline const std::string& Sandbox() {
     static const std::string folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "kw-fuzz-XXXXXX").string();
         if (pattern.size() >= sizeof gSandboxRoot || !mkdtemp(pattern.data())) std::abort();
         std::memcpy(gSandboxRoot, pattern.c_str(), pattern.size() + 1);
         std::atexit(RemoveSandbox);
-        for (const char* sub : {"C/WINDOWS/SYSTEM", "C/TEMP", "C/SPOOL"})
-            std::filesystem::create_directories(pattern + "/" + sub);
-        std::ofstream(pattern + "/C/WINDOWS/WIN.INI", std::ios::binary)
-            << "[windows]\r\ndevice=Test Printer,KWPRN,LPT1:\r\n\r\n[intl]\r\nsDecimal=,\r\n";
         return pattern + "/C";
     }();
     return folder;
+}
+
+// The files one run wrote are gone for the next: a document a run saves and the next loads again
+// would grow run by run, and a run would no longer replay alone as it ran in the process.
+inline void ResetDriveC() {
+    std::error_code ec;
+    std::filesystem::remove_all(Sandbox(), ec);
+    FillDriveC(Sandbox());
 }
 
 // A fresh layer on the sandbox with the rich-text library loaded, misuse expected.
 inline win16::HINSTANCE BeginRun() {
     win16::ext::ResetLayer();
     win16::ext::SetMisuseExpected(true);
+    ResetDriveC();
     win16::ext::MapDrive('C', Sandbox());
     const win16::HINSTANCE library = win16::LoadLibrary("KWRTC60W.DLL");
     if (library < 32) std::abort();

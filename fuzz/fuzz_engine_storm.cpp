@@ -403,6 +403,7 @@ void NullRecordPointers(UINT msg) {
         clear(offsetof(PrintDialogRecord, title), sizeof(PrintDialogRecord::title));
         clear(offsetof(PrintDialogRecord, abortProc), sizeof(PrintDialogRecord::abortProc));
         break;
+    case VXM_PREVIEWEX: clear(offsetof(PreviewParams, lpfnDrawPage), sizeof(PreviewParams::lpfnDrawPage)); break;
     default: break;
     }
 }

@@ -2,7 +2,9 @@
 // answers when there is no job to run, one job at a time, and the progress dialog's Cancel.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "richtext/control/binding.h"
@@ -10,6 +12,7 @@
 #include "richtext/control/input_fields.h"
 #include "richtext/control/print_document.h"
 #include "richtext/control/tests/control_fixture.h"
+#include "richtext/engine/block_lifetime.h"
 #include "richtext/engine/field_messages.h"
 #include "runtime/kwgfe60w/gfe.h"
 #include "testkit/printer_view.h"
@@ -22,6 +25,33 @@ using namespace win16;
 using kw::test::printer;
 using win16::ext::JobEnd;
 using win16::ext::PrintJob;
+
+// Which "page n" each printed page of the newest job shows.
+std::vector<int> PrintedPages() {
+    std::vector<int> out;
+    const PrintJob* job = printer().lastJob();
+    if (!job) return out;
+    for (const auto& page : job->pages)
+        for (const auto& e : page->entries)
+            if (e.op == gdi::JournalOp::Text && e.text.rfind("page ", 0) == 0) {
+                out.push_back(std::stoi(e.text.substr(5)));
+                break;
+            }
+    return out;
+}
+
+// A control made after a job went wrong prints its one page as a whole job.
+void ExpectItPrintsItsPage(HWND control, int16_t noDialog) {
+    ASSERT_NE(control, 0);
+    SendMessage(RtcGetControlRecord(control)->engineWindow, VXM_REPLACESELECTION, 0,
+                reinterpret_cast<LPARAM>("page 1"));
+    RtcPrintSetup s = RtcGetControlRecord(control)->printSetup;
+    const size_t before = printer().jobs().size();
+    EXPECT_EQ(RtcPrintDocument(control, 0, &s, noDialog), 1);
+    ASSERT_EQ(printer().jobs().size(), before + 1);
+    EXPECT_EQ(printer().lastJob()->end, JobEnd::Done);
+    EXPECT_EQ(PrintedPages(), std::vector<int>{1});
+}
 
 class ControlPrintTest : public ControlTest {
 protected:
@@ -49,19 +79,6 @@ protected:
         return out;
     }
     std::vector<int> firstLines_;
-    // Which "page n" each printed page of the newest job shows.
-    static std::vector<int> PrintedPages() {
-        std::vector<int> out;
-        const PrintJob* job = printer().lastJob();
-        if (!job) return out;
-        for (const auto& page : job->pages)
-            for (const auto& e : page->entries)
-                if (e.op == gdi::JournalOp::Text && e.text.rfind("page ", 0) == 0) {
-                    out.push_back(std::stoi(e.text.substr(5)));
-                    break;
-                }
-        return out;
-    }
     RtcPrintSetup Setup(const char* ranges, int16_t parity = 0, int16_t copies = 1, int16_t collate = 1) {
         RtcPrintSetup s = rec_->printSetup;
         s.pageRanges = const_cast<char*>(ranges);
@@ -385,6 +402,72 @@ TEST_F(ControlPrintTest, AControlDestroyedAtAPageBandEndsTheJobAndTheNextOnePrin
     }
 }
 
+// The same with the doomed control as the only one: no other engine holds the module's marks or
+// the page set-up entry, so whatever its job leaves behind shows.
+class LastControlPrintTest : public ControlDesk {};
+
+TEST_F(LastControlPrintTest, TheLastControlDestroyedDuringItsJobLeavesNothingBehind) {
+    constexpr WORD kDestroyNow = 997;
+    struct Case {
+        const char* name;
+        WORD when; // the notification that destroys the control
+        int16_t noDialog;
+    } const cases[] = {
+        {"header", RTCN_PRINTHEADER, 1},
+        {"header, dialog", RTCN_PRINTHEADER, 0},
+        {"footer, dialog", RTCN_PRINTFOOTER, 0},
+        {"abort procedure", kDestroyNow, 0},
+    };
+    HWND doomed = 0, dialog = 0;
+    WORD when = 0;
+    for (WORD code : {RTCN_PRINTHEADER, RTCN_PRINTFOOTER, kDestroyNow})
+        parent_->onNotify(code, [&, code](const kw::test::Recorded&) -> LRESULT {
+            if (code == when && doomed) {
+                dialog = RtcPrintJob().dialog;
+                DestroyWindow(std::exchange(doomed, 0));
+            }
+            return 0;
+        });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RtcCreateParams p = PlainParams();
+        p.headerFooter = 1;
+        const HWND control = CreateControl(&p);
+        ASSERT_NE(control, 0);
+        const HWND engine = RtcGetControlRecord(control)->engineWindow;
+        SendMessage(engine, VXM_REPLACESELECTION, 0, reinterpret_cast<LPARAM>("Dear reader"));
+        const std::string swap = hostPath(BlockView(engine)->heap.szSwapPath);
+        ASSERT_TRUE(std::filesystem::exists(swap));
+        doomed = control;
+        when = c.when;
+        dialog = 0;
+        if (c.when == kDestroyNow) PostMessage(*parent_, WM_COMMAND, 1, MAKELPARAM(0, kDestroyNow));
+        RtcPrintSetup s = RtcGetControlRecord(control)->printSetup;
+        const size_t before = printer().jobs().size();
+        EXPECT_EQ(RtcPrintDocument(control, 0, &s, c.noDialog), 1);
+        ASSERT_FALSE(IsWindow(control));
+        ASSERT_EQ(printer().jobs().size(), before + 1);
+        EXPECT_EQ(printer().lastJob()->end, JobEnd::Aborted);
+        EXPECT_EQ(RtcPrintJob().control, 0);
+        EXPECT_EQ(RtcPrintJob().dialog, 0);
+        if (!c.noDialog) {
+            ASSERT_NE(dialog, 0);
+            EXPECT_FALSE(IsWindow(dialog));
+        }
+        EXPECT_FALSE(HasHeldBlocks());
+        EXPECT_FALSE(std::filesystem::exists(swap)) << swap;
+        EXPECT_EQ(EngineModule().hbmTabMark, 0);
+        EXPECT_EQ(EngineModule().hbmBreakMark, 0);
+        EXPECT_EQ(EngineModule().hpalHalftone, 0);
+        EXPECT_TRUE(IsWindowEnabled(*parent_));
+
+        RtcCreateParams q = PlainParams();
+        const HWND next = CreateControl(&q);
+        ExpectItPrintsItsPage(next, c.noDialog);
+        DestroyWindow(next);
+    }
+}
+
 // The third page the engine is asked for is the second copy's first: Cancel comes with it.
 struct Clicker {
     static inline HWND self = 0;
@@ -503,15 +586,7 @@ TEST_P(ReportDestroyedTest, AReportDestroyedAtAPageEventEndsTheJob) {
     EXPECT_EQ(RtcPrintJob().dialog, 0);
 
     RtcCreateParams p = PlainParams();
-    const HWND next = CreateControl(&p);
-    ASSERT_NE(next, 0);
-    SendMessage(RtcGetControlRecord(next)->engineWindow, VXM_REPLACESELECTION, 0,
-                reinterpret_cast<LPARAM>("page 1"));
-    RtcPrintSetup ns = RtcGetControlRecord(next)->printSetup;
-    EXPECT_EQ(RtcPrintDocument(next, 0, &ns, noDialog), 1);
-    ASSERT_EQ(printer().jobs().size(), before + 2);
-    EXPECT_EQ(printer().lastJob()->end, JobEnd::Done);
-    EXPECT_EQ(PrintedPages(), std::vector<int>{1});
+    ExpectItPrintsItsPage(CreateControl(&p), noDialog);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutDialog, ReportDestroyedTest, ::testing::Values(int16_t{1}, int16_t{0}));

@@ -180,23 +180,23 @@ int16_t PrintDocument(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
         return 0;
     }
     const HDC dc = range->dc;
+    EngineModuleData& mod = EngineModule();
+    // The job counts as a run of its own from here on: the abort flag outlives the range's run
+    // until the job's end chooses between ENDDOC and ABORTDOC, and a window destroyed meanwhile
+    // leaves the printer DC to the job.
+    CountPrintRun();
     if (pr.bFlags & PRF_DIALOG) {
         PrintDialogRecord rec{};
         rec.dc = dc;
         rec.page = range->shownPage;
         rec.title = range->title;
         PrintProgressDialog(hwnd, es, reinterpret_cast<LPARAM>(&rec), 0);
-        if (!StillHasBlock(hwnd)) return 0;
     }
+    int16_t result = 0;
     char job[300];
     JobName(range->title, job, sizeof job);
     SetStretchBltMode(dc, COLORONCOLOR);
-    EngineModuleData& mod = EngineModule();
-    // The job counts as a run of its own, so that the abort flag outlives the range's run until
-    // the job's end chooses between ENDDOC and ABORTDOC.
-    CountPrintRun();
-    int16_t result = 0;
-    if (Escape(dc, STARTDOC, static_cast<int>(std::strlen(job)), job, nullptr) > 0) {
+    if (StillHasBlock(hwnd) && Escape(dc, STARTDOC, static_cast<int>(std::strlen(job)), job, nullptr) > 0) {
         SetCursor(LoadCursor(0, IDC_WAIT));
         if (PrintRange(hwnd, doc, es, heap, range) && StillHasBlock(hwnd)) {
             Escape(dc, NEWFRAME, 0, nullptr, nullptr);
@@ -211,13 +211,13 @@ int16_t PrintDocument(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
             Escape(dc, ENDDOC, 0, nullptr, nullptr);
         }
     }
-    const bool alive = StillHasBlock(hwnd);
-    if (alive && (pr.bFlags & PRF_DIALOG)) PrintProgressDialog(hwnd, es, 0, 1);
+    // A window destroyed mid-job keeps its block until this handler returns, so its job still
+    // takes down the dialog, gives the owner back and restores the cursor.
+    if (pr.bFlags & PRF_DIALOG) PrintProgressDialog(hwnd, es, 0, 1);
     DropPrintRun();
-    if (!alive || !StillHasBlock(hwnd)) return 0;
     if (tookDC && mod.wPrintJobs == 0) PageSetupDeleteDCs(es->wPageSetupIndex, mod.lpPageSetupTable);
     SetCursor(oldCursor);
-    return result;
+    return StillHasBlock(hwnd) ? result : 0;
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 // virtual printer and its progress dialog.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../engine/tests/edit_fixture.h"
 #include "../../engine/tests/store_check.h"
+#include "richtext/engine/block_lifetime.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/field_messages.h"
 #include "richtext/engine/services_print.h"
@@ -47,32 +50,34 @@ bool Has(const std::vector<std::string>& texts, const std::string& t) {
     return false;
 }
 
+// n paragraphs "page 1" to "page n", each ending its page with a hard break.
+void Pages(HWND hwnd, int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += "page " + std::to_string(i) + (i < n ? "\r\n" : "");
+    ASSERT_EQ(SendMessage(hwnd, VXM_REPLACESELECTION, text.size(), Ptr(text.c_str())), 1);
+    BlockView b(hwnd);
+    DocContext* d = &b->doc;
+    MemoryManager* h = b->edit.lpHeap;
+    LineRecord* last = LockLineRecord(d, h, 0, 0);
+    ASSERT_NE(last, nullptr);
+    uint32_t pos = PackPos(last->wNextBlock, last->wNextOffset);
+    UnlockLineRecord(d, h, 0);
+    while (pos != 0) {
+        LineRecord* at = LockLineRecord(d, h, PosBlock(pos), PosOffset(pos));
+        ASSERT_NE(at, nullptr);
+        at->fLineFlags |= LF_PAGEEND;
+        const uint32_t next = PackPos(at->wNextBlock, at->wNextOffset);
+        UnlockLineRecord(d, h, PosBlock(pos));
+        pos = next;
+    }
+}
+
+LRESULT Print(HWND hwnd, uint8_t sub, PageRangeRecord* range) {
+    return SendMessage(hwnd, VXM_PRINT, sub, Ptr(range));
+}
+
 class PrintTest : public EditTest {
 protected:
-    // n paragraphs "page 1" to "page n", each ending its page with a hard break.
-    void Pages(HWND hwnd, int n) {
-        std::string text;
-        for (int i = 1; i <= n; ++i) text += "page " + std::to_string(i) + (i < n ? "\r\n" : "");
-        ASSERT_EQ(SendMessage(hwnd, VXM_REPLACESELECTION, text.size(), Ptr(text.c_str())), 1);
-        BlockView b(hwnd);
-        DocContext* d = &b->doc;
-        MemoryManager* h = b->edit.lpHeap;
-        LineRecord* last = LockLineRecord(d, h, 0, 0);
-        ASSERT_NE(last, nullptr);
-        uint32_t pos = PackPos(last->wNextBlock, last->wNextOffset);
-        UnlockLineRecord(d, h, 0);
-        while (pos != 0) {
-            LineRecord* at = LockLineRecord(d, h, PosBlock(pos), PosOffset(pos));
-            ASSERT_NE(at, nullptr);
-            at->fLineFlags |= LF_PAGEEND;
-            const uint32_t next = PackPos(at->wNextBlock, at->wNextOffset);
-            UnlockLineRecord(d, h, PosBlock(pos));
-            pos = next;
-        }
-    }
-    LRESULT Print(HWND hwnd, uint8_t sub, PageRangeRecord* range) {
-        return SendMessage(hwnd, VXM_PRINT, sub, Ptr(range));
-    }
     // Which "page n" texts each printed page of the newest job shows.
     std::vector<std::string> BodyPages() {
         std::vector<std::string> out;
@@ -373,6 +378,94 @@ TEST_F(PrintDialogTest, AWindowDestroyedDuringItsJobAbortsTheJob) {
         EXPECT_EQ(Send(VXM_PRINT, PRINT_JOB, 0), 1) << "the next job runs";
         EXPECT_EQ(printer().lastJob()->end, JobEnd::Done);
         EXPECT_EQ(printer().lastJob()->pages.size(), 2u);
+    }
+}
+
+// The same with the doomed window as the only engine: nothing else holds the module's marks,
+// the page set-up entry or its printer DC, so whatever the job leaves behind shows.
+class LastEnginePrintTest : public EngineDesk {};
+
+TEST_F(LastEnginePrintTest, TheLastWindowDestroyedDuringItsJobLeavesNothingBehind) {
+    constexpr WORD kDestroyNow = 997;
+    enum class When { SecondHeader, AbortProcedure, OwnerDisabled };
+    struct Case {
+        const char* name;
+        uint8_t sub;
+        When when;
+    };
+    HWND doomed = 0, dialog = 0, owner = 0;
+    When when{};
+    int headers = 0;
+    const auto destroy = [&] {
+        const HWND going = std::exchange(doomed, 0);
+        {
+            const BlockView b(going);
+            dialog = b.es().prPrint.hwndDialog;
+            owner = b.es().prPrint.hwndOwner;
+        }
+        DestroyWindow(going);
+    };
+    parent().onNotify(VXN_PRINTHEADER, [&](const kw::test::Recorded&) -> LRESULT {
+        if (++headers == 2 && when == When::SecondHeader && doomed) destroy();
+        return 0;
+    });
+    parent().onNotify(kDestroyNow, [&](const kw::test::Recorded&) -> LRESULT {
+        if (doomed) destroy();
+        return 0;
+    });
+    parent().onMessage(WM_ENABLE, [&](const kw::test::Recorded& r) -> LRESULT {
+        if (!r.wParam && when == When::OwnerDisabled && doomed) destroy();
+        return 0;
+    });
+    for (const Case& c : {Case{"at a page header", PRINT_JOB, When::SecondHeader},
+                          Case{"at a page header, with the dialog", PRINT_JOBDIALOG, When::SecondHeader},
+                          Case{"from the abort procedure", PRINT_JOBDIALOG, When::AbortProcedure},
+                          Case{"as the dialog disables its owner", PRINT_JOBDIALOG, When::OwnerDisabled}}) {
+        SCOPED_TRACE(c.name);
+        const HWND window = Create(VXS_HEADERFOOTER | VXS_NOTIFY);
+        ASSERT_NE(window, 0);
+        SendMessage(BlockView(window).es().hwndHeader, VXM_REPLACESELECTION, 4, Ptr("HEAD"));
+        Pages(window, 4);
+        const std::string swap = hostPath(BlockView(window)->heap.szSwapPath);
+        ASSERT_TRUE(std::filesystem::exists(swap));
+        doomed = window;
+        when = c.when;
+        headers = 0;
+        dialog = owner = 0;
+        if (c.when == When::AbortProcedure) PostMessage(parent(), WM_COMMAND, 1, MAKELPARAM(0, kDestroyNow));
+        const size_t jobsBefore = win16::ext::PrintJobs().size();
+        const HCURSOR cursor = win16::ext::CurrentCursor();
+        EXPECT_EQ(Print(window, c.sub, nullptr), 0);
+        ASSERT_FALSE(IsWindow(window));
+        EXPECT_EQ(win16::ext::CurrentCursor(), cursor) << "the wait cursor is taken back";
+        if (c.when == When::OwnerDisabled) {
+            EXPECT_EQ(win16::ext::PrintJobs().size(), jobsBefore) << "a window gone before its job starts none";
+        } else {
+            ASSERT_EQ(win16::ext::PrintJobs().size(), jobsBefore + 1);
+            EXPECT_EQ(printer().lastJob()->end, JobEnd::Aborted);
+        }
+        EXPECT_FALSE(HasHeldBlocks());
+        EXPECT_FALSE(std::filesystem::exists(swap)) << swap;
+        EXPECT_EQ(EngineModule().hbmTabMark, 0);
+        EXPECT_EQ(EngineModule().hbmBreakMark, 0);
+        EXPECT_EQ(EngineModule().hpalHalftone, 0);
+        if (c.sub == PRINT_JOBDIALOG) {
+            ASSERT_NE(dialog, 0);
+            EXPECT_FALSE(IsWindow(dialog));
+            EXPECT_EQ(owner, static_cast<HWND>(parent())) << "no dialog of an earlier job is active";
+            EXPECT_TRUE(IsWindowEnabled(parent()));
+        }
+        kw::test::pumpUntilIdle();
+
+        const size_t jobs = win16::ext::PrintJobs().size();
+        const HWND next = Create();
+        ASSERT_NE(next, 0);
+        Pages(next, 2);
+        EXPECT_EQ(Print(next, PRINT_JOBDIALOG, nullptr), 1) << "the next engine prints";
+        ASSERT_EQ(win16::ext::PrintJobs().size(), jobs + 1);
+        EXPECT_EQ(printer().lastJob()->end, JobEnd::Done);
+        EXPECT_EQ(printer().lastJob()->pages.size(), 2u);
+        DestroyWindow(next);
     }
 }
 
