@@ -255,14 +255,13 @@ HGLOBAL GetSegmentMemory(MemoryManager* mm) {
 
 bool ReadSegmentBack(MemoryManager* mm, MemSegment* seg, HGLOBAL mem) {
     const HFILE file = seg->wSegState == SEG_BACKED ? mm->hBackingFile : mm->hSwapFile;
-    if (file < 0 || seg->dwFileOffset == kNoFilePlace) return false;
-    if (_llseek(file, static_cast<LONG>(seg->dwFileOffset), 0) != static_cast<LONG>(seg->dwFileOffset))
-        return false;
-    uint16_t sizeWord = 0;
-    if (_lread(file, &sizeWord, 2) != 2) return false;
+    if (file < 0 || seg->dwFileOffset == kNoFilePlace || seg->dwFileOffset > INT32_MAX) return false;
     void* p = GlobalLock(mem);
     if (!p) return false;
-    const bool complete = _hread(file, p, mm->wSegSize) == static_cast<LONG>(mm->wSegSize);
+    // The size word and the image in one read at the segment's place.
+    uint16_t sizeWord = 0;
+    const ext::ReadPiece pieces[] = {{&sizeWord, 2}, {p, mm->wSegSize}};
+    const bool complete = ext::ReadAt(file, static_cast<LONG>(seg->dwFileOffset), pieces, 2) == 2 + mm->wSegSize;
     if (!complete) {
         GlobalUnlock(mem);
         return false;

@@ -13,6 +13,7 @@
 #include "testkit/desktop.h"
 #include "testkit/testparent.h"
 #include "win16/faults.h"
+#include "win16/handles.h"
 #include "win16/win16.h"
 
 namespace kw::rtc {
@@ -543,6 +544,33 @@ TEST_F(Heap, ABlockLockedToReadAndMarkedWrittenLeavesWithItsNewBytes) {
     EXPECT_EQ(q[0], 0x55);
     EXPECT_EQ(q[kMaxData - 1], 0x55);
     UnlockBlock(&mm_, s2);
+}
+
+// A read-back that falls short or fails leaves the segment out, gives its new memory back and tells
+// no one; the next lock reads it back whole.
+TEST_F(Heap, ASwappedSegmentThatCannotBeReadBackStaysOutUntilItCan) {
+    mm_.wMaxSegsInMemory = 2;
+    const MemHandle s1 = Filled(kMaxData, 0x11);
+    const MemHandle s2 = Filled(kMaxData, 0x22);
+    Filled(kMaxData, 0x33); // s1 out
+    ASSERT_EQ(Seg(s1)->wSegState, SEG_SWAPPED);
+    // Every block of segment memory belongs to a segment in memory.
+    auto unowned = [&] { return static_cast<int>(ext::handleStats().of(ext::HandleKind::Global)) - mm_.wSegsInMemory; };
+    const int before = unowned();
+    for (const ext::FaultSpec& fault : {ext::FaultSpec{.shortAfter = 0}, ext::FaultSpec{.shortAfter = 2},
+                                        ext::FaultSpec{.shortAfter = kMaxData + 3}, ext::FaultSpec{.dosError = 5}}) {
+        ext::ArmFault(ext::FaultPoint::FileRead, fault);
+        EXPECT_EQ(LockBlock(&mm_, s1), nullptr) << fault.shortAfter;
+        ext::ArmFault(ext::FaultPoint::FileRead, fault);
+        EXPECT_EQ(LockBlockToRead(&mm_, s1), nullptr) << fault.shortAfter;
+        EXPECT_EQ(Seg(s1)->wSegState, SEG_SWAPPED) << fault.shortAfter;
+        EXPECT_LE(mm_.wSegsInMemory, 2);
+        EXPECT_EQ(unowned(), before) << fault.shortAfter;
+    }
+    ext::DisarmAllFaults();
+    EXPECT_TRUE(HoldsOnly(s1, kMaxData, 0x11));
+    EXPECT_TRUE(HoldsOnly(s2, kMaxData, 0x22));
+    EXPECT_TRUE(Codes().empty());
 }
 
 TEST_F(Heap, DiskFullWhileSwappingReportsTenAndKeepsTheVictim) {
