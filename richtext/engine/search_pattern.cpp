@@ -383,4 +383,40 @@ const uint8_t* ForwardSearch::Find(const SearchStretch& s) const {
     return nullptr;
 }
 
+const uint8_t* ForwardSearch::FindAmong(const SearchStretch* s, size_t count, size_t* which) const {
+#if defined(__SSE2__)
+    bool rising = fast_ && count > 1 && s[count - 1].end - s[0].first >= n_ + 15;
+    for (size_t i = 0; rising && i < count; ++i) rising = s[i].first <= s[i].end && (i == 0 || s[i].first >= s[i - 1].end);
+    if (rising) {
+        const uint8_t* const lastStart = s[count - 1].end - n_;
+        const bool two = first_[0] != first_[1] || last_[0] != last_[1];
+        size_t i = 0;
+        for (const uint8_t* p = s[0].first; p <= lastStart;) {
+            p = two ? NextCandidate<true>(p, lastStart, n_, first_, last_)
+                    : NextCandidate<false>(p, lastStart, n_, first_, last_);
+            if (!p) return nullptr;
+            // The last stretch ends at the end of the piece, so one of them takes a start that fits.
+            while (p + n_ > s[i].end) ++i;
+            if (p < s[i].first) {
+                p = s[i].first; // between two stretches
+                continue;
+            }
+            const uint8_t* start = p;
+            if (Matches(p) && SettleMatch(fs_, s[i], ShapeOf(text_), -1, whole_ != 0, start, n_)) {
+                *which = i;
+                return start;
+            }
+            ++p;
+        }
+        return nullptr;
+    }
+#endif
+    for (size_t i = 0; i < count; ++i)
+        if (const uint8_t* at = Find(s[i])) {
+            *which = i;
+            return at;
+        }
+    return nullptr;
+}
+
 } // namespace kw::rtc
