@@ -97,7 +97,8 @@ bool Walk(const FitContext& w, FormatState* fs, bool backward, uint32_t pos, uin
     LineReader lines(w);
     const ForwardSearch forward(fs, text, whole);
     PendingLines pending(forward);
-    for (uint32_t guard = 0; guard <= w.es->dwLineCount; ++guard) {
+    const uint32_t lineCount = w.es->dwLineCount;
+    for (uint32_t guard = 0; guard <= lineCount; ++guard) {
         const LineText line = lines.Read(pos);
         if (!line.ok) return !backward && pending.Search(hit);
         const int32_t size = line.size;

@@ -102,6 +102,8 @@ void WriteFreshSegment(MemoryManager* mm, MemSegment* seg, uint8_t* base) {
 
 struct SegmentIndex {
     std::map<int64_t, MemSegment*> byRank;
+    // An entry that left byRank, kept for the next to come in: segments go out and in all the time.
+    std::map<int64_t, MemSegment*>::node_type spare;
     int64_t frontRank = 0;
     int64_t backRank = 0;
     MemSegment* last = nullptr; // the chain's end
@@ -139,12 +141,28 @@ SegmentIndex* IndexOf(MemoryManager* mm) {
 }
 
 void IndexIn(MemoryManager* mm, MemSegment* seg) {
-    if (SegmentIndex* index = mm->lpInMemory) index->byRank[seg->llChainRank] = seg;
+    if (SegmentIndex* index = mm->lpInMemory) {
+        auto& byRank = index->byRank;
+        const int64_t rank = seg->llChainRank;
+        if (!index->spare) {
+            byRank[rank] = seg;
+        } else {
+            index->spare.key() = rank;
+            index->spare.mapped() = seg;
+            // Most come in at either end of the chain.
+            const auto near = !byRank.empty() && rank > byRank.rbegin()->first ? byRank.end() : byRank.lower_bound(rank);
+            const auto at = byRank.insert(near, std::move(index->spare));
+            at->second = seg;
+        }
+    }
     NoteRoom(mm, seg);
 }
 
 void IndexOut(MemoryManager* mm, MemSegment* seg) {
-    if (SegmentIndex* index = mm->lpInMemory) index->byRank.erase(seg->llChainRank);
+    if (SegmentIndex* index = mm->lpInMemory) {
+        auto entry = index->byRank.extract(seg->llChainRank);
+        if (entry && !index->spare) index->spare = std::move(entry);
+    }
     NoteRoom(mm, seg);
 }
 
@@ -635,6 +653,8 @@ const uint8_t* PassingReader::ReadFromAnother(MemHandle h) {
         const Held hit = held_[at];
         for (; at + 1 < count_; ++at) held_[at] = held_[at + 1];
         held_[count_ - 1] = hit;
+        lastBase_ = seg->lpLockedBase;
+        lastNumber_ = seg->wSegNumber;
         return seg->lpLockedBase + LOWORD(h);
     }
     // The window is let go of first, so that a segment passed is the one to make room.
@@ -643,11 +663,14 @@ const uint8_t* PassingReader::ReadFromAnother(MemHandle h) {
         LetGo(held_[0]);
         for (int i = 1; i < count_; ++i) held_[i - 1] = held_[i];
         --count_;
+        lastBase_ = nullptr;
     }
     const bool fetched = seg->wSegState == SEG_SWAPPED || seg->wSegState == SEG_BACKED;
     uint8_t* base = LockSegment(mm_, seg, false, false);
     if (!base) return nullptr;
     held_[count_++] = Held{seg, fetched};
+    lastBase_ = base;
+    lastNumber_ = seg->wSegNumber;
     return base + LOWORD(h);
 }
 
@@ -659,6 +682,7 @@ void PassingReader::LetGo(const Held& held) {
 void PassingReader::Release() {
     for (int i = 0; i < count_; ++i) LetGo(held_[i]);
     count_ = 0;
+    lastBase_ = nullptr;
 }
 
 void MarkBlockWritten(MemoryManager* mm, MemHandle h) {

@@ -523,6 +523,29 @@ TEST_F(Heap, SegmentsAPassingReaderBroughtBackAreTheFirstToLeave) {
     EXPECT_EQ(stayed, 4);
 }
 
+// A reader that had to let go of the one segment it held, to make room for another that then could
+// not be read back, holds nothing: the segment it let go of is locked again when it is read next.
+TEST_F(Heap, APassingReaderWhoseReadBackFailedHoldsWhatItReadsNext) {
+    mm_.wMaxSegsInMemory = 2;
+    const MemHandle s1 = Filled(kMaxData, 0x11);
+    const MemHandle s2 = Filled(kMaxData, 0x22);
+    Filled(kMaxData, 0x33); // s1 out
+    PassingReader reader(&mm_);
+    ASSERT_NE(reader.Read(s2), nullptr);
+    ext::ArmFault(ext::FaultPoint::FileRead, {});
+    EXPECT_EQ(reader.Read(s1), nullptr);
+    EXPECT_EQ(Seg(s1)->wSegState, SEG_SWAPPED);
+    EXPECT_NE(Seg(s2)->wSegState, SEG_LOCKED) << "let go of to make room";
+    const uint8_t* p = reader.Read(s2);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Seg(s2)->wSegState, SEG_LOCKED);
+    Filled(kMaxData, 0x44);
+    Filled(kMaxData, 0x55);
+    EXPECT_EQ(Seg(s2)->wSegState, SEG_LOCKED);
+    EXPECT_EQ(p[0], 0x22);
+    EXPECT_EQ(p[kMaxData - 1], 0x22);
+}
+
 // A font entry locked to read whose halves are measured on the spot: what was written must not be
 // dropped with the clean image.
 TEST_F(Heap, ABlockLockedToReadAndMarkedWrittenLeavesWithItsNewBytes) {
