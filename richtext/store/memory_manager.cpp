@@ -107,7 +107,8 @@ struct SegmentIndex {
     int64_t frontRank = 0;
     int64_t backRank = 0;
     MemSegment* last = nullptr; // the chain's end
-    // Segments by their largest free piece and segment number: those in memory, and the others.
+    // Segments by their largest free piece and segment number: those in memory, with some that
+    // have left it since (IndexOut), and the others.
     std::set<std::pair<uint16_t, uint16_t>> room[2];
 };
 
@@ -158,12 +159,15 @@ void IndexIn(MemoryManager* mm, MemSegment* seg) {
     NoteRoom(mm, seg);
 }
 
-void IndexOut(MemoryManager* mm, MemSegment* seg) {
+// A segment whose image went to the swap file may keep its entry among those in memory: a search
+// for room that meets it there moves it, and when it comes back first nothing moves at all. Every
+// segment in memory is always among those in memory, so the searches still find the best one.
+void IndexOut(MemoryManager* mm, MemSegment* seg, bool keepRoom = false) {
     if (SegmentIndex* index = mm->lpInMemory) {
         auto entry = index->byRank.extract(seg->llChainRank);
         if (entry && !index->spare) index->spare = std::move(entry);
     }
-    NoteRoom(mm, seg);
+    if (!keepRoom) NoteRoom(mm, seg);
 }
 
 // Puts a segment at the chain front, unlinked from wherever it was.
@@ -219,7 +223,7 @@ HGLOBAL HandOverSegmentMemory(MemoryManager* mm, MemSegment* seg) {
     seg->wSegState = SEG_SWAPPED;
     seg->fClean = 0;
     mm->wSegsInMemory -= 1;
-    IndexOut(mm, seg);
+    IndexOut(mm, seg, true);
     return mem;
 }
 
@@ -446,8 +450,8 @@ MemSegment* ReadyForBlock(MemoryManager* mm, MemSegment* seg) {
 }
 
 // The segment in memory whose largest free piece fits best, else the best one elsewhere, else a
-// new one. An entry that no longer tells the truth (a state set from outside) is put right as it
-// is met.
+// new one. An entry that no longer tells the truth (a segment that left memory, a state set from
+// outside) is put right as it is met.
 MemSegment* FindSegmentFor(MemoryManager* mm, uint16_t need) {
     SegmentIndex* index = mm->lpInMemory;
     if (!index) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "richtext/store/engine_block.h"
@@ -451,6 +452,28 @@ TEST_F(Heap, AtTheLimitTheOldestUnlockedSegmentIsSwappedAndComesBackIntact) {
         EXPECT_TRUE(HoldsOnly(h, kMaxData, static_cast<uint8_t>(v)));
     EXPECT_EQ(Seg(s2)->dwFileOffset, kSwapFileHeader) << "a segment keeps its place in the file";
     EXPECT_LE(mm_.dwSwapEnd, kSwapFileHeader + 4u * (mm_.wSegSize + 2));
+    EXPECT_TRUE(Codes().empty());
+}
+
+// Room is taken in memory while a segment there has it, even when one in the swap file fits
+// better or has more; a segment in the file is read back only when none in memory fits.
+TEST_F(Heap, RoomIsTakenInMemoryFirstAndFromTheFileOnlyWhenNoneThereFits) {
+    mm_.wMaxSegsInMemory = 2;
+    const MemHandle a = Filled(8000, 0x11);  // A: 8384 free
+    const MemHandle b = Filled(9000, 0x22);  // B: 7384 free
+    const MemHandle c = Filled(kMaxData, 0x33); // C: full; A out
+    ASSERT_EQ(Seg(a)->wSegState, SEG_SWAPPED);
+    const uint64_t read = mm_.qwSwapBytesRead;
+    const MemHandle after = AllocBlockAfter(&mm_, 100, c);
+    EXPECT_EQ(HIWORD(after), HIWORD(b)) << "the roomiest in memory, not the roomiest of all";
+    const MemHandle small = AllocBlock(&mm_, 100);
+    EXPECT_EQ(HIWORD(small), HIWORD(b)) << "a fit in memory, not the best fit of all";
+    EXPECT_EQ(mm_.qwSwapBytesRead, read);
+    const MemHandle large = AllocBlock(&mm_, 7500);
+    EXPECT_EQ(HIWORD(large), HIWORD(a)) << "none in memory fits: the one in the file that does";
+    EXPECT_GT(mm_.qwSwapBytesRead, read);
+    for (auto [h, size, v] : {std::tuple{a, 8000u, 0x11}, {b, 9000u, 0x22}, {c, kMaxData, 0x33}})
+        EXPECT_TRUE(HoldsOnly(h, size, static_cast<uint8_t>(v)));
     EXPECT_TRUE(Codes().empty());
 }
 
