@@ -17,17 +17,17 @@ using namespace win16;
 
 namespace {
 
-// One line's links and its bytes, less the document's end mark on the last line, read in place.
+// One line's links and where its text is, less the document's end mark on the last line.
 struct LineText {
     bool ok = false;
     uint16_t nextBlock = 0, nextOffset = 0, prevBlock = 0, prevOffset = 0;
-    const uint8_t* bytes = nullptr;
+    MemHandle text = 0;
     int32_t size = 0;
 };
 
 // Line records stay in memory as a cursor keeps them; the text passes: a segment of text read back
-// for the walk is among the first to leave again, and the bytes stay valid until the next line is
-// read or the reader goes.
+// for the walk is among the first to leave again, and the bytes of a line stay valid until the text
+// of a line in another segment is read or the reader goes.
 class LineReader {
 public:
     LineReader(const FitContext& w) : lines_(w.heap, w.doc->hglbLineTable, LineCursor::ToRead{}), text_(w.heap) {}
@@ -41,14 +41,14 @@ public:
         out.nextOffset = line->wNextOffset;
         out.prevBlock = line->wPrevBlock;
         out.prevOffset = line->wPrevOffset;
-        if (line->mhText && line->UsedLen)
-            if (const uint8_t* t = text_.Read(line->mhText)) {
-                out.bytes = t;
-                out.size = line->UsedLen;
-            }
-        if (pos == 0 && out.size) --out.size;
+        if (line->mhText && line->UsedLen) {
+            out.text = line->mhText;
+            out.size = pos == 0 ? line->UsedLen - 1 : line->UsedLen;
+        }
         return out;
     }
+    // Null when the text cannot be had.
+    const uint8_t* Bytes(const LineText& line) { return line.text ? text_.Read(line.text) : nullptr; }
 
 private:
     LineCursor lines_;
@@ -60,25 +60,65 @@ struct Hit {
     uint16_t column;
 };
 
+// The stretches of lines still to be searched forward, from the text of one segment, each after the
+// one before, so that they are searched as one piece.
+class PendingLines {
+public:
+    explicit PendingLines(const ForwardSearch& forward) : forward_(forward) {}
+    // Whether a line's stretch in the segment may join; else the ones pending are searched first.
+    bool Takes(uint16_t segment) const { return count_ == 0 || (segment == segment_ && count_ < kMost); }
+    bool Follows(const uint8_t* first) const { return count_ == 0 || first >= stretches_[count_ - 1].end; }
+    void Add(uint16_t segment, const SearchStretch& s, uint32_t number) {
+        segment_ = segment;
+        stretches_[count_] = s;
+        numbers_[count_++] = number;
+    }
+    bool Search(Hit* hit) {
+        size_t which = 0;
+        const uint8_t* at = count_ ? forward_.FindAmong(stretches_, count_, &which) : nullptr;
+        if (at) *hit = {numbers_[which], static_cast<uint16_t>(at - stretches_[which].line)};
+        count_ = 0;
+        return at != nullptr;
+    }
+
+private:
+    static constexpr size_t kMost = 256;
+    const ForwardSearch& forward_;
+    SearchStretch stretches_[kMost];
+    uint32_t numbers_[kMost];
+    size_t count_ = 0;
+    uint16_t segment_ = 0;
+};
+
 // Walks the lines from the start line on, searching [from, to) of the first one and every later
 // line whole; to < 0 means the line's end.
 bool Walk(const FitContext& w, FormatState* fs, bool backward, uint32_t pos, uint32_t number, int32_t from,
           int32_t to, const char* text, bool whole, Hit* hit) {
     LineReader lines(w);
     const ForwardSearch forward(fs, text, whole);
-    for (uint32_t guard = 0; guard <= w.es->dwLineCount; ++guard) {
+    PendingLines pending(forward);
+    const uint32_t lineCount = w.es->dwLineCount;
+    for (uint32_t guard = 0; guard <= lineCount; ++guard) {
         const LineText line = lines.Read(pos);
-        if (!line.ok) return false;
+        if (!line.ok) return !backward && pending.Search(hit);
         const int32_t size = line.size;
         const int32_t a = std::min(from, size), b = to < 0 ? size : std::min(to, size);
-        if (a < b) {
-            const uint8_t* base = line.bytes;
-            const SearchStretch s{base, base + a, base + b};
-            const uint8_t* at =
-                backward ? SearchBackward(fs, s, text, whole) : forward.Find(s);
-            if (at) {
-                *hit = {number, static_cast<uint16_t>(at - base)};
-                return true;
+        if (a < b && backward) {
+            if (const uint8_t* base = lines.Bytes(line)) {
+                const uint8_t* at = SearchBackward(fs, SearchStretch{base, base + a, base + b}, text, whole);
+                if (at) {
+                    *hit = {number, static_cast<uint16_t>(at - base)};
+                    return true;
+                }
+            }
+        } else if (a < b) {
+            const auto segment = static_cast<uint16_t>(HIWORD(line.text));
+            // What is pending is searched before another segment's text is read, which may let
+            // go of the segment that holds it.
+            if (!pending.Takes(segment) && pending.Search(hit)) return true;
+            if (const uint8_t* base = lines.Bytes(line)) {
+                if (!pending.Follows(base + a) && pending.Search(hit)) return true;
+                pending.Add(segment, SearchStretch{base, base + a, base + b}, number);
             }
         }
         if (backward) {
@@ -86,14 +126,14 @@ bool Walk(const FitContext& w, FormatState* fs, bool backward, uint32_t pos, uin
             pos = PackPos(line.prevBlock, line.prevOffset);
             --number;
         } else {
-            if (pos == 0) return false;
+            if (pos == 0) return pending.Search(hit);
             pos = PackPos(line.nextBlock, line.nextOffset);
             ++number;
         }
         from = 0;
         to = -1;
     }
-    return false;
+    return !backward && pending.Search(hit);
 }
 
 bool IsSelected(const EditState* es, const Selection* sel, const Hit& hit, uint16_t length) {

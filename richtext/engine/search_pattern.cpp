@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KW_WIDE_SEARCH 1
+#endif
 
 #include "win16/win16.h"
 
@@ -341,6 +345,57 @@ const uint8_t* NextCandidate(const uint8_t* p, const uint8_t* lastStart, size_t 
 }
 #endif
 
+#if defined(KW_WIDE_SEARCH)
+// EndsMatch and NextCandidate thirty-two starts at a time, for processors with the wide registers;
+// lastStart - p + 1 is at least 32.
+template <bool kTwo>
+__attribute__((target("avx2"))) uint32_t EndsMatchWide(const uint8_t* p, size_t n, __m256i firstA, __m256i firstB,
+                                                        __m256i lastA, __m256i lastB) {
+    const __m256i heads = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i tails = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 1));
+    __m256i head = _mm256_cmpeq_epi8(heads, firstA), tail = _mm256_cmpeq_epi8(tails, lastA);
+    if (kTwo) {
+        head = _mm256_or_si256(head, _mm256_cmpeq_epi8(heads, firstB));
+        tail = _mm256_or_si256(tail, _mm256_cmpeq_epi8(tails, lastB));
+    }
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(head, tail)));
+}
+
+template <bool kTwo>
+__attribute__((target("avx2"))) const uint8_t* NextCandidateWide(const uint8_t* p, const uint8_t* lastStart,
+                                                                size_t n, const uint8_t first[2],
+                                                                const uint8_t last[2]) {
+    const __m256i firstA = _mm256_set1_epi8(static_cast<char>(first[0]));
+    const __m256i firstB = _mm256_set1_epi8(static_cast<char>(first[1]));
+    const __m256i lastA = _mm256_set1_epi8(static_cast<char>(last[0]));
+    const __m256i lastB = _mm256_set1_epi8(static_cast<char>(last[1]));
+    for (; p + 31 <= lastStart; p += 32)
+        if (const uint32_t mask = EndsMatchWide<kTwo>(p, n, firstA, firstB, lastA, lastB))
+            return p + __builtin_ctz(mask);
+    if (p > lastStart) return nullptr;
+    const uint8_t* const back = lastStart - 31;
+    const uint32_t mask = EndsMatchWide<kTwo>(back, n, firstA, firstB, lastA, lastB) >> (p - back);
+    return mask ? p + __builtin_ctz(mask) : nullptr;
+}
+
+bool HasWideRegisters() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// The next start in [p, lastStart] whose ends can match; lastStart - p + 1 is at least 16.
+const uint8_t* NextStart(const uint8_t* p, const uint8_t* lastStart, size_t n, const uint8_t first[2],
+                         const uint8_t last[2]) {
+    const bool two = first[0] != first[1] || last[0] != last[1];
+#if defined(KW_WIDE_SEARCH)
+    if (lastStart - p >= 31 && HasWideRegisters())
+        return two ? NextCandidateWide<true>(p, lastStart, n, first, last)
+                   : NextCandidateWide<false>(p, lastStart, n, first, last);
+#endif
+    return two ? NextCandidate<true>(p, lastStart, n, first, last) : NextCandidate<false>(p, lastStart, n, first, last);
+}
+
 } // namespace
 
 const uint8_t* ForwardSearch::Find(const SearchStretch& s) const {
@@ -380,6 +435,40 @@ const uint8_t* ForwardSearch::Find(const SearchStretch& s) const {
         }
         p += shift_[c];
     }
+    return nullptr;
+}
+
+const uint8_t* ForwardSearch::FindAmong(const SearchStretch* s, size_t count, size_t* which) const {
+#if defined(__SSE2__)
+    bool rising = fast_ && count > 1 && s[count - 1].end - s[0].first >= n_ + 15;
+    for (size_t i = 0; rising && i < count; ++i) rising = s[i].first <= s[i].end && (i == 0 || s[i].first >= s[i - 1].end);
+    if (rising) {
+        const uint8_t* const lastStart = s[count - 1].end - n_;
+        size_t i = 0;
+        for (const uint8_t* p = s[0].first; p <= lastStart;) {
+            p = NextStart(p, lastStart, n_, first_, last_);
+            if (!p) return nullptr;
+            // The last stretch ends at the end of the piece, so one of them takes a start that fits.
+            while (p + n_ > s[i].end) ++i;
+            if (p < s[i].first) {
+                p = s[i].first; // between two stretches
+                continue;
+            }
+            const uint8_t* start = p;
+            if (Matches(p) && SettleMatch(fs_, s[i], ShapeOf(text_), -1, whole_ != 0, start, n_)) {
+                *which = i;
+                return start;
+            }
+            ++p;
+        }
+        return nullptr;
+    }
+#endif
+    for (size_t i = 0; i < count; ++i)
+        if (const uint8_t* at = Find(s[i])) {
+            *which = i;
+            return at;
+        }
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The pattern matcher of the find command: compiles a search text with its wildcards into the
 // search state and finds it in one stretch of a line.
+#include <cstddef>
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"
@@ -37,6 +38,11 @@ class KW_RTC_API ForwardSearch {
 public:
     ForwardSearch(FormatState* fs, const char* text, int16_t fWholeWords);
     const uint8_t* Find(const SearchStretch& s) const;
+    // Find over stretches in turn, with the index of the one that holds the match in `which`. When
+    // each stretch lies after the one before in memory readable from the first stretch's start to
+    // the last one's end (the texts of consecutive lines in one segment), they are looked at as one
+    // piece, gaps and all, and only the stretches where the pattern's ends meet are looked at again.
+    const uint8_t* FindAmong(const SearchStretch* s, size_t count, size_t* which) const;
 
 private:
     bool Matches(const uint8_t* p) const;

@@ -103,10 +103,13 @@ void WriteFreshSegment(MemoryManager* mm, MemSegment* seg, uint8_t* base) {
 
 struct SegmentIndex {
     std::map<int64_t, MemSegment*> byRank;
+    // An entry that left byRank, kept for the next to come in: segments go out and in all the time.
+    std::map<int64_t, MemSegment*>::node_type spare;
     int64_t frontRank = 0;
     int64_t backRank = 0;
     MemSegment* last = nullptr; // the chain's end
-    // Segments by their largest free piece and segment number: those in memory, and the others.
+    // Segments by their largest free piece and segment number: those in memory, with some that
+    // have left it since (IndexOut), and the others.
     std::set<std::pair<uint16_t, uint16_t>> room[2];
 };
 
@@ -140,13 +143,32 @@ SegmentIndex* IndexOf(MemoryManager* mm) {
 }
 
 void IndexIn(MemoryManager* mm, MemSegment* seg) {
-    if (SegmentIndex* index = mm->lpInMemory) index->byRank[seg->llChainRank] = seg;
+    if (SegmentIndex* index = mm->lpInMemory) {
+        auto& byRank = index->byRank;
+        const int64_t rank = seg->llChainRank;
+        if (!index->spare) {
+            byRank[rank] = seg;
+        } else {
+            index->spare.key() = rank;
+            index->spare.mapped() = seg;
+            // Most come in at either end of the chain.
+            const auto near = !byRank.empty() && rank > byRank.rbegin()->first ? byRank.end() : byRank.lower_bound(rank);
+            const auto at = byRank.insert(near, std::move(index->spare));
+            at->second = seg;
+        }
+    }
     NoteRoom(mm, seg);
 }
 
-void IndexOut(MemoryManager* mm, MemSegment* seg) {
-    if (SegmentIndex* index = mm->lpInMemory) index->byRank.erase(seg->llChainRank);
-    NoteRoom(mm, seg);
+// A segment whose image went to the swap file may keep its entry among those in memory: a search
+// for room that meets it there moves it, and when it comes back first nothing moves at all. Every
+// segment in memory is always among those in memory, so the searches still find the best one.
+void IndexOut(MemoryManager* mm, MemSegment* seg, bool keepRoom = false) {
+    if (SegmentIndex* index = mm->lpInMemory) {
+        auto entry = index->byRank.extract(seg->llChainRank);
+        if (entry && !index->spare) index->spare = std::move(entry);
+    }
+    if (!keepRoom) NoteRoom(mm, seg);
 }
 
 // Puts a segment at the chain front, unlinked from wherever it was.
@@ -202,7 +224,7 @@ HGLOBAL HandOverSegmentMemory(MemoryManager* mm, MemSegment* seg) {
     seg->wSegState = SEG_SWAPPED;
     seg->fClean = 0;
     mm->wSegsInMemory -= 1;
-    IndexOut(mm, seg);
+    IndexOut(mm, seg, true);
     return mem;
 }
 
@@ -256,14 +278,13 @@ HGLOBAL GetSegmentMemory(MemoryManager* mm) {
 
 bool ReadSegmentBack(MemoryManager* mm, MemSegment* seg, HGLOBAL mem) {
     const HFILE file = seg->wSegState == SEG_BACKED ? mm->hBackingFile : mm->hSwapFile;
-    if (file < 0 || seg->dwFileOffset == kNoFilePlace) return false;
-    if (_llseek(file, static_cast<LONG>(seg->dwFileOffset), 0) != static_cast<LONG>(seg->dwFileOffset))
-        return false;
-    uint16_t sizeWord = 0;
-    if (_lread(file, &sizeWord, 2) != 2) return false;
+    if (file < 0 || seg->dwFileOffset == kNoFilePlace || seg->dwFileOffset > INT32_MAX) return false;
     void* p = GlobalLock(mem);
     if (!p) return false;
-    const bool complete = _hread(file, p, mm->wSegSize) == static_cast<LONG>(mm->wSegSize);
+    // The size word and the image in one read at the segment's place.
+    uint16_t sizeWord = 0;
+    const ext::ReadPiece pieces[] = {{&sizeWord, 2}, {p, mm->wSegSize}};
+    const bool complete = ext::ReadAt(file, static_cast<LONG>(seg->dwFileOffset), pieces, 2) == 2 + mm->wSegSize;
     if (!complete) {
         GlobalUnlock(mem);
         return false;
@@ -430,8 +451,8 @@ MemSegment* ReadyForBlock(MemoryManager* mm, MemSegment* seg) {
 }
 
 // The segment in memory whose largest free piece fits best, else the best one elsewhere, else a
-// new one. An entry that no longer tells the truth (a state set from outside) is put right as it
-// is met.
+// new one. An entry that no longer tells the truth (a segment that left memory, a state set from
+// outside) is put right as it is met.
 MemSegment* FindSegmentFor(MemoryManager* mm, uint16_t need) {
     SegmentIndex* index = mm->lpInMemory;
     if (!index) {
@@ -637,6 +658,8 @@ const uint8_t* PassingReader::ReadFromAnother(MemHandle h) {
         const Held hit = held_[at];
         for (; at + 1 < count_; ++at) held_[at] = held_[at + 1];
         held_[count_ - 1] = hit;
+        lastBase_ = seg->lpLockedBase;
+        lastNumber_ = seg->wSegNumber;
         return seg->lpLockedBase + LOWORD(h);
     }
     // The window is let go of first, so that a segment passed is the one to make room.
@@ -645,11 +668,14 @@ const uint8_t* PassingReader::ReadFromAnother(MemHandle h) {
         LetGo(held_[0]);
         for (int i = 1; i < count_; ++i) held_[i - 1] = held_[i];
         --count_;
+        lastBase_ = nullptr;
     }
     const bool fetched = seg->wSegState == SEG_SWAPPED || seg->wSegState == SEG_BACKED;
     uint8_t* base = LockSegment(mm_, seg, false, false);
     if (!base) return nullptr;
     held_[count_++] = Held{seg, fetched};
+    lastBase_ = base;
+    lastNumber_ = seg->wSegNumber;
     return base + LOWORD(h);
 }
 
@@ -661,6 +687,7 @@ void PassingReader::LetGo(const Held& held) {
 void PassingReader::Release() {
     for (int i = 0; i < count_; ++i) LetGo(held_[i]);
     count_ = 0;
+    lastBase_ = nullptr;
 }
 
 void MarkBlockWritten(MemoryManager* mm, MemHandle h) {

@@ -184,9 +184,9 @@ public:
     // The block's bytes, valid until the reader is released; null when it cannot be had.
     const uint8_t* Read(MemHandle h) {
         // Most lines' texts lie in the segment of the line before.
-        if (count_ && held_[count_ - 1].seg->wSegNumber == win16::HIWORD(h) &&
-            win16::LOWORD(h) >= sizeof(BlockHeader) && win16::LOWORD(h) < mm_->wSegSize)
-            return held_[count_ - 1].seg->lpLockedBase + win16::LOWORD(h);
+        if (lastBase_ && lastNumber_ == win16::HIWORD(h) && win16::LOWORD(h) >= sizeof(BlockHeader) &&
+            win16::LOWORD(h) < mm_->wSegSize)
+            return lastBase_ + win16::LOWORD(h);
         return ReadFromAnother(h);
     }
     void Release();
@@ -197,12 +197,17 @@ private:
         MemSegment* seg;
         bool fetched;
     };
-    // Consecutive lines' texts lie in a handful of segments taken in turn.
-    static constexpr int kMaxHeld = 16;
+    // Consecutive lines' texts lie in one segment after another, now and then in two or three taken
+    // in turn; holding no more than that, the memory of a segment passed is reused while the
+    // processor's cache still holds it.
+    static constexpr int kMaxHeld = 4;
     void LetGo(const Held& held);
     MemoryManager* mm_;
     Held held_[kMaxHeld] = {};
     int count_ = 0;
+    // The segment read last, held_[count_ - 1].
+    uint8_t* lastBase_ = nullptr;
+    uint16_t lastNumber_ = 0;
 };
 
 // The segment a handle names; null for 0, a number out of range or a missing record.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -414,6 +415,54 @@ UINT SetErrorMode(UINT mode) {
 } // namespace win16
 
 namespace win16::ext {
+
+LONG ReadAt(HFILE file, LONG offset, const ReadPiece* pieces, int count) {
+    constexpr int kMostPieces = 8;
+    OpenedFile* f = Find(file, "ReadAt");
+    long total = 0;
+    bool valid = f && Reads(f->access) && offset >= 0 && count >= 0 && count <= kMostPieces && (pieces || !count);
+    iovec io[kMostPieces];
+    for (int i = 0; valid && i < count; ++i) {
+        valid = pieces[i].count >= 0 && (pieces[i].buffer || !pieces[i].count) && total + pieces[i].count <= INT32_MAX;
+        io[i] = iovec{pieces[i].buffer, static_cast<size_t>(valid ? pieces[i].count : 0)};
+        total += valid ? pieces[i].count : 0;
+    }
+    const long asked = total;
+    long done = valid ? 0 : -1;
+    const ext::FaultSpec* fault = nullptr;
+    if (valid && ext::ShouldFail(ext::FaultPoint::FileRead,
+                                 ext::FaultContext{f->full, static_cast<uint32_t>(total)}, &fault)) {
+        if (fault->dosError) done = -1;
+        total = ShortCount(ext::FaultPoint::FileRead, *fault, total); // the file ends early
+    }
+    // The pieces past what may be read are cut off.
+    int used = 0;
+    for (long left = total; done == 0 && used < count && left > 0; ++used) {
+        if (static_cast<long>(io[used].iov_len) > left) io[used].iov_len = static_cast<size_t>(left);
+        left -= static_cast<long>(io[used].iov_len);
+    }
+    while (done >= 0 && done < total) {
+        // A short answer goes on from where it stopped.
+        iovec rest[kMostPieces];
+        int left = 0;
+        size_t skip = static_cast<size_t>(done);
+        for (int i = 0; i < used; ++i) {
+            if (skip >= io[i].iov_len) {
+                skip -= io[i].iov_len;
+                continue;
+            }
+            rest[left++] = iovec{static_cast<char*>(io[i].iov_base) + skip, io[i].iov_len - skip};
+            skip = 0;
+        }
+        const ssize_t n = ::preadv(f->fd, rest, left, static_cast<off_t>(offset) + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) done = -1;
+        if (n <= 0) break;
+        done += n;
+    }
+    Trace("ReadAt", file, asked, done);
+    return static_cast<LONG>(done);
+}
 
 void TraceFiles(bool on) {
     files().tracing = on;

@@ -114,6 +114,15 @@ struct FileCall {
     long requested;
     long result;
 };
+// Reads from `offset` into the pieces one after another in one call, as a seek and a read per
+// piece would, but leaves the file position where it was. Answers the bytes read, short at the end
+// of the file, or -1 on error; traced as "ReadAt" with the sum of the counts.
+struct ReadPiece {
+    void* buffer;
+    LONG count;
+};
+LONG ReadAt(HFILE file, LONG offset, const ReadPiece* pieces, int count);
+
 // Records every read, write and seek while on (cleared on reset).
 void TraceFiles(bool on);
 std::vector<FileCall> TakeFileTrace();

@@ -77,6 +77,37 @@ TEST_F(FindTest, AFindWritesNoSegmentItOnlyRead) {
     }
 }
 
+// With the text in many segments, few of them in memory, a find from each hit on meets every
+// occurrence once and in order, wherever the segments of the lines' texts begin and end.
+TEST_F(FindTest, FindingOnFromEachHitMeetsEveryOccurrenceInOrderAcrossSegments) {
+    heap()->wMaxSegsInMemory = 8;
+    std::string text;
+    int occurrences = 0;
+    for (int i = 0; text.size() < 300000; ++i) {
+        const bool needle = i % 37 == 5 || i % 101 == 0;
+        occurrences += needle;
+        text += needle ? "needle" : "word" + std::to_string(i);
+        text += i % 12 == 11 ? "\r\n" : " ";
+    }
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ASSERT_GT(heap()->wSegCount, 3 * heap()->wMaxSegsInMemory);
+    Send(WM_SETREDRAW, 0);
+    for (const WPARAM options : {WPARAM{0}, WPARAM{FT_WHOLEWORDS}, WPARAM{FT_IGNORECASE}}) {
+        Send(VXM_CARETTOSTART);
+        int found = 0;
+        uint32_t line = 0, column = 0;
+        for (LRESULT r = Find(FT_NEWSEARCH | FT_FROMCARET | options, "needle"); r == 1; r = Find(options, "needle")) {
+            ASSERT_TRUE(found == 0 || es()->dwCaretLine > line || (es()->dwCaretLine == line && es()->wCaretColumn > column))
+                << "hit " << found;
+            line = es()->dwCaretLine;
+            column = es()->wCaretColumn;
+            ++found;
+            ASSERT_LE(found, occurrences);
+        }
+        EXPECT_EQ(found, occurrences) << options;
+    }
+}
+
 TEST_F(FindTest, AnswersTwoForTextsWithoutUsableElementsAndChangesNothing) {
     Type("a*b?c");
     Key(VK_HOME);

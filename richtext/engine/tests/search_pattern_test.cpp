@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 namespace kw::rtc::test {
 namespace {
@@ -110,6 +112,65 @@ TEST(SearchPattern, PreparedForwardSearchAgreesWithTheStretchSearch) {
             if (got && want) {
                 EXPECT_EQ(fs.wFoundLength, wantLength) << c.text << " in " << c.line;
             }
+        }
+    }
+}
+
+// Stretches of one piece of memory searched together find what searching them one by one finds:
+// never a match that runs over a stretch's end into the bytes between, nor one in those bytes.
+TEST(SearchPattern, StretchesSearchedAsOnePieceFindWhatEachFindsAlone) {
+    struct Among {
+        const char* text;
+        bool ignoreCase, whole;
+        std::string bytes;
+        std::vector<std::array<int, 3>> stretches; // line, first, end
+        int stretch, start;                        // the match: which stretch and where; -1 none
+    };
+    const std::string pad(40, '.');
+    const Among cases[] = {
+        // "zeb|r|a" reads as the word in memory, over the end of one stretch and a gap.
+        {"zebra", false, false, pad + "zeb" + "r" + "a" + pad + "zebra", {{0, 0, 43}, {44, 44, 90}}, 1, 85},
+        {"zebra", false, false, pad + "zebra" + pad + "x", {{0, 0, 20}, {85, 85, 86}}, -1, 0},
+        {"zebra", false, false, pad + "zebra", {{0, 0, 44}}, -1, 0},
+        // A stretch's line start is a word's start whatever the byte before it; a later first is not.
+        {"cat", false, true, pad + "x" + "cat " + pad, {{0, 0, 40}, {41, 41, 85}}, 1, 41},
+        {"cat", false, true, pad + "xcat " + pad, {{0, 0, 40}, {40, 41, 85}}, -1, 0},
+        // Short and empty stretches, and a hit at the very end of the last one.
+        {"needle", false, false, pad + "ne" + "needle" + pad + "needle",
+         {{0, 0, 10}, {40, 40, 42}, {42, 42, 42}, {48, 48, 94}}, 3, 88},
+        {"needle", false, false, pad + "needle", {{0, 0, 40}, {40, 41, 46}}, -1, 0},
+        // Letters of either case, a single wildcard, a star: the piece or one by one.
+        {"ZeBrA", true, false, pad + "zEb" + "R" + "a" + pad + "ZEBRA", {{0, 0, 43}, {44, 44, 90}}, 1, 85},
+        {"z?bra", false, false, pad + "zeb" + "r" + "a" + pad + "zxbra", {{0, 0, 43}, {44, 44, 90}}, 1, 85},
+        {"z*a", false, false, pad + "zeb" + "r" + "a" + pad + "zxa", {{0, 0, 43}, {44, 44, 88}}, 1, 85},
+        // Stretches out of order in memory are searched one by one, in their order.
+        {"cat", false, false, "cat" + pad + "cat" + pad, {{43, 43, 86}, {0, 0, 43}}, 0, 43},
+    };
+    for (const Among& c : cases) {
+        FormatState fs{};
+        ASSERT_EQ(CompileSearchPattern(&fs, c.text, c.ignoreCase, 0), 1) << c.text;
+        const auto* base = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        std::vector<SearchStretch> stretches;
+        for (const auto& [line, first, end] : c.stretches) {
+            ASSERT_LE(static_cast<size_t>(end), c.bytes.size()) << c.text;
+            stretches.push_back(SearchStretch{base + line, base + first, base + end});
+        }
+        const ForwardSearch forward(&fs, c.text, c.whole);
+        int wantStretch = -1;
+        const uint8_t* want = nullptr;
+        for (size_t i = 0; !want && i < stretches.size(); ++i)
+            if ((want = SearchForward(&fs, stretches[i], c.text, c.whole))) wantStretch = static_cast<int>(i);
+        const uint16_t wantLength = fs.wFoundLength;
+        EXPECT_EQ(wantStretch, c.stretch) << c.text << " one by one";
+        if (want) {
+            EXPECT_EQ(want - base, c.start) << c.text;
+        }
+        size_t which = 99;
+        const uint8_t* got = forward.FindAmong(stretches.data(), stretches.size(), &which);
+        EXPECT_EQ(got, want) << c.text;
+        if (got && want) {
+            EXPECT_EQ(static_cast<int>(which), wantStretch) << c.text;
+            EXPECT_EQ(fs.wFoundLength, wantLength) << c.text;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "richtext/store/engine_block.h"
@@ -13,6 +14,7 @@
 #include "testkit/desktop.h"
 #include "testkit/testparent.h"
 #include "win16/faults.h"
+#include "win16/handles.h"
 #include "win16/win16.h"
 
 namespace kw::rtc {
@@ -453,6 +455,28 @@ TEST_F(Heap, AtTheLimitTheOldestUnlockedSegmentIsSwappedAndComesBackIntact) {
     EXPECT_TRUE(Codes().empty());
 }
 
+// Room is taken in memory while a segment there has it, even when one in the swap file fits
+// better or has more; a segment in the file is read back only when none in memory fits.
+TEST_F(Heap, RoomIsTakenInMemoryFirstAndFromTheFileOnlyWhenNoneThereFits) {
+    mm_.wMaxSegsInMemory = 2;
+    const MemHandle a = Filled(8000, 0x11);  // A: 8384 free
+    const MemHandle b = Filled(9000, 0x22);  // B: 7384 free
+    const MemHandle c = Filled(kMaxData, 0x33); // C: full; A out
+    ASSERT_EQ(Seg(a)->wSegState, SEG_SWAPPED);
+    const uint64_t read = mm_.qwSwapBytesRead;
+    const MemHandle after = AllocBlockAfter(&mm_, 100, c);
+    EXPECT_EQ(HIWORD(after), HIWORD(b)) << "the roomiest in memory, not the roomiest of all";
+    const MemHandle small = AllocBlock(&mm_, 100);
+    EXPECT_EQ(HIWORD(small), HIWORD(b)) << "a fit in memory, not the best fit of all";
+    EXPECT_EQ(mm_.qwSwapBytesRead, read);
+    const MemHandle large = AllocBlock(&mm_, 7500);
+    EXPECT_EQ(HIWORD(large), HIWORD(a)) << "none in memory fits: the one in the file that does";
+    EXPECT_GT(mm_.qwSwapBytesRead, read);
+    for (auto [h, size, v] : {std::tuple{a, 8000u, 0x11}, {b, 9000u, 0x22}, {c, kMaxData, 0x33}})
+        EXPECT_TRUE(HoldsOnly(h, size, static_cast<uint8_t>(v)));
+    EXPECT_TRUE(Codes().empty());
+}
+
 // A segment only read since it came back leaves memory without a write and comes back intact; one
 // written to, or fresh, is written out.
 TEST_F(Heap, ASegmentOnlyReadSinceItCameBackIsDroppedWithoutAWrite) {
@@ -522,6 +546,29 @@ TEST_F(Heap, SegmentsAPassingReaderBroughtBackAreTheFirstToLeave) {
     EXPECT_EQ(stayed, 4);
 }
 
+// A reader that had to let go of the one segment it held, to make room for another that then could
+// not be read back, holds nothing: the segment it let go of is locked again when it is read next.
+TEST_F(Heap, APassingReaderWhoseReadBackFailedHoldsWhatItReadsNext) {
+    mm_.wMaxSegsInMemory = 2;
+    const MemHandle s1 = Filled(kMaxData, 0x11);
+    const MemHandle s2 = Filled(kMaxData, 0x22);
+    Filled(kMaxData, 0x33); // s1 out
+    PassingReader reader(&mm_);
+    ASSERT_NE(reader.Read(s2), nullptr);
+    ext::ArmFault(ext::FaultPoint::FileRead, {});
+    EXPECT_EQ(reader.Read(s1), nullptr);
+    EXPECT_EQ(Seg(s1)->wSegState, SEG_SWAPPED);
+    EXPECT_NE(Seg(s2)->wSegState, SEG_LOCKED) << "let go of to make room";
+    const uint8_t* p = reader.Read(s2);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Seg(s2)->wSegState, SEG_LOCKED);
+    Filled(kMaxData, 0x44);
+    Filled(kMaxData, 0x55);
+    EXPECT_EQ(Seg(s2)->wSegState, SEG_LOCKED);
+    EXPECT_EQ(p[0], 0x22);
+    EXPECT_EQ(p[kMaxData - 1], 0x22);
+}
+
 // A font entry locked to read whose halves are measured on the spot: what was written must not be
 // dropped with the clean image.
 TEST_F(Heap, ABlockLockedToReadAndMarkedWrittenLeavesWithItsNewBytes) {
@@ -543,6 +590,33 @@ TEST_F(Heap, ABlockLockedToReadAndMarkedWrittenLeavesWithItsNewBytes) {
     EXPECT_EQ(q[0], 0x55);
     EXPECT_EQ(q[kMaxData - 1], 0x55);
     UnlockBlock(&mm_, s2);
+}
+
+// A read-back that falls short or fails leaves the segment out, gives its new memory back and tells
+// no one; the next lock reads it back whole.
+TEST_F(Heap, ASwappedSegmentThatCannotBeReadBackStaysOutUntilItCan) {
+    mm_.wMaxSegsInMemory = 2;
+    const MemHandle s1 = Filled(kMaxData, 0x11);
+    const MemHandle s2 = Filled(kMaxData, 0x22);
+    Filled(kMaxData, 0x33); // s1 out
+    ASSERT_EQ(Seg(s1)->wSegState, SEG_SWAPPED);
+    // Every block of segment memory belongs to a segment in memory.
+    auto unowned = [&] { return static_cast<int>(ext::handleStats().of(ext::HandleKind::Global)) - mm_.wSegsInMemory; };
+    const int before = unowned();
+    for (const ext::FaultSpec& fault : {ext::FaultSpec{.shortAfter = 0}, ext::FaultSpec{.shortAfter = 2},
+                                        ext::FaultSpec{.shortAfter = kMaxData + 3}, ext::FaultSpec{.dosError = 5}}) {
+        ext::ArmFault(ext::FaultPoint::FileRead, fault);
+        EXPECT_EQ(LockBlock(&mm_, s1), nullptr) << fault.shortAfter;
+        ext::ArmFault(ext::FaultPoint::FileRead, fault);
+        EXPECT_EQ(LockBlockToRead(&mm_, s1), nullptr) << fault.shortAfter;
+        EXPECT_EQ(Seg(s1)->wSegState, SEG_SWAPPED) << fault.shortAfter;
+        EXPECT_LE(mm_.wSegsInMemory, 2);
+        EXPECT_EQ(unowned(), before) << fault.shortAfter;
+    }
+    ext::DisarmAllFaults();
+    EXPECT_TRUE(HoldsOnly(s1, kMaxData, 0x11));
+    EXPECT_TRUE(HoldsOnly(s2, kMaxData, 0x22));
+    EXPECT_TRUE(Codes().empty());
 }
 
 TEST_F(Heap, DiskFullWhileSwappingReportsTenAndKeepsTheVictim) {

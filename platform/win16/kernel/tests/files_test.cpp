@@ -167,6 +167,48 @@ TEST_F(Files, ReadsComeShortAtTheEndAndEveryCallIsTraced) {
     EXPECT_EQ(MisuseIn([&] { EXPECT_EQ(_lread(h, buf, 1), 0xFFFFu); }), 1u);
 }
 
+// A read at a place fills its pieces in turn, falls short at the end of the file or where a fault
+// cuts it, and leaves the position where the last seek put it.
+TEST_F(Files, AReadAtAPlaceFillsItsPiecesInTurnAndLeavesThePosition) {
+    writeFile("C:\\TEMP\\SWAP.TMP", "0123456789abcdef");
+    HFILE h = _lopen("C:\\TEMP\\SWAP.TMP", READ);
+    ASSERT_NE(h, HFILE_ERROR);
+    ASSERT_EQ(_llseek(h, 3, 0), 3);
+    struct Case {
+        LONG offset;
+        LONG head, body;
+        LONG answer;
+        const char* bytes;
+    };
+    for (const Case& c : {Case{4, 2, 5, 7, "45|6789a"}, Case{12, 2, 5, 4, "cd|ef"}, Case{16, 2, 5, 0, "|"},
+                          Case{0, 0, 3, 3, "|012"}, Case{14, 2, 0, 2, "ef|"}}) {
+        char head[8] = {}, body[8] = {};
+        const ext::ReadPiece pieces[] = {{head, c.head}, {body, c.body}};
+        EXPECT_EQ(ext::ReadAt(h, c.offset, pieces, 2), c.answer) << c.offset;
+        EXPECT_EQ(std::string(head) + "|" + body, c.bytes) << c.offset;
+    }
+    char buf[4] = {};
+    EXPECT_EQ(_lread(h, buf, 3), 3u);
+    EXPECT_STREQ(buf, "345") << "the position is the seek's";
+
+    char head[2], body[8] = {};
+    const ext::ReadPiece pieces[] = {{head, 2}, {body, 8}};
+    ext::ArmFault(ext::FaultPoint::FileRead, {.nth = 1, .shortAfter = 5});
+    EXPECT_EQ(ext::ReadAt(h, 0, pieces, 2), 5);
+    EXPECT_STREQ(body, "234");
+    ext::ArmFault(ext::FaultPoint::FileRead, {.nth = 1, .dosError = 5});
+    EXPECT_EQ(ext::ReadAt(h, 0, pieces, 2), -1);
+    ext::DisarmFault(ext::FaultPoint::FileRead);
+    EXPECT_EQ(ext::ReadAt(h, -1, pieces, 2), -1);
+    const ext::ReadPiece nowhere[] = {{nullptr, 2}};
+    EXPECT_EQ(ext::ReadAt(h, 0, nowhere, 1), -1);
+    _lclose(h);
+    h = _lopen("C:\\TEMP\\SWAP.TMP", WRITE);
+    EXPECT_EQ(ext::ReadAt(h, 0, pieces, 2), -1) << "opened for writing only";
+    _lclose(h);
+    EXPECT_EQ(MisuseIn([&] { EXPECT_EQ(ext::ReadAt(h, 0, pieces, 2), -1); }), 1u);
+}
+
 TEST_F(Files, InjectedFaultsShowAsDosResults) {
     HFILE h = _lcreat("C:\\TEMP\\SWAP.TMP", 0);
     ASSERT_NE(h, HFILE_ERROR);
