@@ -350,6 +350,72 @@ int16_t InsertTextUnsettled(const FitContext& w, const char* text, uint32_t dwLe
     return PutText(w, 0, text, dwLength, 0, fUndo, false);
 }
 
+namespace {
+
+enum class Piece : uint8_t { In, Failed, Gone, Elsewhere };
+
+// One piece as PutText puts it when it fits the caret line whole and nothing is selected or
+// wrapped; anything else is Elsewhere, before anything changed.
+Piece PutPiece(const FitContext& w, const TextPiece& piece, int16_t fUndo, RunAnchor* spot) {
+    EditState* es = w.es;
+    if ((es->wStateFlags & SF_SELECTION) || (es->wViewFlags & VF_WRAP) || piece.length == 0) return Piece::Elsewhere;
+    if (static_cast<uint32_t>(CaretUsedLen(w)) + piece.length > kMaxInsertLine) return Piece::Elsewhere;
+    if (es->wCaretObject > RK_MARK4) es->wCaretObject = 0;
+    const bool told = (es->wOptionFlags & OF_NOTIFY) && !(es->wStateFlags & SF_MODIFIED);
+    if (!MarkDocumentModified(w.hwnd, es)) return Piece::Gone;
+    // The parent heard of the change and may have changed the document.
+    if (told) *spot = RunAnchor{};
+    DrawingOff drawingOff(es);
+    CaretToTextEnd(w);
+    std::optional<RangeCloser> closer;
+    if (fUndo) {
+        const EditRecord range{EditKind::InsertRange, 0, es->wCaretColumn, es->dwCaretLine, es->wCaretColumn,
+                               es->dwCaretLine};
+        const UndoRecord* before = NewestUndoRecord(w.doc, es);
+        RecordEdit(w.hwnd, w.doc, es, range);
+        const UndoRecord* mine = NewestUndoRecord(w.doc, es);
+        if (mine != before) closer.emplace(w.doc, es, mine);
+    }
+    if (!InsertTextAtCaret(w.hwnd, w.doc, es, w.heap, es->wCaretLineBlock, es->wCaretLineOffset, piece.text,
+                           piece.length, spot))
+        return Piece::Failed;
+    es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + piece.length);
+    return Piece::In;
+}
+
+} // namespace
+
+int16_t InsertPiecesUnsettled(const FitContext& w, const TextPiece* pieces, size_t count, int16_t fUndo) {
+    EditState* es = w.es;
+    std::optional<WaitCursor> wait;
+    if (!(es->wStateFlags & SF_HOSTSTYLE)) wait.emplace();
+    int16_t all = 1;
+    RunAnchor spot;
+    uint32_t spotLine = 0;
+    uint16_t spotColumn = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const TextPiece& p = pieces[i];
+        es->wCaretFont = p.font;
+        es->bCaretAttr = p.attr;
+        es->bCaretColor = p.colour;
+        // The spot holds while the caret stands where the last piece left it.
+        if (PackPos(es->wCaretLineBlock, es->wCaretLineOffset) != spotLine || es->wCaretColumn != spotColumn)
+            spot = RunAnchor{};
+        const Piece put = PutPiece(w, p, fUndo, &spot);
+        if (put == Piece::Gone) return 1;
+        if (put == Piece::Elsewhere) {
+            spot = RunAnchor{};
+            if (!PutText(w, 0, p.text, p.length, 0, fUndo, false)) all = 0;
+            if (w.hwnd && !StillHasBlock(w.hwnd)) return all;
+        } else if (put == Piece::Failed) {
+            all = 0;
+        }
+        spotLine = PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
+        spotColumn = es->wCaretColumn;
+    }
+    return all;
+}
+
 // The caret's x is measured from its line's start, so settling after every piece of a line of
 // many would cost the square of its runs.
 int16_t SettleCaret(const FitContext& w) {

@@ -436,8 +436,12 @@ int16_t SetCharFontByNameMsg(HWND hwnd, DocContext* doc, EditState* es, MemoryMa
 }
 
 int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
-                       uint16_t n) {
+                       uint16_t n, RunAnchor* spot) {
     if (!line) return 0;
+    RunAnchor unused;
+    RunAnchor& took = spot ? *spot : unused;
+    const RunAnchor given = took;
+    took = RunAnchor{};
     if (line->wFirstRunOffset == 0) {
         uint16_t nb = 0, no = 0;
         if (!InsertRunRecord(hwnd, doc, es, heap, line, 0, 0, 0, &nb, &no, 1)) return 0;
@@ -448,11 +452,20 @@ int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
             GiveCaretStyle(es, *r, n);
         }
         SetLineHeights(es, line, CaretMetrics(doc, es, false));
+        took = RunAnchor{0, nb, no};
         return 1;
     }
     const uint16_t column = es->wCaretColumn;
     uint16_t start = 0, b = 0, o = 0;
-    LocateTextPos(doc, heap, line, column ? static_cast<uint16_t>(column - 1) : 0, &start, &b, &o);
+    if (column != 0 && given.offset != 0) {
+        // Where the walk from the line's start would end, and what it would leave behind.
+        start = given.start;
+        b = given.block;
+        o = given.offset;
+        doc->wRunBlock = b;
+    } else {
+        LocateTextPos(doc, heap, line, column ? static_cast<uint16_t>(column - 1) : 0, &start, &b, &o);
+    }
     TextRun run{};
     {
         RunCursor runs(heap, doc->hglbRunTable);
@@ -462,10 +475,12 @@ int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
             GiveCaretStyle(es, *r, n);
             runs.Release();
             SetLineHeights(es, line, CaretMetrics(doc, es, false));
+            took = RunAnchor{start, b, o};
             return 1;
         }
         if (CaretIsText(es) && HasCaretStyle(es, *r)) {
             r->wStyleLen = static_cast<uint16_t>(r->wStyleLen + n);
+            took = RunAnchor{start, b, o};
             return 1;
         }
         run = *r;
@@ -476,6 +491,7 @@ int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
         TextRun* next = runs.At(run.wNextBlock, run.wNextOffset);
         if (next && HasCaretStyle(es, *next)) {
             next->wStyleLen = static_cast<uint16_t>(next->wStyleLen + n);
+            took = RunAnchor{runEnd, run.wNextBlock, run.wNextOffset};
             return 1;
         }
     }
@@ -490,6 +506,7 @@ int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
         if (!fresh) return 0;
         GiveCaretStyle(es, *fresh, n);
     }
+    took = RunAnchor{column, nb, no};
     const ScriptMetrics m = CaretMetrics(doc, es, true);
     const int32_t before = LineHeight(*line);
     if (m.ascent > line->wAscent) line->wAscent = static_cast<uint16_t>(m.ascent);
@@ -503,7 +520,7 @@ void SetHeightsInCaretStyle(DocContext* doc, EditState* es, LineRecord* line) {
 }
 
 int16_t InsertTextAtCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, uint16_t lineBlock,
-                          uint16_t lineOffset, const char* bytes, uint16_t n) {
+                          uint16_t lineOffset, const char* bytes, uint16_t n, RunAnchor* spot) {
     LineRecord* line = LockLineRecord(doc, heap, lineBlock, lineOffset);
     if (!line) return 0;
     const uint16_t used = line->UsedLen;
@@ -525,7 +542,7 @@ int16_t InsertTextAtCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
         return outOfMemory();
     }
     line->UsedLen = static_cast<uint16_t>(used + n);
-    if (SplitMergeRuns(hwnd, doc, es, heap, line, n)) {
+    if (SplitMergeRuns(hwnd, doc, es, heap, line, n, spot)) {
         UnlockLineRecord(doc, heap, lineBlock);
         return 1;
     }
