@@ -804,7 +804,17 @@ const ImportRow kRows[] = {
     {RTFN_PAGEBB, Route::OpenGroup, kContent | kPageFirst, PageBreakBefore},
 };
 
+// Every callback looks its row up, so the rows are found by code rather than by a walk.
+constexpr uint16_t kCodeLimit = 128;
+
 const ImportRow* RowOf(uint16_t code) {
+    static const auto* const kByCode = [] {
+        static const ImportRow* table[kCodeLimit] = {};
+        for (const ImportRow& r : kRows)
+            if (r.code < kCodeLimit && !table[r.code]) table[r.code] = &r;
+        return table;
+    }();
+    if (code < kCodeLimit) return kByCode[code];
     for (const ImportRow& r : kRows)
         if (r.code == code) return &r;
     return nullptr;
