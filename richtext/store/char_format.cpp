@@ -83,14 +83,6 @@ void SetLineHeights(EditState* es, LineRecord* line, const ScriptMetrics& m) {
     AddDocHeight(es, LineHeight(*line) - before);
 }
 
-void GiveCaretStyle(const EditState* es, TextRun& run, uint16_t n) {
-    run.wKind = es->wCaretObject;
-    run.wStyleLen = n;
-    run.bAttr = es->bCaretAttr;
-    run.bColor = es->bCaretColor;
-    run.wFont = es->wCaretFont;
-}
-
 bool HasCaretStyle(const EditState* es, const TextRun& run) {
     return run.wKind == es->wCaretObject && !IsObjectKind(run.wKind) && run.bAttr == es->bCaretAttr &&
            run.wFont == es->wCaretFont && run.bColor == es->bCaretColor;
@@ -112,6 +104,14 @@ void RecalcLineHeight(DocContext* doc, EditState* es, MemoryManager* heap, LineR
 }
 
 } // namespace
+
+void GiveCaretStyle(const EditState* es, TextRun& run, uint16_t n) {
+    run.wKind = es->wCaretObject;
+    run.wStyleLen = n;
+    run.bAttr = es->bCaretAttr;
+    run.bColor = es->bCaretColor;
+    run.wFont = es->wCaretFont;
+}
 
 uint8_t ColorIndexFor(HWND hwnd, DocContext* doc, EditState* es, COLORREF rgb) {
     const uint8_t found = FindColorIndex(hwnd, doc, es, rgb);
@@ -444,13 +444,7 @@ int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     took = RunAnchor{};
     if (line->wFirstRunOffset == 0) {
         uint16_t nb = 0, no = 0;
-        if (!InsertRunRecord(hwnd, doc, es, heap, line, 0, 0, 0, &nb, &no, 1)) return 0;
-        {
-            RunCursor runs(heap, doc->hglbRunTable);
-            TextRun* r = runs.At(nb, no);
-            if (!r) return 0;
-            GiveCaretStyle(es, *r, n);
-        }
+        if (!InsertRunRecord(hwnd, doc, es, heap, line, 0, 0, 0, &nb, &no, 1, n)) return 0;
         SetLineHeights(es, line, CaretMetrics(doc, es, false));
         took = RunAnchor{0, nb, no};
         return 1;
@@ -499,13 +493,7 @@ int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     if (column != 0 && column != runEnd && !SplitRun(hwnd, doc, es, heap, line, pos, column - start))
         return 0;
     uint16_t nb = 0, no = 0;
-    if (!InsertRunRecord(hwnd, doc, es, heap, line, pos, b, o, &nb, &no, column == 0 ? 1 : 0)) return 0;
-    {
-        RunCursor runs(heap, doc->hglbRunTable);
-        TextRun* fresh = runs.At(nb, no);
-        if (!fresh) return 0;
-        GiveCaretStyle(es, *fresh, n);
-    }
+    if (!InsertRunRecord(hwnd, doc, es, heap, line, pos, b, o, &nb, &no, column == 0 ? 1 : 0, n)) return 0;
     took = RunAnchor{column, nb, no};
     const ScriptMetrics m = CaretMetrics(doc, es, true);
     const int32_t before = LineHeight(*line);

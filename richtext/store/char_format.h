@@ -20,6 +20,9 @@ constexpr uint8_t FM_FACE = 0x40;
 constexpr uint8_t FM_SIZE = 0x80;
 constexpr uint8_t FM_ALL = 0xF0;
 
+// A run of n bytes takes the caret's kind, attributes, colour and font.
+KW_RTC_API void GiveCaretStyle(const EditState* es, TextRun& run, uint16_t n);
+
 KW_RTC_API int16_t SetCharAttributes(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                      Selection* sel, PageSetup* ps, win16::WPARAM w, win16::LPARAM l);
 KW_RTC_API int16_t SetCharFontByNameMsg(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
