@@ -839,8 +839,9 @@ int16_t RtfImportSink(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     }
     if (Suppressed(*st, row->guard)) return 0;
     if (code != RTFN_TEXT) PutQueuedRuns(*st);
-    Import x{FitContext{hwnd, doc, es, heap, sel, ps ? ps : &st->ps}, *st,
-             SendMessage(st->filter, RTFM_GETARG, 0, 0), code};
+    LPARAM arg = 0;
+    if (!RtfRunningCallbackArgument(st->filter, &arg)) arg = SendMessage(st->filter, RTFM_GETARG, 0, 0);
+    Import x{FitContext{hwnd, doc, es, heap, sel, ps ? ps : &st->ps}, *st, arg, code};
     if (code != RTFN_TEXT && code != RTFN_PAR) SettleImportCaret(*st);
     if ((row->guard & kPageFirst) && !(code == RTFN_PARD && st->styleDepth > 0)) ApplyPageSetup(x);
     return row->handle(x, code);
