@@ -167,32 +167,34 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
             LockedFontEntry caret(FontTableOf(x.w.doc), es->wCaretFont);
             size = caret ? static_cast<int16_t>(caret.key()->nSize / 2) : 20;
         }
-        FontRecord record{};
-        record.nSize = static_cast<int16_t>(2 * size);
-        LOGFONT& lf = record.lf;
-        lf.lfHeight = record.nSize;
-        lf.lfWeight = (style & 0x01) ? FW_BOLD : FW_NORMAL;
-        lf.lfItalic = (style & 0x04) ? 1 : 0;
-        lf.lfUnderline = (style & 0x02) ? 1 : 0;
-        lf.lfStrikeOut = (style & 0x08) ? 1 : 0;
-        lf.lfCharSet = DEFAULT_CHARSET;
         if (f->onPrinter < 0)
             f->onPrinter =
                 static_cast<int8_t>(x.st.printerIC && EnumFontsDriver(x.st.printerIC, f->face.c_str()));
-        lf.lfOutPrecision = f->onPrinter ? 0 : OUT_TT_PRECIS;
-        lf.lfClipPrecision = 0;
-        lf.lfQuality = DRAFT_QUALITY;
-        lf.lfPitchAndFamily = FamilyBits(f->family);
-        std::memcpy(lf.lfFaceName, f->face.data(), std::min<size_t>(f->face.size(), LF_FACESIZE - 1));
+        const auto height = static_cast<int16_t>(2 * size);
         FontTable* table = FontTableOf(x.w.doc);
         const RtfImportState::FontChoice* known = nullptr;
         for (const RtfImportState::FontChoice& c : x.st.fontChoices)
-            if (c.size == record.nSize && c.style == style && c.tableCount == table->wCount && !f->face.empty() &&
+            if (c.size == height && c.style == style && c.tableCount == table->wCount && !f->face.empty() &&
                 c.face == f->face)
                 known = &c;
         if (known) {
             es->wCaretFont = known->index;
         } else {
+            // The record is only made for a format the choices do not know.
+            FontRecord record{};
+            record.nSize = height;
+            LOGFONT& lf = record.lf;
+            lf.lfHeight = record.nSize;
+            lf.lfWeight = (style & 0x01) ? FW_BOLD : FW_NORMAL;
+            lf.lfItalic = (style & 0x04) ? 1 : 0;
+            lf.lfUnderline = (style & 0x02) ? 1 : 0;
+            lf.lfStrikeOut = (style & 0x08) ? 1 : 0;
+            lf.lfCharSet = DEFAULT_CHARSET;
+            lf.lfOutPrecision = f->onPrinter ? 0 : OUT_TT_PRECIS;
+            lf.lfClipPrecision = 0;
+            lf.lfQuality = DRAFT_QUALITY;
+            lf.lfPitchAndFamily = FamilyBits(f->family);
+            std::memcpy(lf.lfFaceName, f->face.data(), std::min<size_t>(f->face.size(), LF_FACESIZE - 1));
             // A full table is told to the parent after the runs before this one are in.
             PutQueuedRuns(x.st);
             const int16_t font = FindOrAddFont(&record, style, kSizeQuarterPoints, table);
