@@ -1,6 +1,7 @@
 #include "richtext/store/char_format.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "richtext/store/colour_table.h"
 #include "richtext/store/engine_block.h"
@@ -59,10 +60,11 @@ struct ScriptMetrics {
 };
 
 // The heights text in the caret style needs, raised or lowered for the script bits.
-ScriptMetrics CaretMetrics(DocContext* doc, EditState* es, bool raised) {
+ScriptMetrics CaretMetrics(DocContext* doc, EditState* es, bool raised, bool* found = nullptr) {
     ScriptMetrics m;
     FontTable* table = FontTableOf(doc);
     LockedFontEntry e(table, CheckedFontIndex(table, es->wCaretFont));
+    if (found) *found = static_cast<bool>(e);
     if (!e) return m;
     const TEXTMETRIC& tm = e->ScreenHalf.tm;
     m.ascent = tm.tmAscent;
@@ -435,27 +437,57 @@ int16_t SetCharFontByNameMsg(HWND hwnd, DocContext* doc, EditState* es, MemoryMa
     return 1;
 }
 
+namespace {
+
+// CaretMetrics raised, from the anchor's heights when it knows the caret style's.
+ScriptMetrics RaisedCaretMetrics(DocContext* doc, EditState* es, RunAnchor& anchor) {
+    const FontTable* table = FontTableOf(doc);
+    if (!table) return CaretMetrics(doc, es, true);
+    if (anchor.heightsTable != table || anchor.heightsCount != table->wCount) {
+        for (RunAnchor::Heights& h : anchor.heights) h = RunAnchor::Heights{};
+        anchor.heightsTable = table;
+        anchor.heightsCount = table->wCount;
+    }
+    for (const RunAnchor::Heights& h : anchor.heights)
+        if (h.known && h.font == es->wCaretFont && h.attr == es->bCaretAttr) return ScriptMetrics{h.ascent, h.descent};
+    bool found = false;
+    const ScriptMetrics m = CaretMetrics(doc, es, true, &found);
+    if (found) {
+        anchor.heights[anchor.nextHeights] = RunAnchor::Heights{es->wCaretFont, es->bCaretAttr, true, m.ascent, m.descent};
+        anchor.nextHeights = static_cast<uint8_t>((anchor.nextHeights + 1) % std::size(anchor.heights));
+    }
+    return m;
+}
+
+} // namespace
+
 int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
                        uint16_t n, RunAnchor* spot) {
     if (!line) return 0;
     RunAnchor unused;
     RunAnchor& took = spot ? *spot : unused;
-    const RunAnchor given = took;
-    took = RunAnchor{};
+    const uint16_t givenStart = took.start, givenBlock = took.block, givenOffset = took.offset;
+    // The heights known stay with the anchor wherever it moves.
+    auto place = [&took](uint16_t start, uint16_t block, uint16_t offset) {
+        took.start = start;
+        took.block = block;
+        took.offset = offset;
+    };
+    place(0, 0, 0);
     if (line->wFirstRunOffset == 0) {
         uint16_t nb = 0, no = 0;
         if (!InsertRunRecord(hwnd, doc, es, heap, line, 0, 0, 0, &nb, &no, 1, n)) return 0;
         SetLineHeights(es, line, CaretMetrics(doc, es, false));
-        took = RunAnchor{0, nb, no};
+        place(0, nb, no);
         return 1;
     }
     const uint16_t column = es->wCaretColumn;
     uint16_t start = 0, b = 0, o = 0;
-    if (column != 0 && given.offset != 0) {
+    if (column != 0 && givenOffset != 0) {
         // Where the walk from the line's start would end, and what it would leave behind.
-        start = given.start;
-        b = given.block;
-        o = given.offset;
+        start = givenStart;
+        b = givenBlock;
+        o = givenOffset;
         doc->wRunBlock = b;
     } else {
         LocateTextPos(doc, heap, line, column ? static_cast<uint16_t>(column - 1) : 0, &start, &b, &o);
@@ -469,12 +501,12 @@ int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
             GiveCaretStyle(es, *r, n);
             runs.Release();
             SetLineHeights(es, line, CaretMetrics(doc, es, false));
-            took = RunAnchor{start, b, o};
+            place(start, b, o);
             return 1;
         }
         if (CaretIsText(es) && HasCaretStyle(es, *r)) {
             r->wStyleLen = static_cast<uint16_t>(r->wStyleLen + n);
-            took = RunAnchor{start, b, o};
+            place(start, b, o);
             return 1;
         }
         run = *r;
@@ -485,7 +517,7 @@ int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
         TextRun* next = runs.At(run.wNextBlock, run.wNextOffset);
         if (next && HasCaretStyle(es, *next)) {
             next->wStyleLen = static_cast<uint16_t>(next->wStyleLen + n);
-            took = RunAnchor{runEnd, run.wNextBlock, run.wNextOffset};
+            place(runEnd, run.wNextBlock, run.wNextOffset);
             return 1;
         }
     }
@@ -494,8 +526,8 @@ int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
         return 0;
     uint16_t nb = 0, no = 0;
     if (!InsertRunRecord(hwnd, doc, es, heap, line, pos, b, o, &nb, &no, column == 0 ? 1 : 0, n)) return 0;
-    took = RunAnchor{column, nb, no};
-    const ScriptMetrics m = CaretMetrics(doc, es, true);
+    place(column, nb, no);
+    const ScriptMetrics m = RaisedCaretMetrics(doc, es, took);
     const int32_t before = LineHeight(*line);
     if (m.ascent > line->wAscent) line->wAscent = static_cast<uint16_t>(m.ascent);
     if (m.descent > line->wDescent) line->wDescent = static_cast<uint16_t>(m.descent);

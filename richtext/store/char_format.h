@@ -44,6 +44,18 @@ struct RunAnchor {
     uint16_t start = 0;
     uint16_t block = 0;
     uint16_t offset = 0;
+    // The heights the caret styles of the last runs made here gave them, for runs made in the same
+    // styles while the font table keeps its count: an import's runs take a few styles by turns.
+    struct Heights {
+        uint16_t font = 0;
+        uint8_t attr = 0;
+        bool known = false;
+        int32_t ascent = 0, descent = 0;
+    };
+    const FontTable* heightsTable = nullptr;
+    uint16_t heightsCount = 0;
+    uint8_t nextHeights = 0;
+    Heights heights[8];
 };
 // The caller has put n bytes into the line's text at the caret column; the runs cover them
 // in the caret style and the line's heights and the document height follow. With an anchor, the
