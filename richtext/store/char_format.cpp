@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "richtext/store/colour_table.h"
 #include "richtext/store/engine_block.h"
@@ -464,8 +465,9 @@ ScriptMetrics RaisedCaretMetrics(DocContext* doc, EditState* es, RunAnchor& anch
 int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
                        uint16_t n, RunAnchor* spot) {
     if (!line) return 0;
-    RunAnchor unused;
-    RunAnchor& took = spot ? *spot : unused;
+    // Made only when there is no anchor, for it is not small.
+    std::optional<RunAnchor> unused;
+    RunAnchor& took = spot ? *spot : unused.emplace();
     const uint16_t givenStart = took.start, givenBlock = took.block, givenOffset = took.offset;
     // The heights known stay with the anchor wherever it moves.
     auto place = [&took](uint16_t start, uint16_t block, uint16_t offset) {
