@@ -86,7 +86,7 @@ void BM_LoadRtfDocument(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
 }
-BENCHMARK(BM_LoadRtfDocument)->Arg(1)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadRtfDocument)->Arg(1)->Arg(2)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SaveRtfDocument(benchmark::State& state) {
     Files files(state.range(0));

@@ -363,6 +363,158 @@ int16_t InsertTextUnsettled(const FitContext& w, const char* text, uint32_t dwLe
     return PutText(w, 0, text, dwLength, 0, fUndo, false);
 }
 
+namespace {
+
+enum class Piece : uint8_t { In, Failed, Gone, Elsewhere };
+
+// One piece as PutText puts it when it fits the caret line whole and nothing is selected or
+// wrapped; anything else is Elsewhere, before anything changed.
+Piece PutPiece(const FitContext& w, const TextPiece& piece, int16_t fUndo, RunAnchor* anchor) {
+    EditState* es = w.es;
+    if ((es->wStateFlags & SF_SELECTION) || (es->wViewFlags & VF_WRAP) || piece.length == 0)
+        return Piece::Elsewhere;
+    if (static_cast<uint32_t>(CaretUsedLen(w)) + piece.length > kMaxInsertLine) return Piece::Elsewhere;
+    if (es->wCaretObject > RK_MARK4) es->wCaretObject = 0;
+    const bool told = (es->wOptionFlags & OF_NOTIFY) && !(es->wStateFlags & SF_MODIFIED);
+    if (!MarkDocumentModified(w.hwnd, es)) return Piece::Gone;
+    // The parent heard of the change and may have changed the document.
+    if (told) *anchor = RunAnchor{};
+    DrawingOff drawingOff(es);
+    CaretToTextEnd(w);
+    std::optional<RangeCloser> closer;
+    if (fUndo) {
+        const EditRecord range{EditKind::InsertRange, 0, es->wCaretColumn, es->dwCaretLine, es->wCaretColumn,
+                               es->dwCaretLine};
+        const UndoRecord* before = NewestUndoRecord(w.doc, es);
+        RecordEdit(w.hwnd, w.doc, es, range);
+        const UndoRecord* mine = NewestUndoRecord(w.doc, es);
+        if (mine != before) closer.emplace(w.doc, es, mine);
+    }
+    if (!InsertTextAtCaret(w.hwnd, w.doc, es, w.heap, es->wCaretLineBlock, es->wCaretLineOffset, piece.text,
+                           piece.length, anchor))
+        return Piece::Failed;
+    es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + piece.length);
+    return Piece::In;
+}
+
+void TakeStyle(EditState* es, const TextPiece& p) {
+    es->wCaretFont = p.font;
+    es->bCaretAttr = p.attr;
+    es->bCaretColor = p.colour;
+}
+
+// The pieces from the first on that the caret line takes whole go in with one growth of its text
+// and one move of the bytes after the caret; their runs and undo steps follow piece by piece as
+// PutPiece makes them. Only when nothing is selected or wrapped and no piece would tell the parent
+// of the change, for the parent must not see bytes that no run covers. Answers how many pieces
+// went in or failed to, 0 for none.
+size_t PutTogether(const FitContext& w, const TextPiece* pieces, size_t count, int16_t fUndo,
+                   RunAnchor* anchor, int16_t* all) {
+    EditState* es = w.es;
+    if ((es->wStateFlags & SF_SELECTION) || (es->wViewFlags & VF_WRAP)) return 0;
+    if ((es->wOptionFlags & OF_NOTIFY) && !(es->wStateFlags & SF_MODIFIED)) return 0;
+    const uint32_t before = CaretUsedLen(w);
+    size_t n = 0;
+    uint32_t total = 0;
+    while (n < count && pieces[n].length > 0 && before + total + pieces[n].length <= kMaxInsertLine)
+        total += pieces[n++].length;
+    if (n < 2) return 0;
+    if (es->wCaretObject > RK_MARK4) es->wCaretObject = 0;
+    MarkDocumentModified(w.hwnd, es);
+    DrawingOff drawingOff(es);
+    CaretToTextEnd(w);
+    const uint16_t lineBlock = es->wCaretLineBlock;
+    LineRecord* line = LockLineRecord(w.doc, w.heap, lineBlock, es->wCaretLineOffset);
+    if (!line) return 0;
+    const uint16_t used = line->UsedLen, column = es->wCaretColumn;
+    const MemHandle text = GrowBlock16(w.hwnd, w.doc, w.heap, line->mhText, used + total);
+    auto* bytes = text ? static_cast<char*>(LockBlock(w.heap, text)) : nullptr;
+    if (!bytes) {
+        // One by one then, each as far as memory goes.
+        if (text) line->mhText = text;
+        UnlockLineRecord(w.doc, w.heap, lineBlock);
+        return 0;
+    }
+    line->mhText = text;
+    std::memmove(bytes + column + total, bytes + column, used - column);
+    for (size_t k = 0, at = column; k < n; at += pieces[k++].length)
+        std::memcpy(bytes + at, pieces[k].text, pieces[k].length);
+    UnlockBlock(w.heap, text);
+    line->UsedLen = static_cast<uint16_t>(used + total);
+    UndoList* list = fUndo ? RecordingUndoList(w.doc, es) : nullptr;
+    uint32_t uncovered = total;
+    for (size_t k = 0; k < n; ++k) {
+        const TextPiece& p = pieces[k];
+        TakeStyle(es, p);
+        const UndoRecord* mine = nullptr;
+        if (fUndo) {
+            const UndoRecord* newest = NewestUndoRecord(w.doc, es);
+            RecordEdit(w.hwnd, w.doc, es,
+                       EditRecord{EditKind::InsertRange, 0, es->wCaretColumn, es->dwCaretLine,
+                                  es->wCaretColumn, es->dwCaretLine});
+            mine = NewestUndoRecord(w.doc, es);
+            if (mine == newest) mine = nullptr;
+        }
+        if (!SplitMergeRuns(w.hwnd, w.doc, es, w.heap, line, p.length, anchor)) {
+            // The bytes no run took leave the text again, so that both stay in step.
+            const uint16_t at = es->wCaretColumn;
+            if (auto* t = static_cast<char*>(LockBlock(w.heap, line->mhText))) {
+                std::memmove(t + at, t + at + uncovered, line->UsedLen - at - uncovered);
+                UnlockBlock(w.heap, line->mhText);
+            }
+            line->UsedLen = static_cast<uint16_t>(line->UsedLen - uncovered);
+            if (mine) CloseInsertRange(list, mine, es);
+            UnlockLineRecord(w.doc, w.heap, lineBlock);
+            NotifyParent(w.hwnd, VXN_OUTOFMEMORY, es);
+            *all = 0;
+            return k + 1;
+        }
+        es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + p.length);
+        uncovered -= p.length;
+        if (mine) CloseInsertRange(list, mine, es);
+    }
+    UnlockLineRecord(w.doc, w.heap, lineBlock);
+    return n;
+}
+
+} // namespace
+
+int16_t InsertPiecesUnsettled(const FitContext& w, const TextPiece* pieces, size_t count, int16_t fUndo) {
+    EditState* es = w.es;
+    std::optional<WaitCursor> wait;
+    if (!(es->wStateFlags & SF_HOSTSTYLE)) wait.emplace();
+    int16_t all = 1;
+    RunAnchor anchor;
+    uint32_t anchorLine = 0;
+    uint16_t anchorColumn = 0;
+    for (size_t i = 0; i < count;) {
+        // The anchor holds while the caret stands where the last piece left it.
+        if (PackPos(es->wCaretLineBlock, es->wCaretLineOffset) != anchorLine ||
+            es->wCaretColumn != anchorColumn)
+            anchor = RunAnchor{};
+        const size_t together = PutTogether(w, pieces + i, count - i, fUndo, &anchor, &all);
+        if (together) {
+            i += together;
+            if (!all && w.hwnd && !StillHasBlock(w.hwnd)) return all;
+        } else {
+            const TextPiece& p = pieces[i++];
+            TakeStyle(es, p);
+            const Piece put = PutPiece(w, p, fUndo, &anchor);
+            if (put == Piece::Gone) return 1;
+            if (put == Piece::Elsewhere) {
+                anchor = RunAnchor{};
+                if (!PutText(w, 0, p.text, p.length, 0, fUndo, false)) all = 0;
+                if (w.hwnd && !StillHasBlock(w.hwnd)) return all;
+            } else if (put == Piece::Failed) {
+                all = 0;
+            }
+        }
+        anchorLine = PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
+        anchorColumn = es->wCaretColumn;
+    }
+    return all;
+}
+
 // The caret's x is measured from its line's start, so settling after every piece of a line of
 // many would cost the square of its runs.
 int16_t SettleCaret(const FitContext& w) {

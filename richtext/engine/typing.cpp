@@ -125,10 +125,6 @@ FitContext WorkerOf(HWND hwnd, EngineBlock* b) {
     return FitContext{hwnd, &b->doc, &b->edit, b->edit.lpHeap, &b->selection, nullptr};
 }
 
-bool IsTypedByte(uint8_t byte) {
-    return byte >= 0x20 && byte != 0x7F;
-}
-
 bool IsFieldLine(const EditState* es, const LineRecord* line) {
     return (line->bLineState == 1 || line->bLineState == 6) && es->wCaretObject != RK_TEXT2;
 }

@@ -3,6 +3,7 @@
 // paragraph, raw bytes for the readers and whole texts; and the small caret-context operations
 // around objects. Every operation takes the worker block (window, document, edit state, heap,
 // selection and page set-up) as a FitContext.
+#include <cstddef>
 #include <cstdint>
 
 #include "richtext/store/engine_block.h"
@@ -21,7 +22,9 @@ constexpr uint32_t kMaxTypedLine = 16384;
 KW_RTC_API FitContext WorkerOf(win16::HWND hwnd, EngineBlock* block);
 
 // True for the bytes typing stores: not a control code, not DEL.
-KW_RTC_API bool IsTypedByte(uint8_t byte);
+inline bool IsTypedByte(uint8_t byte) {
+    return byte >= 0x20 && byte != 0x7F;
+}
 // A line in state 1 or 6 takes no typing unless the caret stands in a field's text.
 KW_RTC_API bool IsFieldLine(const EditState* es, const LineRecord* line);
 // The line hooks' say on editing at the caret: refused when the first answers non-zero and the
@@ -57,6 +60,18 @@ KW_RTC_API int16_t InsertText(const FitContext& w, uint32_t dwWidthLimit, int16_
 // InsertText at the caret without indent or forced wrap that leaves the caret's x, its context and
 // the view to SettleCaret, for a caller that puts in many pieces and no drawing between them.
 KW_RTC_API int16_t InsertTextUnsettled(const FitContext& w, const char* text, uint32_t dwLength, int16_t fUndo);
+// Pieces of typed text (no control bytes), each in its own caret font, attributes and colour, put
+// in one after the other as InsertTextUnsettled puts each: the same runs and undo steps, without
+// walking the caret line's runs again for every piece. 0 when a piece did not go in.
+struct TextPiece {
+    const char* text;
+    uint16_t length;
+    uint16_t font;
+    uint8_t attr;
+    uint8_t colour;
+};
+KW_RTC_API int16_t InsertPiecesUnsettled(const FitContext& w, const TextPiece* pieces, size_t count,
+                                         int16_t fUndo);
 KW_RTC_API int16_t SettleCaret(const FitContext& w);
 // Lays out the paragraph that ends on the line above the caret's, as a full relayout would: once
 // broken off, it no longer holds the bytes after the break (on the last line, the end mark).

@@ -1,6 +1,8 @@
 #include "richtext/store/char_format.h"
 
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 #include "richtext/store/colour_table.h"
 #include "richtext/store/engine_block.h"
@@ -59,10 +61,11 @@ struct ScriptMetrics {
 };
 
 // The heights text in the caret style needs, raised or lowered for the script bits.
-ScriptMetrics CaretMetrics(DocContext* doc, EditState* es, bool raised) {
+ScriptMetrics CaretMetrics(DocContext* doc, EditState* es, bool raised, bool* found = nullptr) {
     ScriptMetrics m;
     FontTable* table = FontTableOf(doc);
     LockedFontEntry e(table, CheckedFontIndex(table, es->wCaretFont));
+    if (found) *found = static_cast<bool>(e);
     if (!e) return m;
     const TEXTMETRIC& tm = e->ScreenHalf.tm;
     m.ascent = tm.tmAscent;
@@ -81,14 +84,6 @@ void SetLineHeights(EditState* es, LineRecord* line, const ScriptMetrics& m) {
     line->wAscent = static_cast<uint16_t>(m.ascent < 0 ? 0 : m.ascent);
     line->wDescent = static_cast<uint16_t>(m.descent < 0 ? 0 : m.descent);
     AddDocHeight(es, LineHeight(*line) - before);
-}
-
-void GiveCaretStyle(const EditState* es, TextRun& run, uint16_t n) {
-    run.wKind = es->wCaretObject;
-    run.wStyleLen = n;
-    run.bAttr = es->bCaretAttr;
-    run.bColor = es->bCaretColor;
-    run.wFont = es->wCaretFont;
 }
 
 bool HasCaretStyle(const EditState* es, const TextRun& run) {
@@ -112,6 +107,14 @@ void RecalcLineHeight(DocContext* doc, EditState* es, MemoryManager* heap, LineR
 }
 
 } // namespace
+
+void GiveCaretStyle(const EditState* es, TextRun& run, uint16_t n) {
+    run.wKind = es->wCaretObject;
+    run.wStyleLen = n;
+    run.bAttr = es->bCaretAttr;
+    run.bColor = es->bCaretColor;
+    run.wFont = es->wCaretFont;
+}
 
 uint8_t ColorIndexFor(HWND hwnd, DocContext* doc, EditState* es, COLORREF rgb) {
     const uint8_t found = FindColorIndex(hwnd, doc, es, rgb);
@@ -435,24 +438,62 @@ int16_t SetCharFontByNameMsg(HWND hwnd, DocContext* doc, EditState* es, MemoryMa
     return 1;
 }
 
+namespace {
+
+// CaretMetrics raised, from the anchor's heights when it knows the caret style's.
+ScriptMetrics RaisedCaretMetrics(DocContext* doc, EditState* es, RunAnchor& anchor) {
+    const FontTable* table = FontTableOf(doc);
+    if (!table) return CaretMetrics(doc, es, true);
+    if (anchor.heightsTable != table || anchor.heightsCount != table->wCount) {
+        for (RunAnchor::Heights& h : anchor.heights) h = RunAnchor::Heights{};
+        anchor.heightsTable = table;
+        anchor.heightsCount = table->wCount;
+    }
+    for (const RunAnchor::Heights& h : anchor.heights)
+        if (h.known && h.font == es->wCaretFont && h.attr == es->bCaretAttr) return ScriptMetrics{h.ascent, h.descent};
+    bool found = false;
+    const ScriptMetrics m = CaretMetrics(doc, es, true, &found);
+    if (found) {
+        anchor.heights[anchor.nextHeights] = RunAnchor::Heights{es->wCaretFont, es->bCaretAttr, true, m.ascent, m.descent};
+        anchor.nextHeights = static_cast<uint8_t>((anchor.nextHeights + 1) % std::size(anchor.heights));
+    }
+    return m;
+}
+
+} // namespace
+
 int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
-                       uint16_t n) {
+                       uint16_t n, RunAnchor* spot) {
     if (!line) return 0;
+    // Made only when there is no anchor, for it is not small.
+    std::optional<RunAnchor> unused;
+    RunAnchor& took = spot ? *spot : unused.emplace();
+    const uint16_t givenStart = took.start, givenBlock = took.block, givenOffset = took.offset;
+    // The heights known stay with the anchor wherever it moves.
+    auto place = [&took](uint16_t start, uint16_t block, uint16_t offset) {
+        took.start = start;
+        took.block = block;
+        took.offset = offset;
+    };
+    place(0, 0, 0);
     if (line->wFirstRunOffset == 0) {
         uint16_t nb = 0, no = 0;
-        if (!InsertRunRecord(hwnd, doc, es, heap, line, 0, 0, 0, &nb, &no, 1)) return 0;
-        {
-            RunCursor runs(heap, doc->hglbRunTable);
-            TextRun* r = runs.At(nb, no);
-            if (!r) return 0;
-            GiveCaretStyle(es, *r, n);
-        }
+        if (!InsertRunRecord(hwnd, doc, es, heap, line, 0, 0, 0, &nb, &no, 1, n)) return 0;
         SetLineHeights(es, line, CaretMetrics(doc, es, false));
+        place(0, nb, no);
         return 1;
     }
     const uint16_t column = es->wCaretColumn;
     uint16_t start = 0, b = 0, o = 0;
-    LocateTextPos(doc, heap, line, column ? static_cast<uint16_t>(column - 1) : 0, &start, &b, &o);
+    if (column != 0 && givenOffset != 0) {
+        // Where the walk from the line's start would end, and what it would leave behind.
+        start = givenStart;
+        b = givenBlock;
+        o = givenOffset;
+        doc->wRunBlock = b;
+    } else {
+        LocateTextPos(doc, heap, line, column ? static_cast<uint16_t>(column - 1) : 0, &start, &b, &o);
+    }
     TextRun run{};
     {
         RunCursor runs(heap, doc->hglbRunTable);
@@ -462,10 +503,12 @@ int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
             GiveCaretStyle(es, *r, n);
             runs.Release();
             SetLineHeights(es, line, CaretMetrics(doc, es, false));
+            place(start, b, o);
             return 1;
         }
         if (CaretIsText(es) && HasCaretStyle(es, *r)) {
             r->wStyleLen = static_cast<uint16_t>(r->wStyleLen + n);
+            place(start, b, o);
             return 1;
         }
         run = *r;
@@ -476,6 +519,7 @@ int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
         TextRun* next = runs.At(run.wNextBlock, run.wNextOffset);
         if (next && HasCaretStyle(es, *next)) {
             next->wStyleLen = static_cast<uint16_t>(next->wStyleLen + n);
+            place(runEnd, run.wNextBlock, run.wNextOffset);
             return 1;
         }
     }
@@ -483,14 +527,9 @@ int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     if (column != 0 && column != runEnd && !SplitRun(hwnd, doc, es, heap, line, pos, column - start))
         return 0;
     uint16_t nb = 0, no = 0;
-    if (!InsertRunRecord(hwnd, doc, es, heap, line, pos, b, o, &nb, &no, column == 0 ? 1 : 0)) return 0;
-    {
-        RunCursor runs(heap, doc->hglbRunTable);
-        TextRun* fresh = runs.At(nb, no);
-        if (!fresh) return 0;
-        GiveCaretStyle(es, *fresh, n);
-    }
-    const ScriptMetrics m = CaretMetrics(doc, es, true);
+    if (!InsertRunRecord(hwnd, doc, es, heap, line, pos, b, o, &nb, &no, column == 0 ? 1 : 0, n)) return 0;
+    place(column, nb, no);
+    const ScriptMetrics m = RaisedCaretMetrics(doc, es, took);
     const int32_t before = LineHeight(*line);
     if (m.ascent > line->wAscent) line->wAscent = static_cast<uint16_t>(m.ascent);
     if (m.descent > line->wDescent) line->wDescent = static_cast<uint16_t>(m.descent);
@@ -503,7 +542,7 @@ void SetHeightsInCaretStyle(DocContext* doc, EditState* es, LineRecord* line) {
 }
 
 int16_t InsertTextAtCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, uint16_t lineBlock,
-                          uint16_t lineOffset, const char* bytes, uint16_t n) {
+                          uint16_t lineOffset, const char* bytes, uint16_t n, RunAnchor* spot) {
     LineRecord* line = LockLineRecord(doc, heap, lineBlock, lineOffset);
     if (!line) return 0;
     const uint16_t used = line->UsedLen;
@@ -525,7 +564,7 @@ int16_t InsertTextAtCaret(HWND hwnd, DocContext* doc, EditState* es, MemoryManag
         return outOfMemory();
     }
     line->UsedLen = static_cast<uint16_t>(used + n);
-    if (SplitMergeRuns(hwnd, doc, es, heap, line, n)) {
+    if (SplitMergeRuns(hwnd, doc, es, heap, line, n, spot)) {
         UnlockLineRecord(doc, heap, lineBlock);
         return 1;
     }

@@ -20,6 +20,9 @@ constexpr uint8_t FM_FACE = 0x40;
 constexpr uint8_t FM_SIZE = 0x80;
 constexpr uint8_t FM_ALL = 0xF0;
 
+// A run of n bytes takes the caret's kind, attributes, colour and font.
+KW_RTC_API void GiveCaretStyle(const EditState* es, TextRun& run, uint16_t n);
+
 KW_RTC_API int16_t SetCharAttributes(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                      Selection* sel, PageSetup* ps, win16::WPARAM w, win16::LPARAM l);
 KW_RTC_API int16_t SetCharFontByNameMsg(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
@@ -34,17 +37,39 @@ KW_RTC_API int16_t ApplyCharFormatToLine(win16::HWND hwnd, DocContext* doc, Edit
 KW_RTC_API int16_t ApplyCharFormatToRun(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                         uint8_t mask, const FontRecord* record, uint16_t* font, uint8_t* attr,
                                         uint8_t* colour);
+// The run that holds the byte in front of the caret column, and the column it starts at; offset 0
+// when it is not known. A caller putting in piece after piece at the same caret carries it from one
+// to the next, so that no piece walks the line's runs from the start.
+struct RunAnchor {
+    uint16_t start = 0;
+    uint16_t block = 0;
+    uint16_t offset = 0;
+    // The heights the caret styles of the last runs made here gave them, for runs made in the same
+    // styles while the font table keeps its count: an import's runs take a few styles by turns.
+    struct Heights {
+        uint16_t font = 0;
+        uint8_t attr = 0;
+        bool known = false;
+        int32_t ascent = 0, descent = 0;
+    };
+    const FontTable* heightsTable = nullptr;
+    uint16_t heightsCount = 0;
+    uint8_t nextHeights = 0;
+    Heights heights[8];
+};
 // The caller has put n bytes into the line's text at the caret column; the runs cover them
-// in the caret style and the line's heights and the document height follow.
+// in the caret style and the line's heights and the document height follow. With an anchor, the
+// runs are entered there when it is known, and it names the run holding the last byte after.
 KW_RTC_API int16_t SplitMergeRuns(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
-                                  LineRecord* line, uint16_t n);
+                                  LineRecord* line, uint16_t n, RunAnchor* anchor = nullptr);
 // A line whose text stands in the caret style gets the caret font's heights (the first line of
 // a new view).
 KW_RTC_API void SetHeightsInCaretStyle(DocContext* doc, EditState* es, LineRecord* line);
 // Puts n bytes into the line at the caret column in the caret style. When the runs cannot be
 // had the bytes are taken out again, VXN_OUTOFMEMORY is sent and the answer is 0.
 KW_RTC_API int16_t InsertTextAtCaret(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
-                                     uint16_t lineBlock, uint16_t lineOffset, const char* bytes, uint16_t n);
+                                     uint16_t lineBlock, uint16_t lineOffset, const char* bytes, uint16_t n,
+                                     RunAnchor* anchor = nullptr);
 
 // The index of a colour, added to the document's table while it has room; 0 when it cannot be.
 KW_RTC_API uint8_t ColorIndexFor(win16::HWND hwnd, DocContext* doc, EditState* es, win16::COLORREF rgb);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -441,7 +442,7 @@ uint16_t RemoveLineRecordBefore(DocContext* doc, MemoryManager* heap, uint16_t b
 
 int16_t InsertRunRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
                         uint32_t hint, uint16_t block, uint16_t offset, uint16_t* outBlock,
-                        uint16_t* outOffset, int16_t fFirst) {
+                        uint16_t* outOffset, int16_t fFirst, std::optional<uint16_t> caretStyled) {
     if (!line) return 0;
     uint16_t nb = 0, no = 0;
     if (!TakeRunSlot(hwnd, doc, es, heap, hint, &nb, &no)) return 0;
@@ -449,13 +450,15 @@ int16_t InsertRunRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
     TextRun* fresh = nc.At(nb, no);
     if (!fresh) return 0;
     *fresh = TextRun{};
+    if (caretStyled) GiveCaretStyle(es, *fresh, *caretStyled);
     if (fFirst) {
         fresh->wNextBlock = line->wFirstRunBlock;
         fresh->wNextOffset = line->wFirstRunOffset;
         line->wFirstRunBlock = nb;
         line->wFirstRunOffset = no;
     } else {
-        TextRun* r = rc.At(block, offset);
+        // The run before is mostly in the fresh one's block, which is locked already.
+        TextRun* r = (block == nb ? nc : rc).At(block, offset);
         if (!r) {
             BlockTable runTable(doc->hglbRunTable);
             MarkSlotFree(doc, kRunKind, runTable.Entry(nb), nb, no, &fresh->wNextOffset);

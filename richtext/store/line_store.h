@@ -4,6 +4,7 @@
 // index, byte offset) pairs, so blocks may move or be swapped out without fixing links.
 // The record at offset 0 of line block 0 is always the document's last line.
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 #include "richtext/store/memory_manager.h"
@@ -149,9 +150,12 @@ KW_RTC_API void MarkRunSlotFree(DocContext* doc, BlockTableEntry* entry, uint16_
                                 uint16_t* nextOffsetField);
 KW_RTC_API int16_t TakeRunSlot(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                uint32_t hint, uint16_t* outBlock, uint16_t* outOffset);
+// A fresh run record after (block, offset), or first on the line with fFirst: blank, or in the
+// caret style for caretStyled bytes, as the caret is once the record's slot is had.
 KW_RTC_API int16_t InsertRunRecord(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                    LineRecord* line, uint32_t hint, uint16_t block, uint16_t offset,
-                                   uint16_t* outBlock, uint16_t* outOffset, int16_t fFirst);
+                                   uint16_t* outBlock, uint16_t* outOffset, int16_t fFirst,
+                                   std::optional<uint16_t> caretStyled = std::nullopt);
 KW_RTC_API void RemoveRunRecord(DocContext* doc, MemoryManager* heap, LineRecord* line, uint16_t block,
                                 uint16_t offset, int16_t fFirst);
 // Frees an object record of the given run kind, a drawing's chain of segments with it.

@@ -25,6 +25,7 @@ std::vector<const EditState*> gClaimed;
 struct ImportSession {
     HWND filter = 0;
     std::vector<std::unique_ptr<RtfImportState>> states;
+    RtfImportState* queueHolder = nullptr;
 };
 std::vector<ImportSession*> gSessions;
 
@@ -45,6 +46,7 @@ void BeginState(RtfImportState& st, EditState* es, HWND filter, bool insert) {
     st = RtfImportState{};
     st.es = es;
     st.filter = filter;
+    if (ImportSession* session = SessionOf(filter)) st.holder = &session->queueHolder;
     st.insert = insert;
     st.savedInsertMode = insertMode;
     ReadPageSetup(es->wPageSetupIndex, &st.ps, EngineModule().lpPageSetupTable);
@@ -59,6 +61,7 @@ void BeginState(RtfImportState& st, EditState* es, HWND filter, bool insert) {
 }
 
 void EndState(RtfImportState& st, bool redraw, bool wrap) {
+    PutQueuedRuns(st);
     SettleImportCaret(st);
     EditState* es = st.es;
     es->wViewFlags = static_cast<uint16_t>((es->wViewFlags & ~(VF_WRAP | VF_INSERT)) | (wrap ? VF_WRAP : 0) |
@@ -83,6 +86,7 @@ struct SessionScope {
 
 void Remove(const EditState* es) {
     for (ImportSession* s : gSessions) {
+        if (s->queueHolder && s->queueHolder->es == es) s->queueHolder = nullptr;
         auto& v = s->states;
         v.erase(std::remove_if(v.begin(), v.end(), [es](const auto& p) { return p->es == es; }), v.end());
     }

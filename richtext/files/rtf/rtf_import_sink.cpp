@@ -38,6 +38,7 @@ struct Import {
     FitContext w;
     RtfImportState& st;
     LPARAM arg;
+    uint16_t code;
 
     EditState* es() const { return w.es; }
     int32_t Unit() const { return w.es->wUnit ? w.es->wUnit : 1000; }
@@ -166,32 +167,36 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
             LockedFontEntry caret(FontTableOf(x.w.doc), es->wCaretFont);
             size = caret ? static_cast<int16_t>(caret.key()->nSize / 2) : 20;
         }
-        FontRecord record{};
-        record.nSize = static_cast<int16_t>(2 * size);
-        LOGFONT& lf = record.lf;
-        lf.lfHeight = record.nSize;
-        lf.lfWeight = (style & 0x01) ? FW_BOLD : FW_NORMAL;
-        lf.lfItalic = (style & 0x04) ? 1 : 0;
-        lf.lfUnderline = (style & 0x02) ? 1 : 0;
-        lf.lfStrikeOut = (style & 0x08) ? 1 : 0;
-        lf.lfCharSet = DEFAULT_CHARSET;
         if (f->onPrinter < 0)
             f->onPrinter =
                 static_cast<int8_t>(x.st.printerIC && EnumFontsDriver(x.st.printerIC, f->face.c_str()));
-        lf.lfOutPrecision = f->onPrinter ? 0 : OUT_TT_PRECIS;
-        lf.lfClipPrecision = 0;
-        lf.lfQuality = DRAFT_QUALITY;
-        lf.lfPitchAndFamily = FamilyBits(f->family);
-        std::memcpy(lf.lfFaceName, f->face.data(), std::min<size_t>(f->face.size(), LF_FACESIZE - 1));
+        const auto height = static_cast<int16_t>(2 * size);
         FontTable* table = FontTableOf(x.w.doc);
         const RtfImportState::FontChoice* known = nullptr;
         for (const RtfImportState::FontChoice& c : x.st.fontChoices)
-            if (c.size == record.nSize && c.style == style && c.tableCount == table->wCount && !f->face.empty() &&
+            if (c.size == height && c.style == style && c.tableCount == table->wCount && !f->face.empty() &&
                 c.face == f->face)
                 known = &c;
         if (known) {
             es->wCaretFont = known->index;
         } else {
+            // The record is only made for a format the choices do not know.
+            FontRecord record{};
+            record.nSize = height;
+            LOGFONT& lf = record.lf;
+            lf.lfHeight = record.nSize;
+            lf.lfWeight = (style & 0x01) ? FW_BOLD : FW_NORMAL;
+            lf.lfItalic = (style & 0x04) ? 1 : 0;
+            lf.lfUnderline = (style & 0x02) ? 1 : 0;
+            lf.lfStrikeOut = (style & 0x08) ? 1 : 0;
+            lf.lfCharSet = DEFAULT_CHARSET;
+            lf.lfOutPrecision = f->onPrinter ? 0 : OUT_TT_PRECIS;
+            lf.lfClipPrecision = 0;
+            lf.lfQuality = DRAFT_QUALITY;
+            lf.lfPitchAndFamily = FamilyBits(f->family);
+            std::memcpy(lf.lfFaceName, f->face.data(), std::min<size_t>(f->face.size(), LF_FACESIZE - 1));
+            // A full table is told to the parent after the runs before this one are in.
+            PutQueuedRuns(x.st);
             const int16_t font = FindOrAddFont(&record, style, kSizeQuarterPoints, table);
             if (font < 0) {
                 NotifyParent(x.w.hwnd, VXN_FONTTABLEFULL, es);
@@ -222,8 +227,20 @@ int16_t InsertRun(Import& x, const RtfRunRecord& r, const char* text, size_t len
         length = kept.size();
     }
     if (length == 0) return 0;
-    x.st.unsettled = x.w;
-    return InsertTextUnsettled(x.w, text, static_cast<uint32_t>(length), 1) ? 0 : -1;
+    RtfImportState& st = x.st;
+    st.unsettled = x.w;
+    if (!st.holder || *st.holder != &st || length > kMaxInsertLine) PutQueuedRuns(st);
+    if (!st.holder || length > kMaxInsertLine)
+        return InsertTextUnsettled(x.w, text, static_cast<uint32_t>(length), 1) ? 0 : -1;
+    *st.holder = &st;
+    st.queuedAt = x.w;
+    const EditState* es = x.es();
+    st.queued.push_back(
+        {st.queuedText.size(), static_cast<uint16_t>(length), es->wCaretFont, es->bCaretAttr, es->bCaretColor});
+    st.queuedText.append(text, length);
+    // What a code other than text puts in goes in before the code's next step.
+    if (x.code != RTFN_TEXT) return PutQueuedRuns(st) ? 0 : -1;
+    return 0;
 }
 
 int16_t InsertRecord(Import& x, const RtfRunRecord& r) {
@@ -231,11 +248,14 @@ int16_t InsertRecord(Import& x, const RtfRunRecord& r) {
                      r.text && r.textLength > 0 ? static_cast<size_t>(r.textLength) : 0);
 }
 
+// The pending result goes in at once, so that the caller can tell whether it did.
 int16_t FlushResult(Import& x) {
     RtfImportState& st = x.st;
     if (!st.hasResult) return 0;
     st.hasResult = false;
-    return InsertRun(x, st.resultRun, st.result.data(), st.result.size());
+    PutQueuedRuns(st);
+    if (InsertRun(x, st.resultRun, st.result.data(), st.result.size()) < 0) return -1;
+    return PutQueuedRuns(st) ? 0 : -1;
 }
 
 bool Suppressed(const RtfImportState& st, uint8_t guard) {
@@ -786,7 +806,17 @@ const ImportRow kRows[] = {
     {RTFN_PAGEBB, Route::OpenGroup, kContent | kPageFirst, PageBreakBefore},
 };
 
+// Every callback looks its row up, so the rows are found by code rather than by a walk.
+constexpr uint16_t kCodeLimit = 128;
+
 const ImportRow* RowOf(uint16_t code) {
+    static const auto* const kByCode = [] {
+        static const ImportRow* table[kCodeLimit] = {};
+        for (const ImportRow& r : kRows)
+            if (r.code < kCodeLimit && !table[r.code]) table[r.code] = &r;
+        return table;
+    }();
+    if (code < kCodeLimit) return kByCode[code];
     for (const ImportRow& r : kRows)
         if (r.code == code) return &r;
     return nullptr;
@@ -810,11 +840,37 @@ int16_t RtfImportSink(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
         }
     }
     if (Suppressed(*st, row->guard)) return 0;
-    Import x{FitContext{hwnd, doc, es, heap, sel, ps ? ps : &st->ps}, *st,
-             SendMessage(st->filter, RTFM_GETARG, 0, 0)};
+    if (code != RTFN_TEXT) PutQueuedRuns(*st);
+    LPARAM arg = 0;
+    if (!RtfRunningCallbackArgument(st->filter, &arg)) arg = SendMessage(st->filter, RTFM_GETARG, 0, 0);
+    Import x{FitContext{hwnd, doc, es, heap, sel, ps ? ps : &st->ps}, *st, arg, code};
     if (code != RTFN_TEXT && code != RTFN_PAR) SettleImportCaret(*st);
     if ((row->guard & kPageFirst) && !(code == RTFN_PARD && st->styleDepth > 0)) ApplyPageSetup(x);
     return row->handle(x, code);
+}
+
+bool PutQueuedRuns(RtfImportState& st) {
+    RtfImportState* holder = st.holder ? *st.holder : nullptr;
+    if (!holder) return true;
+    *st.holder = nullptr;
+    RtfImportState& h = *holder;
+    if (h.queued.empty() || !h.queuedAt) return true;
+    std::vector<TextPiece> pieces;
+    pieces.reserve(h.queued.size());
+    for (const RtfImportState::QueuedRun& q : h.queued)
+        pieces.push_back({h.queuedText.data() + q.offset, q.length, q.font, q.attr, q.colour});
+    EditState* es = h.es;
+    // The caret keeps the format the last run code gave it, which need not be the last piece's.
+    const uint16_t font = es->wCaretFont;
+    const uint8_t attr = es->bCaretAttr, colour = es->bCaretColor;
+    const bool all = InsertPiecesUnsettled(*h.queuedAt, pieces.data(), pieces.size(), 1) != 0;
+    h.queued.clear();
+    h.queuedText.clear();
+    if (h.queuedAt->hwnd && !StillHasBlock(h.queuedAt->hwnd)) return all;
+    es->wCaretFont = font;
+    es->bCaretAttr = attr;
+    es->bCaretColor = colour;
+    return all;
 }
 
 void SettleImportCaret(RtfImportState& st) {

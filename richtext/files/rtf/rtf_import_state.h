@@ -54,6 +54,17 @@ struct RtfImportState {
     uint16_t savedInsertMode = 0;
     // Runs of text leave the caret unsettled until the next other code or the import's end.
     std::optional<FitContext> unsettled;
+    // The runs of text taken since the last other code, put in together before anything else
+    // happens to an engine of the import; `holder` is the import's note of the state holding them.
+    struct QueuedRun {
+        size_t offset;
+        uint16_t length, font;
+        uint8_t attr, colour;
+    };
+    std::optional<FitContext> queuedAt;
+    std::string queuedText;
+    std::vector<QueuedRun> queued;
+    RtfImportState** holder = nullptr;
 
     // The font table entries the last runs' formats came to, while the table keeps its count:
     // an import asks for the same few again and again.
@@ -70,6 +81,9 @@ struct RtfImportState {
 
 // Settles the caret the runs of text went in before.
 void SettleImportCaret(RtfImportState& st);
+// Puts in the runs of text the import holds for any of its engines.
+// False when one of them did not go in.
+bool PutQueuedRuns(RtfImportState& st);
 
 // The state of the engine with this EditState in the import under way, or null.
 RtfImportState* FindImportState(const EditState* es);

@@ -306,5 +306,8 @@ KW_RTC_API const RtfCallbackRow* RtfCallbackTable(size_t* count);
 
 KW_RTC_API win16::LRESULT RTFWNDFN(win16::HWND hwnd, win16::UINT msg, win16::WPARAM wParam,
                                    win16::LPARAM lParam);
+// While this module's filter window is in a callback, the callback's argument, as RTFM_GETARG
+// would answer it; false when the filter is in none, is gone or has another window procedure.
+KW_RTC_API bool RtfRunningCallbackArgument(win16::HWND filter, win16::LPARAM* argument);
 
 } // namespace kw::rtc

@@ -12,6 +12,14 @@ using namespace win16;
 
 namespace {
 
+// The callback a filter window is in, the innermost: the engine handling it reads its argument
+// from the filter's state, which stays locked while the filter reads, instead of asking for it.
+struct RunningCallback {
+    HWND filter;
+    const LPARAM* argument;
+};
+RunningCallback gRunning{};
+
 // Everything the state still holds: an open file, an output block not handed over, the work
 // areas of a read.
 void ReleaseAll(RtfFilterState* s) {
@@ -83,8 +91,20 @@ LRESULT RtfNotifyParent(RtfFilterState* s, uint16_t code, LPARAM arg) {
     if (row && row->arg != RtfArgKind::None) s->callbackArgument = arg;
     if (s->destroyPending) return 0;
     const HWND hwnd = s->hwnd;
-    return SendMessage(GetParent(hwnd), WM_COMMAND, static_cast<WPARAM>(GetWindowWord(hwnd, GWW_ID)),
-                       MAKELPARAM(hwnd, code));
+    const RunningCallback outer = gRunning;
+    gRunning = {hwnd, &s->callbackArgument};
+    const LRESULT result = SendMessage(GetParent(hwnd), WM_COMMAND,
+                                       static_cast<WPARAM>(GetWindowWord(hwnd, GWW_ID)), MAKELPARAM(hwnd, code));
+    gRunning = outer;
+    return result;
+}
+
+bool RtfRunningCallbackArgument(HWND filter, LPARAM* argument) {
+    if (!gRunning.argument || gRunning.filter != filter || !IsWindow(filter)) return false;
+    // A window procedure put in front of the filter's hears RTFM_GETARG as before.
+    if (GetWindowLong(filter, GWL_WNDPROC) != reinterpret_cast<LRESULT>(&RTFWNDFN)) return false;
+    *argument = *gRunning.argument;
+    return true;
 }
 
 LRESULT RTFWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -95,6 +115,7 @@ LRESULT RTFWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
     if (msg == WM_DESTROY) {
         SetWindowWord(hwnd, 0, 0);
+        if (gRunning.filter == hwnd) gRunning.argument = nullptr;
         if (s->nesting) {
             // Destroyed from inside a callback: the message in progress frees the state.
             s->destroyPending = 1;

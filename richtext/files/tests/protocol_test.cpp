@@ -82,5 +82,48 @@ TEST_F(Protocol, AReadFromInsideACallbackIsRefused) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{"TEXT ", "PAR", "LINE"}));
 }
 
+// The engine reads a callback's argument from the filter in the callback instead of asking for
+// it; only that filter, only while in it, and not once another procedure hears the filter's
+// messages or the filter is gone.
+TEST_F(Protocol, ACallbacksArgumentIsReadOnlyFromTheFilterInIt) {
+    const HWND other = Filter();
+    int checked = 0;
+    onEvent_ = [&](HWND filter, const Event&) {
+        LPARAM direct = -1;
+        EXPECT_TRUE(RtfRunningCallbackArgument(filter, &direct));
+        EXPECT_EQ(direct, Send(filter, RTFM_GETARG));
+        LPARAM none = 0;
+        EXPECT_FALSE(RtfRunningCallbackArgument(other, &none)) << "the other filter is in no callback";
+        ++checked;
+    };
+    Read("{\\rtf1\\fs24 Hello\\par\\sl360 {\\b x}}", Source::Memory);
+    onEvent_ = nullptr;
+    EXPECT_GT(checked, 3);
+    LPARAM after = 0;
+    EXPECT_FALSE(RtfRunningCallbackArgument(other, &after));
+    DestroyWindow(other);
+}
+
+LRESULT InFrontOfTheFilter(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return CallWindowProc(&RTFWNDFN, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Protocol, AFilterThatIsSubclassedOrGoneIsAskedForTheArgument) {
+    std::vector<std::string> seen;
+    onEvent_ = [&](HWND filter, const Event& e) {
+        LPARAM arg = 0;
+        if (e.code == RTFN_PAR) {
+            SetWindowLong(filter, GWL_WNDPROC, reinterpret_cast<LRESULT>(&InFrontOfTheFilter));
+            seen.push_back(RtfRunningCallbackArgument(filter, &arg) ? "read" : "asked");
+        } else if (e.code == RTFN_LINE) {
+            DestroyWindow(filter);
+            seen.push_back(RtfRunningCallbackArgument(filter, &arg) ? "read" : "asked");
+        }
+    };
+    Read("{\\rtf1\\par\\line\\tab}", Source::Memory);
+    onEvent_ = nullptr;
+    EXPECT_EQ(seen, (std::vector<std::string>{"asked", "asked"}));
+}
+
 } // namespace
 } // namespace kw::rtc::test

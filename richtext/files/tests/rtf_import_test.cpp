@@ -174,6 +174,27 @@ TEST_F(RtfImportTest, AFullFontTableIsReportedAndTheImportGoesOn) {
     EXPECT_EQ(Inconsistency(engine_), "");
 }
 
+// Runs of text wait to go in together; the parent still hears of the change before it hears
+// of a full table met after it.
+TEST_F(RtfImportTest, TheParentHearsOfTheChangeBeforeAFullFontTable) {
+    const uint16_t count = FontTableOf(doc())->wCount;
+    es()->wOptionFlags |= OF_NOTIFY;
+    es()->wStateFlags &= static_cast<uint16_t>(~SF_MODIFIED);
+    ext::ArmFault(ext::FaultPoint::GlobalAlloc, {1, true, [&](const ext::FaultContext& c) {
+                                                     return c.size == (count + 1u) * sizeof(FontTableEntry);
+                                                 }});
+    parent().clear();
+    const LRESULT r = Paste(kHead + "\\f9 first \\f0\\fs24 lost\\par\\f9 kept}");
+    ext::DisarmAllFaults();
+    ASSERT_EQ(r, 1);
+    std::vector<WORD> heard;
+    for (const auto& n : parent().notifications())
+        if (n.code() == VXN_MODIFIED || n.code() == VXN_FONTTABLEFULL) heard.push_back(n.code());
+    EXPECT_EQ(heard, (std::vector<WORD>{VXN_MODIFIED, VXN_FONTTABLEFULL}));
+    EXPECT_EQ(Text(), "first \nkept");
+    EXPECT_EQ(Inconsistency(engine_), "");
+}
+
 TEST_F(RtfImportTest, APasteDropsHeaderAndFooterGroupsAndALoadRoutesThem) {
     const HWND body = Create(VXS_HEADERFOOTER);
     ASSERT_NE(body, 0);

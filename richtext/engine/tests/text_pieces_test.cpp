@@ -1,0 +1,188 @@
+// Pieces of text in their own formats put in together leave the store, the caret and the undo
+// list as putting them in one at a time does.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "edit_fixture.h"
+#include "richtext/engine/typing.h"
+#include "richtext/store/font_table.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+struct Piece {
+    std::string text;
+    int format; // index into the fixture's formats
+};
+
+class TextPiecesTest : public EngineDesk {
+protected:
+    struct Format {
+        uint16_t font;
+        uint8_t attr, colour;
+    };
+
+    // An engine with undo holding `text`, its caret at (line, column), and the formats it knows.
+    HWND Prepared(const std::string& text, uint32_t line, uint16_t column, bool select, bool wrap, bool told,
+                  std::vector<Format>* formats) {
+        const HWND hwnd = Create(VXS_UNDO);
+        EXPECT_NE(hwnd, 0);
+        SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        BlockView v(hwnd);
+        EditState& es = v.es();
+        FontTable* table = FontTableOf(&v->doc);
+        formats->clear();
+        struct Shape {
+            int16_t size;
+            uint8_t style;
+        };
+        for (const Shape& shape : {Shape{40, 0}, Shape{48, FS_BOLD}, Shape{80, FS_ITALIC}}) {
+            const int16_t size = shape.size;
+            const uint8_t style = shape.style;
+            FontRecord record{};
+            record.nSize = static_cast<int16_t>(size);
+            record.lf.lfHeight = static_cast<int16_t>(size);
+            record.lf.lfWeight = (style & FS_BOLD) ? FW_BOLD : FW_NORMAL;
+            record.lf.lfItalic = (style & FS_ITALIC) ? 1 : 0;
+            std::strcpy(record.lf.lfFaceName, "Arial");
+            const int16_t font =
+                FindOrAddFont(&record, static_cast<uint8_t>(style), kSizeQuarterPoints, table);
+            EXPECT_GE(font, 0);
+            formats->push_back(Format{static_cast<uint16_t>(font), style, 0});
+        }
+        formats->push_back(
+            Format{formats->front().font, 0, static_cast<uint8_t>(es.wColorCount > 1 ? 1 : 0)});
+        SendMessage(hwnd, VXM_CLEARUNDO, 0, 0);
+        if (select) SendMessage(hwnd, VXM_SELECTALL, 0, 0);
+        if (!wrap) es.wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
+        // Told: the first piece tells the parent of the change.
+        es.wStateFlags =
+            static_cast<uint16_t>(told ? es.wStateFlags & ~SF_MODIFIED : es.wStateFlags | SF_MODIFIED);
+        es.wOptionFlags = static_cast<uint16_t>(told ? es.wOptionFlags | OF_NOTIFY : es.wOptionFlags);
+        es.wStateFlags &= static_cast<uint16_t>(~SF_DRAWING);
+        if (!select) {
+            // Down to the line, then along it.
+            es.wCaretColumn = 0;
+            while (es.dwCaretLine < line) {
+                LineRecord* l = LockLineRecord(&v->doc, es.lpHeap, es.wCaretLineBlock, es.wCaretLineOffset);
+                EXPECT_NE(l, nullptr);
+                if (!l) break;
+                const uint16_t nb = l->wNextBlock, no = l->wNextOffset;
+                UnlockLineRecord(&v->doc, es.lpHeap, es.wCaretLineBlock);
+                es.wCaretLineBlock = nb;
+                es.wCaretLineOffset = no;
+                ++es.dwCaretLine;
+            }
+            es.wCaretColumn = column;
+        }
+        return hwnd;
+    }
+
+    // Each step of the undo list taken back in turn, with the store after it.
+    static std::vector<std::string> UndoTrail(HWND hwnd) {
+        std::vector<std::string> trail{Dump(hwnd)};
+        for (int i = 0; i < 400 && SendMessage(hwnd, VXM_CANUNDO, 0, 0); ++i) {
+            trail.push_back(std::to_string(static_cast<int16_t>(SendMessage(hwnd, VXM_GETUNDOKIND, 0, 0))));
+            SendMessage(hwnd, VXM_UNDO, 0, 0);
+            trail.push_back(Dump(hwnd));
+        }
+        return trail;
+    }
+
+    std::vector<WORD> CodesOf(HWND hwnd) {
+        std::vector<WORD> codes;
+        for (const auto& r : parent().notifications())
+            if (r.control() == hwnd) codes.push_back(r.code());
+        return codes;
+    }
+
+    static std::string Caret(HWND hwnd) {
+        BlockView v(hwnd);
+        const EditState& es = v.es();
+        return std::to_string(es.dwCaretLine) + ':' + std::to_string(es.wCaretColumn) + " f" +
+               std::to_string(es.wCaretFont) + " a" + std::to_string(es.bCaretAttr) + " c" +
+               std::to_string(es.bCaretColor) + " x" + std::to_string(es.dwCaretX);
+    }
+};
+
+TEST_F(TextPiecesTest, TogetherAsOneByOne) {
+    const std::string longText(16400, 'w');
+    struct Case {
+        const char* name;
+        std::string text;
+        uint32_t line;
+        uint16_t column;
+        bool select, wrap;
+        std::vector<Piece> pieces;
+    } cases[] = {
+        {"formats changing at the end mark",
+         "",
+         0,
+         0,
+         false,
+         false,
+         {{"one ", 1}, {"two ", 0}, {"three", 1}, {" four", 2}, {"five", 3}}},
+        {"one format throughout", "", 0, 0, false, false, {{"a", 0}, {"b", 0}, {"c", 0}}},
+        {"back to an earlier format", "", 0, 0, false, false, {{"a", 1}, {"b", 0}, {"c", 1}, {"d", 1}}},
+        {"inside a line's text",
+         "abcdef\r\nghi",
+         0,
+         3,
+         false,
+         false,
+         {{"X", 1}, {"Y", 1}, {"Z", 2}, {"W", 0}}},
+        {"at a line's start", "abc\r\ndef", 1, 0, false, false, {{"X", 1}, {"Y", 0}, {"Z", 2}}},
+        {"a piece past the longest line",
+         "abc",
+         0,
+         3,
+         false,
+         false,
+         {{"x", 1}, {longText, 2}, {"y", 0}, {"z", 1}}},
+        {"over a selection", "abc def", 0, 0, true, false, {{"x", 1}, {"y", 2}}},
+        {"with wrapping", "abc", 0, 3, false, true, {{"x", 1}, {" lorem ipsum dolor sit amet", 2}, {"z", 0}}},
+    };
+    for (const Case& c : cases)
+        for (const bool told : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (told ? ", told" : ""));
+            std::vector<Format> formats;
+            const HWND alone = Prepared(c.text, c.line, c.column, c.select, c.wrap, told, &formats);
+            const HWND together = Prepared(c.text, c.line, c.column, c.select, c.wrap, told, &formats);
+            std::vector<TextPiece> pieces;
+            {
+                BlockView v(alone);
+                const FitContext w = WorkerOf(alone, v.get());
+                for (const Piece& p : c.pieces) {
+                    const Format& f = formats[static_cast<size_t>(p.format)];
+                    v.es().wCaretFont = f.font;
+                    v.es().bCaretAttr = f.attr;
+                    v.es().bCaretColor = f.colour;
+                    EXPECT_EQ(InsertTextUnsettled(w, p.text.data(), static_cast<uint32_t>(p.text.size()), 1),
+                              1);
+                    pieces.push_back(
+                        {p.text.data(), static_cast<uint16_t>(p.text.size()), f.font, f.attr, f.colour});
+                }
+                SettleCaret(w);
+            }
+            {
+                BlockView v(together);
+                const FitContext w = WorkerOf(together, v.get());
+                EXPECT_EQ(InsertPiecesUnsettled(w, pieces.data(), pieces.size(), 1), 1);
+                SettleCaret(w);
+            }
+            EXPECT_EQ(Inconsistency(together), "");
+            EXPECT_EQ(Caret(together), Caret(alone));
+            EXPECT_EQ(UndoTrail(together), UndoTrail(alone));
+            EXPECT_EQ(CodesOf(together), CodesOf(alone));
+            DestroyWindow(alone);
+            DestroyWindow(together);
+        }
+}
+
+} // namespace
+} // namespace kw::rtc::test
