@@ -76,8 +76,13 @@ void Finish(Window* w) {
     if (Gdi().windowDestroyed) Gdi().windowDestroyed(w->hwnd);
     w->gdiData = nullptr;
     for (const Prop& p : w->props) {
-        std::string key = p.name.empty() ? "#" + std::to_string(p.atom) : "\"" + p.name + "\"";
-        ReportMisuse("window property " + key + " left on a destroyed \"" + w->cls->name + "\" window");
+        std::string what = "window property ";
+        if (p.name.empty())
+            what.append("#").append(std::to_string(p.atom));
+        else
+            what.append("\"").append(p.name).append("\"");
+        what.append(" left on a destroyed \"").append(w->cls->name).append("\" window");
+        ReportMisuse(what);
     }
     w->props.clear();
     QueueWindowGone(w->hwnd);
