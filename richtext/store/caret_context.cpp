@@ -57,7 +57,7 @@ Scan ScanLine(DocContext* doc, MemoryManager* heap, const LineRecord& line, uint
     RunCursor runs(heap, doc->hglbRunTable, RunCursor::ToRead{});
     uint16_t b = line.wFirstRunBlock, o = line.wFirstRunOffset;
     uint32_t start = 0;
-    for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && left > 0; --left) {
+    for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
         const TextRun* run = runs.At(b, o);
         if (!run || run->wNextOffset == kFreeSlot) break;
         if (run->wKind == RK_TAB && text && start < line.UsedLen) {

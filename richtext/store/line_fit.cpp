@@ -84,7 +84,7 @@ bool CutRunsAfter(const FitContext& fc, LineRecord* line, uint16_t k, uint32_t* 
     {
         RunCursor runs(fc.heap, fc.doc->hglbRunTable);
         uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
-        for (uint32_t left = RunWalkLimit(fc.doc->hglbRunTable); o != 0 && left > 0; --left) {
+        for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
             const TextRun* r = runs.At(b, o);
             if (!r) return false;
             rb = b;
@@ -123,7 +123,7 @@ uint32_t LastRunOf(const FitContext& fc, const LineRecord* line) {
     RunCursor runs(fc.heap, fc.doc->hglbRunTable);
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
     uint32_t last = 0;
-    for (uint32_t left = RunWalkLimit(fc.doc->hglbRunTable); o != 0 && left > 0; --left) {
+    for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         last = PackPos(b, o);
@@ -320,7 +320,7 @@ void FitTextBlock(MemoryManager* heap, LineRecord* line) {
 
 int16_t TEXTLINEFIT(const FitContext& fc, BreakParam* bp, uint32_t linePos, const LineRecord* line) {
     LineScope scope(fc.doc, fc.es, fc.heap, fc.ps, linePos, line);
-    const int32_t start = StartsParagraph(fc.doc, fc.heap, line) ? bp->lFirstIndent : bp->lLeftIndent;
+    const int32_t start = scope.startsParagraph ? bp->lFirstIndent : bp->lLeftIndent;
     RunMeasure m = scope.Measure(MM_FIT);
     m.layoutX = start;
     m.screenX = LayoutToScreen(start, scope.ps->lLayoutScale);
@@ -339,7 +339,7 @@ int16_t TEXTLINEFIT(const FitContext& fc, BreakParam* bp, uint32_t linePos, cons
     int16_t objectStop = 0;
     RunCursor runs(fc.heap, fc.doc->hglbRunTable);
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
-    for (uint32_t left = RunWalkLimit(fc.doc->hglbRunTable); o != 0 && left > 0; --left) {
+    for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         m.run = r;
@@ -422,7 +422,6 @@ int16_t TEXTLINEFIT(const FitContext& fc, BreakParam* bp, uint32_t linePos, cons
 
 int16_t FitLineHead(const FitContext& fc, BreakParam* bp, uint32_t lowerPos, const LineRecord* lower) {
     bp->Offset = 0;
-    const int32_t start = StartsParagraph(fc.doc, fc.heap, lower) ? bp->lFirstIndent : bp->lLeftIndent;
     if (bp->lSpare <= 0) return 0;
     if (lower->UsedLen == 0) {
         bp->bFitFlags &= static_cast<uint8_t>(~(BF_PARTWORD | BF_OBJECTSTOP40 | BF_OBJECTSTOP));
@@ -431,6 +430,7 @@ int16_t FitLineHead(const FitContext& fc, BreakParam* bp, uint32_t lowerPos, con
     const uint8_t state = lower->bLineState;
     if (state != 0 && state != 5 && state != 7 && state != 8) return 0;
     LineScope scope(fc.doc, fc.es, fc.heap, fc.ps, lowerPos, lower);
+    const int32_t start = scope.startsParagraph ? bp->lFirstIndent : bp->lLeftIndent;
     RunMeasure m = scope.Measure(MM_PULLUP);
     m.layoutX = start;
     m.screenX = LayoutToScreen(start, scope.ps->lLayoutScale);
@@ -443,7 +443,7 @@ int16_t FitLineHead(const FitContext& fc, BreakParam* bp, uint32_t lowerPos, con
     int16_t objectStop = 0;
     RunCursor runs(fc.heap, fc.doc->hglbRunTable);
     uint16_t b = lower->wFirstRunBlock, o = lower->wFirstRunOffset;
-    for (uint32_t left = RunWalkLimit(fc.doc->hglbRunTable); o != 0 && left > 0; --left) {
+    for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         m.run = r;
@@ -681,6 +681,9 @@ int16_t InsertContinuationLine(const FitContext& fc, BreakParam*, uint32_t* line
     MemHandle ruler = 0;
     uint8_t mark = 0, state = 0;
     uint32_t target = *linePos;
+    auto shown = [es](const LineRecord& t) {
+        return (t.fLineFlags & LF_VISIBLE) && (!(t.fLineFlags & LF_HIDDEN) || (es->wViewFlags & VF_SHOWHIDDEN));
+    };
     {
         LineLock a(fc, *linePos);
         if (!a) return 0;
@@ -689,12 +692,12 @@ int16_t InsertContinuationLine(const FitContext& fc, BreakParam*, uint32_t* line
         mark = a->bLineMark;
         state = a->bLineState;
         if (!last) target = PackPos(a->wNextBlock, a->wNextOffset);
+        // Before the last line the new line goes in front of the line itself.
+        if (last && shown(*a.get())) flags |= LF_VISIBLE;
     }
-    {
+    if (!last) {
         LineLock t(fc, target);
-        if (t && (t->fLineFlags & LF_VISIBLE) &&
-            (!(t->fLineFlags & LF_HIDDEN) || (es->wViewFlags & VF_SHOWHIDDEN)))
-            flags |= LF_VISIBLE;
+        if (t && shown(*t.get())) flags |= LF_VISIBLE;
     }
     // The tail that moves down brings the line its runs.
     uint16_t b = PosBlock(target), o = PosOffset(target);

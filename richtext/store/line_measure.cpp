@@ -32,7 +32,8 @@ LineScope::LineScope(DocContext* d, EditState* e, MemoryManager* h, const PageSe
     if (!text) blanks_.assign(line->UsedLen + 1u, 0);
     ruler = LockLineRuler(heap, line);
     GetRulerIndents(es, ruler, &left, &right, &first);
-    startLayout = StartsParagraph(doc, heap, line) ? first : left;
+    startsParagraph = StartsParagraph(doc, heap, line);
+    startLayout = startsParagraph ? first : left;
     startScreen = LayoutToScreen(startLayout, ps->lLayoutScale);
 }
 
@@ -92,7 +93,7 @@ void MeasureLineWidth(const LineScope& scope, uint16_t n, int32_t* screen, int32
     uint16_t b = scope.line->wFirstRunBlock, o = scope.line->wFirstRunOffset;
     uint16_t counted = 0;
     const TextRun* last = nullptr;
-    for (uint32_t left = RunWalkLimit(scope.doc->hglbRunTable); o != 0 && counted < n && left > 0; --left) {
+    for (uint32_t left = runs.WalkLimit(); o != 0 && counted < n && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         m.run = r;
@@ -155,7 +156,7 @@ ColumnX MeasureColumnX(DocContext* doc, EditState* es, MemoryManager* heap, cons
         uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
         uint16_t counted = 0;
         const TextRun* last = nullptr;
-        for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && counted < column && left > 0;
+        for (uint32_t left = runs.WalkLimit(); o != 0 && counted < column && left > 0;
              --left) {
             const TextRun* r = runs.At(b, o);
             if (!r) break;
@@ -208,7 +209,7 @@ uint16_t LineXToColumn(DocContext* doc, EditState* es, MemoryManager* heap, cons
     uint16_t column = 0;
     RunCursor runs(heap, doc->hglbRunTable);
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
-    for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && left > 0; --left) {
+    for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         const int32_t runStartS = sx, runStartL = lx;
@@ -328,7 +329,7 @@ int16_t BuildJustifyTable(const LineScope& scope) {
     RunCursor runs(scope.heap, doc->hglbRunTable);
     uint16_t b = scope.line->wFirstRunBlock, o = scope.line->wFirstRunOffset;
     uint16_t offset = 0;
-    for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && offset < used && left > 0; --left) {
+    for (uint32_t left = runs.WalkLimit(); o != 0 && offset < used && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         m.run = r;
@@ -427,7 +428,7 @@ int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, Line
     size_t seenCount = 0, nextSeen = 0;
     RunCursor runs(heap, doc->hglbRunTable);
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
-    for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && left > 0; --left) {
+    for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
         if (!r) break;
         if (r->wKind <= RK_MARK4) {

@@ -35,6 +35,7 @@ public:
     const uint8_t* text = nullptr;
     const uint8_t* ruler = nullptr;
     int32_t left = 0, right = 0, first = 0;
+    bool startsParagraph = false;
     int32_t startLayout = 0, startScreen = 0;
 
 private:

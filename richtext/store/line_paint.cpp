@@ -252,7 +252,7 @@ void PaintLine(HWND hwnd, HDC hdc, const RECT* clip, DocContext* doc, EditState*
 
         RunCursor runs(heap, doc->hglbRunTable);
         uint16_t inRun = static_cast<uint16_t>(column - runStart);
-        uint32_t left = RunWalkLimit(doc->hglbRunTable);
+        uint32_t left = runs.WalkLimit();
         bool reachedEnd = false;
         RunStyle lastStyle;
         int32_t xBeforeLast = x;

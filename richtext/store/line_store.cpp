@@ -375,9 +375,11 @@ int16_t InsertLineRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
     }
     uint16_t nb = 0, no = 0;
     if (!TakeLineSlot(hwnd, doc, es, heap, PosBlock(hint), PosOffset(hint), &nb, &no)) return 0;
+    // The three records are mostly in one block: a cursor on another block is used only for one
+    // that is not, and an unused cursor locks nothing.
     LineCursor gc(heap, doc->hglbLineTable), pc(heap, doc->hglbLineTable), nc(heap, doc->hglbLineTable);
     LineRecord* g = gc.At(block, offset);
-    LineRecord* fresh = nc.At(nb, no);
+    LineRecord* fresh = (nb == block ? gc : nc).At(nb, no);
     if (!g || !fresh) return 0;
     const uint16_t pb = g->wPrevBlock, po = g->wPrevOffset;
     *fresh = LineRecord{};
@@ -387,7 +389,7 @@ int16_t InsertLineRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
     fresh->wPrevOffset = po;
     g->wPrevBlock = nb;
     g->wPrevOffset = no;
-    if (LineRecord* p = pc.At(pb, po)) {
+    if (LineRecord* p = (pb == block ? gc : pb == nb ? nc : pc).At(pb, po)) {
         p->wNextBlock = nb;
         p->wNextOffset = no;
     }
@@ -415,7 +417,7 @@ uint16_t RemoveLineRecordBefore(DocContext* doc, MemoryManager* heap, uint16_t b
         RunCursor runs(heap, doc->hglbRunTable);
         BlockTable runTable(doc->hglbRunTable);
         uint16_t b = r->wFirstRunBlock, o = r->wFirstRunOffset;
-        for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && left > 0; --left) {
+        for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
             TextRun* run = runs.At(b, o);
             if (!run || run->wNextOffset == kFreeSlot) break;
             const uint16_t nb = run->wNextBlock, no = run->wNextOffset;

@@ -172,7 +172,7 @@ void LocateTextPos(DocContext* doc, MemoryManager* heap, const LineRecord* line,
     RunCursor runs(heap, doc->hglbRunTable);
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
     uint32_t start = 0;
-    for (uint32_t left = RunWalkLimit(doc->hglbRunTable); o != 0 && left > 0; --left) {
+    for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
         const TextRun* run = runs.At(b, o);
         if (!run) break;
         *outBlock = b;

@@ -5,6 +5,7 @@
 // cursor is released before a slot is taken.
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include "richtext/store/line_store.h"
 #include "richtext/store/memory_manager.h"
@@ -77,6 +78,12 @@ public:
     BlockTableEntry* Entry(uint16_t block) {
         if (!table_) table_.emplace(tableHandle_);
         return table_->Entry(block);
+    }
+    // RunWalkLimit or LineWalkLimit of the cursor's table, from the look the cursor holds anyway.
+    uint32_t WalkLimit() {
+        Entry(0);
+        constexpr uint16_t slots = std::is_same_v<Record, TextRun> ? kRunSlots : kLineSlots;
+        return static_cast<uint32_t>(table_->Count()) * slots;
     }
 
 private:
