@@ -196,7 +196,7 @@ void DropHeldTable(DocContext* doc, HGLOBAL table) {
 
 // The entry of a block of a table that the store room keeps locked; null when the table cannot
 // be locked or has no such block.
-BlockTableEntry* HeldEntry(DocContext* doc, bool runs, HGLOBAL table, uint16_t block) {
+BlockTableEntry* HoldTable(DocContext* doc, bool runs, HGLOBAL table, uint16_t block) {
     if (!doc->lpStoreRoom) doc->lpStoreRoom = new (std::nothrow) StoreRoom;
     if (!doc->lpStoreRoom) return nullptr;
     StoreRoom::Kind& k = doc->lpStoreRoom->kinds[runs ? 1 : 0];
@@ -207,6 +207,15 @@ BlockTableEntry* HeldEntry(DocContext* doc, bool runs, HGLOBAL table, uint16_t b
         k.heldCount = k.held ? static_cast<uint16_t>(GlobalSize(table) / sizeof(BlockTableEntry)) : 0;
     }
     return block < k.heldCount ? &k.held[block] : nullptr;
+}
+
+// Every record lock asks for its entry: the held table is found without a call.
+inline BlockTableEntry* HeldEntry(DocContext* doc, bool runs, HGLOBAL table, uint16_t block) {
+    if (StoreRoom* room = doc->lpStoreRoom) {
+        const StoreRoom::Kind& k = room->kinds[runs ? 1 : 0];
+        if (k.held && k.heldTable == table) return block < k.heldCount ? &k.held[block] : nullptr;
+    }
+    return HoldTable(doc, runs, table, block);
 }
 
 void NoteSlotFree(DocContext* doc, const SlotKind& kind, uint16_t block, uint16_t offset) {
