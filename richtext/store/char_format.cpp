@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <iterator>
-#include <optional>
 
 #include "richtext/store/colour_table.h"
 #include "richtext/store/engine_block.h"
@@ -462,12 +461,10 @@ ScriptMetrics RaisedCaretMetrics(DocContext* doc, EditState* es, RunAnchor& anch
 
 } // namespace
 
-int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
-                       uint16_t n, RunAnchor* spot) {
-    if (!line) return 0;
-    // Made only when there is no anchor, for it is not small.
-    std::optional<RunAnchor> unused;
-    RunAnchor& took = spot ? *spot : unused.emplace();
+namespace {
+
+int16_t SplitMergeRunsAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
+                         uint16_t n, RunAnchor& took) {
     const uint16_t givenStart = took.start, givenBlock = took.block, givenOffset = took.offset;
     // The heights known stay with the anchor wherever it moves.
     auto place = [&took](uint16_t start, uint16_t block, uint16_t offset) {
@@ -535,6 +532,17 @@ int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     if (m.descent > line->wDescent) line->wDescent = static_cast<uint16_t>(m.descent);
     AddDocHeight(es, LineHeight(*line) - before);
     return 1;
+}
+
+} // namespace
+
+int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
+                       uint16_t n, RunAnchor* spot) {
+    if (!line) return 0;
+    if (spot) return SplitMergeRunsAt(hwnd, doc, es, heap, line, n, *spot);
+    // Made only on this path: it is not small, and a run put in with an anchor comes often.
+    RunAnchor unused;
+    return SplitMergeRunsAt(hwnd, doc, es, heap, line, n, unused);
 }
 
 void SetHeightsInCaretStyle(DocContext* doc, EditState* es, LineRecord* line) {
