@@ -117,6 +117,19 @@ private:
     const UndoRecord* record_;
 };
 
+// Records an insertion range starting at the caret; answers the record it added, or null when
+// recording added none (undo off, or the step merged into the one before).
+const UndoRecord* OpenInsertRange(const FitContext& w, bool takesDeletion) {
+    EditState* es = w.es;
+    EditRecord range{EditKind::InsertRange, 0, es->wCaretColumn, es->dwCaretLine, es->wCaretColumn,
+                     es->dwCaretLine};
+    range.fTakesDeletion = takesDeletion;
+    const UndoRecord* before = NewestUndoRecord(w.doc, es);
+    RecordEdit(w.hwnd, w.doc, es, range);
+    const UndoRecord* mine = NewestUndoRecord(w.doc, es);
+    return mine != before ? mine : nullptr;
+}
+
 // Ends the caret's paragraph: it is broken off first and fitted after, as the line it then is.
 // Fitted before, it would still hold the bytes after the caret (on the last line, the end mark)
 // and keep lines that a full relayout does not give it.
@@ -273,15 +286,8 @@ int16_t PutText(const FitContext& w, int16_t fIndentToCaret, const char* text, u
     // The step is recorded first, so that every layout step on the way keeps its start true and
     // drops the older steps whose places it moves.
     std::optional<RangeCloser> closer;
-    if (fUndo) {
-        EditRecord range{EditKind::InsertRange, 0, es->wCaretColumn, es->dwCaretLine, es->wCaretColumn,
-                         es->dwCaretLine};
-        range.fTakesDeletion = deletionRecorded;
-        const UndoRecord* before = NewestUndoRecord(w.doc, es);
-        RecordEdit(w.hwnd, w.doc, es, range);
-        const UndoRecord* mine = NewestUndoRecord(w.doc, es);
-        if (mine != before) closer.emplace(w.doc, es, mine);
-    }
+    if (fUndo)
+        if (const UndoRecord* mine = OpenInsertRange(w, deletionRecorded)) closer.emplace(w.doc, es, mine);
     std::string indent;
     if (fIndentToCaret) {
         LockedFontEntry font(FontTableOf(w.doc), es->wCaretFont);
@@ -382,14 +388,8 @@ Piece PutPiece(const FitContext& w, const TextPiece& piece, int16_t fUndo, RunAn
     DrawingOff drawingOff(es);
     CaretToTextEnd(w);
     std::optional<RangeCloser> closer;
-    if (fUndo) {
-        const EditRecord range{EditKind::InsertRange, 0, es->wCaretColumn, es->dwCaretLine, es->wCaretColumn,
-                               es->dwCaretLine};
-        const UndoRecord* before = NewestUndoRecord(w.doc, es);
-        RecordEdit(w.hwnd, w.doc, es, range);
-        const UndoRecord* mine = NewestUndoRecord(w.doc, es);
-        if (mine != before) closer.emplace(w.doc, es, mine);
-    }
+    if (fUndo)
+        if (const UndoRecord* mine = OpenInsertRange(w, false)) closer.emplace(w.doc, es, mine);
     if (!InsertTextAtCaret(w.hwnd, w.doc, es, w.heap, es->wCaretLineBlock, es->wCaretLineOffset, piece.text,
                            piece.length, anchor))
         return Piece::Failed;
@@ -446,15 +446,7 @@ size_t PutTogether(const FitContext& w, const TextPiece* pieces, size_t count, i
     for (size_t k = 0; k < n; ++k) {
         const TextPiece& p = pieces[k];
         TakeStyle(es, p);
-        const UndoRecord* mine = nullptr;
-        if (fUndo) {
-            const UndoRecord* newest = NewestUndoRecord(w.doc, es);
-            RecordEdit(w.hwnd, w.doc, es,
-                       EditRecord{EditKind::InsertRange, 0, es->wCaretColumn, es->dwCaretLine,
-                                  es->wCaretColumn, es->dwCaretLine});
-            mine = NewestUndoRecord(w.doc, es);
-            if (mine == newest) mine = nullptr;
-        }
+        const UndoRecord* mine = fUndo ? OpenInsertRange(w, false) : nullptr;
         if (!SplitMergeRuns(w.hwnd, w.doc, es, w.heap, line, p.length, anchor)) {
             // The bytes no run took leave the text again, so that both stay in step.
             const uint16_t at = es->wCaretColumn;
