@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "richtext/store/caret_place.h"
+#include "richtext/store/fit_parts.h"
 #include "richtext/store/layout_hooks.h"
 #include "richtext/store/layout_units.h"
 #include "richtext/store/line_measure.h"
@@ -19,11 +20,6 @@ namespace kw::rtc {
 void TraceLayout(const char*, ...) {}
 
 namespace {
-
-// A parent may destroy the window inside a notification the walk sends; the store goes with it.
-bool WindowGone(const FitContext& fc) {
-    return fc.hwnd && !win16::IsWindow(fc.hwnd);
-}
 
 // A line record locked for as long as the lock lives.
 class LineLock {
@@ -46,17 +42,8 @@ private:
     LineRecord* line_;
 };
 
-bool IsCodeByte(uint8_t b) {
-    return b == TC_FIELD || b == TC_PICTURE || b == TC_LINE || b == TC_OBJECT;
-}
-
 uint16_t RunBytes(const TextRun& r) {
     return IsObjectKind(r.wKind) ? 1 : r.wStyleLen;
-}
-
-uint8_t* LockText(MemoryManager* heap, const LineRecord* line) {
-    if (!line->mhText || !SegmentOfHandle(heap, line->mhText)) return nullptr;
-    return static_cast<uint8_t*>(LockBlock(heap, line->mhText));
 }
 
 bool EnsureText(const FitContext& fc, LineRecord* line, uint32_t need) {
@@ -286,16 +273,9 @@ void SwapLineState(LineRecord* a, LineRecord* b) {
 }
 static_assert(sizeof(LineRecord) - offsetof(LineRecord, UsedLen) == kLineStateBytes);
 
-bool CaretOn(const EditState* es, uint32_t pos) {
-    return es->wCaretLineBlock == PosBlock(pos) && es->wCaretLineOffset == PosOffset(pos);
-}
 void PutCaretAt(EditState* es, uint32_t pos) {
     es->wCaretLineBlock = PosBlock(pos);
     es->wCaretLineOffset = PosOffset(pos);
-}
-
-bool UndoOn(const FitContext& fc) {
-    return (fc.es->wOptionFlags & OF_UNDO) && fc.doc->lpUndoList;
 }
 
 template <class F> void ForEachSelectionEnd(Selection* sel, F f) {
@@ -320,10 +300,27 @@ void FitTextBlock(MemoryManager* heap, LineRecord* line) {
 
 int16_t TEXTLINEFIT(const FitContext& fc, BreakParam* bp, uint32_t linePos, const LineRecord* line) {
     LineScope scope(fc.doc, fc.es, fc.heap, fc.ps, linePos, line);
-    const int32_t start = scope.startsParagraph ? bp->lFirstIndent : bp->lLeftIndent;
-    RunMeasure m = scope.Measure(MM_FIT);
+    const RunMeasure m = scope.Measure(MM_FIT);
+    return FitLineSource(fc, bp,
+                         {line, linePos, m.text, scope.text, scope.ruler, scope.ps, nullptr, scope.startsParagraph});
+}
+
+int16_t FitLineSource(const FitContext& fc, BreakParam* bp, const FitSource& src) {
+    const LineRecord* line = src.line;
+    const uint32_t linePos = src.linePos;
+    const int32_t start = src.startsParagraph ? bp->lFirstIndent : bp->lLeftIndent;
+    RunMeasure m;
+    m.doc = fc.doc;
+    m.es = fc.es;
+    m.heap = fc.heap;
+    m.ps = src.ps;
+    m.ruler = src.ruler;
+    m.line = line;
+    m.linePos = linePos;
+    m.text = src.measured;
+    m.mode = MM_FIT;
     m.layoutX = start;
-    m.screenX = LayoutToScreen(start, scope.ps->lLayoutScale);
+    m.screenX = LayoutToScreen(start, src.ps->lLayoutScale);
     m.limit = bp->lLimit;
     m.countLimit = line->UsedLen;
     const uint16_t used = line->UsedLen;
@@ -339,8 +336,10 @@ int16_t TEXTLINEFIT(const FitContext& fc, BreakParam* bp, uint32_t linePos, cons
     int16_t objectStop = 0;
     RunCursor runs(fc.heap, fc.doc->hglbRunTable);
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
+    const TextRun* head = src.head;
     for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
-        const TextRun* r = runs.At(b, o);
+        const TextRun* r = head ? head : runs.At(b, o);
+        head = nullptr;
         if (!r) break;
         m.run = r;
         m.runPos = PackPos(b, o);
@@ -403,7 +402,7 @@ int16_t TEXTLINEFIT(const FitContext& fc, BreakParam* bp, uint32_t linePos, cons
     if (remembered > 0) {
         bp->bFitFlags &= static_cast<uint8_t>(~BF_FORCED);
         // Spaces after a break stay on the line, past the right indent if need be.
-        while (scope.text && remembered < used && scope.text[remembered] == ' ') ++remembered;
+        while (src.text && remembered < used && src.text[remembered] == ' ') ++remembered;
         bp->Offset = static_cast<uint16_t>(remembered);
     } else {
         bp->bFitFlags |= BF_FORCED;
@@ -608,7 +607,7 @@ int16_t TextWordDown(const FitContext& fc, BreakParam* bp, uint32_t linePos, uin
     bool afterCode = false;
     if (!forced && k > 0) {
         if (const uint8_t* t = LockText(fc.heap, a.get())) {
-            afterCode = IsCodeByte(t[k - 1]) || (t[k - 1] != ' ' && t[k] == TC_FIELD);
+            afterCode = BreaksAfterCode(t, k);
             UnlockBlock(fc.heap, a->mhText);
         }
     }
@@ -681,23 +680,20 @@ int16_t InsertContinuationLine(const FitContext& fc, BreakParam*, uint32_t* line
     MemHandle ruler = 0;
     uint8_t mark = 0, state = 0;
     uint32_t target = *linePos;
-    auto shown = [es](const LineRecord& t) {
-        return (t.fLineFlags & LF_VISIBLE) && (!(t.fLineFlags & LF_HIDDEN) || (es->wViewFlags & VF_SHOWHIDDEN));
-    };
     {
         LineLock a(fc, *linePos);
         if (!a) return 0;
-        flags = a->fLineFlags & (LF_ALIGNMASK | LF_SPACINGMASK | LF_HARDEND | LF_SOFTEND | LF_RULER);
+        flags = a->fLineFlags & kContinuedFlags;
         ruler = a->mhRuler;
         mark = a->bLineMark;
         state = a->bLineState;
         if (!last) target = PackPos(a->wNextBlock, a->wNextOffset);
         // Before the last line the new line goes in front of the line itself.
-        if (last && shown(*a.get())) flags |= LF_VISIBLE;
+        if (last && LineShown(es, *a.get())) flags |= LF_VISIBLE;
     }
     if (!last) {
         LineLock t(fc, target);
-        if (t && shown(*t.get())) flags |= LF_VISIBLE;
+        if (t && LineShown(es, *t.get())) flags |= LF_VISIBLE;
     }
     // The tail that moves down brings the line its runs.
     uint16_t b = PosBlock(target), o = PosOffset(target);

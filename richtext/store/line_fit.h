@@ -53,6 +53,21 @@ KW_RTC_API void FitTextBlock(MemoryManager* heap, LineRecord* line);
 
 KW_RTC_API int16_t TEXTLINEFIT(const FitContext& fc, BreakParam* bp, uint32_t linePos,
                                const LineRecord* line);
+// A line to fit: its record (for its length and ends), its bytes, and a run standing for the
+// first one of the record when the line starts inside that run, as a paragraph's later lines do
+// before they have records of their own.
+struct FitSource {
+    const LineRecord* line;
+    uint32_t linePos;
+    const uint8_t* measured; // the bytes the measurer reads: zeros when the text is gone
+    const uint8_t* text;     // the line's own bytes, or null when they are gone
+    const uint8_t* ruler;
+    const PageSetup* ps;
+    const TextRun* head;
+    bool startsParagraph;
+};
+// TEXTLINEFIT of a line given by its source.
+int16_t FitLineSource(const FitContext& fc, BreakParam* bp, const FitSource& src);
 KW_RTC_API int16_t FitLineHead(const FitContext& fc, BreakParam* bp, uint32_t lowerPos,
                                const LineRecord* lower);
 // *lowerPos names the line after the join (the upper one when the lower line was removed).

@@ -9,6 +9,7 @@
 #include "richtext/store/line_measure.h"
 #include "richtext/store/notify.h"
 #include "richtext/store/notify_helpers.h"
+#include "richtext/store/paragraph_break.h"
 #include "richtext/store/rulers.h"
 #include "richtext/store/store_cursor.h"
 #include "richtext/store/view_links.h"
@@ -165,7 +166,22 @@ int16_t RunWalk(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
             if (gone()) return -1;
         }
         bp.lLimit = bp.lRightIndent;
-        if (!TEXTLINEFIT(fc, &bp, pos, &cur.rec)) {
+        bool fits = TEXTLINEFIT(fc, &bp, pos, &cur.rec);
+        if (!fits && kind == Walk::From && !last && (cur.rec.fLineFlags & LF_HARDEND)) {
+            bp.bFitFlags |= BF_CHANGED;
+            const int16_t broken = BreakParagraphInOnePass(fc, &bp, &pos);
+            if (broken < 0) {
+                result = -1;
+                break;
+            }
+            if (broken > 0) {
+                cur = ReadLine(fc, pos);
+                if (!cur.ok) break;
+                fits = true;
+                refits = 0;
+            }
+        }
+        if (!fits) {
             bp.bFitFlags |= BF_CHANGED;
             uint32_t next = NextOf(cur.rec);
             if ((cur.rec.fLineFlags & LF_HARDEND) || (bp.bFitFlags & BF_LONGTAIL) || last) {

@@ -1,0 +1,204 @@
+// A paragraph broken into all its lines at once leaves the store, caret, selection, counts and
+// undo list byte for byte as breaking it one line at a time does: two windows take the same steps,
+// one of them the old way, and are compared after every step and every undo.
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "edit_fixture.h"
+#include "layout_text.h"
+#include "richtext/store/char_format.h"
+#include "richtext/store/font_table.h"
+#include "richtext/store/paragraph_break.h"
+#include "store_check.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+// Everything of a window's layout but where the text blocks lie.
+std::string Snapshot(HWND hwnd) {
+    BlockView v(hwnd);
+    DocContext* doc = &v->doc;
+    MemoryManager* heap = v->edit.lpHeap;
+    const EditState& es = v->edit;
+    std::ostringstream out;
+    out << "caret " << es.dwCaretLine << ':' << es.wCaretColumn << " at " << es.wCaretLineBlock << '/'
+        << es.wCaretLineOffset << " top " << es.wCaretLineTop << " x " << es.dwCaretX << " origin "
+        << Int64Value(es.qwViewOrigin) << " height " << Int64Value(es.qwDocHeight) << " lines "
+        << es.dwLineCount << " pages " << es.wPageCount << " page " << es.wPage << " modified " << (es.wStateFlags & SF_MODIFIED)
+        << " scroll " << es.dwScrollX << " relayout " << es.dwRelayoutLine << '/' << +es.bRelayoutFlags
+        << '\n';
+    const Selection& s = v->selection;
+    out << "selection " << s.dwLineA << ':' << s.wColumnA << ' ' << s.dwLineB << ':' << s.wColumnB << '\n';
+    LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
+    RunCursor runs(heap, doc->hglbRunTable, RunCursor::ToRead{});
+    const LineRecord* last = lines.At(0, 0);
+    if (!last) return out.str() + "no last line";
+    uint16_t b = last->wNextBlock, o = last->wNextOffset;
+    for (uint32_t n = 0; n <= es.dwLineCount; ++n) {
+        const LineRecord* l = lines.At(b, o);
+        if (!l) return out.str() + "broken chain";
+        out << b << '/' << o << " <" << l->wPrevBlock << '/' << l->wPrevOffset << " used " << l->UsedLen
+            << " h " << l->wAscent << '+' << l->wDescent << " f" << l->fLineFlags << " s" << +l->bLineState
+            << '/' << +l->bLineMark << " ruler " << l->mhRuler << " data " << l->mhParaData << " runs";
+        for (uint16_t rb = l->wFirstRunBlock, ro = l->wFirstRunOffset; ro;) {
+            const TextRun* r = runs.At(rb, ro);
+            if (!r) break;
+            out << ' ' << rb << '/' << ro << ':' << r->wKind << ':' << r->wStyleLen << ':' << r->mhObject;
+            rb = r->wNextBlock;
+            ro = r->wNextOffset;
+        }
+        if (l->mhText && l->UsedLen) {
+            out << " [" << std::string(static_cast<const char*>(LockBlockToRead(heap, l->mhText)), l->UsedLen)
+                << ']';
+            UnlockBlock(heap, l->mhText);
+        }
+        out << '\n';
+        if (b == 0 && o == 0) break;
+        b = l->wNextBlock;
+        o = l->wNextOffset;
+    }
+    return out.str();
+}
+
+// The first line where two snapshots part, with the line before it.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    std::string la, lb, before;
+    for (int n = 0;; ++n) {
+        const bool ha = static_cast<bool>(std::getline(x, la)), hb = static_cast<bool>(std::getline(y, lb));
+        if (!ha && !hb) return {};
+        if (!ha || !hb || la != lb)
+            return "line " + std::to_string(n) + " after\n  " + before + "\nis\n  " + (ha ? la : "(none)") +
+                   "\nnot\n  " + (hb ? lb : "(none)");
+        before = la;
+    }
+}
+
+struct Setting {
+    const char* name;
+    uint16_t width; // pixels
+    bool wrap;
+    bool undo;
+};
+
+class OnePassBreakTest : public EditTest, public ::testing::WithParamInterface<Setting> {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        if (HasFatalFailure()) return;
+        lineByLine_ = NewEngine();
+        ASSERT_NE(lineByLine_, 0);
+        for (HWND w : {engine_, lineByLine_}) Prepare(w);
+    }
+    void TearDown() override {
+        SetOnePassParagraphBreak(true);
+        if (lineByLine_) DestroyWindow(lineByLine_);
+        EditTest::TearDown();
+    }
+    void Prepare(HWND w) {
+        SetTimesRoman12(w);
+        SendMessage(w, VXM_SETTEXTWIDTHPIXELS, GetParam().width, 0);
+        BlockView v(w);
+        EditState& e = v.es();
+        e.wViewFlags =
+            static_cast<uint16_t>(GetParam().wrap ? e.wViewFlags | VF_WRAP : e.wViewFlags & ~VF_WRAP);
+        if (GetParam().undo) {
+            e.wOptionFlags |= OF_UNDO;
+            SendMessage(w, VXM_SETUNDODEPTH, 100, 0);
+        }
+    }
+
+    // The step in both windows, the reference one line by line; then both must agree.
+    void Both(const std::string& step, const std::function<void(HWND)>& f) {
+        SetOnePassParagraphBreak(false);
+        SetFocus(lineByLine_);
+        f(lineByLine_);
+        SetOnePassParagraphBreak(getenv("ONEPASS_OLD") == nullptr);
+        SetFocus(engine_);
+        f(engine_);
+        const std::string expected = Snapshot(lineByLine_), actual = Snapshot(engine_);
+        ASSERT_EQ(FirstDifference(actual, expected), "") << step;
+        BlockView v(engine_);
+        ASSERT_EQ(StoreFault(v.get()), "") << step;
+        ++steps_;
+    }
+    void Paste(const std::string& step, uint16_t column, uint32_t line, const std::string& text) {
+        Both(step, [&](HWND w) {
+            SendMessage(w, VXM_SETCARETPOS, column, static_cast<LPARAM>(line));
+            SendMessage(w, VXM_REPLACESELECTION, text.size(), reinterpret_cast<LPARAM>(text.c_str()));
+        });
+    }
+    void Load(const std::string& step, const std::string& text) {
+        Both(step, [&](HWND w) { SendMessage(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); });
+    }
+    void UndoAll(const std::string& step) {
+        for (int i = 0; i < 12; ++i)
+            Both(step + ", undo " + std::to_string(i), [](HWND w) { SendMessage(w, VXM_UNDO, 0, 0); });
+    }
+    uint32_t Lines() { return es()->dwLineCount; }
+
+    HWND lineByLine_ = 0;
+    int steps_ = 0;
+};
+
+std::string LongWord(size_t n) {
+    std::string w;
+    for (size_t i = 0; i < n; ++i) w += static_cast<char>('a' + i % 26);
+    return w;
+}
+
+TEST_P(OnePassBreakTest, LoadsAndPastesLeaveWhatBreakingLineByLineLeaves) {
+    const std::string words = RandomParagraphs(11, 5000, 1, 120);
+    Load("load", words);
+    Load("load of a word longer than a line", "short " + LongWord(300) + " tail words here\r\nnext one\r\n");
+    Load("load ending without a line end",
+         RandomParagraphs(12, 1500, 20, 60) + "last paragraph without its end");
+    Load("load of spaces", "a" + std::string(400, ' ') + "b\r\n" + std::string(300, ' ') + "\r\n");
+    Load("load with tabs",
+         "one\ttwo three four five six seven\teight nine ten eleven twelve\r\n" + words.substr(0, 900));
+    Load("load", words);
+    const std::string paste = RandomParagraphs(13, 1200, 5, 80);
+    Paste("paste at the start", 0, 0, paste);
+    Paste("paste into the middle of a line", 3, Lines() / 2, paste);
+    Paste("paste without a line end", 2, 1,
+          "a paste of words without any line end that runs on over several lines "
+          "of the narrower widths and on");
+    Paste("paste before the last line", 0, Lines() - 1, paste);
+    Both("typing into a paragraph", [&](HWND w) {
+        SendMessage(w, VXM_SETCARETPOS, 1, 2);
+        for (char c : std::string(" more words typed in with spaces\r")) SendMessage(w, WM_CHAR, c, 0);
+    });
+    Both("a selection over lines replaced", [&](HWND w) {
+        SendMessage(w, VXM_SETCARETPOS, 2, 3);
+        SendMessage(w, VXM_SELECTRANGE, 5, 2);
+        SendMessage(w, VXM_REPLACESELECTION, paste.size(), reinterpret_cast<LPARAM>(paste.c_str()));
+    });
+    Both("a font changed mid-paragraph, then a paste into it", [&](HWND w) {
+        SendMessage(w, VXM_SETCARETPOS, 4, 1);
+        SendMessage(w, VXM_SELECTRANGE, 9, 0);
+        FontRecord record{};
+        record.nSize = 20 * 4;
+        record.lf.lfHeight = 20 * 4;
+        record.lf.lfWeight = FW_BOLD;
+        SendMessage(w, VXM_SETFONT, FM_SIZE | kSizeQuarterPoints, reinterpret_cast<LPARAM>(&record));
+        SendMessage(w, VXM_SETCARETPOS, 0, 1);
+        SendMessage(w, VXM_REPLACESELECTION, paste.size(), reinterpret_cast<LPARAM>(paste.c_str()));
+    });
+    Both("a relayout", [](HWND w) { SendMessage(w, VXM_REFORMATALL, 0, 0); });
+    if (GetParam().undo) UndoAll("after the pastes");
+    EXPECT_GT(steps_, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, OnePassBreakTest,
+    ::testing::Values(Setting{"Wrap600Undo", 600, true, true}, Setting{"Wrap600", 600, true, false},
+                      Setting{"Wrap97Undo", 97, true, true}, Setting{"Wrap9", 9, true, true},
+                      Setting{"NoWrap300Undo", 300, false, true}),
+    [](const ::testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kw::rtc::test

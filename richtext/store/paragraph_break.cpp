@@ -1,0 +1,324 @@
+// A paragraph's line broken into all its lines at once. Line by line, every new line would take
+// the rest of the paragraph on, split its runs from its start and have its height measured twice;
+// here the breaks are found first, by the same fit on the rest of the text, and then each line's
+// text is copied once, the run chain split once and a height measured once for the paragraph.
+// Paragraphs of text runs in one font and script take this way; others go line by line.
+#include "richtext/store/paragraph_break.h"
+
+#include <cstring>
+#include <vector>
+
+#include "richtext/store/fit_parts.h"
+#include "richtext/store/font_table.h"
+#include "richtext/store/layout_units.h"
+#include "richtext/store/line_measure.h"
+#include "richtext/store/rulers.h"
+#include "richtext/store/store_cursor.h"
+
+namespace kw::rtc {
+
+namespace {
+
+bool onePass = true;
+
+constexpr uint8_t kFitBits = BF_FORCED | BF_OBJECTSTOP40 | BF_OBJECTSTOP;
+constexpr uint8_t kScriptBits = FS_SUPERSCRIPT | FS_SUBSCRIPT;
+
+struct Piece {
+    uint32_t pos;
+    uint16_t start;
+    TextRun run;
+};
+
+struct Break {
+    uint16_t at;     // in the paragraph's bytes
+    uint8_t fitBits; // of the fit that found it
+};
+
+// The paragraph's runs when they are all text of one font and script, none of them empty, and
+// cover its bytes.
+bool ReadPieces(const FitContext& fc, const LineRecord& p, std::vector<Piece>* pieces) {
+    pieces->clear();
+    RunCursor runs(fc.heap, fc.doc->hglbRunTable);
+    uint16_t b = p.wFirstRunBlock, o = p.wFirstRunOffset;
+    uint32_t start = 0;
+    for (uint32_t left = runs.WalkLimit(); o != 0; --left) {
+        if (left == 0) return false;
+        const TextRun* r = runs.At(b, o);
+        if (!r || r->wKind != RK_TEXT || r->wStyleLen == 0) return false;
+        if (!pieces->empty()) {
+            const TextRun& first = pieces->front().run;
+            if (r->wFont != first.wFont || (r->bAttr & kScriptBits) != (first.bAttr & kScriptBits))
+                return false;
+        }
+        pieces->push_back({PackPos(b, o), static_cast<uint16_t>(start), *r});
+        start += r->wStyleLen;
+        b = r->wNextBlock;
+        o = r->wNextOffset;
+    }
+    return start == p.UsedLen;
+}
+
+uint16_t PieceEnd(const Piece& piece) {
+    return static_cast<uint16_t>(piece.start + piece.run.wStyleLen);
+}
+
+// Splits the runs at every break; first[i] and last[i] name line i's first and last runs.
+bool SplitAtBreaks(const FitContext& fc, LineRecord* p, const std::vector<Piece>& pieces,
+                   const std::vector<Break>& breaks, std::vector<uint32_t>* first,
+                   std::vector<uint32_t>* last) {
+    const size_t n = breaks.size();
+    first->assign(n + 1, 0);
+    last->assign(n + 1, 0);
+    (*first)[0] = pieces.front().pos;
+    size_t j = 0;
+    uint32_t curPos = pieces[0].pos;
+    uint16_t curStart = 0, curEnd = PieceEnd(pieces[0]);
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t k = breaks[i].at;
+        while (curEnd < k) {
+            ++j;
+            curPos = pieces[j].pos;
+            curStart = pieces[j].start;
+            curEnd = PieceEnd(pieces[j]);
+        }
+        (*last)[i] = curPos;
+        if (curEnd == k) {
+            ++j;
+            curPos = pieces[j].pos;
+            curStart = pieces[j].start;
+            curEnd = PieceEnd(pieces[j]);
+        } else {
+            if (!SplitRun(fc.hwnd, fc.doc, fc.es, fc.heap, p, curPos, static_cast<uint16_t>(k - curStart)))
+                return false;
+            RunCursor runs(fc.heap, fc.doc->hglbRunTable);
+            const TextRun* r = runs.At(PosBlock(curPos), PosOffset(curPos));
+            if (!r) return false;
+            curPos = PackPos(r->wNextBlock, r->wNextOffset);
+            curStart = k;
+        }
+        (*first)[i + 1] = curPos;
+    }
+    return true;
+}
+
+// Gives the head back the bytes it gave up for the new lines' blocks.
+void RestoreHead(const FitContext& fc, LineRecord* p, const std::vector<uint8_t>& text,
+                 const std::vector<MemHandle>& blocks) {
+    for (MemHandle h : blocks)
+        if (h) FreeBlock(fc.heap, h);
+    if (WindowGone(fc)) return;
+    const uint16_t used = static_cast<uint16_t>(text.size());
+    if (const MemHandle h = GrowBlock16(fc.hwnd, fc.doc, fc.heap, p->mhText, used)) p->mhText = h;
+    if (uint8_t* to = LockText(fc.heap, p)) {
+        if (LockedBlockBytes(to) >= used) {
+            std::memcpy(to, text.data(), used);
+            p->UsedLen = used;
+        }
+        UnlockBlock(fc.heap, p->mhText);
+    }
+}
+
+} // namespace
+
+void SetOnePassParagraphBreak(bool on) {
+    onePass = on;
+}
+
+int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* pos) {
+    EditState* es = fc.es;
+    const uint32_t linePos = *pos;
+    if (!onePass || linePos == 0 || CaretOn(es, linePos)) return 0;
+    if (fc.sel && (fc.sel->dwLineA == bp->dwLine || fc.sel->dwLineB == bp->dwLine)) return 0;
+    LineRecord p{}, next{};
+    {
+        LineCursor lines(fc.heap, fc.doc->hglbLineTable, LineCursor::ToRead{});
+        const LineRecord* l = lines.At(PosBlock(linePos), PosOffset(linePos));
+        if (!l) return 0;
+        p = *l;
+        const LineRecord* n = lines.At(p.wNextBlock, p.wNextOffset);
+        if (!n) return 0;
+        next = *n;
+    }
+    const uint16_t used = p.UsedLen;
+    if (!(p.fLineFlags & LF_HARDEND) || bp->Offset == 0 || bp->Offset >= used) return 0;
+    thread_local std::vector<Piece> pieces;
+    if (!ReadPieces(fc, p, &pieces)) return 0;
+    thread_local std::vector<uint8_t> text;
+    if (const auto* t = p.mhText && SegmentOfHandle(fc.heap, p.mhText)
+                            ? static_cast<const uint8_t*>(LockBlockToRead(fc.heap, p.mhText))
+                            : nullptr) {
+        const bool whole = LockedBlockBytes(t) >= used;
+        if (whole) text.assign(t, t + used);
+        UnlockBlock(fc.heap, p.mhText);
+        if (!whole) return 0;
+    } else {
+        return 0;
+    }
+    const uint16_t flags =
+        static_cast<uint16_t>((p.fLineFlags & kContinuedFlags) | (LineShown(es, next) ? LF_VISIBLE : 0));
+
+    // The breaks, each found by the fit of the paragraph's rest as the line it would become.
+    thread_local std::vector<Break> breaks;
+    breaks.clear();
+    breaks.push_back({bp->Offset, static_cast<uint8_t>(bp->bFitFlags & kFitBits)});
+    BreakParam probe = *bp;
+    {
+        PageSetup copy;
+        const PageSetup* ps = LayoutPageSetup(es, fc.ps, &copy);
+        const uint8_t* ruler = LockLineRuler(fc.heap, &p);
+        size_t j = 0;
+        for (uint16_t s = bp->Offset;;) {
+            while (PieceEnd(pieces[j]) <= s) ++j;
+            TextRun head = pieces[j].run;
+            head.wStyleLen = static_cast<uint16_t>(PieceEnd(pieces[j]) - s);
+            LineRecord rest = p;
+            rest.UsedLen = static_cast<uint16_t>(used - s);
+            rest.fLineFlags = flags;
+            rest.wFirstRunBlock = PosBlock(pieces[j].pos);
+            rest.wFirstRunOffset = PosOffset(pieces[j].pos);
+            probe.lLimit = probe.lRightIndent;
+            const uint8_t* bytes = text.data() + s;
+            if (FitLineSource(fc, &probe, {&rest, linePos, bytes, bytes, ruler, ps, &head, false})) break;
+            s = static_cast<uint16_t>(s + probe.Offset);
+            breaks.push_back({s, static_cast<uint8_t>(probe.bFitFlags & kFitBits)});
+        }
+        if (ruler) UnlockBlock(fc.heap, p.mhRuler);
+    }
+    const size_t n = breaks.size();
+
+    // The store: runs split, lines inserted, text moved into blocks of their own.
+    LineRecord* head = LockLineRecord(fc.doc, fc.heap, PosBlock(linePos), PosOffset(linePos));
+    if (!head) return -1;
+    thread_local std::vector<uint32_t> firstRun, lastRun;
+    const bool split = SplitAtBreaks(fc, head, pieces, breaks, &firstRun, &lastRun);
+    UnlockLineRecord(fc.doc, fc.heap, PosBlock(linePos));
+    if (!split || WindowGone(fc)) return -1;
+    thread_local std::vector<uint32_t> lines;
+    lines.assign(n + 1, linePos);
+    for (size_t i = 1; i <= n; ++i) {
+        uint16_t b = p.wNextBlock, o = p.wNextOffset;
+        if (!InsertBareLine(fc.hwnd, fc.doc, es, fc.heap, &b, &o, p.mhRuler, flags) || WindowGone(fc))
+            return -1;
+        lines[i] = PackPos(b, o);
+    }
+    head = LockLineRecord(fc.doc, fc.heap, PosBlock(linePos), PosOffset(linePos));
+    if (!head) return -1;
+    auto lengthOf = [&](size_t i) {
+        const uint16_t end = i < n ? breaks[i].at : used;
+        return static_cast<uint16_t>(end - (i ? breaks[i - 1].at : 0));
+    };
+    head->UsedLen = breaks[0].at;
+    FitTextBlock(fc.heap, head);
+    thread_local std::vector<MemHandle> blocks;
+    blocks.assign(n + 1, 0);
+    blocks[0] = head->mhText;
+    for (size_t i = 1; i <= n; ++i) {
+        blocks[i] = GrowBlock16(fc.hwnd, fc.doc, fc.heap, 0, lengthOf(i), blocks[i - 1]);
+        if (!blocks[i]) {
+            blocks[0] = 0;
+            if (!WindowGone(fc)) {
+                RestoreHead(fc, head, text, blocks);
+                UnlockLineRecord(fc.doc, fc.heap, PosBlock(linePos));
+            }
+            return -1;
+        }
+    }
+    {
+        RunCursor runs(fc.heap, fc.doc->hglbRunTable);
+        for (size_t i = 0; i < n; ++i)
+            if (TextRun* r = runs.At(PosBlock(lastRun[i]), PosOffset(lastRun[i])))
+                r->wNextBlock = r->wNextOffset = 0;
+    }
+    // A break after a word ends its line softly, one inside a word or beside an object code not.
+    auto endLine = [&](LineRecord* l, size_t i) {
+        const uint16_t k = breaks[i].at;
+        const bool forced = breaks[i].fitBits & BF_FORCED;
+        l->fLineFlags &= static_cast<uint16_t>(~LF_HARDEND);
+        if (forced || BreaksAfterCode(text.data(), k))
+            l->fLineFlags &= static_cast<uint16_t>(~LF_SOFTEND);
+        else
+            l->fLineFlags |= LF_SOFTEND;
+    };
+    const uint8_t state = head->bLineState;
+    const bool stateMoves = state == 5 || state == 8;
+    AddDocHeight(es, CALCLINEHEIGHT(fc.doc, es, fc.heap, head, 1));
+    const uint16_t headHeight = LineHeight(*head);
+    endLine(head, 0);
+    if (state == 5)
+        head->bLineState = 7;
+    else if (state == 8)
+        head->bLineState = 0;
+    UnlockLineRecord(fc.doc, fc.heap, PosBlock(linePos));
+    uint16_t ascent = 0, descent = 0;
+    for (size_t i = 1; i <= n; ++i) {
+        LineRecord* l = LockLineRecord(fc.doc, fc.heap, PosBlock(lines[i]), PosOffset(lines[i]));
+        if (!l) return -1;
+        const uint16_t len = lengthOf(i);
+        l->mhText = blocks[i];
+        if (uint8_t* to = LockText(fc.heap, l)) {
+            std::memcpy(to, text.data() + breaks[i - 1].at, len);
+            UnlockBlock(fc.heap, l->mhText);
+        }
+        l->UsedLen = len;
+        l->wFirstRunBlock = PosBlock(firstRun[i]);
+        l->wFirstRunOffset = PosOffset(firstRun[i]);
+        l->bLineMark = p.bLineMark;
+        if (stateMoves && i == n) l->bLineState = 8;
+        // One font and script: every line is as high as the first new one.
+        if (i == 1) {
+            AddDocHeight(es, CALCLINEHEIGHT(fc.doc, es, fc.heap, l, 1));
+            ascent = l->wAscent;
+            descent = l->wDescent;
+        } else {
+            l->wAscent = ascent;
+            l->wDescent = descent;
+            AddDocHeight(es, LineHeight(*l));
+        }
+        if (i < n) endLine(l, i);
+        UnlockLineRecord(fc.doc, fc.heap, PosBlock(lines[i]));
+    }
+
+    // The caret, selection, undo list and fit flags as each step of the walk leaves them.
+    const uint16_t height = static_cast<uint16_t>(ascent + descent);
+    const bool fieldEditor = (es->wStateFlags & SF_HOSTSTYLE) && (es->wOptionFlags & OF_NOFITONDELETE);
+    const auto undo = UndoOn(fc) ? CurrentLayoutHooks().undoAdjustForInsert : nullptr;
+    uint32_t endsBelow = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i) bp->bFitFlags = static_cast<uint8_t>((bp->bFitFlags & ~kFitBits) | breaks[i].fitBits);
+        bp->bFitFlags |= BF_CHANGED | BF_CONTINUATION;
+        const uint16_t k = lengthOf(i);
+        const uint16_t moveLen = static_cast<uint16_t>(used - breaks[i].at);
+        bp->Offset = k;
+        if (k < moveLen)
+            bp->bFitFlags |= BF_LONGTAIL;
+        else
+            bp->bFitFlags &= static_cast<uint8_t>(~BF_LONGTAIL);
+        if (bp->dwLine < es->dwCaretLine) {
+            ++es->dwCaretLine;
+            const uint16_t heightA = i ? height : headHeight;
+            if (fieldEditor || es->rcView.bottom >= es->wCaretLineTop + heightA + height) {
+                es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + height);
+                Int64SubShortInPlace(&es->qwViewOrigin, height);
+                bp->bFitFlags &= static_cast<uint8_t>(~BF_CARETBELOW);
+            } else {
+                bp->bFitFlags |= BF_CARETBELOW;
+            }
+        }
+        ++endsBelow;
+        if (undo) undo(fc.doc, es, bp, moveLen);
+        ++bp->dwLine;
+    }
+    if (fc.sel) {
+        const uint32_t line = bp->dwLine - static_cast<uint32_t>(n);
+        if (fc.sel->dwLineA > line) fc.sel->dwLineA += endsBelow;
+        if (fc.sel->dwLineB > line) fc.sel->dwLineB += endsBelow;
+    }
+    bp->bFitFlags = static_cast<uint8_t>((bp->bFitFlags & ~kFitBits) | (probe.bFitFlags & kFitBits));
+    bp->lSpare = probe.lSpare;
+    bp->Offset = probe.Offset;
+    *pos = lines[n];
+    return 1;
+}
+
+} // namespace kw::rtc
