@@ -35,6 +35,15 @@ struct Break {
     uint8_t fitBits; // of the fit that found it
 };
 
+// Kept from paragraph to paragraph so that a load allocates them once.
+struct Scratch {
+    std::vector<Piece> pieces;
+    std::vector<uint8_t> text;
+    std::vector<Break> breaks;
+    std::vector<uint32_t> firstRun, lastRun, lines;
+    std::vector<MemHandle> blocks;
+};
+
 // The paragraph's runs when they are all text of one font and script, none of them empty, and
 // cover its bytes.
 bool ReadPieces(const FitContext& fc, const LineRecord& p, std::vector<Piece>* pieces) {
@@ -89,12 +98,22 @@ bool SplitAtBreaks(const FitContext& fc, LineRecord* p, const std::vector<Piece>
             curStart = pieces[j].start;
             curEnd = PieceEnd(pieces[j]);
         } else {
-            if (!SplitRun(fc.hwnd, fc.doc, fc.es, fc.heap, p, curPos, static_cast<uint16_t>(k - curStart)))
+            // SplitRun's record and order, with the style at hand.
+            uint16_t nb = 0, no = 0;
+            if (!InsertRunRecord(fc.hwnd, fc.doc, fc.es, fc.heap, p, curPos, PosBlock(curPos),
+                                 PosOffset(curPos), &nb, &no, 0))
                 return false;
-            RunCursor runs(fc.heap, fc.doc->hglbRunTable);
-            const TextRun* r = runs.At(PosBlock(curPos), PosOffset(curPos));
-            if (!r) return false;
-            curPos = PackPos(r->wNextBlock, r->wNextOffset);
+            RunCursor runs(fc.heap, fc.doc->hglbRunTable), rest(fc.heap, fc.doc->hglbRunTable);
+            TextRun* r = runs.At(PosBlock(curPos), PosOffset(curPos));
+            TextRun* fresh = rest.At(nb, no);
+            if (!r || !fresh) return false;
+            fresh->wKind = r->wKind;
+            fresh->wStyleLen = static_cast<uint16_t>(curEnd - k);
+            fresh->bAttr = r->bAttr;
+            fresh->bColor = r->bColor;
+            fresh->wFont = r->wFont;
+            r->wStyleLen = static_cast<uint16_t>(k - curStart);
+            curPos = PackPos(nb, no);
             curStart = k;
         }
         (*first)[i + 1] = curPos;
@@ -128,7 +147,8 @@ void SetOnePassParagraphBreak(bool on) {
 int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* pos) {
     EditState* es = fc.es;
     const uint32_t linePos = *pos;
-    if (!onePass || linePos == 0 || CaretOn(es, linePos)) return 0;
+    // A caret on the line stays there unless a break passes it.
+    if (!onePass || linePos == 0 || (CaretOn(es, linePos) && es->wCaretColumn > bp->Offset)) return 0;
     if (fc.sel && (fc.sel->dwLineA == bp->dwLine || fc.sel->dwLineB == bp->dwLine)) return 0;
     LineRecord p{}, next{};
     {
@@ -142,9 +162,11 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     }
     const uint16_t used = p.UsedLen;
     if (!(p.fLineFlags & LF_HARDEND) || bp->Offset == 0 || bp->Offset >= used) return 0;
-    thread_local std::vector<Piece> pieces;
+    thread_local Scratch scratch;
+    Scratch& own = scratch;
+    std::vector<Piece>& pieces = own.pieces;
     if (!ReadPieces(fc, p, &pieces)) return 0;
-    thread_local std::vector<uint8_t> text;
+    std::vector<uint8_t>& text = own.text;
     if (const auto* t = p.mhText && SegmentOfHandle(fc.heap, p.mhText)
                             ? static_cast<const uint8_t*>(LockBlockToRead(fc.heap, p.mhText))
                             : nullptr) {
@@ -159,7 +181,7 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
         static_cast<uint16_t>((p.fLineFlags & kContinuedFlags) | (LineShown(es, next) ? LF_VISIBLE : 0));
 
     // The breaks, each found by the fit of the paragraph's rest as the line it would become.
-    thread_local std::vector<Break> breaks;
+    std::vector<Break>& breaks = own.breaks;
     breaks.clear();
     breaks.push_back({bp->Offset, static_cast<uint8_t>(bp->bFitFlags & kFitBits)});
     BreakParam probe = *bp;
@@ -190,11 +212,12 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     // The store: runs split, lines inserted, text moved into blocks of their own.
     LineRecord* head = LockLineRecord(fc.doc, fc.heap, PosBlock(linePos), PosOffset(linePos));
     if (!head) return -1;
-    thread_local std::vector<uint32_t> firstRun, lastRun;
+    std::vector<uint32_t>& firstRun = own.firstRun;
+    std::vector<uint32_t>& lastRun = own.lastRun;
     const bool split = SplitAtBreaks(fc, head, pieces, breaks, &firstRun, &lastRun);
     UnlockLineRecord(fc.doc, fc.heap, PosBlock(linePos));
     if (!split || WindowGone(fc)) return -1;
-    thread_local std::vector<uint32_t> lines;
+    std::vector<uint32_t>& lines = own.lines;
     lines.assign(n + 1, linePos);
     for (size_t i = 1; i <= n; ++i) {
         uint16_t b = p.wNextBlock, o = p.wNextOffset;
@@ -210,7 +233,7 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     };
     head->UsedLen = breaks[0].at;
     FitTextBlock(fc.heap, head);
-    thread_local std::vector<MemHandle> blocks;
+    std::vector<MemHandle>& blocks = own.blocks;
     blocks.assign(n + 1, 0);
     blocks[0] = head->mhText;
     for (size_t i = 1; i <= n; ++i) {

@@ -28,9 +28,9 @@ std::string Snapshot(HWND hwnd) {
     out << "caret " << es.dwCaretLine << ':' << es.wCaretColumn << " at " << es.wCaretLineBlock << '/'
         << es.wCaretLineOffset << " top " << es.wCaretLineTop << " x " << es.dwCaretX << " origin "
         << Int64Value(es.qwViewOrigin) << " height " << Int64Value(es.qwDocHeight) << " lines "
-        << es.dwLineCount << " pages " << es.wPageCount << " page " << es.wPage << " modified " << (es.wStateFlags & SF_MODIFIED)
-        << " scroll " << es.dwScrollX << " relayout " << es.dwRelayoutLine << '/' << +es.bRelayoutFlags
-        << '\n';
+        << es.dwLineCount << " pages " << es.wPageCount << " page " << es.wPage << " modified "
+        << (es.wStateFlags & SF_MODIFIED) << " scroll " << es.dwScrollX << " relayout " << es.dwRelayoutLine
+        << '/' << +es.bRelayoutFlags << '\n';
     const Selection& s = v->selection;
     out << "selection " << s.dwLineA << ':' << s.wColumnA << ' ' << s.dwLineB << ':' << s.wColumnB << '\n';
     LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
@@ -117,7 +117,7 @@ protected:
         SetOnePassParagraphBreak(false);
         SetFocus(lineByLine_);
         f(lineByLine_);
-        SetOnePassParagraphBreak(getenv("ONEPASS_OLD") == nullptr);
+        SetOnePassParagraphBreak(true);
         SetFocus(engine_);
         f(engine_);
         const std::string expected = Snapshot(lineByLine_), actual = Snapshot(engine_);
