@@ -8,8 +8,11 @@
 
 #include "edit_fixture.h"
 #include "layout_text.h"
+#include "richtext/engine/undo_list.h"
 #include "richtext/store/char_format.h"
 #include "richtext/store/font_table.h"
+#include "richtext/store/layout_hooks.h"
+#include "richtext/store/line_fit.h"
 #include "richtext/store/paragraph_break.h"
 #include "store_check.h"
 
@@ -33,6 +36,14 @@ std::string Snapshot(HWND hwnd) {
         << '/' << +es.bRelayoutFlags << '\n';
     const Selection& s = v->selection;
     out << "selection " << s.dwLineA << ':' << s.wColumnA << ' ' << s.dwLineB << ':' << s.wColumnB << '\n';
+    if (const auto* undo = static_cast<const UndoList*>(doc->lpUndoList)) {
+        out << "undo";
+        for (const RecordList::Node* n = undo->Head(); n; n = n->next) {
+            const auto* r = static_cast<const UndoRecord*>(n->element);
+            out << ' ' << r->Kind() << '@' << r->dwLine << ':' << r->wColumn << '^' << r->wLineTop;
+        }
+        out << '\n';
+    }
     LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
     RunCursor runs(heap, doc->hglbRunTable, RunCursor::ToRead{});
     const LineRecord* last = lines.At(0, 0);
@@ -78,6 +89,17 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
     }
 }
 
+// Every move of bytes down the layout reports to the undo list, which follows it: the reports are
+// kept, in order, with what they say.
+std::string undoReports;
+void (*undoFollows)(DocContext*, EditState*, const BreakParam*, uint16_t) = nullptr;
+
+void ReportMovedDown(DocContext* doc, EditState* es, const BreakParam* bp, uint16_t count) {
+    undoReports += std::to_string(bp->dwLine) + ':' + std::to_string(bp->Offset) + ':' +
+                   std::to_string(bp->bFitFlags) + ':' + std::to_string(count) + ' ';
+    undoFollows(doc, es, bp, count);
+}
+
 struct Setting {
     const char* name;
     uint16_t width; // pixels
@@ -93,8 +115,15 @@ protected:
         lineByLine_ = NewEngine();
         ASSERT_NE(lineByLine_, 0);
         for (HWND w : {engine_, lineByLine_}) Prepare(w);
+        saved_ = CurrentLayoutHooks();
+        ASSERT_NE(saved_.undoAdjustForInsert, nullptr);
+        undoFollows = saved_.undoAdjustForInsert;
+        LayoutHooks reporting = saved_;
+        reporting.undoAdjustForInsert = &ReportMovedDown;
+        SetLayoutHooks(reporting);
     }
     void TearDown() override {
+        if (undoFollows) SetLayoutHooks(saved_);
         SetOnePassParagraphBreak(true);
         if (lineByLine_) DestroyWindow(lineByLine_);
         EditTest::TearDown();
@@ -116,10 +145,14 @@ protected:
     void Both(const std::string& step, const std::function<void(HWND)>& f) {
         SetOnePassParagraphBreak(false);
         SetFocus(lineByLine_);
+        undoReports.clear();
         f(lineByLine_);
+        const std::string expectedReports = undoReports;
         SetOnePassParagraphBreak(true);
         SetFocus(engine_);
+        undoReports.clear();
         f(engine_);
+        EXPECT_EQ(undoReports, expectedReports) << step;
         const std::string expected = Snapshot(lineByLine_), actual = Snapshot(engine_);
         ASSERT_EQ(FirstDifference(actual, expected), "") << step;
         BlockView v(engine_);
@@ -142,6 +175,7 @@ protected:
     uint32_t Lines() { return es()->dwLineCount; }
 
     HWND lineByLine_ = 0;
+    LayoutHooks saved_{};
     int steps_ = 0;
 };
 
@@ -191,6 +225,64 @@ TEST_P(OnePassBreakTest, LoadsAndPastesLeaveWhatBreakingLineByLineLeaves) {
     Both("a relayout", [](HWND w) { SendMessage(w, VXM_REFORMATALL, 0, 0); });
     if (GetParam().undo) UndoAll("after the pastes");
     EXPECT_GT(steps_, 10);
+}
+
+// Lines laid out with wrap off hold whole paragraphs; refitted from their start with wrap on, each
+// breaks into many at once, and what the line held goes where the line-by-line walk puts it: its
+// state and mark, a caret in front of the first break, selection ends and undo places below.
+TEST_P(OnePassBreakTest, AWholeParagraphLineRefittedLeavesWhatBreakingLineByLineLeaves) {
+    struct Refit {
+        uint32_t line;
+        uint8_t state, mark;
+        uint16_t caretColumn;
+        uint32_t lineA;
+        uint16_t columnA;
+        uint32_t lineB;
+        uint16_t columnB;
+    };
+    const Refit refits[] = {
+        {2, 5, 3, 0, 4, 1, 9, 0},
+        {4, 8, 1, 1, 0, 0, 12, 3},
+        {6, 7, 0, 0, 7, 5, 7, 9},
+        // A selection end on the line, and a caret past the first break: line by line.
+        {8, 2, 9, 2, 8, 2, 10, 0},
+        {1, 0, 0, 0, 0, 0, 1, 40},
+        {3, 0, 0, 30, 4, 0, 4, 0},
+    };
+    const std::string text = RandomParagraphs(21, 6000, 30, 120);
+    for (const Refit& r : refits) {
+        Both("wrap off, line " + std::to_string(r.line), [&](HWND w) {
+            BlockView v(w);
+            v.es().wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
+            SendMessage(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        });
+        Both("refit of line " + std::to_string(r.line), [&](HWND w) {
+            BlockView v(w);
+            EditState& e = v.es();
+            DocContext* doc = &v->doc;
+            e.wViewFlags |= VF_WRAP;
+            LineCursor lines(e.lpHeap, doc->hglbLineTable);
+            uint32_t pos = 0;
+            LineRecord* l = lines.At(0, 0);
+            for (uint32_t n = 0; l && n <= r.line; ++n) {
+                pos = PackPos(l->wNextBlock, l->wNextOffset);
+                l = lines.At(PosBlock(pos), PosOffset(pos));
+            }
+            ASSERT_NE(l, nullptr);
+            l->bLineState = r.state;
+            l->bLineMark = r.mark;
+            lines.Release();
+            e.wCaretLineBlock = PosBlock(pos);
+            e.wCaretLineOffset = PosOffset(pos);
+            e.dwCaretLine = r.line;
+            e.wCaretColumn = r.caretColumn;
+            v->selection.dwLineA = r.lineA;
+            v->selection.wColumnA = r.columnA;
+            v->selection.dwLineB = r.lineB;
+            v->selection.wColumnB = r.columnB;
+            ASSERT_EQ(ReformatFrom(w, doc, &e, e.lpHeap, &v->selection, nullptr, 1), 1);
+        });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
