@@ -1,10 +1,11 @@
 // A paragraph's line broken into all its lines at once. Line by line, every new line would take
 // the rest of the paragraph on, split its runs from its start and have its height measured twice;
 // here the breaks are found first, by the same fit on the rest of the text, and then each line's
-// text is copied once, the run chain split once and a height measured once for the paragraph.
-// Paragraphs of text runs in one font and script take this way; others go line by line.
+// text is copied once, the run chain split once and each height measured once (once for all of a
+// paragraph in one font). Paragraphs of text runs take this way; others go line by line.
 #include "richtext/store/paragraph_break.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -42,12 +43,15 @@ struct Scratch {
     std::vector<Break> breaks;
     std::vector<uint32_t> firstRun, lastRun, lines;
     std::vector<MemHandle> blocks;
+    std::vector<uint16_t> heights, restHeights;
+    std::vector<LineRecord> bare;
 };
 
-// The paragraph's runs when they are all text of one font and script, none of them empty, and
-// cover its bytes.
-bool ReadPieces(const FitContext& fc, const LineRecord& p, std::vector<Piece>* pieces) {
+// The paragraph's runs when they are all text, none of them empty, and cover its bytes; *uniform
+// when they are of one font and script, so that all its lines are as high.
+bool ReadPieces(const FitContext& fc, const LineRecord& p, std::vector<Piece>* pieces, bool* uniform) {
     pieces->clear();
+    *uniform = true;
     RunCursor runs(fc.heap, fc.doc->hglbRunTable);
     uint16_t b = p.wFirstRunBlock, o = p.wFirstRunOffset;
     uint32_t start = 0;
@@ -58,7 +62,7 @@ bool ReadPieces(const FitContext& fc, const LineRecord& p, std::vector<Piece>* p
         if (!pieces->empty()) {
             const TextRun& first = pieces->front().run;
             if (r->wFont != first.wFont || (r->bAttr & kScriptBits) != (first.bAttr & kScriptBits))
-                return false;
+                *uniform = false;
         }
         pieces->push_back({PackPos(b, o), static_cast<uint16_t>(start), *r});
         start += r->wStyleLen;
@@ -165,7 +169,8 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     thread_local Scratch scratch;
     Scratch& own = scratch;
     std::vector<Piece>& pieces = own.pieces;
-    if (!ReadPieces(fc, p, &pieces)) return 0;
+    bool uniform = true;
+    if (!ReadPieces(fc, p, &pieces, &uniform)) return 0;
     std::vector<uint8_t>& text = own.text;
     if (const auto* t = p.mhText && SegmentOfHandle(fc.heap, p.mhText)
                             ? static_cast<const uint8_t*>(LockBlockToRead(fc.heap, p.mhText))
@@ -273,7 +278,15 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     else if (state == 8)
         head->bLineState = 0;
     UnlockLineRecord(fc.doc, fc.heap, PosBlock(linePos));
+    // Line by line each rest of the paragraph is measured as the line it moves to, and the caret
+    // below moves down by that height: the highest of the rest's lines, with the spacing added.
     uint16_t ascent = 0, descent = 0;
+    std::vector<uint16_t>& heights = own.heights;
+    std::vector<uint16_t>& restHeights = own.restHeights;
+    heights.assign(n + 1, headHeight);
+    restHeights.assign(n + 1, 0);
+    std::vector<LineRecord>& bare = own.bare;
+    bare.resize(n + 1);
     for (size_t i = 1; i <= n; ++i) {
         LineRecord* l = LockLineRecord(fc.doc, fc.heap, PosBlock(lines[i]), PosOffset(lines[i]));
         if (!l) return -1;
@@ -289,21 +302,40 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
         l->bLineMark = p.bLineMark;
         if (stateMoves && i == n) l->bLineState = 8;
         // One font and script: every line is as high as the first new one.
-        if (i == 1) {
+        if (i == 1 || !uniform) {
             AddDocHeight(es, CALCLINEHEIGHT(fc.doc, es, fc.heap, l, 1));
-            ascent = l->wAscent;
-            descent = l->wDescent;
+            if (!uniform) {
+                bare[i] = *l;
+                bare[i].fLineFlags &= static_cast<uint16_t>(~LF_SPACINGMASK);
+                CALCLINEHEIGHT(fc.doc, es, fc.heap, &bare[i], 1);
+            }
         } else {
             l->wAscent = ascent;
             l->wDescent = descent;
             AddDocHeight(es, LineHeight(*l));
         }
+        ascent = l->wAscent;
+        descent = l->wDescent;
+        heights[i] = LineHeight(*l);
         if (i < n) endLine(l, i);
         UnlockLineRecord(fc.doc, fc.heap, PosBlock(lines[i]));
     }
 
+    if (uniform) {
+        for (size_t i = 1; i <= n; ++i) restHeights[i] = heights[1];
+    } else {
+        LineRecord rest = bare[n];
+        rest.fLineFlags = flags;
+        for (size_t i = n; i >= 1; --i) {
+            rest.wAscent = std::max(rest.wAscent, bare[i].wAscent);
+            rest.wDescent = std::max(rest.wDescent, bare[i].wDescent);
+            LineRecord spaced = rest;
+            spaced.wAscent = static_cast<uint16_t>(spaced.wAscent + LineSpacingExtra(es, &spaced));
+            restHeights[i] = LineHeight(spaced);
+        }
+    }
+
     // The caret, selection, undo list and fit flags as each step of the walk leaves them.
-    const uint16_t height = static_cast<uint16_t>(ascent + descent);
     const bool fieldEditor = (es->wStateFlags & SF_HOSTSTYLE) && (es->wOptionFlags & OF_NOFITONDELETE);
     const auto undo = UndoOn(fc) ? CurrentLayoutHooks().undoAdjustForInsert : nullptr;
     uint32_t endsBelow = 0;
@@ -319,10 +351,10 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
             bp->bFitFlags &= static_cast<uint8_t>(~BF_LONGTAIL);
         if (bp->dwLine < es->dwCaretLine) {
             ++es->dwCaretLine;
-            const uint16_t heightA = i ? height : headHeight;
-            if (fieldEditor || es->rcView.bottom >= es->wCaretLineTop + heightA + height) {
-                es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + height);
-                Int64SubShortInPlace(&es->qwViewOrigin, height);
+            const uint16_t heightA = heights[i], heightNext = restHeights[i + 1];
+            if (fieldEditor || es->rcView.bottom >= es->wCaretLineTop + heightA + heightNext) {
+                es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + heightNext);
+                Int64SubShortInPlace(&es->qwViewOrigin, heightNext);
                 bp->bFitFlags &= static_cast<uint8_t>(~BF_CARETBELOW);
             } else {
                 bp->bFitFlags |= BF_CARETBELOW;

@@ -239,15 +239,21 @@ TEST_P(OnePassBreakTest, AWholeParagraphLineRefittedLeavesWhatBreakingLineByLine
         uint16_t columnA;
         uint32_t lineB;
         uint16_t columnB;
+        bool fonts; // parts of the line in larger and smaller type
+        bool below; // the line ends in a line break and the caret stands on the next line
     };
     const Refit refits[] = {
-        {2, 5, 3, 0, 4, 1, 9, 0},
-        {4, 8, 1, 1, 0, 0, 12, 3},
-        {6, 7, 0, 0, 7, 5, 7, 9},
+        {2, 5, 3, 0, 4, 1, 9, 0, false},
+        {4, 8, 1, 1, 0, 0, 12, 3, false},
+        {6, 7, 0, 0, 7, 5, 7, 9, false},
+        {2, 5, 3, 0, 4, 1, 9, 0, true},
+        {5, 0, 0, 0, 0, 0, 1, 0, true},
+        {2, 0, 0, 0, 0, 0, 9, 0, true, true},
+        {7, 5, 2, 0, 1, 0, 12, 0, false, true},
         // A selection end on the line, and a caret past the first break: line by line.
-        {8, 2, 9, 2, 8, 2, 10, 0},
-        {1, 0, 0, 0, 0, 0, 1, 40},
-        {3, 0, 0, 30, 4, 0, 4, 0},
+        {8, 2, 9, 2, 8, 2, 10, 0, false},
+        {1, 0, 0, 0, 0, 0, 1, 40, false},
+        {3, 0, 0, 30, 4, 0, 4, 0, false},
     };
     const std::string text = RandomParagraphs(21, 6000, 30, 120);
     for (const Refit& r : refits) {
@@ -255,6 +261,19 @@ TEST_P(OnePassBreakTest, AWholeParagraphLineRefittedLeavesWhatBreakingLineByLine
             BlockView v(w);
             v.es().wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
             SendMessage(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            if (!r.fonts) return;
+            struct Part {
+                uint16_t column, length;
+                int16_t points;
+            };
+            for (const Part& part : {Part{12, 30, 20}, Part{70, 4, 8}, Part{150, 60, 16}}) {
+                SendMessage(w, VXM_SETCARETPOS, part.column, static_cast<LPARAM>(r.line));
+                SendMessage(w, VXM_SELECTRANGE, part.length, 0);
+                FontRecord record{};
+                record.nSize = static_cast<int16_t>(part.points * 4);
+                record.lf.lfHeight = record.nSize;
+                SendMessage(w, VXM_SETFONT, FM_SIZE | kSizeQuarterPoints, reinterpret_cast<LPARAM>(&record));
+            }
         });
         Both("refit of line " + std::to_string(r.line), [&](HWND w) {
             BlockView v(w);
@@ -271,16 +290,22 @@ TEST_P(OnePassBreakTest, AWholeParagraphLineRefittedLeavesWhatBreakingLineByLine
             ASSERT_NE(l, nullptr);
             l->bLineState = r.state;
             l->bLineMark = r.mark;
+            uint32_t caret = pos, caretLine = r.line;
+            if (r.below) {
+                l->fLineFlags |= LF_SOFTEND;
+                caret = PackPos(l->wNextBlock, l->wNextOffset);
+                ++caretLine;
+            }
             lines.Release();
-            e.wCaretLineBlock = PosBlock(pos);
-            e.wCaretLineOffset = PosOffset(pos);
-            e.dwCaretLine = r.line;
+            e.wCaretLineBlock = PosBlock(caret);
+            e.wCaretLineOffset = PosOffset(caret);
+            e.dwCaretLine = caretLine;
             e.wCaretColumn = r.caretColumn;
             v->selection.dwLineA = r.lineA;
             v->selection.wColumnA = r.columnA;
             v->selection.dwLineB = r.lineB;
             v->selection.wColumnB = r.columnB;
-            ASSERT_EQ(ReformatFrom(w, doc, &e, e.lpHeap, &v->selection, nullptr, 1), 1);
+            ASSERT_EQ(ReformatFrom(w, doc, &e, e.lpHeap, &v->selection, nullptr, r.below ? 0 : 1), 1);
         });
     }
 }
