@@ -87,6 +87,13 @@ GroupBits BitsOfGroup(const uint8_t* p) {
     return g;
 }
 
+int16_t AfterHighest(unsigned i, unsigned bits) {
+    return static_cast<int16_t>(i + (31 - __builtin_clz(bits)) + 2);
+}
+
+// Both fitting modes: in a fit a line may break after a blank or after a hyphen short of the
+// limit, in a pull-up after a blank or a hyphen with a byte after it.
+template <bool kPullUp>
 void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint16_t used) {
     const uint8_t* text = m->text + m->offset;
     const FontEntry* font = t.font;
@@ -100,6 +107,8 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
         dotScreen = font->ScreenHalf.awWidths[t.space] - font->ScreenHalf.awWidths[' '];
         dotLayout = font->PrinterHalf.awWidths[t.space] - font->PrinterHalf.awWidths[' '];
     }
+    // A pull-up's hyphen just before the group, which breaks before the group's first byte.
+    bool hyphenBefore = kPullUp && m->offset > 0 && text[-1] == '-';
     // Widths are never negative: a group of bytes that ends short of the limit was short of it at
     // every byte, and only the group that reaches it, or the short one that ends the run, is walked
     // byte by byte.
@@ -128,8 +137,16 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
         if (static_cast<int64_t>(lw) + groupLayout >= room) break;
         sw += groupScreen;
         lw += groupLayout;
-        if (const unsigned breaks = bits.blanks | bits.hyphens)
-            breakPos = static_cast<int16_t>(i + (31 - __builtin_clz(breaks)) + 2);
+        if constexpr (kPullUp) {
+            constexpr unsigned kAllButLast = (1u << (kGroup - 1)) - 1;
+            if (const unsigned breaks = bits.blanks | (bits.hyphens & kAllButLast))
+                breakPos = AfterHighest(i, breaks);
+            else if (hyphenBefore)
+                breakPos = static_cast<int16_t>(i + 1);
+            hyphenBefore = (bits.hyphens >> (kGroup - 1)) & 1;
+        } else if (const unsigned breaks = bits.blanks | bits.hyphens) {
+            breakPos = AfterHighest(i, breaks);
+        }
     }
     const unsigned n = readable - i < kGroup ? readable - i : kGroup;
     unsigned j = 0;
@@ -140,16 +157,30 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
         lw += font->PrinterHalf.awWidths[shown];
         if (lw >= room) break;
     }
-    // Every byte before the one that reaches the limit breaks after it; that byte only when blank.
-    unsigned breaks = (bits.blanks | bits.hyphens) & ((1u << j) - 1);
-    if (j < n) breaks |= bits.blanks & (1u << j);
-    if (breaks) breakPos = static_cast<int16_t>(i + (31 - __builtin_clz(breaks)) + 2);
-    if (j < n) {
-        const uint16_t at = static_cast<uint16_t>(i + j);
-        const bool lastOfLine = m->offset + at + 1 >= used;
-        m->consumed = at > 0 ? at : (lastOfLine ? 0 : 1);
+    const bool reached = j < n;
+    if constexpr (kPullUp) {
+        // The bytes measured, with the one that reaches the limit; a hyphen breaks only before a
+        // byte among them.
+        const unsigned measured = reached ? j + 1 : n;
+        const unsigned upTo = (1u << measured) - 1;
+        const unsigned breaks = (bits.blanks & upTo) | (bits.hyphens & (upTo >> 1));
+        if (breaks)
+            breakPos = AfterHighest(i, breaks);
+        else if (hyphenBefore && measured > 0)
+            breakPos = static_cast<int16_t>(i + 1);
+        m->consumed = reached ? static_cast<uint16_t>(i + j) : readable;
     } else {
-        m->consumed = readable;
+        // Every byte before the one that reaches the limit breaks after it; that byte only when blank.
+        unsigned breaks = (bits.blanks | bits.hyphens) & ((1u << j) - 1);
+        if (reached) breaks |= bits.blanks & (1u << j);
+        if (breaks) breakPos = AfterHighest(i, breaks);
+        if (reached) {
+            const uint16_t at = static_cast<uint16_t>(i + j);
+            const bool lastOfLine = m->offset + at + 1 >= used;
+            m->consumed = at > 0 ? at : (lastOfLine ? 0 : 1);
+        } else {
+            m->consumed = readable;
+        }
     }
     m->screenWidth = sw;
     m->layoutWidth = lw;
@@ -159,35 +190,14 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
 bool FitPlain(RunMeasure* m, const FontEntry* font, uint16_t readable, uint16_t used) {
     PlainTables t;
     if (!PlainTablesOf(m, font, &t)) return false;
-    FitPlainBytes(m, t, readable, used);
+    FitPlainBytes<false>(m, t, readable, used);
     return true;
 }
 
 bool PullUpPlain(RunMeasure* m, const FontEntry* font, uint16_t readable) {
     PlainTables t;
     if (!PlainTablesOf(m, font, &t)) return false;
-    const uint8_t* text = m->text + m->offset;
-    const int64_t room = static_cast<int64_t>(m->limit) - m->layoutX;
-    int32_t sw = m->screenWidth, lw = m->layoutWidth;
-    int16_t breakPos = m->breakPos;
-    uint8_t before = m->offset > 0 ? text[-1] : 0;
-    uint16_t i = 0;
-    for (; i < readable; ++i) {
-        const uint8_t b = text[i];
-        const uint8_t shown = b == ' ' ? t.space : b;
-        sw += t.font->ScreenHalf.awWidths[shown];
-        lw += t.font->PrinterHalf.awWidths[shown];
-        if (IsBreakByte(b))
-            breakPos = static_cast<int16_t>(i + 2);
-        else if (before == '-')
-            breakPos = static_cast<int16_t>(i + 1);
-        before = b;
-        if (lw >= room) break;
-    }
-    m->consumed = i;
-    m->screenWidth = sw;
-    m->layoutWidth = lw;
-    m->breakPos = breakPos;
+    FitPlainBytes<true>(m, t, readable, 0);
     return true;
 }
 
