@@ -61,6 +61,7 @@ bool PlainTablesOf(const RunMeasure* m, const FontEntry* font, PlainTables* t) {
 }
 
 constexpr uint16_t kGroup = 16;
+constexpr uint16_t kHalf = kGroup / 2;
 
 // One bit per byte of a group: the blanks and control bytes, the hyphens and the spaces.
 struct GroupBits {
@@ -113,6 +114,7 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
     // every byte, and only the group that reaches it, or the short one that ends the run, is walked
     // byte by byte.
     uint16_t i = 0;
+    unsigned walkFrom = 0;
     GroupBits bits;
     for (;; i = static_cast<uint16_t>(i + kGroup)) {
         if (readable - i < kGroup) {
@@ -123,9 +125,15 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
         }
         const uint8_t* g = text + i;
         bits = BitsOfGroup(g);
-        int32_t groupScreen = 0, groupLayout = 0;
-#pragma GCC unroll 16
-        for (unsigned j = 0; j < kGroup; ++j) {
+        int32_t halfScreen = 0, halfLayout = 0;
+#pragma GCC unroll 8
+        for (unsigned j = 0; j < kHalf; ++j) {
+            halfScreen += font->ScreenHalf.awWidths[g[j]];
+            halfLayout += font->PrinterHalf.awWidths[g[j]];
+        }
+        int32_t groupScreen = halfScreen, groupLayout = halfLayout;
+#pragma GCC unroll 8
+        for (unsigned j = kHalf; j < kGroup; ++j) {
             groupScreen += font->ScreenHalf.awWidths[g[j]];
             groupLayout += font->PrinterHalf.awWidths[g[j]];
         }
@@ -134,7 +142,20 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
             groupScreen += shown * dotScreen;
             groupLayout += shown * dotLayout;
         }
-        if (static_cast<int64_t>(lw) + groupLayout >= room) break;
+        if (static_cast<int64_t>(lw) + groupLayout >= room) {
+            // The first half may still fall short of the limit; the walk then starts after it.
+            if (bits.spaces && t.space != ' ') {
+                const int32_t shown = __builtin_popcount(bits.spaces & ((1u << kHalf) - 1));
+                halfScreen += shown * dotScreen;
+                halfLayout += shown * dotLayout;
+            }
+            if (static_cast<int64_t>(lw) + halfLayout < room) {
+                sw += halfScreen;
+                lw += halfLayout;
+                walkFrom = kHalf;
+            }
+            break;
+        }
         sw += groupScreen;
         lw += groupLayout;
         if constexpr (kPullUp) {
@@ -149,7 +170,7 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
         }
     }
     const unsigned n = readable - i < kGroup ? readable - i : kGroup;
-    unsigned j = 0;
+    unsigned j = walkFrom;
     for (; j < n; ++j) {
         const uint8_t b = text[i + j];
         const uint8_t shown = b == ' ' ? t.space : b;
