@@ -63,12 +63,13 @@ bool PlainTablesOf(const RunMeasure* m, const FontEntry* font, PlainTables* t) {
 constexpr uint16_t kGroup = 16;
 constexpr uint16_t kHalf = kGroup / 2;
 
-// One bit per byte of a group: the blanks and control bytes, the hyphens and the spaces.
+// One bit per byte of a group: the blanks and control bytes, the hyphens and, where they show as
+// dots, the spaces.
 struct GroupBits {
     unsigned blanks = 0, hyphens = 0, spaces = 0;
 };
 
-GroupBits BitsOfGroup(const uint8_t* p) {
+template <bool kDots> GroupBits BitsOfGroup(const uint8_t* p) {
     GroupBits g;
 #if defined(__SSE2__)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -77,12 +78,13 @@ GroupBits BitsOfGroup(const uint8_t* p) {
     const __m128i blank = _mm_cmpeq_epi8(_mm_min_epu8(less, _mm_set1_epi8(0x1F)), less);
     g.blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
     g.hyphens = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
-    g.spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    if constexpr (kDots)
+        g.spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
 #else
     for (unsigned j = 0; j < kGroup; ++j) {
         g.blanks |= static_cast<unsigned>(IsBreakByte(p[j])) << j;
         g.hyphens |= static_cast<unsigned>(p[j] == '-') << j;
-        g.spaces |= static_cast<unsigned>(p[j] == ' ') << j;
+        if constexpr (kDots) g.spaces |= static_cast<unsigned>(p[j] == ' ') << j;
     }
 #endif
     return g;
@@ -94,7 +96,7 @@ int16_t AfterHighest(unsigned i, unsigned bits) {
 
 // Both fitting modes: in a fit a line may break after a blank or after a hyphen short of the
 // limit, in a pull-up after a blank or a hyphen with a byte after it.
-template <bool kPullUp>
+template <bool kPullUp, bool kDots>
 void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint16_t used) {
     const uint8_t* text = m->text + m->offset;
     const FontEntry* font = t.font;
@@ -104,7 +106,7 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
     // A group's widths are summed as its bytes stand; each shown space then adds what its dot
     // differs by.
     int32_t dotScreen = 0, dotLayout = 0;
-    if (t.space != ' ') {
+    if constexpr (kDots) {
         dotScreen = font->ScreenHalf.awWidths[t.space] - font->ScreenHalf.awWidths[' '];
         dotLayout = font->PrinterHalf.awWidths[t.space] - font->PrinterHalf.awWidths[' '];
     }
@@ -120,11 +122,11 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
         if (readable - i < kGroup) {
             uint8_t rest[kGroup] = {};
             std::memcpy(rest, text + i, readable - i);
-            bits = BitsOfGroup(rest);
+            bits = BitsOfGroup<kDots>(rest);
             break;
         }
         const uint8_t* g = text + i;
-        bits = BitsOfGroup(g);
+        bits = BitsOfGroup<kDots>(g);
         int32_t halfScreen = 0, halfLayout = 0;
 #pragma GCC unroll 8
         for (unsigned j = 0; j < kHalf; ++j) {
@@ -137,14 +139,14 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
             groupScreen += font->ScreenHalf.awWidths[g[j]];
             groupLayout += font->PrinterHalf.awWidths[g[j]];
         }
-        if (bits.spaces && t.space != ' ') {
+        if (kDots && bits.spaces) {
             const int32_t shown = __builtin_popcount(bits.spaces);
             groupScreen += shown * dotScreen;
             groupLayout += shown * dotLayout;
         }
         if (static_cast<int64_t>(lw) + groupLayout >= room) {
             // The first half may still fall short of the limit; the walk then starts after it.
-            if (bits.spaces && t.space != ' ') {
+            if (kDots && bits.spaces) {
                 const int32_t shown = __builtin_popcount(bits.spaces & ((1u << kHalf) - 1));
                 halfScreen += shown * dotScreen;
                 halfLayout += shown * dotLayout;
@@ -173,7 +175,7 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
     unsigned j = walkFrom;
     for (; j < n; ++j) {
         const uint8_t b = text[i + j];
-        const uint8_t shown = b == ' ' ? t.space : b;
+        const uint8_t shown = kDots && b == ' ' ? t.space : b;
         sw += font->ScreenHalf.awWidths[shown];
         lw += font->PrinterHalf.awWidths[shown];
         if (lw >= room) break;
@@ -211,14 +213,20 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
 bool FitPlain(RunMeasure* m, const FontEntry* font, uint16_t readable, uint16_t used) {
     PlainTables t;
     if (!PlainTablesOf(m, font, &t)) return false;
-    FitPlainBytes<false>(m, t, readable, used);
+    if (t.space == ' ')
+        FitPlainBytes<false, false>(m, t, readable, used);
+    else
+        FitPlainBytes<false, true>(m, t, readable, used);
     return true;
 }
 
 bool PullUpPlain(RunMeasure* m, const FontEntry* font, uint16_t readable) {
     PlainTables t;
     if (!PlainTablesOf(m, font, &t)) return false;
-    FitPlainBytes<true>(m, t, readable, 0);
+    if (t.space == ' ')
+        FitPlainBytes<true, false>(m, t, readable, 0);
+    else
+        FitPlainBytes<true, true>(m, t, readable, 0);
     return true;
 }
 
