@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "richtext/store/field_record.h"
 #include "richtext/store/layout_units.h"
@@ -57,52 +60,151 @@ bool PlainTablesOf(const RunMeasure* m, const FontEntry* font, PlainTables* t) {
     return true;
 }
 
-template <bool kDots> uint8_t Shown(uint8_t b, uint8_t space) {
-    if constexpr (kDots) return b == ' ' ? space : b;
-    return b;
+constexpr uint16_t kGroup = 16;
+constexpr uint16_t kHalf = kGroup / 2;
+
+// One bit per byte of a group: the blanks and control bytes, the hyphens and, where they show as
+// dots, the spaces.
+struct GroupBits {
+    unsigned blanks = 0, hyphens = 0, spaces = 0;
+};
+
+template <bool kDots> GroupBits BitsOfGroup(const uint8_t* p) {
+    GroupBits g;
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // 0x01-0x20 less one is 0x00-0x1F unsigned; a 0 wraps round to 0xFF.
+    const __m128i less = _mm_sub_epi8(v, _mm_set1_epi8(1));
+    const __m128i blank = _mm_cmpeq_epi8(_mm_min_epu8(less, _mm_set1_epi8(0x1F)), less);
+    g.blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
+    g.hyphens = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+    if constexpr (kDots)
+        g.spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+#else
+    for (unsigned j = 0; j < kGroup; ++j) {
+        g.blanks |= static_cast<unsigned>(IsBreakByte(p[j])) << j;
+        g.hyphens |= static_cast<unsigned>(p[j] == '-') << j;
+        if constexpr (kDots) g.spaces |= static_cast<unsigned>(p[j] == ' ') << j;
+    }
+#endif
+    return g;
 }
 
-template <bool kDots> void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint16_t used) {
+int16_t AfterHighest(unsigned i, unsigned bits) {
+    return static_cast<int16_t>(i + (31 - __builtin_clz(bits)) + 2);
+}
+
+// Both fitting modes: in a fit a line may break after a blank or after a hyphen short of the
+// limit, in a pull-up after a blank or a hyphen with a byte after it.
+template <bool kPullUp, bool kDots>
+void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint16_t used) {
     const uint8_t* text = m->text + m->offset;
+    const FontEntry* font = t.font;
     const int64_t room = static_cast<int64_t>(m->limit) - m->layoutX;
     int32_t sw = m->screenWidth, lw = m->layoutWidth;
     int16_t breakPos = m->breakPos;
-    uint16_t i = 0;
+    // A group's widths are summed as its bytes stand; each shown space then adds what its dot
+    // differs by.
+    int32_t dotScreen = 0, dotLayout = 0;
+    if constexpr (kDots) {
+        dotScreen = font->ScreenHalf.awWidths[t.space] - font->ScreenHalf.awWidths[' '];
+        dotLayout = font->PrinterHalf.awWidths[t.space] - font->PrinterHalf.awWidths[' '];
+    }
+    // A pull-up's hyphen just before the group, which breaks before the group's first byte.
+    bool hyphenBefore = kPullUp && m->offset > 0 && text[-1] == '-';
     // Widths are never negative: a group of bytes that ends short of the limit was short of it at
-    // every byte, and only the group that reaches it is looked at byte by byte. The breaks of a
-    // group are gathered as bits, which the words of a text make hard to foresee as branches.
-    constexpr int kGroup = 8;
-    while (i + kGroup <= readable) {
-        int32_t groupScreen = 0, groupLayout = 0;
-        unsigned breaks = 0;
-        for (int j = 0; j < kGroup; ++j) {
-            const uint8_t b = text[i + j];
-            const uint8_t shown = Shown<kDots>(b, t.space);
-            groupScreen += t.font->ScreenHalf.awWidths[shown];
-            groupLayout += t.font->PrinterHalf.awWidths[shown];
-            breaks |= static_cast<unsigned>(IsBreakByte(b) | (b == '-')) << j;
+    // every byte, and only the group that reaches it, or the short one that ends the run, is walked
+    // byte by byte.
+    uint16_t i = 0;
+    unsigned walkFrom = 0;
+    GroupBits bits;
+    for (;; i = static_cast<uint16_t>(i + kGroup)) {
+        if (readable - i < kGroup) {
+            uint8_t rest[kGroup] = {};
+            std::memcpy(rest, text + i, readable - i);
+            bits = BitsOfGroup<kDots>(rest);
+            break;
         }
-        if (static_cast<int64_t>(lw) + groupLayout >= room) break;
+        const uint8_t* g = text + i;
+        bits = BitsOfGroup<kDots>(g);
+        int32_t halfScreen = 0, halfLayout = 0;
+#pragma GCC unroll 8
+        for (unsigned j = 0; j < kHalf; ++j) {
+            halfScreen += font->ScreenHalf.awWidths[g[j]];
+            halfLayout += font->PrinterHalf.awWidths[g[j]];
+        }
+        int32_t groupScreen = halfScreen, groupLayout = halfLayout;
+#pragma GCC unroll 8
+        for (unsigned j = kHalf; j < kGroup; ++j) {
+            groupScreen += font->ScreenHalf.awWidths[g[j]];
+            groupLayout += font->PrinterHalf.awWidths[g[j]];
+        }
+        if (kDots && bits.spaces) {
+            const int32_t shown = __builtin_popcount(bits.spaces);
+            groupScreen += shown * dotScreen;
+            groupLayout += shown * dotLayout;
+        }
+        if (static_cast<int64_t>(lw) + groupLayout >= room) {
+            // The first half may still fall short of the limit; the walk then starts after it.
+            if (kDots && bits.spaces) {
+                const int32_t shown = __builtin_popcount(bits.spaces & ((1u << kHalf) - 1));
+                halfScreen += shown * dotScreen;
+                halfLayout += shown * dotLayout;
+            }
+            if (static_cast<int64_t>(lw) + halfLayout < room) {
+                sw += halfScreen;
+                lw += halfLayout;
+                walkFrom = kHalf;
+            }
+            break;
+        }
         sw += groupScreen;
         lw += groupLayout;
-        if (breaks) breakPos = static_cast<int16_t>(i + (31 - __builtin_clz(breaks)) + 2);
-        i = static_cast<uint16_t>(i + kGroup);
-    }
-    for (; i < readable; ++i) {
-        const uint8_t b = text[i];
-        const uint8_t shown = Shown<kDots>(b, t.space);
-        sw += t.font->ScreenHalf.awWidths[shown];
-        lw += t.font->PrinterHalf.awWidths[shown];
-        if (IsBreakByte(b)) breakPos = static_cast<int16_t>(i + 2);
-        if (lw < room) {
-            if (b == '-') breakPos = static_cast<int16_t>(i + 2);
-            continue;
+        if constexpr (kPullUp) {
+            constexpr unsigned kAllButLast = (1u << (kGroup - 1)) - 1;
+            if (const unsigned breaks = bits.blanks | (bits.hyphens & kAllButLast))
+                breakPos = AfterHighest(i, breaks);
+            else if (hyphenBefore)
+                breakPos = static_cast<int16_t>(i + 1);
+            hyphenBefore = (bits.hyphens >> (kGroup - 1)) & 1;
+        } else if (const unsigned breaks = bits.blanks | bits.hyphens) {
+            breakPos = AfterHighest(i, breaks);
         }
-        const bool lastOfLine = m->offset + i + 1 >= used;
-        m->consumed = i > 0 ? i : (lastOfLine ? 0 : 1);
-        break;
     }
-    if (i == readable) m->consumed = i;
+    const unsigned n = readable - i < kGroup ? readable - i : kGroup;
+    unsigned j = walkFrom;
+    for (; j < n; ++j) {
+        const uint8_t b = text[i + j];
+        const uint8_t shown = kDots && b == ' ' ? t.space : b;
+        sw += font->ScreenHalf.awWidths[shown];
+        lw += font->PrinterHalf.awWidths[shown];
+        if (lw >= room) break;
+    }
+    const bool reached = j < n;
+    if constexpr (kPullUp) {
+        // The bytes measured, with the one that reaches the limit; a hyphen breaks only before a
+        // byte among them.
+        const unsigned measured = reached ? j + 1 : n;
+        const unsigned upTo = (1u << measured) - 1;
+        const unsigned breaks = (bits.blanks & upTo) | (bits.hyphens & (upTo >> 1));
+        if (breaks)
+            breakPos = AfterHighest(i, breaks);
+        else if (hyphenBefore && measured > 0)
+            breakPos = static_cast<int16_t>(i + 1);
+        m->consumed = reached ? static_cast<uint16_t>(i + j) : readable;
+    } else {
+        // Every byte before the one that reaches the limit breaks after it; that byte only when blank.
+        unsigned breaks = (bits.blanks | bits.hyphens) & ((1u << j) - 1);
+        if (reached) breaks |= bits.blanks & (1u << j);
+        if (breaks) breakPos = AfterHighest(i, breaks);
+        if (reached) {
+            const uint16_t at = static_cast<uint16_t>(i + j);
+            const bool lastOfLine = m->offset + at + 1 >= used;
+            m->consumed = at > 0 ? at : (lastOfLine ? 0 : 1);
+        } else {
+            m->consumed = readable;
+        }
+    }
     m->screenWidth = sw;
     m->layoutWidth = lw;
     m->breakPos = breakPos;
@@ -112,37 +214,19 @@ bool FitPlain(RunMeasure* m, const FontEntry* font, uint16_t readable, uint16_t 
     PlainTables t;
     if (!PlainTablesOf(m, font, &t)) return false;
     if (t.space == ' ')
-        FitPlainBytes<false>(m, t, readable, used);
+        FitPlainBytes<false, false>(m, t, readable, used);
     else
-        FitPlainBytes<true>(m, t, readable, used);
+        FitPlainBytes<false, true>(m, t, readable, used);
     return true;
 }
 
 bool PullUpPlain(RunMeasure* m, const FontEntry* font, uint16_t readable) {
     PlainTables t;
     if (!PlainTablesOf(m, font, &t)) return false;
-    const uint8_t* text = m->text + m->offset;
-    const int64_t room = static_cast<int64_t>(m->limit) - m->layoutX;
-    int32_t sw = m->screenWidth, lw = m->layoutWidth;
-    int16_t breakPos = m->breakPos;
-    uint8_t before = m->offset > 0 ? text[-1] : 0;
-    uint16_t i = 0;
-    for (; i < readable; ++i) {
-        const uint8_t b = text[i];
-        const uint8_t shown = b == ' ' ? t.space : b;
-        sw += t.font->ScreenHalf.awWidths[shown];
-        lw += t.font->PrinterHalf.awWidths[shown];
-        if (IsBreakByte(b))
-            breakPos = static_cast<int16_t>(i + 2);
-        else if (before == '-')
-            breakPos = static_cast<int16_t>(i + 1);
-        before = b;
-        if (lw >= room) break;
-    }
-    m->consumed = i;
-    m->screenWidth = sw;
-    m->layoutWidth = lw;
-    m->breakPos = breakPos;
+    if (t.space == ' ')
+        FitPlainBytes<true, false>(m, t, readable, 0);
+    else
+        FitPlainBytes<true, true>(m, t, readable, 0);
     return true;
 }
 

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,14 +95,18 @@ struct FitModel {
     uint16_t consumed = 0;
     int16_t breakPos = 0;
 };
-FitModel ModelFit(const std::string& t, uint16_t from, int32_t room, bool pullUp, bool dots) {
+struct FontWidths {
+    uint16_t screen[256], layout[256];
+};
+FitModel ModelFit(const std::string& t, uint16_t from, uint16_t length, int32_t room, bool pullUp, bool dots,
+                  const FontWidths& w) {
     FitModel f;
-    const uint16_t n = static_cast<uint16_t>(t.size() - from);
+    const uint16_t n = static_cast<uint16_t>(std::min<size_t>(length, t.size() - from));
     for (uint16_t i = 0; i < n; ++i) {
         const auto b = static_cast<uint8_t>(t[from + i]);
-        const bool narrow = (b == ' ' && !dots) || b == 'i';
-        f.screen += narrow ? 5 : 10;
-        f.layout += narrow ? 10 : 20;
+        const uint8_t shown = b == ' ' && dots ? 0xB7 : b;
+        f.screen += w.screen[shown];
+        f.layout += w.layout[shown];
         const bool blank = b >= 1 && b <= 0x20;
         if (pullUp) {
             if (blank)
@@ -123,34 +131,94 @@ FitModel ModelFit(const std::string& t, uint16_t from, int32_t room, bool pullUp
     return f;
 }
 
-// Breaks and the limit fall at every place of a long run, and runs start inside their line.
+// A text with spaces and hyphens on both sides of every edge of sixteen-byte groups.
+std::string AtGroupEdges() {
+    std::string t(72, 'a');
+    for (size_t at : {14u, 15u, 32u, 47u, 48u, 63u}) t[at] = ' ';
+    for (size_t at : {16u, 30u, 31u, 46u, 49u, 64u}) t[at] = '-';
+    return t;
+}
+
+struct FitCase {
+    const char* name;
+    std::string text;
+    std::vector<uint16_t> froms;
+    std::vector<uint16_t> lengths;               // of the run; 0xFFFF up to the line's end
+    std::vector<std::array<uint16_t, 3>> widths; // byte, screen, layout in font 0
+};
+
+// The limit falls at every layout unit of each run, breaks fall at every place of a group of
+// bytes measured together, and runs start inside their line and end inside it.
 TEST_F(RunMeasureTest, FittingStopsAtTheByteThatReachesTheLimitWithTheLastBreakBeforeIt) {
-    const std::string text = "ab-cdefg hijklm-n opq rstuvwx-yz ab cd-ef  ghijklmnopqrs tu-v w";
-    const uint32_t pos = Para(text);
-    const LineRecord line = Line(pos);
-    for (const bool dots : {false, true}) {
-        es()->wViewFlags = static_cast<uint16_t>(dots ? VF_WRAP | VF_SHOWSPACES : VF_WRAP);
-        for (const uint16_t mode : {MM_FIT, MM_PULLUP})
-            for (const uint16_t from : {0, 1, 7, 9, 30})
-                for (int32_t room = 0; room <= 1300; room += 5) {
-                    LineScope scope(doc(), es(), heap(), &ps_, pos, &line);
-                    RunMeasure m = scope.Measure(mode);
-                    TextRun run{};
-                    run.wKind = RK_TEXT;
-                    run.wStyleLen = static_cast<uint16_t>(text.size() - from);
-                    m.run = &run;
-                    m.offset = from;
-                    m.layoutX = 7;
-                    m.limit = 7 + room;
-                    MeasureRun(&m);
-                    const FitModel want = ModelFit(text, from, room, mode == MM_PULLUP, dots);
-                    const auto where = testing::Message() << "mode " << mode << " from " << from << " room "
-                                                          << room << (dots ? " dots" : "");
-                    EXPECT_EQ(m.consumed, want.consumed) << where;
-                    EXPECT_EQ(m.breakPos, want.breakPos) << where;
-                    EXPECT_EQ(m.layoutWidth, want.layout) << where;
-                    EXPECT_EQ(m.screenWidth, want.screen) << where;
-                }
+    using namespace std::string_literals;
+    const std::string plain = "ab-cdefg hijklm-n opq rstuvwx-yz ab cd-ef  ghijklmnopqrs tu-v w";
+    const FitCase cases[] = {
+        {"words", plain, {0, 1, 7, 9, 30}, {0xFFFF, 21, 37}, {}},
+        {"group edges", AtGroupEdges(), {0, 1, 2, 15, 16, 17, 31}, {0xFFFF, 16, 17, 33}, {}},
+        {"dots narrower than spaces", AtGroupEdges(), {0, 1, 16}, {0xFFFF}, {{' ', 9, 17}, {0xB7, 2, 3}}},
+        {"bytes above 0x7f",
+         "\x80\xA0\xAD-\xB7\xFF \xE9\xC0\xFE\x81-\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF "
+         "\x90\x9F\xFF\xB7\xB7",
+         {0, 3, 6},
+         {0xFFFF, 20},
+         {{0xFF, 13, 29}, {0x80, 0, 0}, {0xE9, 1, 3}, {0xB7, 7, 31}}},
+        {"tabs and codes",
+         "x\t\x01y\x1F\x1Ez\0\0w\x21\x7F-\r\n abcdefghijklmno\tpq\x02\x03\x10\x11\x19"s,
+         {0, 1, 2},
+         {0xFFFF},
+         {{'\t', 3, 7}, {0, 0, 0}, {0x1F, 40, 90}}},
+        {"zero widths", "zzzz zzzz-zzzzaaaazzzz zzzzzzzzzzzzzzzzzzz a z-z", {0, 2}, {0xFFFF}, {{'z', 0, 0}}},
+        {"a run shorter than a group", "ab cd", {0, 3, 4}, {0xFFFF}, {}},
+    };
+    for (const FitCase& c : cases) {
+        TearDown();
+        SetUp();
+        for (const auto& [byte, screen, layout] : c.widths)
+            SetWidth(0, static_cast<uint8_t>(byte), screen, layout);
+        FontWidths widths{};
+        {
+            LockedFontEntry font(&table_, 0);
+            for (int b = 0; b < 256; ++b) {
+                widths.screen[b] = font->ScreenHalf.awWidths[b];
+                widths.layout[b] = font->PrinterHalf.awWidths[b];
+            }
+        }
+        const uint32_t pos = Para(c.text);
+        const LineRecord line = Line(pos);
+        for (const bool dots : {false, true}) {
+            es()->wViewFlags = static_cast<uint16_t>(dots ? VF_WRAP | VF_SHOWSPACES : VF_WRAP);
+            for (const uint16_t mode : {MM_FIT, MM_PULLUP})
+                for (const uint16_t from : c.froms)
+                    for (const uint16_t length : c.lengths) {
+                        const auto where = testing::Message()
+                                           << c.name << ": mode " << mode << " from " << from << " length "
+                                           << length << (dots ? " dots" : "");
+                        const uint16_t runLength =
+                            static_cast<uint16_t>(std::min<size_t>(length, c.text.size() - from));
+                        const int32_t whole =
+                            ModelFit(c.text, from, runLength, INT32_MAX, false, dots, widths).layout;
+                        // Past the whole run by more than a group of the widest bytes: nothing after
+                        // the run may count.
+                        for (int32_t room = -2; room <= whole + 16 * 100; ++room) {
+                            LineScope scope(doc(), es(), heap(), &ps_, pos, &line);
+                            RunMeasure m = scope.Measure(mode);
+                            TextRun run{};
+                            run.wKind = RK_TEXT;
+                            run.wStyleLen = runLength;
+                            m.run = &run;
+                            m.offset = from;
+                            m.layoutX = 7;
+                            m.limit = 7 + room;
+                            MeasureRun(&m);
+                            const FitModel want =
+                                ModelFit(c.text, from, runLength, room, mode == MM_PULLUP, dots, widths);
+                            ASSERT_EQ(m.consumed, want.consumed) << where << " room " << room;
+                            ASSERT_EQ(m.breakPos, want.breakPos) << where << " room " << room;
+                            ASSERT_EQ(m.layoutWidth, want.layout) << where << " room " << room;
+                            ASSERT_EQ(m.screenWidth, want.screen) << where << " room " << room;
+                        }
+                    }
+        }
     }
 }
 
