@@ -211,7 +211,8 @@ KW_RTC_API void UnlockSlow(DocContext* doc, MemoryManager* heap, bool runs, uint
 template <bool Runs> inline BlockTableEntry* HeldEntry(const DocContext* doc, uint16_t block) {
     const auto* held = static_cast<const HeldTable*>(Runs ? doc->lpRunTable : doc->lpLineTable);
     const win16::HGLOBAL table = Runs ? doc->hglbRunTable : doc->hglbLineTable;
-    if (!held || !table || held->table != table || !held->entries || block >= held->count) return nullptr;
+    // A held table is named only while its entries are locked.
+    if (!held || !table || held->table != table || block >= held->count) return nullptr;
     return &held->entries[block];
 }
 
@@ -220,9 +221,9 @@ template <bool Runs> inline BlockTableEntry* HeldEntry(const DocContext* doc, ui
 template <class Record> inline Record* Lock(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset) {
     constexpr bool runs = std::is_same_v<Record, TextRun>;
     if (doc && heap && heap->wSegCount && doc->hglbLineTable && doc->hglbRunTable) {
+        const uint32_t slot = offset / static_cast<uint32_t>(sizeof(Record));
         if (BlockTableEntry* e = HeldEntry<runs>(doc, block);
-            e && offset % sizeof(Record) == 0 && offset / sizeof(Record) >= (runs ? 1u : 0u) &&
-            offset / sizeof(Record) < e->wSlots) {
+            e && slot * sizeof(Record) == offset && slot >= (runs ? 1u : 0u) && slot < e->wSlots) {
             auto* base = static_cast<uint8_t*>(LockBlock(heap, e->mhBlock));
             if (!base) return nullptr;
             (runs ? doc->wRunBlock : doc->wLineBlock) = block;
