@@ -162,17 +162,21 @@ void DeleteStoreRoom(DocContext* doc) {
     doc->lpLineTable = doc->lpRunTable = nullptr;
 }
 
-StoreRoom::Kind* RoomOf(DocContext* doc, const SlotKind& kind, HGLOBAL table, BlockTable& entries) {
+[[gnu::noinline]] void RebuildRoom(StoreRoom::Kind& room, HGLOBAL table, const BlockTable& entries) {
+    room.table = table;
+    room.count = entries.Count();
+    room.withRoom.clear();
+    room.low.assign(room.count, 0);
+    for (uint16_t d = 0; d < room.count; ++d)
+        if (entries.Entry(d)->wFreeSlots > 0) room.withRoom.insert(room.withRoom.end(), d);
+}
+
+// Every slot taken asks: the room kept is nearly always the table's own.
+inline StoreRoom::Kind* RoomOf(DocContext* doc, const SlotKind& kind, HGLOBAL table, BlockTable& entries) {
     if (!doc || !MakeStoreRoom(doc)) return nullptr;
     StoreRoom::Kind& room = doc->lpStoreRoom->kinds[&kind == &kRunKind ? 1 : 0];
-    if (room.table != table || room.count != entries.Count() || room.low.size() != entries.Count()) {
-        room.table = table;
-        room.count = entries.Count();
-        room.withRoom.clear();
-        room.low.assign(room.count, 0);
-        for (uint16_t d = 0; d < room.count; ++d)
-            if (entries.Entry(d)->wFreeSlots > 0) room.withRoom.insert(room.withRoom.end(), d);
-    }
+    if (room.table != table || room.count != entries.Count() || room.low.size() != entries.Count())
+        RebuildRoom(room, table, entries);
     return &room;
 }
 
