@@ -16,22 +16,15 @@ namespace kw::rtc {
 
 using namespace win16;
 
+namespace table_look {
+TableLock tableLocks[kTableLocks] = {};
+uint8_t recentLooks[2] = {};
+} // namespace table_look
+
 namespace {
 
-// A block table is looked at by every cursor and every walk, many times a line: it stays locked
-// from its first look until it grows or goes, and the looks share that lock. When it is let go of
-// while looks are open, the lock stays until the last of them ends, as their own locks would have
-// kept the table where it is. The tables of a few documents at a time are kept so.
-struct TableLock {
-    HGLOBAL table;
-    BlockTableEntry* entries;
-    uint16_t count;
-    uint32_t looks;
-    bool letGo;
-};
-
-constexpr uint8_t kTableLocks = 16;
-TableLock tableLocks[kTableLocks] = {};
+using table_look::TableLock;
+using table_look::tableLocks;
 
 TableLock* FindTableLock(HGLOBAL table) {
     for (TableLock& l : tableLocks)
@@ -53,7 +46,7 @@ void LetGoOfTable(HGLOBAL table) {
 
 } // namespace
 
-BlockTable::BlockTable(HGLOBAL table) : table_(table) {
+void BlockTable::Open() {
     if (!table_) return;
     TableLock* l = FindTableLock(table_);
     if (!l || l->letGo) {
@@ -68,18 +61,16 @@ BlockTable::BlockTable(HGLOBAL table) : table_(table) {
     count_ = l->count;
     ++l->looks;
     shared_ = static_cast<uint8_t>(l - tableLocks + 1);
+    uint8_t* recent = table_look::recentLooks;
+    if (recent[0] != shared_) {
+        recent[1] = recent[0];
+        recent[0] = shared_;
+    }
 }
 
-BlockTable::~BlockTable() {
-    if (!shared_) {
-        if (entries_) GlobalUnlock(table_);
-        return;
-    }
-    TableLock& l = tableLocks[shared_ - 1];
-    if (--l.looks == 0 && l.letGo) {
-        GlobalUnlock(table_);
-        l = TableLock{};
-    }
+void BlockTable::Close() {
+    GlobalUnlock(table_);
+    if (shared_) tableLocks[shared_ - 1] = TableLock{};
 }
 
 namespace {
@@ -142,33 +133,50 @@ struct StoreRoom {
         std::vector<uint16_t> low;
         // The table kept locked for the record locks, which come one by one and many: one lock
         // of it held here until the table grows or goes.
-        HGLOBAL heldTable = 0;
-        BlockTableEntry* held = nullptr;
-        uint16_t heldCount = 0;
+        HeldTable held{};
     };
     Kind kinds[2];
     LineSummaries lineSummaries;
     ~StoreRoom() {
         for (Kind& k : kinds)
-            if (k.held) GlobalUnlock(k.heldTable);
+            if (k.held.entries) GlobalUnlock(k.held.table);
     }
 };
 
 namespace {
 
-StoreRoom::Kind* RoomOf(DocContext* doc, const SlotKind& kind, HGLOBAL table, BlockTable& entries) {
-    if (!doc) return nullptr;
-    if (!doc->lpStoreRoom) doc->lpStoreRoom = new (std::nothrow) StoreRoom;
-    if (!doc->lpStoreRoom) return nullptr;
-    StoreRoom::Kind& room = doc->lpStoreRoom->kinds[&kind == &kRunKind ? 1 : 0];
-    if (room.table != table || room.count != entries.Count() || room.low.size() != entries.Count()) {
-        room.table = table;
-        room.count = entries.Count();
-        room.withRoom.clear();
-        room.low.assign(room.count, 0);
-        for (uint16_t d = 0; d < room.count; ++d)
-            if (entries.Entry(d)->wFreeSlots > 0) room.withRoom.insert(room.withRoom.end(), d);
+// The record locks read the held tables through the document without a call.
+StoreRoom* MakeStoreRoom(DocContext* doc) {
+    if (doc->lpStoreRoom) return doc->lpStoreRoom;
+    doc->lpStoreRoom = new (std::nothrow) StoreRoom;
+    if (doc->lpStoreRoom) {
+        doc->lpLineTable = &doc->lpStoreRoom->kinds[0].held;
+        doc->lpRunTable = &doc->lpStoreRoom->kinds[1].held;
     }
+    return doc->lpStoreRoom;
+}
+
+void DeleteStoreRoom(DocContext* doc) {
+    delete doc->lpStoreRoom;
+    doc->lpStoreRoom = nullptr;
+    doc->lpLineTable = doc->lpRunTable = nullptr;
+}
+
+[[gnu::noinline]] void RebuildRoom(StoreRoom::Kind& room, HGLOBAL table, const BlockTable& entries) {
+    room.table = table;
+    room.count = entries.Count();
+    room.withRoom.clear();
+    room.low.assign(room.count, 0);
+    for (uint16_t d = 0; d < room.count; ++d)
+        if (entries.Entry(d)->wFreeSlots > 0) room.withRoom.insert(room.withRoom.end(), d);
+}
+
+// Every slot taken asks: the room kept is nearly always the table's own.
+inline StoreRoom::Kind* RoomOf(DocContext* doc, const SlotKind& kind, HGLOBAL table, BlockTable& entries) {
+    if (!doc || !MakeStoreRoom(doc)) return nullptr;
+    StoreRoom::Kind& room = doc->lpStoreRoom->kinds[&kind == &kRunKind ? 1 : 0];
+    if (room.table != table || room.count != entries.Count() || room.low.size() != entries.Count())
+        RebuildRoom(room, table, entries);
     return &room;
 }
 
@@ -176,7 +184,7 @@ StoreRoom::Kind* RoomOf(DocContext* doc, const SlotKind& kind, HGLOBAL table, Bl
 
 LineSummaries* LineSummariesOf(DocContext* doc, bool fMake) {
     if (!doc) return nullptr;
-    if (!doc->lpStoreRoom && fMake) doc->lpStoreRoom = new (std::nothrow) StoreRoom;
+    if (fMake) MakeStoreRoom(doc);
     return doc->lpStoreRoom ? &doc->lpStoreRoom->lineSummaries : nullptr;
 }
 
@@ -186,36 +194,24 @@ namespace {
 void DropHeldTable(DocContext* doc, HGLOBAL table) {
     if (!doc || !doc->lpStoreRoom || !table) return;
     for (StoreRoom::Kind& k : doc->lpStoreRoom->kinds) {
-        if (!k.held || k.heldTable != table) continue;
-        GlobalUnlock(k.heldTable);
-        k.held = nullptr;
-        k.heldTable = 0;
-        k.heldCount = 0;
+        if (!k.held.entries || k.held.table != table) continue;
+        GlobalUnlock(k.held.table);
+        k.held = HeldTable{};
     }
 }
 
 // The entry of a block of a table that the store room keeps locked; null when the table cannot
 // be locked or has no such block.
 BlockTableEntry* HoldTable(DocContext* doc, bool runs, HGLOBAL table, uint16_t block) {
-    if (!doc->lpStoreRoom) doc->lpStoreRoom = new (std::nothrow) StoreRoom;
-    if (!doc->lpStoreRoom) return nullptr;
-    StoreRoom::Kind& k = doc->lpStoreRoom->kinds[runs ? 1 : 0];
-    if (k.heldTable != table || !k.held) {
-        if (k.held) GlobalUnlock(k.heldTable);
-        k.held = static_cast<BlockTableEntry*>(GlobalLock(table));
-        k.heldTable = k.held ? table : 0;
-        k.heldCount = k.held ? static_cast<uint16_t>(GlobalSize(table) / sizeof(BlockTableEntry)) : 0;
+    if (!MakeStoreRoom(doc)) return nullptr;
+    HeldTable& k = doc->lpStoreRoom->kinds[runs ? 1 : 0].held;
+    if (k.table != table || !k.entries) {
+        if (k.entries) GlobalUnlock(k.table);
+        k.entries = static_cast<BlockTableEntry*>(GlobalLock(table));
+        k.table = k.entries ? table : 0;
+        k.count = k.entries ? static_cast<uint16_t>(GlobalSize(table) / sizeof(BlockTableEntry)) : 0;
     }
-    return block < k.heldCount ? &k.held[block] : nullptr;
-}
-
-// Every record lock asks for its entry: the held table is found without a call.
-inline BlockTableEntry* HeldEntry(DocContext* doc, bool runs, HGLOBAL table, uint16_t block) {
-    if (StoreRoom* room = doc->lpStoreRoom) {
-        const StoreRoom::Kind& k = room->kinds[runs ? 1 : 0];
-        if (k.held && k.heldTable == table) return block < k.heldCount ? &k.held[block] : nullptr;
-    }
-    return HoldTable(doc, runs, table, block);
+    return block < k.count ? &k.entries[block] : nullptr;
 }
 
 void NoteSlotFree(DocContext* doc, const SlotKind& kind, uint16_t block, uint16_t offset) {
@@ -378,18 +374,18 @@ int16_t TakeRunSlot(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
 
 int16_t InsertLineRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, uint32_t hint,
                          uint16_t block, uint16_t offset, uint16_t* outBlock, uint16_t* outOffset) {
-    {
-        LineCursor check(heap, doc->hglbLineTable);
-        if (!check.At(block, offset)) return 0;
-    }
+    if (!LockLineRecord(doc, heap, block, offset)) return 0;
+    UnlockLineRecord(doc, heap, block);
     uint16_t nb = 0, no = 0;
     if (!TakeLineSlot(hwnd, doc, es, heap, PosBlock(hint), PosOffset(hint), &nb, &no)) return 0;
-    // The three records are mostly in one block: a cursor on another block is used only for one
-    // that is not, and an unused cursor locks nothing.
-    LineCursor gc(heap, doc->hglbLineTable), pc(heap, doc->hglbLineTable), nc(heap, doc->hglbLineTable);
-    LineRecord* g = gc.At(block, offset);
-    LineRecord* fresh = (nb == block ? gc : nc).At(nb, no);
-    if (!g || !fresh) return 0;
+    // The three records are mostly in one block, held by the first lock: the others count on it.
+    LineRecord* g = LockLineRecord(doc, heap, block, offset);
+    if (!g) return 0;
+    LineRecord* fresh = LockLineRecord(doc, heap, nb, no);
+    if (!fresh) {
+        UnlockLineRecord(doc, heap, block);
+        return 0;
+    }
     const uint16_t pb = g->wPrevBlock, po = g->wPrevOffset;
     *fresh = LineRecord{};
     fresh->wNextBlock = block;
@@ -398,10 +394,13 @@ int16_t InsertLineRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
     fresh->wPrevOffset = po;
     g->wPrevBlock = nb;
     g->wPrevOffset = no;
-    if (LineRecord* p = (pb == block ? gc : pb == nb ? nc : pc).At(pb, po)) {
+    if (LineRecord* p = LockLineRecord(doc, heap, pb, po)) {
         p->wNextBlock = nb;
         p->wNextOffset = no;
+        UnlockLineRecord(doc, heap, pb);
     }
+    UnlockLineRecord(doc, heap, nb);
+    UnlockLineRecord(doc, heap, block);
     *outBlock = nb;
     *outOffset = no;
     return 1;
@@ -556,52 +555,35 @@ int16_t InsertBareLine(HWND hwnd, DocContext* doc, EditState* es, MemoryManager*
     return 1;
 }
 
-namespace {
+namespace record_lock {
 
-// Locks the block of one record; run offsets start at slot 1.
-void* LockRecord(DocContext* doc, MemoryManager* heap, HGLOBAL table, size_t size, uint16_t firstSlot,
-                 uint16_t block, uint16_t offset) {
+// The path of a record lock whose table is not held yet, or whose record cannot be had.
+void* LockSlow(DocContext* doc, MemoryManager* heap, bool runs, uint16_t block, uint16_t offset) {
     if (!doc || !LineStoreExists(doc, heap)) return nullptr;
-    BlockTableEntry* e = HeldEntry(doc, firstSlot != 0, table, block);
+    const size_t size = runs ? sizeof(TextRun) : sizeof(LineRecord);
+    const uint16_t firstSlot = runs ? 1 : 0;
+    BlockTableEntry* e = HoldTable(doc, runs, runs ? doc->hglbRunTable : doc->hglbLineTable, block);
     if (!e || offset % size != 0 || offset / size < firstSlot || offset / size >= e->wSlots) return nullptr;
     auto* base = static_cast<uint8_t*>(LockBlock(heap, e->mhBlock));
-    return base ? base + offset : nullptr;
+    if (!base) return nullptr;
+    (runs ? doc->wRunBlock : doc->wLineBlock) = block;
+    return base + offset;
 }
 
-void UnlockRecord(DocContext* doc, MemoryManager* heap, HGLOBAL table, bool runs, uint16_t block) {
+void UnlockSlow(DocContext* doc, MemoryManager* heap, bool runs, uint16_t block) {
+    const HGLOBAL table = runs ? doc->hglbRunTable : doc->hglbLineTable;
     if (!table) return;
-    if (BlockTableEntry* e = HeldEntry(doc, runs, table, block)) UnlockBlock(heap, e->mhBlock);
+    if (BlockTableEntry* e = HoldTable(doc, runs, table, block)) UnlockBlock(heap, e->mhBlock);
 }
 
-} // namespace
-
-LineRecord* LockLineRecord(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset) {
-    void* p = LockRecord(doc, heap, doc ? doc->hglbLineTable : 0, sizeof(LineRecord), 0, block, offset);
-    if (p) doc->wLineBlock = block;
-    return static_cast<LineRecord*>(p);
-}
-
-void UnlockLineRecord(DocContext* doc, MemoryManager* heap, uint16_t block) {
-    UnlockRecord(doc, heap, doc->hglbLineTable, false, block);
-}
-
-TextRun* LockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset) {
-    void* p = LockRecord(doc, heap, doc ? doc->hglbRunTable : 0, sizeof(TextRun), 1, block, offset);
-    if (p) doc->wRunBlock = block;
-    return static_cast<TextRun*>(p);
-}
-
-void UnlockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t block) {
-    UnlockRecord(doc, heap, doc->hglbRunTable, true, block);
-}
+} // namespace record_lock
 
 bool LineStoreExists(const DocContext* doc, const MemoryManager* heap) {
     return doc && heap && doc->hglbLineTable && doc->hglbRunTable && heap->wSegCount > 0;
 }
 
 int16_t CreateLineStore(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap) {
-    delete doc->lpStoreRoom;
-    doc->lpStoreRoom = nullptr;
+    DeleteStoreRoom(doc);
     es->wLineBlockCount = 0;
     es->wRunBlockCount = 0;
     doc->hglbLineTable = 0;
@@ -644,8 +626,7 @@ int16_t CreateLineStore(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
 
 void FreeLineStore(DocContext* doc, EditState* es) {
     // The blocks themselves go with the memory manager.
-    delete doc->lpStoreRoom;
-    doc->lpStoreRoom = nullptr;
+    DeleteStoreRoom(doc);
     LetGoOfTable(doc->hglbRunTable);
     LetGoOfTable(doc->hglbLineTable);
     if (doc->hglbRunTable) GlobalFree(doc->hglbRunTable);

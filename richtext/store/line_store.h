@@ -7,6 +7,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "richtext/store/engine_block.h"
 #include "richtext/store/memory_manager.h"
 #include "richtext/store/rtc_api.h"
 #include "richtext/store/utilities.h"
@@ -194,12 +195,67 @@ KW_RTC_API void FreeLineStore(DocContext* doc, EditState* es);
 // False after the store or its memory manager was released (WM_ENDSESSION, a failed view build).
 KW_RTC_API bool LineStoreExists(const DocContext* doc, const MemoryManager* heap);
 
+// The table the store keeps locked for the record locks while it neither grows nor goes; the
+// document's lpLineTable and lpRunTable name the line table's and the run table's.
+struct HeldTable {
+    win16::HGLOBAL table;
+    BlockTableEntry* entries;
+    uint16_t count;
+};
+
+namespace record_lock {
+KW_RTC_API void* LockSlow(DocContext* doc, MemoryManager* heap, bool runs, uint16_t block, uint16_t offset);
+KW_RTC_API void UnlockSlow(DocContext* doc, MemoryManager* heap, bool runs, uint16_t block);
+
+// The entry of a block of the held table; null when the table is not the one held.
+template <bool Runs> inline BlockTableEntry* HeldEntry(const DocContext* doc, uint16_t block) {
+    const auto* held = static_cast<const HeldTable*>(Runs ? doc->lpRunTable : doc->lpLineTable);
+    const win16::HGLOBAL table = Runs ? doc->hglbRunTable : doc->hglbLineTable;
+    // A held table is named only while its entries are locked.
+    if (!held || !table || held->table != table || block >= held->count) return nullptr;
+    return &held->entries[block];
+}
+
+// A layout locks records by the hundred thousand a megabyte, nearly all in a table held and a
+// segment in memory: those take no call.
+template <class Record> inline Record* Lock(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset) {
+    constexpr bool runs = std::is_same_v<Record, TextRun>;
+    if (doc && heap && heap->wSegCount && doc->hglbLineTable && doc->hglbRunTable) {
+        const uint32_t slot = offset / static_cast<uint32_t>(sizeof(Record));
+        if (BlockTableEntry* e = HeldEntry<runs>(doc, block);
+            e && slot * sizeof(Record) == offset && slot >= (runs ? 1u : 0u) && slot < e->wSlots) {
+            auto* base = static_cast<uint8_t*>(LockBlock(heap, e->mhBlock));
+            if (!base) return nullptr;
+            (runs ? doc->wRunBlock : doc->wLineBlock) = block;
+            return reinterpret_cast<Record*>(base + offset);
+        }
+    }
+    return static_cast<Record*>(LockSlow(doc, heap, runs, block, offset));
+}
+
+template <bool Runs> inline void Unlock(DocContext* doc, MemoryManager* heap, uint16_t block) {
+    if (BlockTableEntry* e = HeldEntry<Runs>(doc, block)) {
+        UnlockBlock(heap, e->mhBlock);
+        return;
+    }
+    UnlockSlow(doc, heap, Runs, block);
+}
+} // namespace record_lock
+
 // Access to one record. The block stays locked until the matching release; null when the
 // store or the block cannot be had.
-KW_RTC_API LineRecord* LockLineRecord(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset);
-KW_RTC_API void UnlockLineRecord(DocContext* doc, MemoryManager* heap, uint16_t block);
-KW_RTC_API TextRun* LockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset);
-KW_RTC_API void UnlockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t block);
+inline LineRecord* LockLineRecord(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset) {
+    return record_lock::Lock<LineRecord>(doc, heap, block, offset);
+}
+inline void UnlockLineRecord(DocContext* doc, MemoryManager* heap, uint16_t block) {
+    record_lock::Unlock<false>(doc, heap, block);
+}
+inline TextRun* LockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset) {
+    return record_lock::Lock<TextRun>(doc, heap, block, offset);
+}
+inline void UnlockRunRecord(DocContext* doc, MemoryManager* heap, uint16_t block) {
+    record_lock::Unlock<true>(doc, heap, block);
+}
 
 // Steppers from the caret line.
 KW_RTC_API int16_t StepLinesByHeight(DocContext* doc, EditState* es, MemoryManager* heap, int16_t pixels,

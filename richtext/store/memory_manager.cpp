@@ -4,8 +4,8 @@
 #include <cstring>
 #include <map>
 #include <new>
-#include <set>
 #include <utility>
+#include <vector>
 
 #include "richtext/store/engine_block.h"
 #include "richtext/store/notify.h"
@@ -101,6 +101,70 @@ void WriteFreshSegment(MemoryManager* mm, MemSegment* seg, uint8_t* base) {
 
 } // namespace
 
+namespace {
+
+// Segments by their largest free piece, then number, one word each in order: the room of a segment
+// changes with nearly every block made or resized, and a word moved along a short array costs less
+// than a node taken out of a tree and put back.
+class RoomIndex {
+public:
+    using Word = uint32_t;
+    static Word Of(uint16_t key, uint16_t segNumber) { return static_cast<Word>(key) << 16 | segNumber; }
+    static uint16_t Key(Word w) { return static_cast<uint16_t>(w >> 16); }
+    static uint16_t Number(Word w) { return static_cast<uint16_t>(w); }
+
+    bool Empty() const { return words_.empty(); }
+    size_t Size() const { return words_.size(); }
+    Word At(size_t i) const { return words_[i]; }
+    // The place of the first word not below w.
+    size_t LowerBound(Word w) const {
+        return static_cast<size_t>(std::lower_bound(words_.begin(), words_.end(), w) - words_.begin());
+    }
+    void EraseAt(size_t i) { words_.erase(words_.begin() + static_cast<std::ptrdiff_t>(i)); }
+    void Insert(Word w) {
+        const size_t i = LowerBound(w);
+        if (i == words_.size() || words_[i] != w) words_.insert(words_.begin() + static_cast<std::ptrdiff_t>(i), w);
+    }
+    // False when the list has no such word.
+    bool Erase(Word w) {
+        const size_t i = LowerBound(w);
+        if (i == words_.size() || words_[i] != w) return false;
+        EraseAt(i);
+        return true;
+    }
+    // The word `from` becomes `to` where `to` belongs; false when the list has no `from`. A `to` the
+    // list has already stays once, as a set keeps it.
+    bool Move(Word from, Word to) {
+        const size_t i = LowerBound(from);
+        const size_t n = words_.size();
+        if (i == n || words_[i] != from) return false;
+        Word* w = words_.data();
+        if (to > from) {
+            const size_t j = static_cast<size_t>(std::lower_bound(w + i + 1, w + n, to) - w);
+            if (j < n && w[j] == to) {
+                EraseAt(i);
+                return true;
+            }
+            std::copy(w + i + 1, w + j, w + i);
+            w[j - 1] = to;
+        } else {
+            const size_t j = static_cast<size_t>(std::lower_bound(w, w + i, to) - w);
+            if (j < i && w[j] == to) {
+                EraseAt(i);
+                return true;
+            }
+            std::copy_backward(w + j, w + i, w + i + 1);
+            w[j] = to;
+        }
+        return true;
+    }
+
+private:
+    std::vector<Word> words_;
+};
+
+} // namespace
+
 struct SegmentIndex {
     std::map<int64_t, MemSegment*> byRank;
     // An entry that left byRank, kept for the next to come in: segments go out and in all the time.
@@ -110,7 +174,7 @@ struct SegmentIndex {
     MemSegment* last = nullptr; // the chain's end
     // Segments by their largest free piece and segment number: those in memory, with some that
     // have left it since (IndexOut), and the others.
-    std::set<std::pair<uint16_t, uint16_t>> room[2];
+    RoomIndex room[2];
 };
 
 namespace {
@@ -124,17 +188,14 @@ void NoteRoom(MemoryManager* mm, MemSegment* seg) {
     if (!index) return;
     const int list = RoomList(seg);
     if (seg->wRoomList == list && seg->wRoomKey == seg->wLargestFree) return;
-    // The entry moves as it is, so that a change of room costs no allocation.
-    std::set<std::pair<uint16_t, uint16_t>>::node_type entry;
-    if (seg->wRoomList) entry = index->room[seg->wRoomList - 1].extract({seg->wRoomKey, seg->wSegNumber});
+    const RoomIndex::Word was = RoomIndex::Of(seg->wRoomKey, seg->wSegNumber);
+    const RoomIndex::Word now = RoomIndex::Of(seg->wLargestFree, seg->wSegNumber);
+    const int from = seg->wRoomList;
     seg->wRoomList = static_cast<uint16_t>(list);
     seg->wRoomKey = seg->wLargestFree;
-    if (entry) {
-        entry.value() = {seg->wRoomKey, seg->wSegNumber};
-        index->room[list - 1].insert(std::move(entry));
-    } else {
-        index->room[list - 1].insert({seg->wRoomKey, seg->wSegNumber});
-    }
+    if (from == list && index->room[list - 1].Move(was, now)) return;
+    if (from) index->room[from - 1].Erase(was);
+    index->room[list - 1].Insert(now);
 }
 
 SegmentIndex* IndexOf(MemoryManager* mm) {
@@ -463,11 +524,13 @@ MemSegment* FindSegmentFor(MemoryManager* mm, uint16_t need) {
         return NewSegment(mm);
     }
     for (int list = 1; list <= 2; ++list) {
-        auto& room = index->room[list - 1];
-        for (auto it = room.lower_bound({need, 0}); it != room.end(); it = room.lower_bound({need, 0})) {
-            MemSegment* seg = SegmentOfHandle(mm, static_cast<MemHandle>(it->second) << 16);
-            if (!seg || seg->wRoomList != list || seg->wRoomKey != it->first) {
-                room.erase(it);
+        RoomIndex& room = index->room[list - 1];
+        for (size_t i = room.LowerBound(RoomIndex::Of(need, 0)); i < room.Size();
+             i = room.LowerBound(RoomIndex::Of(need, 0))) {
+            const RoomIndex::Word w = room.At(i);
+            MemSegment* seg = SegmentOfHandle(mm, static_cast<MemHandle>(RoomIndex::Number(w)) << 16);
+            if (!seg || seg->wRoomList != list || seg->wRoomKey != RoomIndex::Key(w)) {
+                room.EraseAt(i);
                 continue;
             }
             if (seg->wLargestFree < need || RoomList(seg) != list) {
@@ -485,12 +548,13 @@ MemSegment* FindSegmentFor(MemoryManager* mm, uint16_t need) {
 MemSegment* RoomiestSegmentFor(MemoryManager* mm, uint16_t need) {
     const uint16_t enough = std::max<uint16_t>(need, mm->wSegSize / 4);
     if (SegmentIndex* index = mm->lpInMemory) {
-        auto& room = index->room[0];
-        while (!room.empty() && room.rbegin()->first >= enough) {
-            const auto it = std::prev(room.end());
-            MemSegment* seg = SegmentOfHandle(mm, static_cast<MemHandle>(it->second) << 16);
-            if (!seg || seg->wRoomList != 1 || seg->wRoomKey != it->first) {
-                room.erase(it);
+        RoomIndex& room = index->room[0];
+        while (!room.Empty() && RoomIndex::Key(room.At(room.Size() - 1)) >= enough) {
+            const size_t last = room.Size() - 1;
+            const RoomIndex::Word w = room.At(last);
+            MemSegment* seg = SegmentOfHandle(mm, static_cast<MemHandle>(RoomIndex::Number(w)) << 16);
+            if (!seg || seg->wRoomList != 1 || seg->wRoomKey != RoomIndex::Key(w)) {
+                room.EraseAt(last);
                 continue;
             }
             if (seg->wLargestFree < enough || RoomList(seg) != 1) {

@@ -14,10 +14,29 @@
 
 namespace kw::rtc {
 
+// A block table is looked at by every cursor and every walk, many times a line: it stays locked
+// from its first look until it grows or goes, and the looks share that lock. When it is let go of
+// while looks are open, the lock stays until the last of them ends, as their own locks would have
+// kept the table where it is. The tables of a few documents at a time are kept so.
+namespace table_look {
+struct TableLock {
+    win16::HGLOBAL table;
+    BlockTableEntry* entries;
+    uint16_t count;
+    uint32_t looks;
+    bool letGo;
+};
+constexpr uint8_t kTableLocks = 16;
+KW_RTC_API extern TableLock tableLocks[kTableLocks];
+// The places of the two tables looked at last (a line's and a run's, mostly), 1-based, 0 for none:
+// a look at one of them takes no search.
+KW_RTC_API extern uint8_t recentLooks[2];
+} // namespace table_look
+
 class KW_RTC_API BlockTable {
 public:
-    explicit BlockTable(win16::HGLOBAL table);
-    ~BlockTable();
+    explicit BlockTable(win16::HGLOBAL table) { Look(table); }
+    ~BlockTable() { Drop(); }
     BlockTable(const BlockTable&) = delete;
     BlockTable& operator=(const BlockTable&) = delete;
 
@@ -25,10 +44,45 @@ public:
     uint16_t Count() const { return count_; }
 
 private:
-    win16::HGLOBAL table_;
+    template <class Record> friend class StoreCursor;
+    // Not looking at any table, as a cursor's look is before its first use.
+    BlockTable() = default;
+    bool Looking() const { return looking_; }
+    void Look(win16::HGLOBAL table) {
+        using namespace table_look;
+        table_ = table;
+        looking_ = true;
+        for (uint8_t place : recentLooks) {
+            if (!place) continue;
+            TableLock& l = tableLocks[place - 1];
+            if (l.table != table || !table || l.letGo) continue;
+            entries_ = l.entries;
+            count_ = l.count;
+            ++l.looks;
+            shared_ = place;
+            return;
+        }
+        Open();
+    }
+    void Drop() {
+        if (shared_) {
+            table_look::TableLock& l = table_look::tableLocks[shared_ - 1];
+            if (--l.looks == 0 && l.letGo) Close();
+        } else if (entries_) {
+            Close();
+        }
+        entries_ = nullptr;
+        count_ = 0;
+        shared_ = 0;
+        looking_ = false;
+    }
+    void Open();
+    void Close();
+    win16::HGLOBAL table_ = 0;
     BlockTableEntry* entries_ = nullptr;
     uint16_t count_ = 0;
     uint8_t shared_ = 0; // 1 + the place of the lock the table keeps while it is looked at, or 0
+    bool looking_ = false;
 };
 
 // The most runs a walk along one line can pass: a chain that goes on longer links back into
@@ -73,17 +127,17 @@ public:
     // Unlocks the block and the table; the cursor locks them again when it is used.
     void Release() {
         ReleaseBlock();
-        table_.reset();
+        if (table_.Looking()) table_.Drop();
     }
     BlockTableEntry* Entry(uint16_t block) {
-        if (!table_) table_.emplace(tableHandle_);
-        return table_->Entry(block);
+        if (!table_.Looking()) table_.Look(tableHandle_);
+        return table_.Entry(block);
     }
     // RunWalkLimit or LineWalkLimit of the cursor's table, from the look the cursor holds anyway.
     uint32_t WalkLimit() {
         Entry(0);
         constexpr uint16_t slots = std::is_same_v<Record, TextRun> ? kRunSlots : kLineSlots;
-        return static_cast<uint32_t>(table_->Count()) * slots;
+        return static_cast<uint32_t>(table_.Count()) * slots;
     }
 
 private:
@@ -95,7 +149,7 @@ private:
     static constexpr uint16_t kNone = 0xFFFF;
     MemoryManager* heap_;
     win16::HGLOBAL tableHandle_;
-    std::optional<BlockTable> table_;
+    BlockTable table_;
     uint16_t block_ = kNone;
     MemHandle mhBlock_ = 0;
     uint16_t slots_ = 0;

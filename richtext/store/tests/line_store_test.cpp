@@ -149,6 +149,31 @@ TEST_F(LineStore, ARecordLocksOnlyInsideItsBlock) {
     EXPECT_EQ(LockLineRecord(doc(), heap(), 1, 0), nullptr) << "a block the table does not hold";
 }
 
+// Record locks read the table the store holds, and looks the table last looked at, without a call:
+// neither may go on reading a table that grew under them.
+TEST_F(LineStore, RecordLocksAndLooksReadTheTableAsItIsAfterItGrew) {
+    LineRecord* first = LockLineRecord(doc(), heap(), 0, 0);
+    ASSERT_NE(first, nullptr);
+    UnlockLineRecord(doc(), heap(), 0);
+    EXPECT_EQ(BlockTable(doc()->hglbLineTable).Count(), 1);
+    EXPECT_EQ(LockLineRecord(doc(), heap(), 1, 0), nullptr);
+    for (int i = 0; i < kLineSlots; ++i) AppendLine("x", {{RK_TEXT, 1}});
+    ASSERT_EQ(es()->wLineBlockCount, 2);
+    EXPECT_EQ(BlockTable(doc()->hglbLineTable).Count(), 2);
+    LineRecord* second = LockLineRecord(doc(), heap(), 1, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->wNextOffset, kFreeSlot);
+    UnlockLineRecord(doc(), heap(), 1);
+    // The store's held table goes with the store; a store made again holds its own.
+    FreeLineStore(doc(), es());
+    EXPECT_EQ(LockLineRecord(doc(), heap(), 0, 0), nullptr);
+    ASSERT_EQ(CreateLineStore(0, doc(), es(), heap()), 1);
+    EXPECT_EQ(BlockTable(doc()->hglbLineTable).Count(), 1);
+    EXPECT_EQ(LockLineRecord(doc(), heap(), 1, 0), nullptr);
+    ASSERT_NE(LockLineRecord(doc(), heap(), 0, 0), nullptr);
+    UnlockLineRecord(doc(), heap(), 0);
+}
+
 TEST_F(LineStore, TheLastLineIsNeverRemoved) {
     const uint32_t a = AppendLine("a", {{RK_TEXT, 1}});
     EXPECT_EQ(RemoveLineRecordBefore(doc(), heap(), PosBlock(a), PosOffset(a), nullptr), 0);

@@ -457,6 +457,34 @@ TEST_F(Heap, AtTheLimitTheOldestUnlockedSegmentIsSwappedAndComesBackIntact) {
 
 // Room is taken in memory while a segment there has it, even when one in the swap file fits
 // better or has more; a segment in the file is read back only when none in memory fits.
+// Each block goes to the segment whose largest free piece fits it most tightly, the lower number on
+// a tie, as the room of every segment changes under it.
+TEST_F(Heap, ABlockGoesWhereItFitsMostTightlyTheLowerSegmentOnATie) {
+    // Largest free pieces 4384, 3384, 2384 and 3384 in segments 1 to 4.
+    for (uint32_t size : {12000u, 13000u, 14000u, 13000u}) AllocBlock(&mm_, size);
+    ASSERT_EQ(mm_.wSegCount, 4);
+    struct Case {
+        uint32_t size;
+        uint16_t segment;
+    };
+    const Case cases[] = {
+        {2000, 3}, // 2384 -> 380
+        {3000, 2}, // 3384 in 2 and 4, the lower: -> 380
+        {3000, 4}, // 3384 -> 380
+        {300, 2},  // 380 in 2, 3 and 4: the lower -> 76
+        {300, 3},  // 380 in 3 and 4 -> 76
+        {4000, 1}, // 4384 -> 380
+        {4500, 5}, // none fits: a new segment
+        {300, 1},  // 380 in 1 and 4 -> 76
+        {300, 4},
+        {72, 1},   // 76 in 1 to 4
+    };
+    for (const Case& c : cases) {
+        const MemHandle h = AllocBlock(&mm_, c.size);
+        EXPECT_EQ(HIWORD(h), c.segment) << c.size << " bytes";
+    }
+}
+
 TEST_F(Heap, RoomIsTakenInMemoryFirstAndFromTheFileOnlyWhenNoneThereFits) {
     mm_.wMaxSegsInMemory = 2;
     const MemHandle a = Filled(8000, 0x11);  // A: 8384 free
