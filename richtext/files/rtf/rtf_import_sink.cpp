@@ -172,13 +172,19 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
                 static_cast<int8_t>(x.st.printerIC && EnumFontsDriver(x.st.printerIC, f->face.c_str()));
         const auto height = static_cast<int16_t>(2 * size);
         FontTable* table = FontTableOf(x.w.doc);
-        const RtfImportState::FontChoice* known = nullptr;
-        for (const RtfImportState::FontChoice& c : x.st.fontChoices)
-            if (c.size == height && c.style == style && c.tableCount == table->wCount && !f->face.empty() &&
-                c.face == f->face)
-                known = &c;
-        if (known) {
-            es->wCaretFont = known->index;
+        auto fits = [&](const RtfImportState::FontChoice& c) {
+            return c.size == height && c.style == style && c.tableCount == table->wCount && !f->face.empty() &&
+                   c.face == f->face;
+        };
+        // Runs take a few formats by turns; at most one choice fits, and mostly the last that did.
+        std::vector<RtfImportState::FontChoice>& choices = x.st.fontChoices;
+        size_t known = x.st.lastFontChoice;
+        if (known >= choices.size() || !fits(choices[known]))
+            for (known = 0; known < choices.size() && !fits(choices[known]); ++known) {
+            }
+        if (known < choices.size()) {
+            x.st.lastFontChoice = known;
+            es->wCaretFont = choices[known].index;
         } else {
             // The record is only made for a format the choices do not know.
             FontRecord record{};
@@ -211,13 +217,29 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
     return 0;
 }
 
+// How many bytes from the start are all typed bytes; eight at a time, for nearly every byte of
+// an import's text is one.
+size_t TypedPrefix(const char* text, size_t length) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    size_t n = 0;
+    for (; n + 8 <= length; n += 8) {
+        uint64_t v = 0;
+        std::memcpy(&v, text + n, 8);
+        // A byte below 0x20 (bytes from 0x80 up never count), or a byte equal to 0x7F.
+        const uint64_t low = (v - 0x20 * kOnes) & ~v & kHighs;
+        const uint64_t del = v ^ (0x7F * kOnes);
+        if (low | ((del - kOnes) & ~del & kHighs)) break;
+    }
+    while (n < length && IsTypedByte(static_cast<uint8_t>(text[n]))) ++n;
+    return n;
+}
+
 // A run of text at the caret in its format; control bytes of the text are not the engine's to
 // take, so they are left out.
 int16_t InsertRun(Import& x, const RtfRunRecord& r, const char* text, size_t length) {
     if (r.attributes & kRtfHidden) return 0;
     if (TakeFormat(x, r, false) < 0) return -1;
-    size_t typed = 0;
-    while (typed < length && IsTypedByte(static_cast<uint8_t>(text[typed]))) ++typed;
+    size_t typed = TypedPrefix(text, length);
     std::string kept;
     if (typed < length) {
         kept.assign(text, typed);

@@ -77,6 +77,7 @@ struct RtfImportState {
     };
     std::vector<FontChoice> fontChoices;
     size_t nextFontChoice = 0;
+    size_t lastFontChoice = 0; // the choice that fitted last, looked at first
 };
 
 // Settles the caret the runs of text went in before.

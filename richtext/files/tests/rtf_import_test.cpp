@@ -256,6 +256,23 @@ TEST_F(RtfImportTest, EveryFormatFindsItsFontWhenFormatsRecur) {
     EXPECT_EQ(Inconsistency(engine_), "");
 }
 
+// Control bytes anywhere in a run's text, alone or in a row, at either end or among eight bytes
+// of typed text, are left out and the rest comes in whole.
+TEST_F(RtfImportTest, ControlBytesInTextAreLeftOutWherever) {
+    const std::string text = "abcdefghij\xE9klmnopqrstu";
+    for (const char control : {'\x01', '\x1F', '\x7F'})
+        for (size_t at = 0; at <= text.size(); ++at)
+            for (size_t count : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << "byte " << int(control) << " at " << at << " x" << count);
+                Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+                std::string with = text;
+                with.insert(at, count, control);
+                ASSERT_EQ(Paste(kHead + "\\f0 " + with + "}"), 1);
+                EXPECT_EQ(Text(), text);
+                EXPECT_EQ(Inconsistency(engine_), "");
+            }
+}
+
 // Each paragraph is laid out as it closes; laid out before its break it still held the end mark
 // and kept a line a full relayout does not give it.
 TEST_F(RtfImportTest, ALoadLaysParagraphsOutAsAFullRelayoutDoes) {
