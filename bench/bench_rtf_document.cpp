@@ -126,6 +126,9 @@ void BM_FilterReadsTheDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterReadsTheDocument)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The engine's own page and font lay the text out here: 8 inches of 10 point lines, where the
+// document asks for a Letter page's 6 inches and 12 points, so the load makes about 1.6 times the
+// lines.
 void BM_SetTextOfTheDocument(benchmark::State& state) {
     Files files(state.range(0));
     for (auto _ : state) {

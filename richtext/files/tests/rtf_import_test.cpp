@@ -256,6 +256,72 @@ TEST_F(RtfImportTest, EveryFormatFindsItsFontWhenFormatsRecur) {
     EXPECT_EQ(Inconsistency(engine_), "");
 }
 
+// Control bytes anywhere in a run's text, alone or in a row, at either end or among eight bytes
+// of typed text, are left out and the rest comes in whole.
+TEST_F(RtfImportTest, ControlBytesInTextAreLeftOutWherever) {
+    const std::string text = "abcdefghij\xE9klmnopqrstu";
+    for (const char control : {'\x01', '\x1F', '\x7F'})
+        for (size_t at = 0; at <= text.size(); ++at)
+            for (size_t count : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << "byte " << int(control) << " at " << at << " x" << count);
+                Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+                std::string with = text;
+                with.insert(at, count, control);
+                ASSERT_EQ(Paste(kHead + "\\f0 " + with + "}"), 1);
+                EXPECT_EQ(Text(), text);
+                EXPECT_EQ(Inconsistency(engine_), "");
+            }
+}
+
+// Every paragraph's start sets its spacing and alignment; whether a setting changes a line or
+// not, each line ends with its paragraph's and the parent hears what changed, in order.
+TEST_F(RtfImportTest, ParagraphStartsSetSpacingAndAlignmentAsWritten) {
+    struct Case {
+        const char* name;
+        bool intoText; // pasted into the middle of a paragraph
+        std::string rtf;
+        std::string flags; // alignment and spacing of each line
+        std::string heard; // the parent's notification codes during the paste
+    };
+    const std::vector<Case> cases = {
+        {"plain paragraphs", false, "\\pard a\\par\\pard b\\par\\pard c", "00 00 00 ", "87 49"},
+        {"each alignment in turn", false, "\\pard\\qc a\\par\\pard\\qr b\\par\\pard\\qj c\\par\\pard d",
+         "20 10 30 00 ", "20 20 20 20 20 20 87 49"},
+        {"spacings", false, "\\pard\\sl360 a\\par\\pard\\sl480 b\\par\\pard c\\par\\pard\\sl-480\\qc d",
+         "01 02 00 22 ", "42 42 42 42 42 20 87 49"},
+        {"alignment kept without a pard", false, "\\pard\\qc a\\par b\\par\\pard c", "20 20 00 ",
+         "42 20 20 20 87 49"},
+        {"a pard inside a paragraph", false, "\\pard\\qc a \\pard b\\par\\pard\\sl480 c\\line d\\pard e",
+         "00 00 00 ", "20 20 42 42 87 49"},
+        {"indents between", false, "\\pard\\li720\\qc a\\par\\pard\\fi360 b\\par\\pard c", "20 00 00 ",
+         "44 20 44 44 44 20 44 44 44 44 44 87 49"},
+        {"into a paragraph", true, "\\pard\\qc a\\par\\pard b\\par\\pard c", "20 00 00 00 ", "20 20 49"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.intoText ? "left right\r\nnext" : ""));
+        if (c.intoText) {
+            Key(VK_HOME, false, true);
+            ASSERT_EQ(es()->dwCaretLine, 0u);
+            es()->wCaretColumn = 5;
+        }
+        es()->wOptionFlags |= OF_NOTIFY;
+        parent().clear();
+        ASSERT_EQ(Paste(kHead + c.rtf + "}"), 1);
+        std::string heard;
+        for (const WORD code : Codes()) heard += (heard.empty() ? "" : " ") + std::to_string(code);
+        std::string flags;
+        for (uint32_t pos : Walk()) {
+            const uint16_t f = Line(pos).fLineFlags;
+            flags += std::to_string(f & LF_ALIGNMASK) +
+                     std::to_string((f & LF_SPACINGMASK) >> LF_SPACINGSHIFT) + " ";
+        }
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_EQ(Inconsistency(engine_), "");
+    }
+}
+
 // Each paragraph is laid out as it closes; laid out before its break it still held the end mark
 // and kept a line a full relayout does not give it.
 TEST_F(RtfImportTest, ALoadLaysParagraphsOutAsAFullRelayoutDoes) {
