@@ -92,6 +92,11 @@ public:
                     std::memcpy(row + r.left, srow + r.left, static_cast<size_t>(r.Width()) * sizeof *row);
                     continue;
                 }
+                // Backgrounds and text boxes are solid pattern copies: whole rows of one pixel.
+                if (index == 0xF0 && solid) {
+                    std::fill_n(row + r.left, r.Width(), solidP);
+                    continue;
+                }
                 for (int32_t x = r.left; x < r.right; ++x) {
                     const uint32_t p = solid ? solidP : BrushPixel(brush, x, y);
                     const uint32_t s = usesSrc ? srow[x] : 0;
