@@ -107,8 +107,8 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
     // differs by.
     int32_t dotScreen = 0, dotLayout = 0;
     if constexpr (kDots) {
-        dotScreen = font->ScreenHalf.awWidths[t.space] - font->ScreenHalf.awWidths[' '];
-        dotLayout = font->PrinterHalf.awWidths[t.space] - font->PrinterHalf.awWidths[' '];
+        dotScreen = font->ScreenHalf.awWidths[t.space] - font->ScreenHalf.awWidths[uint8_t{' '}];
+        dotLayout = font->PrinterHalf.awWidths[t.space] - font->PrinterHalf.awWidths[uint8_t{' '}];
     }
     // A pull-up's hyphen just before the group, which breaks before the group's first byte.
     bool hyphenBefore = kPullUp && m->offset > 0 && text[-1] == '-';
