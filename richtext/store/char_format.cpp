@@ -491,8 +491,9 @@ int16_t SplitMergeRunsAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
     } else {
         LocateTextPos(doc, heap, line, column ? static_cast<uint16_t>(column - 1) : 0, &start, &b, &o);
     }
-    TextRun run{};
+    uint16_t runEnd = 0;
     {
+        // The run and the one after it are mostly in one block: one cursor holds it for both.
         RunCursor runs(heap, doc->hglbRunTable);
         TextRun* r = runs.At(b, o);
         if (!r) return 0;
@@ -508,16 +509,15 @@ int16_t SplitMergeRunsAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
             place(start, b, o);
             return 1;
         }
-        run = *r;
-    }
-    const uint16_t runEnd = static_cast<uint16_t>(start + BytesOf(run));
-    if (CaretIsText(es) && column == runEnd && run.wNextOffset != 0) {
-        RunCursor runs(heap, doc->hglbRunTable);
-        TextRun* next = runs.At(run.wNextBlock, run.wNextOffset);
-        if (next && HasCaretStyle(es, *next)) {
-            next->wStyleLen = static_cast<uint16_t>(next->wStyleLen + n);
-            place(runEnd, run.wNextBlock, run.wNextOffset);
-            return 1;
+        runEnd = static_cast<uint16_t>(start + BytesOf(*r));
+        const uint16_t nextBlock = r->wNextBlock, nextOffset = r->wNextOffset;
+        if (CaretIsText(es) && column == runEnd && nextOffset != 0) {
+            TextRun* next = runs.At(nextBlock, nextOffset);
+            if (next && HasCaretStyle(es, *next)) {
+                next->wStyleLen = static_cast<uint16_t>(next->wStyleLen + n);
+                place(runEnd, nextBlock, nextOffset);
+                return 1;
+            }
         }
     }
     const uint32_t pos = PackPos(b, o);

@@ -203,11 +203,17 @@ int16_t SplitRun(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
         length = r->wStyleLen;
     }
     const uint16_t keep = n < length ? n : length;
-    if (!InsertStyledRun(hwnd, doc, es, heap, line, PosBlock(runPos), PosOffset(runPos), false, kind,
-                         static_cast<uint16_t>(length - keep), style))
-        return 0;
+    const uint16_t block = PosBlock(runPos), offset = PosOffset(runPos);
+    uint16_t nb = 0, no = 0;
+    if (!InsertRunRecord(hwnd, doc, es, heap, line, runPos, block, offset, &nb, &no, 0)) return 0;
+    // The split-off part is mostly in the block of the run it came from: one cursor holds both.
     RunCursor runs(heap, doc->hglbRunTable);
-    if (TextRun* r = runs.At(PosBlock(runPos), PosOffset(runPos))) r->wStyleLen = keep;
+    TextRun* fresh = runs.At(nb, no);
+    if (!fresh) return 0;
+    fresh->wKind = kind;
+    fresh->wStyleLen = static_cast<uint16_t>(length - keep);
+    SetStyle(*fresh, style);
+    if (TextRun* r = runs.At(block, offset)) r->wStyleLen = keep;
     return 1;
 }
 

@@ -312,6 +312,65 @@ TEST_F(LineStore, SplittingARunKeepsItsStyleOnBothParts) {
     EXPECT_EQ(Runs(pos), "0:2/3 0:0/3 0:3/3");
 }
 
+// The part split off goes into the run's block when it has room and into another block when not;
+// either way both parts keep the style (the part split off an object is text in its style).
+TEST_F(LineStore, ASplitOffPartKeepsTheStyleWhicheverBlockItsSlotIsIn) {
+    struct Case {
+        const char* name;
+        bool blockFull;
+        RunSpec run;
+        uint16_t n;
+        uint16_t keep, partKind, partLength;
+    };
+    const Case cases[] = {
+        {"text, room in the block", false, {RK_TEXT, 5, 3, 7, 2}, 2, 2, RK_TEXT, 3},
+        {"text, block full", true, {RK_TEXT, 5, 3, 7, 2}, 2, 2, RK_TEXT, 3},
+        {"text, split past its end", true, {RK_TEXT, 5, 3, 7, 2}, 9, 5, RK_TEXT, 0},
+        {"object, block full", true, {RK_PICTURE, 1, 5}, 1, 1, RK_TEXT, 0},
+    };
+    std::vector<uint32_t> lines;
+    for (const Case& c : cases) lines.push_back(AppendLine("abcde", {c.run}));
+    auto split = [&](size_t i) {
+        LineRecord* line = LockLineRecord(doc(), heap(), PosBlock(lines[i]), PosOffset(lines[i]));
+        const uint32_t first = PackPos(line->wFirstRunBlock, line->wFirstRunOffset);
+        EXPECT_EQ(SplitRun(0, doc(), es(), heap(), line, first, cases[i].n), 1) << cases[i].name;
+        UnlockLineRecord(doc(), heap(), PosBlock(lines[i]));
+    };
+    auto freeInFirstBlock = [&] {
+        BlockTable runTable(doc()->hglbRunTable);
+        return runTable.Entry(0)->wFreeSlots;
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (!cases[i].blockFull) split(i);
+    while (freeInFirstBlock() > 0) AppendLine("x", {{RK_TEXT, 1}});
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].blockFull) split(i);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const LineRecord line = Line(lines[i]);
+        EXPECT_EQ(line.wFirstRunBlock, 0) << c.name;
+        const TextRun run = *LockRunRecord(doc(), heap(), line.wFirstRunBlock, line.wFirstRunOffset);
+        UnlockRunRecord(doc(), heap(), line.wFirstRunBlock);
+        EXPECT_EQ(run.wKind, c.run.kind) << c.name;
+        EXPECT_EQ(run.wStyleLen, c.keep) << c.name;
+        ASSERT_NE(run.wNextOffset, 0) << c.name;
+        EXPECT_EQ(run.wNextBlock, c.blockFull ? 1 : 0) << c.name;
+        const TextRun part = *LockRunRecord(doc(), heap(), run.wNextBlock, run.wNextOffset);
+        UnlockRunRecord(doc(), heap(), run.wNextBlock);
+        EXPECT_EQ(part.wKind, c.partKind) << c.name;
+        EXPECT_EQ(part.wStyleLen, c.partLength) << c.name;
+        EXPECT_EQ(part.bAttr, c.run.attr) << c.name;
+        EXPECT_EQ(part.wFont, c.run.font) << c.name;
+        EXPECT_EQ(part.bColor, c.run.color) << c.name;
+        EXPECT_EQ(part.wNextOffset, 0) << c.name;
+        if (!IsObjectKind(c.run.kind)) {
+            EXPECT_EQ(run.bAttr, c.run.attr) << c.name;
+            EXPECT_EQ(run.wFont, c.run.font) << c.name;
+            EXPECT_EQ(run.bColor, c.run.color) << c.name;
+        }
+    }
+}
+
 TEST_F(LineStore, DeletingAPictureTakesItsDibOutOfThePictureList) {
     GArray list{};
     DibListInit(&list);
