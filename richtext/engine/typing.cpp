@@ -37,8 +37,6 @@ public:
     LineLock(const LineLock&) = delete;
     LineLock& operator=(const LineLock&) = delete;
     explicit operator bool() const { return line != nullptr; }
-    // The window went in a report the locked step sent; its store went with it.
-    void Abandon() { line = nullptr; }
 
 private:
     const FitContext& w_;
@@ -422,9 +420,8 @@ bool SplitLineText(const FitContext& w, LineRecord* head, LineRecord* line, uint
         LineCursor lines(w.heap, w.doc->hglbLineTable, LineCursor::ToRead{});
         if (const LineRecord* prev = lines.At(head->wPrevBlock, head->wPrevOffset)) before = prev->mhText;
     }
-    const MemHandle text = GrowBlock16(w.hwnd, w.doc, w.heap, 0, k, before);
-    if (!text) return false;
-    head->mhText = text;
+    head->mhText = GrowBlock16(w.hwnd, w.doc, w.heap, 0, k, before);
+    if (!head->mhText) return false;
     {
         RunCursor runs(w.heap, w.doc->hglbRunTable);
         TextRun* r = runs.At(rb, ro);
@@ -534,13 +531,6 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
         if (!headLock || !lock) return 0;
         LineRecord* head = headLock.line;
         LineRecord* line = lock.line;
-        auto failed = [&] {
-            if (w.hwnd && !StillHasBlock(w.hwnd)) {
-                headLock.Abandon();
-                lock.Abandon();
-            }
-            return int16_t{0};
-        };
         head->fLineFlags = static_cast<uint16_t>(
             (line->fLineFlags & ~(LF_PARADATA | LF_FORCEDPAGEEND | 0x0040 | LF_PAGEEND)) | LF_HARDEND);
         if (fHardBreak)
@@ -588,15 +578,15 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
         if (at > line->UsedLen) at = line->UsedLen;
         oldHeight = LineHeight(*line);
         if (at && line->UsedLen) {
-            if (!SplitLineText(w, head, line, at)) return failed();
+            if (!SplitLineText(w, head, line, at)) return 0;
         }
         if (!head->wFirstRunOffset) {
             es->wCaretColumn = 0;
-            if (!SplitMergeRuns(w.hwnd, w.doc, es, w.heap, head, 0)) return failed();
+            if (!SplitMergeRuns(w.hwnd, w.doc, es, w.heap, head, 0)) return 0;
         }
         if (!line->wFirstRunOffset) {
             es->wCaretColumn = 0;
-            if (!SplitMergeRuns(w.hwnd, w.doc, es, w.heap, line, 0)) return failed();
+            if (!SplitMergeRuns(w.hwnd, w.doc, es, w.heap, line, 0)) return 0;
         }
         CALCLINEHEIGHT(w.doc, es, w.heap, head, 1);
         CALCLINEHEIGHT(w.doc, es, w.heap, line, 1);
