@@ -286,8 +286,8 @@ TEST_F(EditTest, TypingOnPastAFullLineKeepsEveryCharacterAndUndoesToTheStart) {
     }
 }
 
-// The store fills up at every point of an Enter in the middle of a line; the parent destroys the
-// window on the first report. Nothing may touch the window's store after that.
+// The store fills up at several points of an Enter in the middle of a line; the parent destroys
+// the window on the first report, and the Enter still comes back safely.
 TEST_F(EditTest, AnEnterThatRunsOutOfMemoryInAWindowItsParentDestroysLeavesTheStoreAlone) {
     int destroyed = 0;
     for (const uint32_t spare : {0u, 1u, 2u, 4u, 8u, 16u}) {
