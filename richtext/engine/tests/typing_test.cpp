@@ -5,7 +5,9 @@
 #include "edit_fixture.h"
 #include "richtext/engine/typing.h"
 #include "richtext/store/caret_place.h"
+#include "richtext/store/memory_manager.h"
 #include "richtext/store/notify.h"
+#include "win16/faults.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -282,6 +284,45 @@ TEST_F(EditTest, TypingOnPastAFullLineKeepsEveryCharacterAndUndoesToTheStart) {
         TearDown();
         SetUp();
     }
+}
+
+// The store fills up at several points of an Enter in the middle of a line; the parent destroys
+// the window on the first report, and the Enter still comes back safely.
+TEST_F(EditTest, AnEnterThatRunsOutOfMemoryInAWindowItsParentDestroysLeavesTheStoreAlone) {
+    int destroyed = 0;
+    for (const uint32_t spare : {0u, 1u, 2u, 4u, 8u, 16u}) {
+        SCOPED_TRACE(spare);
+        Type(std::string(40, 'x'));
+        for (int i = 0; i < 20; ++i) Key(VK_LEFT);
+        ext::FaultSpec never;
+        never.andAfter = true;
+        ext::ArmFault(ext::FaultPoint::GlobalAlloc, never);
+        ext::ArmFault(ext::FaultPoint::FileOpen, never);
+        ext::ArmFault(ext::FaultPoint::FileWrite, never);
+        std::vector<MemHandle> small;
+        while (AllocBlock(heap(), 256)) {}
+        while (const MemHandle h = AllocBlock(heap(), 16)) small.push_back(h);
+        for (uint32_t i = 0; i < spare && i < small.size(); ++i) FreeBlock(heap(), small[small.size() - 1 - i]);
+        view_.reset();
+        for (const WORD code : {VXN_OUTOFMEMORY, VXN_LINEBLOCKFREED})
+            parent().onNotify(code, [](const kw::test::Recorded& r) {
+                DestroyWindow(r.control());
+                return LRESULT{0};
+            });
+        Send(WM_KEYDOWN, VK_RETURN);
+        ext::DisarmAllFaults();
+        for (const WORD code : {VXN_OUTOFMEMORY, VXN_LINEBLOCKFREED})
+            parent().onNotify(code, [](const kw::test::Recorded&) { return LRESULT{0}; });
+        if (IsWindow(engine_)) {
+            EXPECT_EQ(Inconsistency(engine_), "");
+            view_.emplace(engine_);
+        } else {
+            ++destroyed;
+        }
+        TearDown();
+        SetUp();
+    }
+    EXPECT_GT(destroyed, 0);
 }
 
 TEST_F(EditTest, PlainTextInsertionMapsCodesAndEndsParagraphsAtEachReturn) {
