@@ -487,10 +487,6 @@ FontTable* FontTableOf(DocContext* doc) {
     return doc ? static_cast<FontTable*>(doc->lpFontTable) : nullptr;
 }
 
-uint16_t CheckedFontIndex(const FontTable* table, uint16_t index) {
-    return table && index < table->wCount ? index : 0;
-}
-
 uint16_t RunFontMetrics(DocContext* doc, MemoryManager* heap, const TextRun* run, uint8_t c,
                         int16_t fScreen) {
     if (!run) return 0;

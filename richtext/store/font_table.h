@@ -129,7 +129,9 @@ KW_RTC_API int ENUMFUNCFONTSX(const win16::LOGFONT* lf, const win16::TEXTMETRIC*
 KW_RTC_API FontTable* FontTableOf(DocContext* doc);
 
 // A font index as stored in a run or an object record: indices past the table read as font 0.
-KW_RTC_API uint16_t CheckedFontIndex(const FontTable* table, uint16_t index);
+inline uint16_t CheckedFontIndex(const FontTable* table, uint16_t index) {
+    return table && index < table->wCount ? index : 0;
+}
 
 struct TextRun;
 // The advance width of a character in a run's font (an object's or field's own font word for
