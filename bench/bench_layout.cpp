@@ -68,6 +68,7 @@ struct Document {
     }
     ~Document() {
         doc()->lpFontTable = nullptr;
+        win16::GlobalUnlock(fonts.hglbEntries);
         win16::GlobalFree(fonts.hglbEntries);
         FreeCHeap(0, doc()->lpJustifyTable);
         doc()->lpJustifyTable = nullptr;
@@ -93,7 +94,7 @@ struct Document {
         e->ScreenHalf.tm.tmAscent = 8;
         e->ScreenHalf.tm.tmDescent = 2;
         UnlockBlock(heap(), keys[0].mhFontEntry);
-        win16::GlobalUnlock(fonts.hglbEntries);
+        fonts.lpEntries = keys; // a table keeps its array locked while it lives
         doc()->lpFontTable = &fonts;
     }
 

@@ -47,7 +47,10 @@ struct Store {
     }
     ~Store() {
         doc()->lpFontTable = nullptr;
-        if (fonts.hglbEntries) win16::GlobalFree(fonts.hglbEntries);
+        if (fonts.hglbEntries) {
+            win16::GlobalUnlock(fonts.hglbEntries);
+            win16::GlobalFree(fonts.hglbEntries);
+        }
         FreeCHeap(0, doc()->lpJustifyTable);
         doc()->lpJustifyTable = nullptr;
         FreeLineStore(doc(), es());
@@ -75,7 +78,7 @@ struct Store {
         e->ScreenHalf.tm.tmDescent = in.ConsumeIntegralInRange<int16_t>(0, 10);
         e->ScreenHalf.tm.tmInternalLeading = in.ConsumeIntegralInRange<int16_t>(0, 5);
         UnlockBlock(heap(), keys[0].mhFontEntry);
-        win16::GlobalUnlock(fonts.hglbEntries);
+        fonts.lpEntries = keys; // a table keeps its array locked while it lives
         doc()->lpFontTable = &fonts;
     }
 

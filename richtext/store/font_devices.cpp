@@ -51,15 +51,13 @@ HFONT SelectedFont::Release() {
 }
 
 LockedArray::LockedArray(FontTable* t) : table_(t) {
-    if (!t->hglbEntries) return;
-    if (auto* entries = static_cast<FontTableEntry*>(GlobalLock(t->hglbEntries))) {
-        t->lpEntries = entries;
-        locked_ = true;
-    }
+    if (!t->lpEntries) return;
+    ++t->wArrayHolds;
+    locked_ = true;
 }
 
 LockedArray::~LockedArray() {
-    if (locked_ && GlobalUnlock(table_->hglbEntries) == 0) table_->lpEntries = nullptr;
+    if (locked_) --table_->wArrayHolds;
 }
 
 int DeviceDpi(HDC hdc) {

@@ -44,7 +44,7 @@ private:
     bool owned_;
 };
 
-// The entry array locked into lpEntries for a scope.
+// The entry array held in lpEntries for a scope: it does not grow meanwhile.
 class LockedArray {
 public:
     explicit LockedArray(FontTable* t);

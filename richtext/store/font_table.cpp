@@ -27,23 +27,31 @@ void ReleaseAtom(ATOM atom) {
     if (atom) DeleteAtom(atom);
 }
 
+// The array's own lock, taken while it exists and dropped only to grow or free it.
+FontTableEntry* HoldArray(FontTable* t) {
+    if (!t->lpEntries && t->hglbEntries) t->lpEntries = static_cast<FontTableEntry*>(GlobalLock(t->hglbEntries));
+    return t->lpEntries;
+}
+
+void ReleaseArray(FontTable* t) {
+    if (t->lpEntries) GlobalUnlock(t->hglbEntries);
+    t->lpEntries = nullptr;
+}
+
 // Grows the array by one entry and fills it; the atom reference passes to the entry, or is
 // released when the entry cannot be made.
 int16_t AppendEntry(FontTable* t, ATOM atom, int16_t size, uint8_t style) {
-    if (t->wCount >= kMaxFontEntries) {
+    if (t->wCount >= kMaxFontEntries || t->wArrayHolds) {
         ReleaseAtom(atom);
         return -1;
     }
     const DWORD bytes = static_cast<DWORD>(t->wCount + 1) * sizeof(FontTableEntry);
+    ReleaseArray(t);
     const HGLOBAL grown =
         t->hglbEntries ? GlobalReAlloc(t->hglbEntries, bytes, kArrayFlags) : GlobalAlloc(kArrayFlags, bytes);
-    if (!grown) {
-        ReleaseAtom(atom);
-        return -1;
-    }
-    t->hglbEntries = grown;
-    auto* entries = static_cast<FontTableEntry*>(GlobalLock(grown));
-    if (!entries) {
+    if (grown) t->hglbEntries = grown;
+    FontTableEntry* entries = HoldArray(t);
+    if (!grown || !entries) {
         ReleaseAtom(atom);
         return -1;
     }
@@ -51,14 +59,12 @@ int16_t AppendEntry(FontTable* t, ATOM atom, int16_t size, uint8_t style) {
     auto* fe = mh ? static_cast<FontEntry*>(LockBlock(t->lpHeap, mh)) : nullptr;
     if (!fe) {
         if (mh) FreeBlock(t->lpHeap, mh);
-        GlobalUnlock(grown);
         ReleaseAtom(atom);
         return -1;
     }
     std::memset(fe, 0, sizeof *fe);
     UnlockBlock(t->lpHeap, mh);
     entries[t->wCount] = FontTableEntry{size, atom, style, 0, mh};
-    GlobalUnlock(grown);
     return static_cast<int16_t>(t->wCount++);
 }
 
@@ -236,7 +242,7 @@ FontTable* InitFontTable(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
     if (wInitialCount) {
         table->hglbEntries =
             GlobalAlloc(kArrayFlags, static_cast<DWORD>(wInitialCount) * sizeof(FontTableEntry));
-        table->wCount = table->hglbEntries ? wInitialCount : 0;
+        table->wCount = HoldArray(table) ? wInitialCount : 0;
     }
     return table;
 }
@@ -250,9 +256,9 @@ void FreeFontTable(FontTable* table) {
         for (uint16_t i = 0; i < table->wCount; ++i) ReleaseAtom(entries[i].wFaceAtom);
         GlobalUnlock(table->hglbEntries);
     }
+    ReleaseArray(table);
     GlobalFree(table->hglbEntries);
     table->hglbEntries = 0;
-    table->lpEntries = nullptr;
     table->wCount = 0;
 }
 
@@ -481,10 +487,6 @@ FontTable* FontTableOf(DocContext* doc) {
     return doc ? static_cast<FontTable*>(doc->lpFontTable) : nullptr;
 }
 
-uint16_t CheckedFontIndex(const FontTable* table, uint16_t index) {
-    return table && index < table->wCount ? index : 0;
-}
-
 uint16_t RunFontMetrics(DocContext* doc, MemoryManager* heap, const TextRun* run, uint8_t c,
                         int16_t fScreen) {
     if (!run) return 0;
@@ -502,25 +504,14 @@ uint16_t RunFontMetrics(DocContext* doc, MemoryManager* heap, const TextRun* run
     return fScreen ? e->ScreenHalf.awWidths[c] : e->PrinterHalf.awWidths[c];
 }
 
-LockedFontEntry::LockedFontEntry(FontTable* table, uint16_t index) : table_(table) {
-    if (!table || index >= table->wCount || !table->hglbEntries) return;
-    auto* entries = static_cast<FontTableEntry*>(GlobalLock(table->hglbEntries));
-    if (!entries) return;
-    lockedArray_ = true;
-    table->lpEntries = entries;
-    key_ = &entries[index];
-    entry_ = LockFontEntryToRead(table, index);
+const FontEntry* LockedFontEntry::LockThroughTable(FontTable* table, uint16_t index) {
+    return LockFontEntryToRead(table, index);
 }
 
 FontEntry* LockedFontEntry::ToWrite() const {
     if (!entry_) return nullptr;
     MarkBlockWritten(table_->lpHeap, key_->mhFontEntry);
     return const_cast<FontEntry*>(entry_);
-}
-
-LockedFontEntry::~LockedFontEntry() {
-    if (entry_) UnlockBlock(table_->lpHeap, key_->mhFontEntry);
-    if (lockedArray_ && GlobalUnlock(table_->hglbEntries) == 0) table_->lpEntries = nullptr;
 }
 
 } // namespace kw::rtc

@@ -91,6 +91,10 @@ struct FontTable {
     // each was made from; replaced when that changes, deleted with the table.
     win16::HFONT ahfontHandedOut[2];
     win16::LOGFONT alfHandedOut[2];
+    // The array stays locked into lpEntries from its allocation to its release, so that reading an
+    // entry costs no global lock; the scopes reading it count here, and while any does the array
+    // does not grow, as a locked block could not move.
+    uint16_t wArrayHolds;
 };
 
 // The runtime's font service makes every font the table selects; until the runtime is linked
@@ -109,7 +113,7 @@ KW_RTC_API int16_t ScreenToPrinterHeight(int32_t h, int32_t dpiScreen, int32_t d
 KW_RTC_API FontTable* InitFontTable(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                     uint16_t wInitialCount, FontTable* table);
 KW_RTC_API void FreeFontTable(FontTable* table);
-// The caller has locked hglbEntries into lpEntries and checked n; it unlocks mhFontEntry after.
+// The caller holds the array (LockedArray) and has checked n; it unlocks mhFontEntry after.
 KW_RTC_API FontEntry* LockFontEntry(FontTable* table, uint16_t n);
 // The index of the font, added and built when new; -1 when the table cannot grow.
 KW_RTC_API int16_t FindOrAddFont(FontRecord* record, uint8_t bStyle, uint16_t wSizeMode, FontTable* table);
@@ -125,7 +129,9 @@ KW_RTC_API int ENUMFUNCFONTSX(const win16::LOGFONT* lf, const win16::TEXTMETRIC*
 KW_RTC_API FontTable* FontTableOf(DocContext* doc);
 
 // A font index as stored in a run or an object record: indices past the table read as font 0.
-KW_RTC_API uint16_t CheckedFontIndex(const FontTable* table, uint16_t index);
+inline uint16_t CheckedFontIndex(const FontTable* table, uint16_t index) {
+    return table && index < table->wCount ? index : 0;
+}
 
 struct TextRun;
 // The advance width of a character in a run's font (an object's or field's own font word for
@@ -138,8 +144,26 @@ KW_RTC_API uint16_t RunFontMetrics(DocContext* doc, MemoryManager* heap, const T
 // fails or the index names no entry.
 class KW_RTC_API LockedFontEntry {
 public:
-    LockedFontEntry(FontTable* table, uint16_t index);
-    ~LockedFontEntry();
+    LockedFontEntry(FontTable* table, uint16_t index) : table_(table) {
+        if (!table || index >= table->wCount || !table->lpEntries) return;
+        ++table->wArrayHolds;
+        heldArray_ = true;
+        key_ = &table->lpEntries[index];
+        // A complete entry in a segment in memory, the usual case, is read without a call.
+        if (key_->mhFontEntry && lock_path::SegmentInMemory(table->lpHeap, key_->mhFontEntry)) {
+            const auto* e = static_cast<const FontEntry*>(LockBlockToRead(table->lpHeap, key_->mhFontEntry));
+            if (e->PrinterHalf.fValid && e->ScreenHalf.fValid) {
+                entry_ = e;
+                return;
+            }
+            UnlockBlock(table->lpHeap, key_->mhFontEntry);
+        }
+        entry_ = LockThroughTable(table, index);
+    }
+    ~LockedFontEntry() {
+        if (entry_) UnlockBlock(table_->lpHeap, key_->mhFontEntry);
+        if (heldArray_) --table_->wArrayHolds;
+    }
     LockedFontEntry(const LockedFontEntry&) = delete;
     LockedFontEntry& operator=(const LockedFontEntry&) = delete;
 
@@ -151,10 +175,11 @@ public:
     FontEntry* ToWrite() const;
 
 private:
+    static const FontEntry* LockThroughTable(FontTable* table, uint16_t index);
     FontTable* table_;
     const FontEntry* entry_ = nullptr;
     const FontTableEntry* key_ = nullptr;
-    bool lockedArray_ = false;
+    bool heldArray_ = false;
 };
 
 } // namespace kw::rtc

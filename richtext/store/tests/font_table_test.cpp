@@ -183,6 +183,30 @@ TEST_F(FontTableTest, AFailedGrowthLeavesTheTableAsItWasAndReleasesTheFaceAtom) 
     EXPECT_EQ(Add("Courier New", 40), 1);
 }
 
+// The array moves as it grows, so it does not grow while an entry is read: the font is refused as
+// when memory runs out, and added once the reader lets go.
+TEST_F(FontTableTest, TheTableGrowsBetweenReadsOfItsEntriesNeverDuringOne) {
+    ASSERT_EQ(Add("Arial", 40), 0);
+    const FontEntry before = Entry(0);
+    {
+        LockedFontEntry held(&table_, 0);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(Add("Courier New", 40), -1);
+        EXPECT_EQ(table_.wCount, 1);
+        EXPECT_EQ(FindAtom("Courier New"), 0);
+        EXPECT_EQ(held.key()->nSize, 40);
+        EXPECT_EQ(held->ScreenHalf.tm.tmAscent, before.ScreenHalf.tm.tmAscent);
+    }
+    for (int16_t size = 41; size < 80; ++size) ASSERT_EQ(Add("Arial", size), size - 40);
+    for (uint16_t n = 0; n < table_.wCount; ++n) {
+        LockedFontEntry e(&table_, n);
+        ASSERT_TRUE(e) << n;
+        EXPECT_EQ(e.key()->nSize, 40 + n);
+        EXPECT_NE(e->PrinterHalf.fValid, 0) << n;
+    }
+    EXPECT_EQ(Add("Courier New", 40), 40);
+}
+
 TEST_F(FontTableTest, LowGdiResourcesReportOncePerNewLow) {
     LOGFONT lf{};
     std::strcpy(lf.lfFaceName, "Arial");

@@ -40,6 +40,7 @@ protected:
     }
     void TearDown() override {
         doc()->lpFontTable = nullptr;
+        win16::GlobalUnlock(table_.hglbEntries);
         win16::GlobalFree(table_.hglbEntries);
         FreeCHeap(0, doc()->lpJustifyTable);
         FreeCHeap(0, doc()->lpCharWidths);
@@ -76,7 +77,8 @@ protected:
             e->PrinterHalf.tm = e->ScreenHalf.tm;
             UnlockBlock(heap(), keys[f].mhFontEntry);
         }
-        win16::GlobalUnlock(table_.hglbEntries);
+        // A table keeps its array locked while it lives.
+        table_.lpEntries = keys;
         doc()->lpFontTable = &table_;
     }
 
