@@ -7,6 +7,7 @@
 #include "richtext/store/line_fit.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/memory_manager.h"
+#include "richtext/store/utilities.h"
 #include "win16/win16.h"
 
 namespace kw::rtc {
@@ -44,6 +45,19 @@ inline bool LineShown(const EditState* es, const LineRecord& line) {
 // Whether a line broken at k after a word ends it softly: not before or after an object code.
 inline bool BreaksAfterCode(const uint8_t* t, uint16_t k) {
     return IsCodeByte(t[k - 1]) || (t[k - 1] != ' ' && t[k] == TC_FIELD);
+}
+
+// A line moved down above the caret moves the caret's top down by the same while the two lines
+// still fit in the view; past it the caret is below, and the flag says so.
+inline void MoveCaretTopDown(EditState* es, BreakParam* bp, bool fieldEditor, uint16_t heightA,
+                             uint16_t heightNext, uint16_t by) {
+    if (fieldEditor || es->rcView.bottom >= es->wCaretLineTop + heightA + heightNext) {
+        es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + by);
+        Int64SubShortInPlace(&es->qwViewOrigin, by);
+        bp->bFitFlags &= static_cast<uint8_t>(~BF_CARETBELOW);
+    } else {
+        bp->bFitFlags |= BF_CARETBELOW;
+    }
 }
 
 } // namespace kw::rtc

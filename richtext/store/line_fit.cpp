@@ -622,15 +622,7 @@ int16_t TextWordDown(const FitContext& fc, BreakParam* bp, uint32_t linePos, uin
     const bool continuation = bp->bFitFlags & BF_CONTINUATION;
     const uint16_t heightA = LineHeight(*a.get()), heightNext = LineHeight(*next.get());
     const bool fieldEditor = (es->wStateFlags & SF_HOSTSTYLE) && (es->wOptionFlags & OF_NOFITONDELETE);
-    auto moveTopDown = [&](uint16_t by) {
-        if (fieldEditor || es->rcView.bottom >= es->wCaretLineTop + heightA + heightNext) {
-            es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + by);
-            Int64SubShortInPlace(&es->qwViewOrigin, by);
-            bp->bFitFlags &= static_cast<uint8_t>(~BF_CARETBELOW);
-        } else {
-            bp->bFitFlags |= BF_CARETBELOW;
-        }
-    };
+    auto moveTopDown = [&](uint16_t by) { MoveCaretTopDown(es, bp, fieldEditor, heightA, heightNext, by); };
     if (continuation) {
         if (line < es->dwCaretLine) {
             ++es->dwCaretLine;

@@ -351,14 +351,8 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
             bp->bFitFlags &= static_cast<uint8_t>(~BF_LONGTAIL);
         if (bp->dwLine < es->dwCaretLine) {
             ++es->dwCaretLine;
-            const uint16_t heightA = heights[i], heightNext = restHeights[i + 1];
-            if (fieldEditor || es->rcView.bottom >= es->wCaretLineTop + heightA + heightNext) {
-                es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + heightNext);
-                Int64SubShortInPlace(&es->qwViewOrigin, heightNext);
-                bp->bFitFlags &= static_cast<uint8_t>(~BF_CARETBELOW);
-            } else {
-                bp->bFitFlags |= BF_CARETBELOW;
-            }
+            const uint16_t heightNext = restHeights[i + 1];
+            MoveCaretTopDown(es, bp, fieldEditor, heights[i], heightNext, heightNext);
         }
         ++endsBelow;
         if (undo) undo(fc.doc, es, bp, moveLen);
