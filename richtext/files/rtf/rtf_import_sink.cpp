@@ -39,9 +39,6 @@ struct Import {
     RtfImportState& st;
     LPARAM arg;
     uint16_t code;
-    // The step before set paragraph flags and left the caret as its paragraph gives it and told
-    // the parent nothing: 1, or 2 with the line heights made again.
-    uint8_t refreshed = 0;
 
     EditState* es() const { return w.es; }
     int32_t Unit() const { return w.es->wUnit ? w.es->wUnit : 1000; }
@@ -176,8 +173,8 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
         const auto height = static_cast<int16_t>(2 * size);
         FontTable* table = FontTableOf(x.w.doc);
         auto fits = [&](const RtfImportState::FontChoice& c) {
-            return c.size == height && c.style == style && c.tableCount == table->wCount &&
-                   !f->face.empty() && c.face == f->face;
+            return c.size == height && c.style == style && c.tableCount == table->wCount && !f->face.empty() &&
+                   c.face == f->face;
         };
         // Runs take a few formats by turns; at most one choice fits, and mostly the last that did.
         std::vector<RtfImportState::FontChoice>& choices = x.st.fontChoices;
@@ -213,8 +210,7 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
             }
             es->wCaretFont = static_cast<uint16_t>(font);
             // An entry without a face takes the caret's, which changes.
-            if (!f->face.empty())
-                RememberFontChoice(x.st, {f->face, record.nSize, style, table->wCount, es->wCaretFont});
+            if (!f->face.empty()) RememberFontChoice(x.st, {f->face, record.nSize, style, table->wCount, es->wCaretFont});
         }
     }
     es->bCaretColor = ColourOf(x, r.colour);
@@ -261,8 +257,8 @@ int16_t InsertRun(Import& x, const RtfRunRecord& r, const char* text, size_t len
     *st.holder = &st;
     st.queuedAt = x.w;
     const EditState* es = x.es();
-    st.queued.push_back({st.queuedText.size(), static_cast<uint16_t>(length), es->wCaretFont, es->bCaretAttr,
-                         es->bCaretColor});
+    st.queued.push_back(
+        {st.queuedText.size(), static_cast<uint16_t>(length), es->wCaretFont, es->bCaretAttr, es->bCaretColor});
     st.queuedText.append(text, length);
     // What a code other than text puts in goes in before the code's next step.
     if (x.code != RTFN_TEXT) return PutQueuedRuns(st) ? 0 : -1;
@@ -417,75 +413,14 @@ int16_t Pard(Import& x, uint16_t) {
     return 0;
 }
 
-// What setting paragraph flags changes in the caret's state whenever it tells the parent
-// anything (with drawing off, a scroll tells nothing).
-struct CaretNews {
-    uint8_t attr, colour, align, spacing;
-    uint16_t font, object, status;
-    MemHandle ruler;
-    bool operator==(const CaretNews&) const = default;
-};
-
-CaretNews NewsOf(const EditState* es) {
-    return {es->bCaretAttr,
-            es->bCaretColor,
-            es->bCaretAlign,
-            es->bCaretSpacing,
-            es->wCaretFont,
-            es->wCaretObject,
-            static_cast<uint16_t>(es->wMiscFlags & MF_STATUSSHOWN),
-            es->mhCaretRuler};
-}
-
-bool EndsParagraph(uint16_t flags) {
-    return (flags & LF_HARDEND) && !(flags & LF_SOFTEND);
-}
-
-// The caret line is its paragraph's only line, and its flags under the mask are the bits already:
-// setting them changes no line.
-bool ParagraphAlreadyHas(const Import& x, uint16_t mask, uint16_t bits) {
-    const EditState* es = x.es();
-    if (es->wStateFlags & (SF_SELECTION | SF_DRAWING)) return false;
-    LineCursor lines(x.w.heap, x.w.doc->hglbLineTable);
-    const LineRecord* last = lines.At(0, 0);
-    if (!last) return false;
-    const uint32_t first = PackPos(last->wNextBlock, last->wNextOffset);
-    const uint32_t pos = PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
-    const LineRecord* l = lines.At(PosBlock(pos), PosOffset(pos));
-    if (!l || (l->fLineFlags & mask) != bits || (pos != 0 && !EndsParagraph(l->fLineFlags))) return false;
-    if (pos == first) return true;
-    const LineRecord* prev = lines.At(l->wPrevBlock, l->wPrevOffset);
-    return prev && EndsParagraph(prev->fLineFlags);
-}
-
-// A paragraph's start sets its spacing and its alignment one after the other, and each setting
-// refreshes the caret's place and context. When the one before refreshed them and told the parent
-// nothing, and this one changes no line, its refresh would find what that one left: it is the
-// same refresh twice, and only the first is made. With the heights, it is the spacing's.
-void SetParagraphFlags(Import& x, uint8_t refresh, uint16_t mask, uint16_t bits,
-                       int32_t (*set)(const FitContext&, uint16_t), uint16_t value) {
-    RtfImportState& st = x.st;
-    if (x.refreshed >= refresh && ParagraphAlreadyHas(x, mask, bits)) {
-        st.flagsRefreshed = x.refreshed;
-        return;
-    }
-    const CaretNews before = NewsOf(x.es());
-    set(x.w, value);
-    if (NewsOf(x.es()) == before && !(x.es()->wStateFlags & SF_DRAWING)) st.flagsRefreshed = refresh;
-}
-
 int16_t Align(Import& x, uint16_t code) {
-    const auto alignment = static_cast<uint16_t>(code - RTFN_QL);
-    SetParagraphFlags(x, 1, LF_ALIGNMASK, alignment & LF_ALIGNMASK, SetAlignment, alignment);
+    SetAlignment(x.w, static_cast<uint16_t>(code - RTFN_QL));
     return 0;
 }
 
 int16_t Spacing(Import& x, uint16_t) {
     const int32_t v = std::abs(x.Value());
-    const uint16_t spacing = v < 360 ? 0 : v < 480 ? 1 : 2;
-    SetParagraphFlags(x, 2, LF_SPACINGMASK,
-                      static_cast<uint16_t>((spacing << LF_SPACINGSHIFT) & LF_SPACINGMASK), SetSpacing,
-                      spacing);
+    SetSpacing(x.w, v < 360 ? 0 : v < 480 ? 1 : 2);
     return 0;
 }
 
@@ -917,11 +852,8 @@ int16_t RtfImportSink(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     RtfImportState* st = FindImportState(es);
     const ImportRow* row = RowOf(code);
     if (!st || !row || !IsWindow(st->filter)) return 0;
-    uint8_t refreshed = st->flagsRefreshed;
-    st->flagsRefreshed = 0;
     if (HasParts(es) && row->route != Route::Here) {
         if (row->route == Route::AllParts) {
-            refreshed = 0;
             SendMessage(es->hwndHeader, VXM_RTFCALLBACK, code, 0);
             SendMessage(es->hwndFooter, VXM_RTFCALLBACK, code, 0);
         } else if (st->headerOpen || st->footerOpen) {
@@ -930,22 +862,12 @@ int16_t RtfImportSink(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
         }
     }
     if (Suppressed(*st, row->guard)) return 0;
-    if (code != RTFN_TEXT) {
-        if (st->holder && *st->holder) refreshed = 0;
-        PutQueuedRuns(*st);
-    }
+    if (code != RTFN_TEXT) PutQueuedRuns(*st);
     LPARAM arg = 0;
     if (!RtfRunningCallbackArgument(st->filter, &arg)) arg = SendMessage(st->filter, RTFM_GETARG, 0, 0);
     Import x{FitContext{hwnd, doc, es, heap, sel, ps ? ps : &st->ps}, *st, arg, code};
-    if (code != RTFN_TEXT && code != RTFN_PAR && st->unsettled) {
-        SettleImportCaret(*st);
-        refreshed = 0;
-    }
-    if ((row->guard & kPageFirst) && !(code == RTFN_PARD && st->styleDepth > 0) && st->pagePending) {
-        ApplyPageSetup(x);
-        refreshed = 0;
-    }
-    x.refreshed = refreshed;
+    if (code != RTFN_TEXT && code != RTFN_PAR) SettleImportCaret(*st);
+    if ((row->guard & kPageFirst) && !(code == RTFN_PARD && st->styleDepth > 0)) ApplyPageSetup(x);
     return row->handle(x, code);
 }
 

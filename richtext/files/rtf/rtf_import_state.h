@@ -78,10 +78,6 @@ struct RtfImportState {
     std::vector<FontChoice> fontChoices;
     size_t nextFontChoice = 0;
     size_t lastFontChoice = 0; // the choice that fitted last, looked at first
-
-    // Set by a step that set paragraph flags and refreshed the caret telling the parent nothing
-    // (2 when it made the line heights again); any other step clears it.
-    uint8_t flagsRefreshed = 0;
 };
 
 // Settles the caret the runs of text went in before.
