@@ -404,6 +404,7 @@ void NullRecordPointers(UINT msg) {
         clear(offsetof(PrintDialogRecord, abortProc), sizeof(PrintDialogRecord::abortProc));
         break;
     case VXM_PREVIEWEX: clear(offsetof(PreviewParams, lpfnDrawPage), sizeof(PreviewParams::lpfnDrawPage)); break;
+    case VXM_RENDERPAGE: clear(offsetof(PrintItem, widths), sizeof(PrintItem::widths)); break;
     default: break;
     }
 }
