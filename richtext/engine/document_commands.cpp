@@ -61,9 +61,9 @@ void PutTextWidth(EditState* es, const PageSetup& ps, int32_t w, bool pixels) {
 }
 
 void AfterWidth(HWND hwnd, EngineBlock* b, PageSetup* ps) {
-    NotifyCaretRulerChanged(hwnd, &b->doc, &b->edit, &b->heap);
-    if (b->edit.wViewFlags & VF_WRAP) ReformatAll(hwnd, &b->doc, &b->edit, &b->heap, &b->selection, ps);
-    MarkRelayout(&b->doc, &b->edit, &b->heap);
+    NotifyCaretRulerChanged(hwnd, &b->doc, &b->edit, b->edit.lpHeap);
+    if (b->edit.wViewFlags & VF_WRAP) ReformatAll(hwnd, &b->doc, &b->edit, b->edit.lpHeap, &b->selection, ps);
+    MarkRelayout(&b->doc, &b->edit, b->edit.lpHeap);
 }
 
 LRESULT SetTextWidthFrom(HWND hwnd, EngineBlock* b, WPARAM wParam, bool pixels) {
@@ -83,7 +83,7 @@ void DropCaret(HWND hwnd, EditState* es) {
 
 void ShowOwnCaret(HWND hwnd, EngineBlock* b) {
     b->edit.wStateFlags |= SF_CARET | SF_HEIGHTCHANGED;
-    PlaceCaret(hwnd, &b->doc, &b->edit, &b->heap);
+    PlaceCaret(hwnd, &b->doc, &b->edit, b->edit.lpHeap);
 }
 
 // A page value in document units and its layout-unit twin.
@@ -93,7 +93,7 @@ void PutPageValue(EngineBlock* b, uint16_t EditState::*docValue, uint16_t EditSt
     const PageSetup ps = CopyOf(es);
     es->*docValue = v;
     es->*layoutValue = Low(DocToLayout(v, ps.*dpi, es->wUnit));
-    if (relayout) MarkRelayout(&b->doc, es, &b->heap);
+    if (relayout) MarkRelayout(&b->doc, es, b->edit.lpHeap);
 }
 
 } // namespace
@@ -129,7 +129,7 @@ void ReformatAll(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
 }
 
 LRESULT OnReformatAll(HWND hwnd, EngineBlock* b, WPARAM, LPARAM) {
-    ReformatAll(hwnd, &b->doc, &b->edit, &b->heap, &b->selection, nullptr);
+    ReformatAll(hwnd, &b->doc, &b->edit, b->edit.lpHeap, &b->selection, nullptr);
     return 0;
 }
 
@@ -141,7 +141,7 @@ LRESULT OnSetUnit(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM) {
     RescalePageValues(es, wParam);
     es->wUnit = wParam;
     if (b->doc.hglbLineTable && ps.wLayoutDpiX) {
-        LineCursor lines(&b->heap, b->doc.hglbLineTable);
+        LineCursor lines(b->edit.lpHeap, b->doc.hglbLineTable);
         const LineRecord* last = lines.At(0, 0);
         uint16_t lb = last ? last->wNextBlock : 0, lo = last ? last->wNextOffset : 0;
         for (uint32_t guard = 0; last && guard <= es->dwLineCount; ++guard) {
@@ -149,12 +149,12 @@ LRESULT OnSetUnit(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM) {
             if (!line) break;
             const bool paragraphEnd = (line->fLineFlags & LF_HARDEND) && !(line->fLineFlags & LF_SOFTEND);
             if (paragraphEnd && (line->fLineFlags & LF_RULER) && line->mhRuler)
-                if (auto* r = static_cast<uint8_t*>(LockBlock(&b->heap, line->mhRuler))) {
+                if (auto* r = static_cast<uint8_t*>(LockBlock(b->edit.lpHeap, line->mhRuler))) {
                     for (unsigned i = 0; i < r[0]; ++i) {
                         RulerEntry* e = RulerEntryAt(r, i);
                         e->lPosDoc = LayoutToDoc(e->lPos, ps.wLayoutDpiX, es->wUnit);
                     }
-                    UnlockBlock(&b->heap, line->mhRuler);
+                    UnlockBlock(b->edit.lpHeap, line->mhRuler);
                 }
             if (lb == 0 && lo == 0) break;
             const uint16_t nb = line->wNextBlock, no = line->wNextOffset;
@@ -162,7 +162,7 @@ LRESULT OnSetUnit(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM) {
             lo = no;
         }
     }
-    NotifyCaretRulerChanged(hwnd, &b->doc, es, &b->heap);
+    NotifyCaretRulerChanged(hwnd, &b->doc, es, b->edit.lpHeap);
     SetCursor(old);
     return 0;
 }
@@ -191,7 +191,7 @@ LRESULT OnSetMargins(HWND hwnd, EngineBlock* b, WPARAM, LPARAM lParam) {
     es->wTopMarginDoc = HIWORD(lParam);
     es->wLeftMargin = Low(DocToLayout(es->wLeftMarginDoc, ps.wLayoutDpiX, es->wUnit));
     es->wTopMargin = Low(DocToLayout(es->wTopMarginDoc, ps.wLayoutDpiY, es->wUnit));
-    MarkRelayout(&b->doc, es, &b->heap);
+    MarkRelayout(&b->doc, es, b->edit.lpHeap);
     MarkDocumentModified(hwnd, es);
     return 0;
 }
@@ -264,7 +264,7 @@ LRESULT OnSetViewFlag100(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM) {
     // A caret on a field no longer shown takes its style from the text.
     if (!wParam) {
         PageSetup ps = CopyOf(es);
-        UpdateCaretContext(hwnd, &b->doc, es, &b->heap, &b->selection, &ps, nullptr, 0, 0, 0, 0);
+        UpdateCaretContext(hwnd, &b->doc, es, b->edit.lpHeap, &b->selection, &ps, nullptr, 0, 0, 0, 0);
     }
     RefreshView(hwnd, es, 1);
     return 0;
@@ -301,7 +301,7 @@ LRESULT OnSetShowHidden(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM) {
         static_cast<uint16_t>((es->wViewFlags & ~VF_SHOWHIDDEN) | ((wParam & 1) ? VF_SHOWHIDDEN : 0));
     bool stranded = false;
     {
-        LineCursor lines(&b->heap, b->doc.hglbLineTable);
+        LineCursor lines(b->edit.lpHeap, b->doc.hglbLineTable);
         const LineRecord* line = lines.At(es->wCaretLineBlock, es->wCaretLineOffset);
         stranded = line && (!(line->fLineFlags & LF_VISIBLE) ||
                             ((line->fLineFlags & LF_HIDDEN) && !(es->wViewFlags & VF_SHOWHIDDEN)));
@@ -310,18 +310,18 @@ LRESULT OnSetShowHidden(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM) {
         uint16_t block = 0, offset = 0;
         uint32_t number = es->dwCaretLine;
         int16_t pageEnds = 0;
-        StepToVisibleLine(&b->doc, es, &b->heap, &block, &offset, &number, &pageEnds, 1);
+        StepToVisibleLine(&b->doc, es, b->edit.lpHeap, &block, &offset, &number, &pageEnds, 1);
         es->wCaretLineBlock = block;
         es->wCaretLineOffset = offset;
         es->dwCaretLine = number;
         es->wPage = static_cast<uint16_t>(es->wPage + pageEnds);
         es->wCaretColumn = 0;
     }
-    CloseGapAboveFirstLine(&b->doc, es, &b->heap);
+    CloseGapAboveFirstLine(&b->doc, es, b->edit.lpHeap);
     PageSetup ps = CopyOf(es);
-    UpdateCaretContext(hwnd, &b->doc, es, &b->heap, &b->selection, &ps, nullptr, 0, 0, 0, 0);
+    UpdateCaretContext(hwnd, &b->doc, es, b->edit.lpHeap, &b->selection, &ps, nullptr, 0, 0, 0, 0);
     RefreshView(hwnd, es, 1);
-    PlaceCaret(hwnd, &b->doc, es, &b->heap);
+    PlaceCaret(hwnd, &b->doc, es, b->edit.lpHeap);
     DrawStatusNumbers(hwnd, es);
     return 0;
 }

@@ -529,10 +529,23 @@ void ResizeView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
 
 namespace {
 
-void EndSessionOfPart(HWND hwnd, EditState* es) {
+// The manager's blocks are gone and the next build hands their handles out again: whatever
+// named one of them must not reach the block that takes its place.
+void ForgetReleasedBlocks(DocContext* doc, EditState* es) {
+    FreeLineStore(doc, es);
+    std::memset(es->amhDocInfo, 0, sizeof es->amhDocInfo);
+    es->mhCaretRuler = 0;
+    doc->mhFieldValue = 0;
+    doc->fFieldRefHoldsReady = 0;
+    UndoListDestroy(static_cast<UndoList*>(doc->lpUndoList));
+    doc->lpUndoList = nullptr;
+}
+
+void EndSessionOfPart(HWND hwnd, DocContext* doc, EditState* es) {
     es->wStateFlags &= ~SF_READY;
     // A pane lives in its body's manager, which the body releases.
     if (es->lpHeap && !IsPaneChild(hwnd)) ReleaseAllBlocks(es->lpHeap);
+    ForgetReleasedBlocks(doc, es);
     if (es->wPageSetupIndex != kNoPageSetup) {
         PageSetupRelease(es->wPageSetupIndex, EngineModule().lpPageSetupTable);
         es->wPageSetupIndex = kNoPageSetup;
@@ -543,21 +556,21 @@ void EndSessionOfWindow(HWND hwnd) {
     const HGLOBAL h = hwnd && IsWindow(hwnd) ? GetWindowWord(hwnd, 0) : 0;
     auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
     if (!b) return;
-    EndSessionOfPart(hwnd, &b->edit);
+    EndSessionOfPart(hwnd, &b->doc, &b->edit);
     UnlockEngineBlock(hwnd, h);
 }
 
 } // namespace
 
 // The message reaches the active part only, but the session ends for the body and both panes.
-LRESULT OnEndSession(HWND hwnd, EditState* es, WPARAM wParam) {
+LRESULT OnEndSession(HWND hwnd, DocContext* doc, EditState* es, WPARAM wParam) {
     if (!wParam) return 0;
     const HWND body = IsPaneChild(hwnd) && es->hwndBody ? es->hwndBody : hwnd;
     HWND header = 0, footer = 0;
     if (body == hwnd) {
         header = es->hwndHeader;
         footer = es->hwndFooter;
-        EndSessionOfPart(hwnd, es);
+        EndSessionOfPart(hwnd, doc, es);
     } else {
         EndSessionOfWindow(body);
         const HGLOBAL h = IsWindow(body) ? GetWindowWord(body, 0) : 0;
@@ -569,7 +582,7 @@ LRESULT OnEndSession(HWND hwnd, EditState* es, WPARAM wParam) {
     }
     for (HWND pane : {header, footer})
         if (pane && pane != hwnd) EndSessionOfWindow(pane);
-    if (body != hwnd) EndSessionOfPart(hwnd, es);
+    if (body != hwnd) EndSessionOfPart(hwnd, doc, es);
     return 0;
 }
 

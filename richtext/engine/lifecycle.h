@@ -34,6 +34,6 @@ KW_RTC_API win16::LRESULT OnResetView(win16::HWND hwnd, EngineBlock* block, win1
 win16::LRESULT OnEngineCreate(win16::HGLOBAL* phBlock, win16::HWND hwnd, win16::WPARAM wParam,
                               win16::LPARAM lParam);
 win16::LRESULT OnEngineNcDestroy(win16::HGLOBAL* phBlock, win16::HWND hwnd, DocContext* doc, EditState* es);
-win16::LRESULT OnEndSession(win16::HWND hwnd, EditState* es, win16::WPARAM wParam);
+win16::LRESULT OnEndSession(win16::HWND hwnd, DocContext* doc, EditState* es, win16::WPARAM wParam);
 
 } // namespace kw::rtc

@@ -26,16 +26,16 @@ LRESULT CopyCaretLine(EngineBlock* b, WPARAM size, LPARAM lParam, uint16_t start
     if (!out || size == 0) return 0;
     out[0] = 0;
     const uint32_t pos = CaretLinePos(&b->edit);
-    LineCursor lines(&b->heap, b->doc.hglbLineTable);
+    LineCursor lines(b->edit.lpHeap, b->doc.hglbLineTable);
     const LineRecord* line = lines.At(PosBlock(pos), PosOffset(pos));
     if (!line || start >= line->UsedLen || !line->mhText) return 0;
-    const auto* text = static_cast<const char*>(LockBlock(&b->heap, line->mhText));
+    const auto* text = static_cast<const char*>(LockBlock(b->edit.lpHeap, line->mhText));
     if (!text) return 0;
     const uint16_t m =
         std::min<uint16_t>(static_cast<uint16_t>(size - 1), static_cast<uint16_t>(line->UsedLen - start));
     std::memcpy(out, text + start, m);
     out[m] = 0;
-    UnlockBlock(&b->heap, line->mhText);
+    UnlockBlock(b->edit.lpHeap, line->mhText);
     return m + 1;
 }
 
@@ -43,7 +43,7 @@ LRESULT CopyCaretLine(EngineBlock* b, WPARAM size, LPARAM lParam, uint16_t start
 
 LRESULT OnSetAllLinesFlag(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM) {
     MarkDocumentModified(hwnd, &b->edit);
-    LineCursor lines(&b->heap, b->doc.hglbLineTable);
+    LineCursor lines(b->edit.lpHeap, b->doc.hglbLineTable);
     const LineRecord* last = lines.At(0, 0);
     if (!last) return 0;
     uint16_t lb = last->wNextBlock, lo = last->wNextOffset;
@@ -62,7 +62,7 @@ LRESULT OnSetAllLinesFlag(HWND hwnd, EngineBlock* b, WPARAM wParam, LPARAM) {
 
 LRESULT OnGetParaFlag20(HWND, EngineBlock* b, WPARAM, LPARAM) {
     const uint32_t pos = CaretLinePos(&b->edit);
-    LineCursor lines(&b->heap, b->doc.hglbLineTable);
+    LineCursor lines(b->edit.lpHeap, b->doc.hglbLineTable);
     const LineRecord* line = lines.At(PosBlock(pos), PosOffset(pos));
     return line && (line->fLineFlags & LF_PAGEEND) ? 1 : 0;
 }
@@ -85,10 +85,10 @@ LRESULT OnGetLineLength(HWND, EngineBlock* b, WPARAM, LPARAM lParam) {
         Int64 delta{};
         const int64_t step = static_cast<int64_t>(target) - es->dwCaretLine;
         const auto clamped = static_cast<int32_t>(std::clamp<int64_t>(step, INT32_MIN + 1, INT32_MAX));
-        StepLinesByCount(&b->doc, es, &b->heap, clamped, &tb, &to, &pageEnds, &delta, 1);
+        StepLinesByCount(&b->doc, es, b->edit.lpHeap, clamped, &tb, &to, &pageEnds, &delta, 1);
         pos = PackPos(tb, to);
     }
-    LineCursor lines(&b->heap, b->doc.hglbLineTable);
+    LineCursor lines(b->edit.lpHeap, b->doc.hglbLineTable);
     const LineRecord* line = lines.At(PosBlock(pos), PosOffset(pos));
     if (!line) return 0;
     return pos == 0 && line->UsedLen ? line->UsedLen - 1 : line->UsedLen;
@@ -111,7 +111,7 @@ LRESULT OnGetDocInfo(HWND, EngineBlock* b, WPARAM, LPARAM lParam) {
         out->ahText[i] = 0;
         const MemHandle h = b->edit.amhDocInfo[i];
         if (!h) continue;
-        const auto* text = static_cast<const char*>(LockBlock(&b->heap, h));
+        const auto* text = static_cast<const char*>(LockBlock(b->edit.lpHeap, h));
         if (!text) {
             result = 0;
             continue;
@@ -125,7 +125,7 @@ LRESULT OnGetDocInfo(HWND, EngineBlock* b, WPARAM, LPARAM lParam) {
         } else {
             result = 0;
         }
-        UnlockBlock(&b->heap, h);
+        UnlockBlock(b->edit.lpHeap, h);
     }
     out->dwSaveCount = b->edit.dwSaveCount;
     out->dwSavedWithVersion = b->edit.dwSavedWithVersion;
@@ -138,19 +138,19 @@ LRESULT OnSetDocInfo(HWND, EngineBlock* b, WPARAM, LPARAM lParam) {
     LRESULT result = 1;
     for (size_t i = 0; i < std::size(in->apText); ++i) {
         MemHandle& entry = b->edit.amhDocInfo[i];
-        if (entry) FreeBlock(&b->heap, entry);
+        if (entry) FreeBlock(b->edit.lpHeap, entry);
         entry = 0;
         if (!in->apText[i]) continue;
         const size_t n = std::strlen(in->apText[i]) + 1;
-        const MemHandle h = AllocBlock(&b->heap, static_cast<uint32_t>(n));
-        auto* text = h ? static_cast<char*>(LockBlock(&b->heap, h)) : nullptr;
+        const MemHandle h = AllocBlock(b->edit.lpHeap, static_cast<uint32_t>(n));
+        auto* text = h ? static_cast<char*>(LockBlock(b->edit.lpHeap, h)) : nullptr;
         if (!text) {
-            if (h) FreeBlock(&b->heap, h);
+            if (h) FreeBlock(b->edit.lpHeap, h);
             result = 0;
             continue;
         }
         std::memcpy(text, in->apText[i], n);
-        UnlockBlock(&b->heap, h);
+        UnlockBlock(b->edit.lpHeap, h);
         entry = h;
     }
     return result;
@@ -160,7 +160,7 @@ int16_t TogglePageEnd(HWND hwnd, EngineBlock* b) {
     EditState* es = &b->edit;
     MarkDocumentModified(hwnd, es);
     const uint32_t pos = CaretLinePos(es);
-    LineRecord* line = LockLineRecord(&b->doc, &b->heap, PosBlock(pos), PosOffset(pos));
+    LineRecord* line = LockLineRecord(&b->doc, b->edit.lpHeap, PosBlock(pos), PosOffset(pos));
     if (!line) return 0;
     int16_t now = 0;
     if (line->fLineFlags & LF_PAGEEND) {
@@ -176,16 +176,16 @@ int16_t TogglePageEnd(HWND hwnd, EngineBlock* b) {
     }
     // A page-end line is drawn with extra descent.
     const int32_t before = LineHeight(*line);
-    CALCLINEHEIGHT(&b->doc, es, &b->heap, line, 1);
+    CALCLINEHEIGHT(&b->doc, es, b->edit.lpHeap, line, 1);
     AddDocHeight(es, LineHeight(*line) - before);
     es->wCaretLineHeight = LineHeight(*line);
-    UnlockLineRecord(&b->doc, &b->heap, PosBlock(pos));
+    UnlockLineRecord(&b->doc, b->edit.lpHeap, PosBlock(pos));
     es->wStateFlags |= SF_HEIGHTCHANGED;
     MarkRelayoutFrom(es, es->dwCaretLine, es->wPage, es->wCaretLineBlock, es->wCaretLineOffset);
-    ScrollAndRepaint(hwnd, nullptr, &b->doc, es, &b->heap, &b->selection, nullptr, pos, CaretLineWindowY(es),
+    ScrollAndRepaint(hwnd, nullptr, &b->doc, es, b->edit.lpHeap, &b->selection, nullptr, pos, CaretLineWindowY(es),
                      0, es->dwCaretLine, kRepaintFrom);
     if (!StillHasBlock(hwnd)) return now;
-    PlaceCaret(hwnd, &b->doc, es, &b->heap);
+    PlaceCaret(hwnd, &b->doc, es, b->edit.lpHeap);
     DrawStatusNumbers(hwnd, es);
     NoOpHook3(0, 0, 0);
     return now;

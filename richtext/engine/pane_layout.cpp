@@ -113,7 +113,7 @@ int16_t ShowHeaderFooterPanes(HWND body, EngineBlock* b, int16_t fShow) {
         SetFocus(body);
         const uint32_t part = (es->wPaneFlags & PF_FOOTERFOCUS) ? es->dwFooterScrollX : es->dwHeaderScrollX;
         if (part != es->dwScrollX) SendHScrolled(body, es, part - es->dwScrollX);
-        NotifyCaretRulerChanged(body, &b->doc, es, &b->heap);
+        NotifyCaretRulerChanged(body, &b->doc, es, b->edit.lpHeap);
         NotifyParent(body, VXN_FONTCHANGED, es);
         NotifyParent(body, VXN_CHARFORMATCHANGED, es);
     }

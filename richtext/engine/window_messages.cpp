@@ -303,7 +303,7 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, D
         FillBackground(wParam, &rc, es, brush);
         return 1;
     }
-    case WM_ENDSESSION: return OnEndSession(hwnd, es, wParam);
+    case WM_ENDSESSION: return OnEndSession(hwnd, doc, es, wParam);
     case WM_CTLCOLOR: return OnCtlColor(hwnd, es, wParam, lParam);
     case WM_WININICHANGE: return OnWinIniChange(hwnd, doc, es, lParam);
     case WM_SETFONT: return OnWmSetFont(hwnd, reinterpret_cast<EngineBlock*>(es), wParam, lParam);

@@ -7,7 +7,9 @@
 #include "engine_fixture.h"
 #include "richtext/engine/block_lifetime.h"
 #include "richtext/engine/engine_messages.h"
+#include "richtext/engine/line_commands.h"
 #include "richtext/store/notify.h"
+#include "store_check.h"
 #include "testkit/journal_view.h"
 #include "win16/faults.h"
 
@@ -190,6 +192,91 @@ TEST_F(PaneLife, SessionEndWithAPaneActiveLeavesEveryPartConsistent) {
         DestroyWindow(p.body);
     }
     EXPECT_EQ(EngineModule().wEngineWindowCount, 0);
+}
+
+std::string WindowText(HWND w) {
+    char text[256] = {};
+    SendMessage(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::vector<std::string> DocInfoTexts(HWND w) {
+    DocInfoCopy copy{};
+    SendMessage(w, VXM_GETDOCINFO, 0, reinterpret_cast<LPARAM>(&copy));
+    std::vector<std::string> texts;
+    for (uint16_t h : copy.ahText) {
+        texts.push_back(h ? static_cast<const char*>(GlobalLock(h)) : "");
+        if (h) GlobalUnlock(h), GlobalFree(h);
+    }
+    return texts;
+}
+
+// A pane keeps its document in its body's manager: what it is asked reads and writes there.
+TEST_F(PaneLife, APaneAnswersItsLineAndDocumentMessagesFromTheManagerItShares) {
+    const Panes p = Make();
+    const std::string words = "the same words";
+    const char* owner[6] = {"title", "subject", "author", "keywords", "comment", "operator"};
+    DocInfoSet info{};
+    std::copy(std::begin(owner), std::end(owner), info.apText);
+    std::vector<std::vector<std::string>> answers;
+    for (HWND w : {p.body, p.header}) {
+        SendMessage(w, VXM_REPLACESELECTION, words.size(), reinterpret_cast<LPARAM>(words.c_str()));
+        SendMessage(w, WM_KEYDOWN, VK_HOME, 0);
+        std::vector<std::string> seen;
+        char line[64] = {};
+        seen.push_back(std::to_string(SendMessage(w, VXM_GETLINETEXT, sizeof line, reinterpret_cast<LPARAM>(line))));
+        seen.push_back(line);
+        seen.push_back(std::to_string(SendMessage(w, VXM_GETLINELENGTH, 0, 0)));
+        seen.push_back(std::to_string(SendMessage(w, VXM_SETDOCINFO, 0, reinterpret_cast<LPARAM>(&info))));
+        const std::vector<std::string> texts = DocInfoTexts(w);
+        seen.insert(seen.end(), texts.begin(), texts.begin() + 6);
+        SendMessage(w, VXM_REFORMATALL, 0, 0);
+        seen.push_back(WindowText(w));
+        answers.push_back(seen);
+    }
+    EXPECT_EQ(answers[1], answers[0]);
+    EXPECT_EQ(answers[0][1].substr(0, words.size()), words);
+    EXPECT_EQ(answers[0][4], "title");
+    DestroyWindow(p.body);
+}
+
+// The session's end empties the manager the parts share; a part that builds its view again takes
+// blocks from it that the others held before, and nothing they are asked afterwards may reach them.
+TEST_F(PaneLife, NoPartReachesTheBlocksItHeldBeforeTheSessionEnded) {
+    const Panes p = Make();
+    const std::string words = "the body's own words\r\nand a second paragraph";
+    SendMessage(p.body, VXM_REPLACESELECTION, words.size(), reinterpret_cast<LPARAM>(words.c_str()));
+    const char* owner[6] = {"title", "subject", "author", "keywords", "comment", "operator"};
+    DocInfoSet info{};
+    std::copy(std::begin(owner), std::end(owner), info.apText);
+    ASSERT_EQ(SendMessage(p.body, VXM_SETDOCINFO, 0, reinterpret_cast<LPARAM>(&info)), 1);
+    HGLOBAL saved = 0;
+    ASSERT_EQ(SendMessage(p.body, VXM_SAVENATIVEMEM, 0, reinterpret_cast<LPARAM>(&saved)), 1);
+    GlobalFree(saved);
+
+    ASSERT_EQ(SendMessage(p.body, WM_ENDSESSION, 1, 0), 0);
+    SendMessage(p.header, VXM_RESETVIEW, 0, 0);
+    ASSERT_TRUE(BlockView(p.header).es().wStateFlags & SF_READY);
+    const std::string headerWords = "the header's words";
+    SendMessage(p.header, VXM_REPLACESELECTION, headerWords.size(),
+                reinterpret_cast<LPARAM>(headerWords.c_str()));
+    ASSERT_EQ(SendMessage(p.header, VXM_SETDOCINFO, 0, reinterpret_cast<LPARAM>(&info)), 1);
+    const std::vector<std::string> headerInfo = DocInfoTexts(p.header);
+
+    const char* other[6] = {"a much longer title than before", "s", "a", "k", "c", "o"};
+    std::copy(std::begin(other), std::end(other), info.apText);
+    SendMessage(p.body, VXM_SETDOCINFO, 0, reinterpret_cast<LPARAM>(&info));
+    saved = 0;
+    SendMessage(p.body, VXM_SAVENATIVEMEM, 0, reinterpret_cast<LPARAM>(&saved));
+    if (saved) GlobalFree(saved);
+    (void)DocInfoTexts(p.body);
+    (void)WindowText(p.body);
+    SendMessage(p.body, VXM_UNDO, 0, 0);
+
+    EXPECT_EQ(WindowText(p.header), headerWords);
+    EXPECT_EQ(DocInfoTexts(p.header), headerInfo);
+    EXPECT_EQ(StoreFault(BlockView(p.header).get()), "");
+    DestroyWindow(p.body);
 }
 
 TEST_F(EngineShell, WMCreateToALiveWindowIsIgnored) {
