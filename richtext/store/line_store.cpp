@@ -313,6 +313,7 @@ private:
         if (base_) UnlockBlock(heap_, locked_);
         base_ = nullptr;
         entries_.reset();
+        fullBlock_ = viaHint_ = via_ = 0xFFFF;
     }
 
     bool FindFree(uint16_t hintBlock, uint16_t hintOffset, uint16_t* outBlock, uint16_t* outOffset) {
@@ -334,6 +335,10 @@ private:
                 return got;
             };
             if (take(hintBlock)) return true;
+            // The room list only shrinks while slots are taken one after another: the block found
+            // after the hint's last time is found again while it has room.
+            if (hintBlock == viaHint_ && via_ != hintBlock && entries.Entry(via_)->wFreeSlots > 0 && take(via_))
+                return true;
             while (!room->withRoom.empty()) {
                 auto it = room->withRoom.upper_bound(hintBlock);
                 if (it == room->withRoom.end()) it = room->withRoom.begin();
@@ -342,7 +347,11 @@ private:
                     room->withRoom.erase(it);
                     continue;
                 }
-                if (take(d)) return true;
+                if (take(d)) {
+                    viaHint_ = hintBlock;
+                    via_ = d;
+                    return true;
+                }
                 room->withRoom.erase(d);
             }
             return false;
@@ -404,6 +413,7 @@ private:
     StoreRoom::Kind* room_ = nullptr;
     // A block found full was taken out of the room list: asking again would find nothing.
     uint16_t fullBlock_ = 0xFFFF;
+    uint16_t viaHint_ = 0xFFFF, via_ = 0xFFFF;
     uint8_t* base_ = nullptr;
     MemHandle locked_ = 0;
     uint16_t lockedBlock_ = 0;

@@ -50,7 +50,7 @@ struct Scratch {
     std::vector<uint32_t> firstRun, lastRun, lines, hints, fresh;
     std::vector<Split> splits;
     std::vector<MemHandle> blocks;
-    std::vector<uint16_t> heights, restHeights;
+    std::vector<uint16_t> heights, restHeights, sizes;
     std::vector<LineRecord> bare, records;
 };
 
@@ -271,17 +271,17 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     std::vector<MemHandle>& blocks = own.blocks;
     blocks.assign(n + 1, 0);
     blocks[0] = head->mhText;
-    for (size_t i = 1; i <= n; ++i) {
-        blocks[i] = GrowBlock16(fc.hwnd, fc.doc, fc.heap, 0, lengthOf(i), blocks[i - 1]);
-        if (!blocks[i]) {
-            blocks[0] = 0;
-            if (!WindowGone(fc)) {
-                GiveBackSlots(fc.doc, fc.heap, false, lines.data() + 1, n);
-                RestoreHead(fc, head, text, blocks);
-                UnlockLineRecord(fc.doc, fc.heap, PosBlock(linePos));
-            }
-            return -1;
+    std::vector<uint16_t>& sizes = own.sizes;
+    sizes.resize(n);
+    for (size_t i = 1; i <= n; ++i) sizes[i - 1] = lengthOf(i);
+    if (GrowBlocks16(fc.hwnd, fc.doc, fc.heap, sizes.data(), n, blocks[0], blocks.data() + 1) < n) {
+        blocks[0] = 0;
+        if (!WindowGone(fc)) {
+            GiveBackSlots(fc.doc, fc.heap, false, lines.data() + 1, n);
+            RestoreHead(fc, head, text, blocks);
+            UnlockLineRecord(fc.doc, fc.heap, PosBlock(linePos));
         }
+        return -1;
     }
     {
         RunCursor runs(fc.heap, fc.doc->hglbRunTable);
