@@ -338,13 +338,17 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
         l->wFirstRunOffset = PosOffset(firstRun[i]);
         l->bLineMark = p.bLineMark;
         if (stateMoves && i == n) l->bLineState = 8;
-        if ((i == 1 && !likeHead) || !uniform) {
+        if (!uniform) {
+            // Measured once without the spacing, which a new line (never a page end) adds on top.
+            bare[i] = *l;
+            bare[i].fLineFlags &= static_cast<uint16_t>(~LF_SPACINGMASK);
+            CALCLINEHEIGHT(fc.doc, es, fc.heap, &bare[i], 1);
+            l->wAscent = bare[i].wAscent;
+            l->wDescent = bare[i].wDescent;
+            l->wAscent = static_cast<uint16_t>(l->wAscent + LineSpacingExtra(es, l));
+            AddDocHeight(es, LineHeight(*l));
+        } else if (i == 1 && !likeHead) {
             AddDocHeight(es, CALCLINEHEIGHT(fc.doc, es, fc.heap, l, 1));
-            if (!uniform) {
-                bare[i] = *l;
-                bare[i].fLineFlags &= static_cast<uint16_t>(~LF_SPACINGMASK);
-                CALCLINEHEIGHT(fc.doc, es, fc.heap, &bare[i], 1);
-            }
         } else {
             l->wAscent = ascent;
             l->wDescent = descent;
