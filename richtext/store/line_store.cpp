@@ -91,10 +91,9 @@ uint16_t& SlotNextOffset(uint8_t* base, uint16_t offset) {
 
 // Finds a free slot in block d of the table; the slot after the hint first when d is the hint's block,
 // else the first free one at or after *low, below which no slot of the block is free.
-bool TakeFromBlock(MemoryManager* heap, BlockTableEntry& entry, const SlotKind& kind, bool hintBlock,
+// base is the block's memory, locked.
+bool TakeFromBlock(uint8_t* base, BlockTableEntry& entry, const SlotKind& kind, bool hintBlock,
                    uint16_t hintOffset, uint16_t* low, uint16_t* outOffset) {
-    auto* base = static_cast<uint8_t*>(LockBlock(heap, entry.mhBlock));
-    if (!base) return false;
     const uint32_t end = static_cast<uint32_t>(entry.wSlots) * kind.size;
     bool found = false;
     uint32_t next = static_cast<uint32_t>(hintOffset) + kind.size;
@@ -111,7 +110,8 @@ bool TakeFromBlock(MemoryManager* heap, BlockTableEntry& entry, const SlotKind& 
             found = true;
         }
     }
-    UnlockBlock(heap, entry.mhBlock);
+    // Held from here on, so that a slot taken before its record is written is not handed out twice.
+    if (found) SlotNextOffset(base, *outOffset) = 0;
     if (found) {
         --entry.wFreeSlots;
     } else {
@@ -277,25 +277,68 @@ bool GrowTable(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* table, 
     return true;
 }
 
-int16_t TakeSlot(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* table, uint16_t* count,
-                 const SlotKind& kind, uint16_t hintBlock, uint16_t hintOffset, uint16_t* outBlock,
-                 uint16_t* outOffset) {
-    {
-        BlockTable entries(*table);
-        const uint16_t n = entries.Count();
-        StoreRoom::Kind* room = n ? RoomOf(doc, kind, *table, entries) : nullptr;
-        if (room) {
-            if (hintBlock >= n) hintBlock = 0;
+// Takes slots one after another as single takes would, the table looked at and its room found
+// once for all of them rather than once a slot.
+class SlotTaker {
+public:
+    SlotTaker(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* table, uint16_t* count,
+              const SlotKind& kind)
+        : hwnd_(hwnd), doc_(doc), heap_(heap), table_(table), count_(count), kind_(kind) {}
+
+    int16_t Take(uint16_t hintBlock, uint16_t hintOffset, uint16_t* outBlock, uint16_t* outOffset) {
+        if (!entries_) {
+            entries_.emplace(*table_);
+            n_ = entries_->Count();
+            room_ = n_ ? RoomOf(doc_, kind_, *table_, *entries_) : nullptr;
+        }
+        if (n_ && FindFree(hintBlock, hintOffset, outBlock, outOffset)) return 1;
+        LetGo();
+        return Grow(outBlock, outOffset);
+    }
+    ~SlotTaker() { LetGo(); }
+    SlotTaker(const SlotTaker&) = delete;
+    SlotTaker& operator=(const SlotTaker&) = delete;
+
+private:
+    // The block slots were taken from last stays locked for the takes after.
+    uint8_t* Base(uint16_t d, const BlockTableEntry& e) {
+        if (base_ && lockedBlock_ == d) return base_;
+        if (base_) UnlockBlock(heap_, locked_);
+        base_ = static_cast<uint8_t*>(LockBlock(heap_, e.mhBlock));
+        locked_ = e.mhBlock;
+        lockedBlock_ = d;
+        return base_;
+    }
+    void LetGo() {
+        if (base_) UnlockBlock(heap_, locked_);
+        base_ = nullptr;
+        entries_.reset();
+        fullBlock_ = viaHint_ = via_ = 0xFFFF;
+    }
+
+    bool FindFree(uint16_t hintBlock, uint16_t hintOffset, uint16_t* outBlock, uint16_t* outOffset) {
+        BlockTable& entries = *entries_;
+        if (hintBlock >= n_) hintBlock = 0;
+        if (room_) {
+            StoreRoom::Kind* room = room_;
             // The hint's block, then the next with room after it, round to the first.
             auto take = [&](uint16_t d) {
                 BlockTableEntry* e = entries.Entry(d);
-                const bool got = e->wFreeSlots > 0 &&
-                                 TakeFromBlock(heap, *e, kind, d == hintBlock, hintOffset, &room->low[d], outOffset);
-                if (e->wFreeSlots == 0) room->withRoom.erase(d);
+                uint8_t* base = e->wFreeSlots > 0 ? Base(d, *e) : nullptr;
+                const bool got =
+                    base && TakeFromBlock(base, *e, kind_, d == hintBlock, hintOffset, &room->low[d], outOffset);
+                if (e->wFreeSlots == 0 && d != fullBlock_) {
+                    room->withRoom.erase(d);
+                    fullBlock_ = d;
+                }
                 if (got) *outBlock = d;
                 return got;
             };
-            if (take(hintBlock)) return 1;
+            if (take(hintBlock)) return true;
+            // The room list only shrinks while slots are taken one after another: the block found
+            // after the hint's last time is found again while it has room.
+            if (hintBlock == viaHint_ && via_ != hintBlock && entries.Entry(via_)->wFreeSlots > 0 && take(via_))
+                return true;
             while (!room->withRoom.empty()) {
                 auto it = room->withRoom.upper_bound(hintBlock);
                 if (it == room->withRoom.end()) it = room->withRoom.begin();
@@ -304,48 +347,82 @@ int16_t TakeSlot(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* table
                     room->withRoom.erase(it);
                     continue;
                 }
-                if (take(d)) return 1;
+                if (take(d)) {
+                    viaHint_ = hintBlock;
+                    via_ = d;
+                    return true;
+                }
                 room->withRoom.erase(d);
             }
-        } else if (n) {
-            if (hintBlock >= n) hintBlock = 0;
-            uint16_t d = hintBlock;
-            uint16_t low = 0;
-            do {
-                BlockTableEntry* e = entries.Entry(d);
-                low = 0;
-                if (e->wFreeSlots > 0 && TakeFromBlock(heap, *e, kind, d == hintBlock, hintOffset, &low, outOffset)) {
-                    *outBlock = d;
-                    return 1;
-                }
-                d = static_cast<uint16_t>(d + 1 == n ? 0 : d + 1);
-            } while (d != hintBlock);
+            return false;
         }
+        uint16_t d = hintBlock;
+        do {
+            BlockTableEntry* e = entries.Entry(d);
+            uint16_t low = 0;
+            uint8_t* base = e->wFreeSlots > 0 ? Base(d, *e) : nullptr;
+            if (base && TakeFromBlock(base, *e, kind_, d == hintBlock, hintOffset, &low, outOffset)) {
+                *outBlock = d;
+                return true;
+            }
+            d = static_cast<uint16_t>(d + 1 == n_ ? 0 : d + 1);
+        } while (d != hintBlock);
+        return false;
     }
-    uint16_t tableCount = 0;
-    {
-        BlockTable entries(*table);
-        tableCount = entries.Count();
+
+    int16_t Grow(uint16_t* outBlock, uint16_t* outOffset) {
+        uint16_t tableCount = 0;
+        {
+            BlockTable entries(*table_);
+            tableCount = entries.Count();
+        }
+        StoreRoom::Kind* room =
+            doc_ && doc_->lpStoreRoom ? &doc_->lpStoreRoom->kinds[&kind_ == &kRunKind ? 1 : 0] : nullptr;
+        const bool inStep = room && room->table == *table_ && room->count == tableCount;
+        if (!GrowTable(hwnd_, doc_, heap_, table_, &tableCount, kind_)) return 0;
+        *count_ = tableCount;
+        BlockTable entries(*table_);
+        const auto d = static_cast<uint16_t>(tableCount - 1);
+        if (inStep) {
+            room->table = *table_;
+            room->count = tableCount;
+            room->low.push_back(0);
+            room->withRoom.insert(d);
+        }
+        BlockTableEntry* e = entries.Entry(d);
+        room = RoomOf(doc_, kind_, *table_, entries);
+        uint16_t low = 0;
+        auto* base = e ? static_cast<uint8_t*>(LockBlock(heap_, e->mhBlock)) : nullptr;
+        if (!base) return 0;
+        const bool got = TakeFromBlock(base, *e, kind_, false, 0, room ? &room->low[d] : &low, outOffset);
+        UnlockBlock(heap_, e->mhBlock);
+        if (!got) return 0;
+        if (room && e->wFreeSlots == 0) room->withRoom.erase(d);
+        *outBlock = d;
+        return 1;
     }
-    StoreRoom::Kind* room = doc && doc->lpStoreRoom ? &doc->lpStoreRoom->kinds[&kind == &kRunKind ? 1 : 0] : nullptr;
-    const bool inStep = room && room->table == *table && room->count == tableCount;
-    if (!GrowTable(hwnd, doc, heap, table, &tableCount, kind)) return 0;
-    *count = tableCount;
-    BlockTable entries(*table);
-    const auto d = static_cast<uint16_t>(tableCount - 1);
-    if (inStep) {
-        room->table = *table;
-        room->count = tableCount;
-        room->low.push_back(0);
-        room->withRoom.insert(d);
-    }
-    BlockTableEntry* e = entries.Entry(d);
-    room = RoomOf(doc, kind, *table, entries);
-    uint16_t low = 0;
-    if (!e || !TakeFromBlock(heap, *e, kind, false, 0, room ? &room->low[d] : &low, outOffset)) return 0;
-    if (room && e->wFreeSlots == 0) room->withRoom.erase(d);
-    *outBlock = d;
-    return 1;
+
+    HWND hwnd_;
+    DocContext* doc_;
+    MemoryManager* heap_;
+    HGLOBAL* table_;
+    uint16_t* count_;
+    const SlotKind& kind_;
+    std::optional<BlockTable> entries_;
+    uint16_t n_ = 0;
+    StoreRoom::Kind* room_ = nullptr;
+    // A block found full was taken out of the room list: asking again would find nothing.
+    uint16_t fullBlock_ = 0xFFFF;
+    uint16_t viaHint_ = 0xFFFF, via_ = 0xFFFF;
+    uint8_t* base_ = nullptr;
+    MemHandle locked_ = 0;
+    uint16_t lockedBlock_ = 0;
+};
+
+int16_t TakeSlot(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* table, uint16_t* count,
+                 const SlotKind& kind, uint16_t hintBlock, uint16_t hintOffset, uint16_t* outBlock,
+                 uint16_t* outOffset) {
+    return SlotTaker(hwnd, doc, heap, table, count, kind).Take(hintBlock, hintOffset, outBlock, outOffset);
 }
 
 } // namespace
@@ -370,6 +447,77 @@ int16_t TakeRunSlot(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
                     uint16_t* outBlock, uint16_t* outOffset) {
     return TakeSlot(hwnd, doc, heap, &doc->hglbRunTable, &es->wRunBlockCount, kRunKind, PosBlock(hint),
                     PosOffset(hint), outBlock, outOffset);
+}
+
+namespace {
+
+int16_t TakeSlots(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* table, uint16_t* count,
+                  const SlotKind& kind, const uint32_t* hints, size_t n, uint32_t* out) {
+    SlotTaker taker(hwnd, doc, heap, table, count, kind);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t hint = hints[i] == kHintTakenBefore && i ? out[i - 1] : hints[i];
+        uint16_t b = 0, o = 0;
+        if (!taker.Take(PosBlock(hint), PosOffset(hint), &b, &o)) {
+            GiveBackSlots(doc, heap, &kind == &kRunKind, out, i);
+            return 0;
+        }
+        out[i] = PackPos(b, o);
+    }
+    return 1;
+}
+
+} // namespace
+
+int16_t TakeLineSlots(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, const uint32_t* hints,
+                      size_t n, uint32_t* out) {
+    return TakeSlots(hwnd, doc, heap, &doc->hglbLineTable, &es->wLineBlockCount, kLineKind, hints, n, out);
+}
+
+int16_t TakeRunSlots(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, const uint32_t* hints,
+                     size_t n, uint32_t* out) {
+    return TakeSlots(hwnd, doc, heap, &doc->hglbRunTable, &es->wRunBlockCount, kRunKind, hints, n, out);
+}
+
+void GiveBackSlots(DocContext* doc, MemoryManager* heap, bool runs, const uint32_t* at, size_t n) {
+    if (!n) return;
+    BlockTable table(runs ? doc->hglbRunTable : doc->hglbLineTable);
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t b = PosBlock(at[i]), o = PosOffset(at[i]);
+        BlockTableEntry* e = table.Entry(b);
+        if (!e) continue;
+        if (auto* base = static_cast<uint8_t*>(LockBlock(heap, e->mhBlock))) {
+            MarkSlotFree(doc, runs ? kRunKind : kLineKind, e, b, o, &SlotNextOffset(base, o));
+            UnlockBlock(heap, e->mhBlock);
+        }
+    }
+}
+
+int16_t LinkLineRecords(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset, const uint32_t* at,
+                        const LineRecord* records, size_t n) {
+    if (!n) return 1;
+    LineCursor lines(heap, doc->hglbLineTable);
+    const LineRecord* g = lines.At(block, offset);
+    if (!g) return 0;
+    const uint32_t before = PackPos(g->wPrevBlock, g->wPrevOffset), after = PackPos(block, offset);
+    for (size_t i = 0; i < n; ++i) {
+        LineRecord* l = lines.At(PosBlock(at[i]), PosOffset(at[i]));
+        if (!l) return 0;
+        const uint32_t prev = i ? at[i - 1] : before, next = i + 1 < n ? at[i + 1] : after;
+        *l = records[i];
+        l->wPrevBlock = PosBlock(prev);
+        l->wPrevOffset = PosOffset(prev);
+        l->wNextBlock = PosBlock(next);
+        l->wNextOffset = PosOffset(next);
+    }
+    LineRecord* p = lines.At(PosBlock(before), PosOffset(before));
+    if (!p) return 0;
+    p->wNextBlock = PosBlock(at[0]);
+    p->wNextOffset = PosOffset(at[0]);
+    LineRecord* q = lines.At(block, offset);
+    if (!q) return 0;
+    q->wPrevBlock = PosBlock(at[n - 1]);
+    q->wPrevOffset = PosOffset(at[n - 1]);
+    return 1;
 }
 
 int16_t InsertLineRecord(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, uint32_t hint,

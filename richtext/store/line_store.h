@@ -3,6 +3,7 @@
 // (TextRun) per line, kept in 16 KB blocks of the memory manager and addressed by (block
 // index, byte offset) pairs, so blocks may move or be swapped out without fixing links.
 // The record at offset 0 of line block 0 is always the document's last line.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <type_traits>
@@ -151,6 +152,20 @@ KW_RTC_API void MarkRunSlotFree(DocContext* doc, BlockTableEntry* entry, uint16_
                                 uint16_t* nextOffsetField);
 KW_RTC_API int16_t TakeRunSlot(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                uint32_t hint, uint16_t* outBlock, uint16_t* outOffset);
+// Slots for records a caller writes itself, taken as one take after another with hints[i] would
+// take them; a hint of kHintTakenBefore names the slot taken just before. The slots are held
+// (no take hands them out again) but not linked. 0 when a table cannot grow: none is held then.
+constexpr uint32_t kHintTakenBefore = 0xFFFFFFFF; // no record lies at offset 0xFFFF
+KW_RTC_API int16_t TakeLineSlots(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                 const uint32_t* hints, size_t n, uint32_t* out);
+KW_RTC_API int16_t TakeRunSlots(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                const uint32_t* hints, size_t n, uint32_t* out);
+// Slots taken and not used are free again.
+KW_RTC_API void GiveBackSlots(DocContext* doc, MemoryManager* heap, bool runs, const uint32_t* at, size_t n);
+// Writes records[i] at the taken slot at[i], linking them in order in front of the line at
+// (block, offset); the records' own links are not read.
+KW_RTC_API int16_t LinkLineRecords(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset,
+                                   const uint32_t* at, const LineRecord* records, size_t n);
 // A fresh run record after (block, offset), or first on the line with fFirst: blank, or in the
 // caret style for caretStyled bytes, as the caret is once the record's slot is had.
 KW_RTC_API int16_t InsertRunRecord(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,

@@ -631,6 +631,30 @@ int16_t OpenSwapFile(HWND hwnd, MemoryManager* mm, uint32_t size) {
 
 namespace {
 
+// Takes the front of the free piece at off, linked from prev (kNoFreeBlock: the list's head), as a
+// block of `need` bytes; *rest is what stays free of the piece, kNoFreeBlock when nothing does.
+// The segment's room is the caller's to note.
+MemHandle CarvePiece(MemSegment* seg, uint8_t* base, uint16_t off, uint16_t prev, uint16_t need, uint16_t* rest) {
+    seg->fClean = 0;
+    const BlockHeader h = ReadHeader(base, off);
+    uint16_t replacement = h.wLink;
+    *rest = kNoFreeBlock;
+    if (h.wBlockSize > need + sizeof(BlockHeader)) {
+        replacement = static_cast<uint16_t>(off + need);
+        WriteHeader(base, replacement, BlockHeader{h.wLink, static_cast<uint16_t>(h.wBlockSize - need)});
+        WriteHeader(base, off, BlockHeader{h.wLink, need});
+        seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes - need);
+        *rest = replacement;
+    } else {
+        seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes - h.wBlockSize);
+    }
+    if (prev == kNoFreeBlock)
+        seg->wFreeHead = replacement;
+    else
+        SetLink(base, prev, replacement);
+    return (static_cast<MemHandle>(seg->wSegNumber) << 16) | static_cast<uint16_t>(off + sizeof(BlockHeader));
+}
+
 // Takes a block of `need` bytes out of a segment with room: the first free piece that fits at or
 // after `from`, else the first that fits at all; 0 when the segment's memory cannot be had.
 MemHandle CarveBlock(MemoryManager* mm, MemSegment* seg, uint16_t need, uint16_t from) {
@@ -653,24 +677,24 @@ MemHandle CarveBlock(MemoryManager* mm, MemSegment* seg, uint16_t need, uint16_t
         if (!held) GlobalUnlock(seg->hglbSegment);
         return 0;
     }
-    const uint16_t off = chosen;
-    const BlockHeader h = ReadHeader(base, off);
-    uint16_t replacement = h.wLink;
-    if (h.wBlockSize > need + sizeof(BlockHeader)) {
-        replacement = static_cast<uint16_t>(off + need);
-        WriteHeader(base, replacement, BlockHeader{h.wLink, static_cast<uint16_t>(h.wBlockSize - need)});
-        WriteHeader(base, off, BlockHeader{h.wLink, need});
-        seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes - need);
-    } else {
-        seg->wFreeBytes = static_cast<uint16_t>(seg->wFreeBytes - h.wBlockSize);
-    }
-    if (chosenPrev == kNoFreeBlock)
-        seg->wFreeHead = replacement;
-    else
-        SetLink(base, chosenPrev, replacement);
-    NoteTakenPiece(mm, seg, base, h.wBlockSize);
+    const uint16_t pieceSize = ReadHeader(base, chosen).wBlockSize;
+    uint16_t rest = kNoFreeBlock;
+    const MemHandle h = CarvePiece(seg, base, chosen, chosenPrev, need, &rest);
+    NoteTakenPiece(mm, seg, base, pieceSize);
     if (!held) GlobalUnlock(seg->hglbSegment);
-    return (static_cast<MemHandle>(seg->wSegNumber) << 16) | static_cast<uint16_t>(off + sizeof(BlockHeader));
+    return h;
+}
+
+// Where the free piece at `at` is linked from: *prev is the piece in front of it in the free
+// list, kNoFreeBlock for the list's head. False when no free piece starts at `at`.
+bool FindPiece(const MemSegment* seg, const uint8_t* base, uint16_t at, uint16_t* prev) {
+    *prev = kNoFreeBlock;
+    for (uint16_t off = seg->wFreeHead; off != kNoFreeBlock && off <= at;) {
+        if (off == at) return true;
+        *prev = off;
+        off = ReadHeader(base, off).wLink;
+    }
+    return false;
 }
 
 } // namespace
@@ -912,6 +936,57 @@ MemHandle GrowBlock16(HWND hwnd, DocContext* doc, MemoryManager* mm, MemHandle h
     ReleaseMemoryReserve(hwnd, doc);
     if (OwnerGone(hwnd)) return 0;
     return attempt();
+}
+
+size_t GrowBlocks16(HWND hwnd, DocContext* doc, MemoryManager* mm, const uint16_t* sizes, size_t n, MemHandle near,
+                    MemHandle* out) {
+    // The piece left free behind the block made last, and the segment it lies in: the next block
+    // goes there when it fits, as the first piece behind `near` that fits is that one. The room
+    // of a segment is noted once its run of blocks ends, as it would stand after the last of them.
+    MemSegment* seg = nullptr;
+    uint8_t* base = nullptr;
+    uint16_t rest = kNoFreeBlock, restPrev = kNoFreeBlock;
+    bool carved = false;
+    auto endRun = [&] {
+        if (seg && carved) UpdateLargestFree(mm, seg, base);
+        seg = nullptr;
+        carved = false;
+        rest = kNoFreeBlock;
+    };
+    auto startRun = [&](MemHandle after) {
+        MemSegment* s = SegmentOfHandle(mm, after);
+        uint16_t off = 0;
+        if (!s || !s->lpLockedBase || (s->wSegState != SEG_INMEMORY && s->wSegState != SEG_LOCKED) ||
+            !BlockOffset(mm, after, &off))
+            return;
+        const BlockHeader h = ReadHeader(s->lpLockedBase, off);
+        if (!HeaderFits(mm, off, h) || off + h.wBlockSize >= mm->wSegSize) return;
+        const auto at = static_cast<uint16_t>(off + h.wBlockSize);
+        if (!FindPiece(s, s->lpLockedBase, at, &restPrev)) return;
+        seg = s;
+        base = s->lpLockedBase;
+        rest = at;
+    };
+    startRun(near);
+    size_t made = 0;
+    for (; made < n; ++made) {
+        const uint32_t rounded = sizes[made] == 0 ? 16 : (sizes[made] + 15u) & ~15u;
+        const auto need = static_cast<uint16_t>(rounded + sizeof(BlockHeader));
+        if (rest != kNoFreeBlock && rounded + sizeof(BlockHeader) <= mm->wSegSize &&
+            ReadHeader(base, rest).wBlockSize >= need) {
+            uint16_t left = kNoFreeBlock;
+            out[made] = CarvePiece(seg, base, rest, restPrev, need, &left);
+            rest = left;
+            carved = true;
+            continue;
+        }
+        endRun();
+        out[made] = GrowBlock16(hwnd, doc, mm, 0, sizes[made], made ? out[made - 1] : near);
+        if (!out[made]) break;
+        startRun(out[made]);
+    }
+    endRun();
+    return made;
 }
 
 int16_t ReleaseAllBlocks(MemoryManager* mm) {

@@ -3,6 +3,7 @@
 // global memory, swapped to a temporary file when memory runs short. A sub-block is named
 // by a MemHandle (segment number in the high word, data offset in the low word) and is
 // reached only between LockBlock and UnlockBlock.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -165,6 +166,10 @@ KW_RTC_API void MarkBlockWritten(MemoryManager* mm, MemHandle h);
 // A new block (h = 0) goes behind `near` when that is given, as AllocBlockAfter places it.
 KW_RTC_API MemHandle GrowBlock16(win16::HWND hwnd, DocContext* doc, MemoryManager* mm, MemHandle h,
                                  uint32_t size, MemHandle near = 0);
+// New blocks of sizes[i] bytes, each behind the one before and the first behind `near`, placed as
+// that many GrowBlock16 calls place them; how many were made, all n unless memory ran out.
+KW_RTC_API size_t GrowBlocks16(win16::HWND hwnd, DocContext* doc, MemoryManager* mm, const uint16_t* sizes,
+                               size_t n, MemHandle near, MemHandle* out);
 KW_RTC_API int16_t ReleaseMemoryReserve(win16::HWND hwnd, DocContext* doc);
 KW_RTC_API int16_t ReleaseAllBlocks(MemoryManager* mm);
 KW_RTC_API void SetBackingFile(MemoryManager* mm, win16::HFILE hFile, const char* path);

@@ -31,6 +31,12 @@ struct Piece {
     TextRun run;
 };
 
+struct Split {
+    uint16_t headLen;  // of the run split, which ends the line
+    uint16_t restLen;  // of the fresh run, which starts the next
+    const TextRun* style;
+};
+
 struct Break {
     uint16_t at;     // in the paragraph's bytes
     uint8_t fitBits; // of the fit that found it
@@ -41,10 +47,11 @@ struct Scratch {
     std::vector<Piece> pieces;
     std::vector<uint8_t> text;
     std::vector<Break> breaks;
-    std::vector<uint32_t> firstRun, lastRun, lines;
+    std::vector<uint32_t> firstRun, lastRun, lines, hints, fresh;
+    std::vector<Split> splits;
     std::vector<MemHandle> blocks;
-    std::vector<uint16_t> heights, restHeights;
-    std::vector<LineRecord> bare;
+    std::vector<uint16_t> heights, restHeights, sizes;
+    std::vector<LineRecord> bare, records;
 };
 
 // The paragraph's runs when they are all text, none of them empty, and cover its bytes; *uniform
@@ -76,17 +83,28 @@ uint16_t PieceEnd(const Piece& piece) {
     return static_cast<uint16_t>(piece.start + piece.run.wStyleLen);
 }
 
-// Splits the runs at every break; first[i] and last[i] name line i's first and last runs.
-bool SplitAtBreaks(const FitContext& fc, LineRecord* p, const std::vector<Piece>& pieces,
-                   const std::vector<Break>& breaks, std::vector<uint32_t>* first,
-                   std::vector<uint32_t>* last) {
+// Splits the runs at every break; first[i] and last[i] name line i's first and last runs. The
+// slots are taken as splitting one run after another takes them, and then each record written once.
+bool SplitAtBreaks(const FitContext& fc, const std::vector<Piece>& pieces, const std::vector<Break>& breaks,
+                   Scratch* own) {
+    std::vector<uint32_t>& first = own->firstRun;
+    std::vector<uint32_t>& last = own->lastRun;
+    std::vector<Split>& splits = own->splits;
+    std::vector<uint32_t>& hints = own->hints;
+    std::vector<uint32_t>& fresh = own->fresh;
     const size_t n = breaks.size();
-    first->assign(n + 1, 0);
-    last->assign(n + 1, 0);
-    (*first)[0] = pieces.front().pos;
+    first.assign(n + 1, 0);
+    last.assign(n + 1, 0);
+    first[0] = pieces.front().pos;
+    splits.clear();
+    hints.clear();
     size_t j = 0;
     uint32_t curPos = pieces[0].pos;
     uint16_t curStart = 0, curEnd = PieceEnd(pieces[0]);
+    bool curFresh = false; // curPos is the slot of the split before, not taken yet
+    // Until the slots are had, a run made by split s is named kMade | s.
+    constexpr uint32_t kMade = 0x80000000u; // no slot's offset reaches 0x8000
+    auto madeBefore = [&] { return kMade | static_cast<uint32_t>(splits.size() - 1); };
     for (size_t i = 0; i < n; ++i) {
         const uint16_t k = breaks[i].at;
         while (curEnd < k) {
@@ -94,34 +112,50 @@ bool SplitAtBreaks(const FitContext& fc, LineRecord* p, const std::vector<Piece>
             curPos = pieces[j].pos;
             curStart = pieces[j].start;
             curEnd = PieceEnd(pieces[j]);
+            curFresh = false;
         }
-        (*last)[i] = curPos;
+        last[i] = curFresh ? madeBefore() : curPos;
         if (curEnd == k) {
             ++j;
             curPos = pieces[j].pos;
             curStart = pieces[j].start;
             curEnd = PieceEnd(pieces[j]);
+            curFresh = false;
+            first[i + 1] = curPos;
         } else {
             // SplitRun's record and order, with the style at hand.
-            uint16_t nb = 0, no = 0;
-            if (!InsertRunRecord(fc.hwnd, fc.doc, fc.es, fc.heap, p, curPos, PosBlock(curPos),
-                                 PosOffset(curPos), &nb, &no, 0))
-                return false;
-            RunCursor runs(fc.heap, fc.doc->hglbRunTable), rest(fc.heap, fc.doc->hglbRunTable);
-            TextRun* r = runs.At(PosBlock(curPos), PosOffset(curPos));
-            TextRun* fresh = rest.At(nb, no);
-            if (!r || !fresh) return false;
-            fresh->wKind = r->wKind;
-            fresh->wStyleLen = static_cast<uint16_t>(curEnd - k);
-            fresh->bAttr = r->bAttr;
-            fresh->bColor = r->bColor;
-            fresh->wFont = r->wFont;
-            r->wStyleLen = static_cast<uint16_t>(k - curStart);
-            curPos = PackPos(nb, no);
+            splits.push_back({static_cast<uint16_t>(k - curStart),
+                              static_cast<uint16_t>(curEnd - k), &pieces[j].run});
+            hints.push_back(curFresh ? kHintTakenBefore : curPos);
             curStart = k;
+            curFresh = true;
+            first[i + 1] = madeBefore();
         }
-        (*first)[i + 1] = curPos;
     }
+    fresh.resize(splits.size());
+    if (!TakeRunSlots(fc.hwnd, fc.doc, fc.es, fc.heap, hints.data(), splits.size(), fresh.data())) return false;
+    RunCursor runs(fc.heap, fc.doc->hglbRunTable), rest(fc.heap, fc.doc->hglbRunTable);
+    for (size_t s = 0; s < splits.size(); ++s) {
+        const Split& sp = splits[s];
+        const uint32_t at = hints[s] == kHintTakenBefore ? fresh[s - 1] : hints[s];
+        TextRun* r = runs.At(PosBlock(at), PosOffset(at));
+        TextRun* f = rest.At(PosBlock(fresh[s]), PosOffset(fresh[s]));
+        if (!r || !f) return false;
+        *f = TextRun{};
+        f->wNextBlock = r->wNextBlock;
+        f->wNextOffset = r->wNextOffset;
+        f->wKind = sp.style->wKind;
+        f->wStyleLen = sp.restLen;
+        f->bAttr = sp.style->bAttr;
+        f->bColor = sp.style->bColor;
+        f->wFont = sp.style->wFont;
+        r->wNextBlock = PosBlock(fresh[s]);
+        r->wNextOffset = PosOffset(fresh[s]);
+        r->wStyleLen = sp.headLen;
+    }
+    for (std::vector<uint32_t>* v : {&first, &last})
+        for (uint32_t& pos : *v)
+            if (pos & kMade) pos = fresh[pos & ~kMade];
     return true;
 }
 
@@ -166,7 +200,8 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     }
     const uint16_t used = p.UsedLen;
     if (!(p.fLineFlags & LF_HARDEND) || bp->Offset == 0 || bp->Offset >= used) return 0;
-    thread_local Scratch scratch;
+    // The window's thread is the only one that lays out.
+    static Scratch scratch;
     Scratch& own = scratch;
     std::vector<Piece>& pieces = own.pieces;
     bool uniform = true;
@@ -214,23 +249,18 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     }
     const size_t n = breaks.size();
 
-    // The store: runs split, lines inserted, text moved into blocks of their own.
-    LineRecord* head = LockLineRecord(fc.doc, fc.heap, PosBlock(linePos), PosOffset(linePos));
-    if (!head) return -1;
-    std::vector<uint32_t>& firstRun = own.firstRun;
-    std::vector<uint32_t>& lastRun = own.lastRun;
-    const bool split = SplitAtBreaks(fc, head, pieces, breaks, &firstRun, &lastRun);
-    UnlockLineRecord(fc.doc, fc.heap, PosBlock(linePos));
-    if (!split || WindowGone(fc)) return -1;
+    // The store: runs split, line slots taken, text moved into blocks of their own, and then each
+    // new line's record written once.
+    if (!SplitAtBreaks(fc, pieces, breaks, &own) || WindowGone(fc)) return -1;
+    const std::vector<uint32_t>& firstRun = own.firstRun;
+    const std::vector<uint32_t>& lastRun = own.lastRun;
+    const uint32_t nextPos = PackPos(p.wNextBlock, p.wNextOffset);
     std::vector<uint32_t>& lines = own.lines;
-    lines.assign(n + 1, linePos);
-    for (size_t i = 1; i <= n; ++i) {
-        uint16_t b = p.wNextBlock, o = p.wNextOffset;
-        if (!InsertBareLine(fc.hwnd, fc.doc, es, fc.heap, &b, &o, p.mhRuler, flags) || WindowGone(fc))
-            return -1;
-        lines[i] = PackPos(b, o);
-    }
-    head = LockLineRecord(fc.doc, fc.heap, PosBlock(linePos), PosOffset(linePos));
+    lines.assign(n + 1, nextPos);
+    if (!TakeLineSlots(fc.hwnd, fc.doc, es, fc.heap, lines.data() + 1, n, lines.data() + 1) || WindowGone(fc))
+        return -1;
+    lines[0] = linePos;
+    LineRecord* head = LockLineRecord(fc.doc, fc.heap, PosBlock(linePos), PosOffset(linePos));
     if (!head) return -1;
     auto lengthOf = [&](size_t i) {
         const uint16_t end = i < n ? breaks[i].at : used;
@@ -241,16 +271,17 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     std::vector<MemHandle>& blocks = own.blocks;
     blocks.assign(n + 1, 0);
     blocks[0] = head->mhText;
-    for (size_t i = 1; i <= n; ++i) {
-        blocks[i] = GrowBlock16(fc.hwnd, fc.doc, fc.heap, 0, lengthOf(i), blocks[i - 1]);
-        if (!blocks[i]) {
-            blocks[0] = 0;
-            if (!WindowGone(fc)) {
-                RestoreHead(fc, head, text, blocks);
-                UnlockLineRecord(fc.doc, fc.heap, PosBlock(linePos));
-            }
-            return -1;
+    std::vector<uint16_t>& sizes = own.sizes;
+    sizes.resize(n);
+    for (size_t i = 1; i <= n; ++i) sizes[i - 1] = lengthOf(i);
+    if (GrowBlocks16(fc.hwnd, fc.doc, fc.heap, sizes.data(), n, blocks[0], blocks.data() + 1) < n) {
+        blocks[0] = 0;
+        if (!WindowGone(fc)) {
+            GiveBackSlots(fc.doc, fc.heap, false, lines.data() + 1, n);
+            RestoreHead(fc, head, text, blocks);
+            UnlockLineRecord(fc.doc, fc.heap, PosBlock(linePos));
         }
+        return -1;
     }
     {
         RunCursor runs(fc.heap, fc.doc->hglbRunTable);
@@ -272,6 +303,9 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     const bool stateMoves = state == 5 || state == 8;
     AddDocHeight(es, CALCLINEHEIGHT(fc.doc, es, fc.heap, head, 1));
     const uint16_t headHeight = LineHeight(*head);
+    // One font and script: every line is as high as the head, unless a page break below adds to it.
+    const bool likeHead = uniform && !(head->fLineFlags & LF_PAGEEND);
+    uint16_t ascent = head->wAscent, descent = head->wDescent;
     endLine(head, 0);
     if (state == 5)
         head->bLineState = 7;
@@ -280,16 +314,19 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     UnlockLineRecord(fc.doc, fc.heap, PosBlock(linePos));
     // Line by line each rest of the paragraph is measured as the line it moves to, and the caret
     // below moves down by that height: the highest of the rest's lines, with the spacing added.
-    uint16_t ascent = 0, descent = 0;
     std::vector<uint16_t>& heights = own.heights;
     std::vector<uint16_t>& restHeights = own.restHeights;
     heights.assign(n + 1, headHeight);
     restHeights.assign(n + 1, 0);
     std::vector<LineRecord>& bare = own.bare;
     bare.resize(n + 1);
+    std::vector<LineRecord>& records = own.records;
+    records.resize(n);
     for (size_t i = 1; i <= n; ++i) {
-        LineRecord* l = LockLineRecord(fc.doc, fc.heap, PosBlock(lines[i]), PosOffset(lines[i]));
-        if (!l) return -1;
+        LineRecord* l = &records[i - 1];
+        *l = LineRecord{};
+        l->fLineFlags = flags;
+        l->mhRuler = p.mhRuler;
         const uint16_t len = lengthOf(i);
         l->mhText = blocks[i];
         if (uint8_t* to = LockText(fc.heap, l)) {
@@ -301,14 +338,17 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
         l->wFirstRunOffset = PosOffset(firstRun[i]);
         l->bLineMark = p.bLineMark;
         if (stateMoves && i == n) l->bLineState = 8;
-        // One font and script: every line is as high as the first new one.
-        if (i == 1 || !uniform) {
+        if (!uniform) {
+            // Measured once without the spacing, which a new line (never a page end) adds on top.
+            bare[i] = *l;
+            bare[i].fLineFlags &= static_cast<uint16_t>(~LF_SPACINGMASK);
+            CALCLINEHEIGHT(fc.doc, es, fc.heap, &bare[i], 1);
+            l->wAscent = bare[i].wAscent;
+            l->wDescent = bare[i].wDescent;
+            l->wAscent = static_cast<uint16_t>(l->wAscent + LineSpacingExtra(es, l));
+            AddDocHeight(es, LineHeight(*l));
+        } else if (i == 1 && !likeHead) {
             AddDocHeight(es, CALCLINEHEIGHT(fc.doc, es, fc.heap, l, 1));
-            if (!uniform) {
-                bare[i] = *l;
-                bare[i].fLineFlags &= static_cast<uint16_t>(~LF_SPACINGMASK);
-                CALCLINEHEIGHT(fc.doc, es, fc.heap, &bare[i], 1);
-            }
         } else {
             l->wAscent = ascent;
             l->wDescent = descent;
@@ -318,8 +358,10 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
         descent = l->wDescent;
         heights[i] = LineHeight(*l);
         if (i < n) endLine(l, i);
-        UnlockLineRecord(fc.doc, fc.heap, PosBlock(lines[i]));
     }
+    if (!LinkLineRecords(fc.doc, fc.heap, p.wNextBlock, p.wNextOffset, lines.data() + 1, records.data(), n))
+        return -1;
+    es->dwLineCount += static_cast<uint32_t>(n);
 
     if (uniform) {
         for (size_t i = 1; i <= n; ++i) restHeights[i] = heights[1];

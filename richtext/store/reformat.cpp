@@ -55,14 +55,14 @@ uint32_t NextOf(const LineRecord& l) {
 
 // Back from a line to the first line of its paragraph; *number follows.
 uint32_t ParagraphStart(const FitContext& fc, uint32_t pos, uint32_t* number) {
-    const uint32_t first = FirstLine(fc);
-    while (pos != first && *number > 0) {
-        const LineInfo cur = ReadLine(fc, pos);
-        if (!cur.ok) break;
+    // The first line is the one behind the last, which lies at position 0.
+    LineInfo cur = ReadLine(fc, pos);
+    while (cur.ok && PrevOf(cur.rec) != 0 && *number > 0) {
         const LineInfo prev = ReadLine(fc, PrevOf(cur.rec));
         if (!prev.ok || EndsParagraph(prev.rec)) break;
         pos = PrevOf(cur.rec);
         --*number;
+        cur = prev;
     }
     return pos;
 }

@@ -241,6 +241,7 @@ TEST_P(OnePassBreakTest, AWholeParagraphLineRefittedLeavesWhatBreakingLineByLine
         uint16_t columnB;
         bool fonts; // parts of the line in larger and smaller type
         bool below; // the line ends in a line break and the caret stands on the next line
+        uint16_t spacing = 0; // 1: one and a half lines, 2: double
     };
     const Refit refits[] = {
         {2, 5, 3, 0, 4, 1, 9, 0, false},
@@ -254,6 +255,10 @@ TEST_P(OnePassBreakTest, AWholeParagraphLineRefittedLeavesWhatBreakingLineByLine
         {8, 2, 9, 2, 8, 2, 10, 0, false},
         {1, 0, 0, 0, 0, 0, 1, 40, false},
         {3, 0, 0, 30, 4, 0, 4, 0, false},
+        // Spaced lines in mixed type: each new line as high as its runs and its spacing make it.
+        {2, 0, 0, 0, 0, 0, 9, 0, true, false, 1},
+        {5, 0, 0, 0, 0, 0, 9, 0, true, false, 2},
+        {3, 0, 0, 0, 0, 0, 9, 0, false, false, 2},
     };
     const std::string text = RandomParagraphs(21, 6000, 30, 120);
     for (const Refit& r : refits) {
@@ -290,6 +295,7 @@ TEST_P(OnePassBreakTest, AWholeParagraphLineRefittedLeavesWhatBreakingLineByLine
             ASSERT_NE(l, nullptr);
             l->bLineState = r.state;
             l->bLineMark = r.mark;
+            l->fLineFlags = static_cast<uint16_t>((l->fLineFlags & ~LF_SPACINGMASK) | r.spacing << LF_SPACINGSHIFT);
             uint32_t caret = pos, caretLine = r.line;
             if (r.below) {
                 l->fLineFlags |= LF_SOFTEND;

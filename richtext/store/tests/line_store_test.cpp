@@ -1,4 +1,6 @@
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "richtext/store/picture_lists.h"
 #include "store_fixture.h"
@@ -46,6 +48,53 @@ TEST_F(LineStore, The432ndLineOpensASecondLineBlock) {
     EXPECT_EQ(PosBlock(next), 1);
     EXPECT_EQ(win16::GlobalSize(doc()->hglbLineTable), 2 * sizeof(BlockTableEntry));
     EXPECT_EQ(Walk().size(), static_cast<size_t>(kLineSlots + 1));
+}
+
+// Slots taken in a row lie where takes one after another with the same hints put them, holes
+// first and across blocks the table grows by on the way; given back, they are free to take again.
+TEST_F(LineStore, SlotsTakenInARowLieWhereSingleTakesPutThem) {
+    std::vector<uint32_t> lines;
+    for (int i = 0; i < 40; ++i) lines.push_back(AppendLine("ab", {{RK_TEXT, 1}, {RK_TEXT, 1}}));
+    for (size_t i = 1; i < lines.size(); i += 3) {
+        const LineRecord next = Line(lines[i]);
+        RemoveLineRecordBefore(doc(), heap(), next.wNextBlock, next.wNextOffset, nullptr);
+    }
+    const LineRecord last = Line(0);
+    const uint32_t lastRun = PackPos(last.wFirstRunBlock, last.wFirstRunOffset);
+    enum Hints { kSame, kChained, kBoth };
+    struct Case {
+        const char* name;
+        bool runs;
+        size_t n;
+        Hints hints;
+    } cases[] = {
+        {"lines in front of the last", false, 2 * kLineSlots, kSame},
+        {"lines each after the one before", false, kLineSlots + 9, kChained},
+        {"runs each after the one before", true, kRunSlots + 70, kChained},
+        {"runs after a run and after the one before in turn", true, 3 * kRunSlots, kBoth},
+        {"one run", true, 1, kSame},
+    };
+    for (const Case& c : cases) {
+        const uint32_t fixed = c.runs ? lastRun : 0;
+        std::vector<uint32_t> hints(c.n), row(c.n), single(c.n);
+        for (size_t i = 0; i < c.n; ++i)
+            hints[i] = c.hints == kSame || (c.hints == kBoth && i % 2 == 0) ? fixed : kHintTakenBefore;
+        auto take = c.runs ? TakeRunSlots : TakeLineSlots;
+        ASSERT_EQ(take(0, doc(), es(), heap(), hints.data(), c.n, row.data()), 1) << c.name;
+        GiveBackSlots(doc(), heap(), c.runs, row.data(), c.n);
+        for (size_t i = 0; i < c.n; ++i) {
+            const uint32_t hint = hints[i] == kHintTakenBefore ? (i ? single[i - 1] : 0) : hints[i];
+            uint16_t b = 0, o = 0;
+            const int16_t got = c.runs ? TakeRunSlot(0, doc(), es(), heap(), hint, &b, &o)
+                                       : TakeLineSlot(0, doc(), es(), heap(), PosBlock(hint), PosOffset(hint), &b, &o);
+            ASSERT_EQ(got, 1) << c.name << ", slot " << i;
+            single[i] = PackPos(b, o);
+        }
+        EXPECT_EQ(row, single) << c.name;
+        EXPECT_EQ(std::set<uint32_t>(row.begin(), row.end()).size(), c.n) << c.name << ": a slot handed out twice";
+        GiveBackSlots(doc(), heap(), c.runs, single.data(), c.n);
+    }
+    EXPECT_EQ(Walk().size(), lines.size() - lines.size() / 3 + 1) << "the chain is untouched";
 }
 
 // Cursors and walks share one lock of a table; a table looked at when it must grow stays where the

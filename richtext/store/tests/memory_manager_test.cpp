@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -194,6 +195,74 @@ TEST_F(Heap, ABlockMadeAfterAnotherGoesBehindItOrWhereTheMostRoomIs) {
     AllocBlock(&mm_, Seg(roomy)->wLargestFree - 2000);
     const uint16_t segments = mm_.wSegCount;
     EXPECT_EQ(HIWORD(AllocBlockAfter(&mm_, 250, x)), segments + 1) << "a new segment";
+}
+
+// Blocks made in a row land where as many single calls, each behind the one before, put them,
+// and leave every segment's free list and room as those calls leave them.
+TEST_F(Heap, BlocksMadeInARowLieAndLeaveRoomAsSingleCallsDo) {
+    struct Case {
+        const char* name;
+        uint16_t hole;  // bytes of a free piece behind the first block, 0 for none
+        bool fullTail;  // the segment has no room past the hole
+        bool nearNone;  // the row follows no block
+        std::vector<uint16_t> sizes;
+    } cases[] = {
+        {"all behind the first", 0, false, false, {10, 40, 0, 300, 16, 17}},
+        {"the hole takes two, the rest go elsewhere", 100, true, false, {30, 40, 50, 2000, 10}},
+        {"the hole fits the first exactly", 60, true, false, {44, 10, 10}},
+        {"the hole keeps a header's worth", 68, true, false, {44, 1, 1}},
+        {"no hole and no room in the segment", 0, true, false, {100, 200}},
+        {"a hole too small, room further on", 20, false, false, {100, 5, 5}},
+        {"behind no block", 0, false, true, {100, 200, 300}},
+        {"more than a segment holds", 0, false, false, {9000, 9000, 9000, 100}},
+    };
+    auto state = [](MemoryManager* mm) {
+        std::string out;
+        for (uint16_t i = 0; i < mm->wSegCount; ++i) {
+            const MemSegment* seg = mm->lpSegmentTable[i];
+            out += std::to_string(seg->wSegNumber) + ": free " + std::to_string(seg->wFreeBytes) + " largest " +
+                   std::to_string(seg->wLargestFree) + " room " + std::to_string(seg->wRoomKey) + "/" +
+                   std::to_string(seg->wRoomList) + " pieces";
+            if (!seg->lpLockedBase) continue;
+            for (uint16_t off = seg->wFreeHead; off != kNoFreeBlock;) {
+                BlockHeader h;
+                std::memcpy(&h, seg->lpLockedBase + off, sizeof h);
+                out += " " + std::to_string(off) + "+" + std::to_string(h.wBlockSize);
+                off = h.wLink;
+            }
+            out += "\n";
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        MemoryManager single{}, row{};
+        ASSERT_EQ(OpenSwapFile(owner_, &single, kMaxData), 1);
+        ASSERT_EQ(OpenSwapFile(owner_, &row, kMaxData), 1);
+        MemHandle nears[2] = {};
+        MemoryManager* both[2] = {&single, &row};
+        for (int k = 0; k < 2; ++k) {
+            MemoryManager* mm = both[k];
+            nears[k] = AllocBlock(mm, 100);
+            const MemHandle hole = c.hole ? AllocBlock(mm, c.hole - 4) : 0;
+            AllocBlock(mm, 200);
+            if (c.fullTail) AllocBlock(mm, SegmentOfHandle(mm, nears[k])->wLargestFree - 4);
+            if (hole) FreeBlock(mm, hole);
+        }
+        std::vector<MemHandle> expected, actual(c.sizes.size());
+        MemHandle near = c.nearNone ? 0 : nears[0];
+        for (uint16_t size : c.sizes) {
+            expected.push_back(GrowBlock16(0, &doc_, &single, 0, size, near));
+            near = expected.back();
+        }
+        EXPECT_EQ(GrowBlocks16(0, &doc_, &row, c.sizes.data(), c.sizes.size(), c.nearNone ? 0 : nears[1],
+                               actual.data()),
+                  c.sizes.size())
+            << c.name;
+        EXPECT_EQ(actual, expected) << c.name;
+        EXPECT_EQ(state(&row), state(&single)) << c.name;
+        ReleaseAllBlocks(&single);
+        ReleaseAllBlocks(&row);
+    }
 }
 
 TEST_F(Heap, AFreeRemainderSplitsOffOnlyWhenItHoldsMoreThanAHeader) {
