@@ -319,6 +319,8 @@ int16_t FitLineSource(const FitContext& fc, BreakParam* bp, const FitSource& src
     m.linePos = linePos;
     m.text = src.measured;
     m.mode = MM_FIT;
+    // Where a line breaks follows from layout widths alone.
+    m.layoutOnly = true;
     m.layoutX = start;
     m.screenX = LayoutToScreen(start, src.ps->lLayoutScale);
     m.limit = bp->lLimit;
@@ -431,6 +433,7 @@ int16_t FitLineHead(const FitContext& fc, BreakParam* bp, uint32_t lowerPos, con
     LineScope scope(fc.doc, fc.es, fc.heap, fc.ps, lowerPos, lower);
     const int32_t start = scope.startsParagraph ? bp->lFirstIndent : bp->lLeftIndent;
     RunMeasure m = scope.Measure(MM_PULLUP);
+    m.layoutOnly = true;
     m.layoutX = start;
     m.screenX = LayoutToScreen(start, scope.ps->lLayoutScale);
     m.limit = start + bp->lSpare;
