@@ -336,7 +336,7 @@ int16_t FitLineSource(const FitContext& fc, BreakParam* bp, const FitSource& src
     TextRun lastCopy{};
     uint32_t lastEnd = 0;
     int16_t objectStop = 0;
-    RunCursor runs(fc.heap, fc.doc->hglbRunTable);
+    RunCursor runs(fc.heap, fc.doc->hglbRunTable, RunCursor::ToRead{});
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
     const TextRun* head = src.head;
     for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
@@ -443,7 +443,7 @@ int16_t FitLineHead(const FitContext& fc, BreakParam* bp, uint32_t lowerPos, con
     uint16_t offset = 0, lastConsumed = 0;
     bool limitReached = false, moreRuns = false, foundBreak = false;
     int16_t objectStop = 0;
-    RunCursor runs(fc.heap, fc.doc->hglbRunTable);
+    RunCursor runs(fc.heap, fc.doc->hglbRunTable, RunCursor::ToRead{});
     uint16_t b = lower->wFirstRunBlock, o = lower->wFirstRunOffset;
     for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
         const TextRun* r = runs.At(b, o);
