@@ -319,6 +319,8 @@ int16_t FitLineSource(const FitContext& fc, BreakParam* bp, const FitSource& src
     m.linePos = linePos;
     m.text = src.measured;
     m.mode = MM_FIT;
+    // Where a line breaks follows from layout widths alone.
+    m.layoutOnly = true;
     m.layoutX = start;
     m.screenX = LayoutToScreen(start, src.ps->lLayoutScale);
     m.limit = bp->lLimit;
@@ -334,7 +336,7 @@ int16_t FitLineSource(const FitContext& fc, BreakParam* bp, const FitSource& src
     TextRun lastCopy{};
     uint32_t lastEnd = 0;
     int16_t objectStop = 0;
-    RunCursor runs(fc.heap, fc.doc->hglbRunTable);
+    RunCursor runs(fc.heap, fc.doc->hglbRunTable, RunCursor::ToRead{});
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
     const TextRun* head = src.head;
     for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
@@ -431,6 +433,7 @@ int16_t FitLineHead(const FitContext& fc, BreakParam* bp, uint32_t lowerPos, con
     LineScope scope(fc.doc, fc.es, fc.heap, fc.ps, lowerPos, lower);
     const int32_t start = scope.startsParagraph ? bp->lFirstIndent : bp->lLeftIndent;
     RunMeasure m = scope.Measure(MM_PULLUP);
+    m.layoutOnly = true;
     m.layoutX = start;
     m.screenX = LayoutToScreen(start, scope.ps->lLayoutScale);
     m.limit = start + bp->lSpare;
@@ -440,7 +443,7 @@ int16_t FitLineHead(const FitContext& fc, BreakParam* bp, uint32_t lowerPos, con
     uint16_t offset = 0, lastConsumed = 0;
     bool limitReached = false, moreRuns = false, foundBreak = false;
     int16_t objectStop = 0;
-    RunCursor runs(fc.heap, fc.doc->hglbRunTable);
+    RunCursor runs(fc.heap, fc.doc->hglbRunTable, RunCursor::ToRead{});
     uint16_t b = lower->wFirstRunBlock, o = lower->wFirstRunOffset;
     for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
         const TextRun* r = runs.At(b, o);

@@ -426,7 +426,7 @@ int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, Line
     };
     Metrics seen[4];
     size_t seenCount = 0, nextSeen = 0;
-    RunCursor runs(heap, doc->hglbRunTable);
+    RunCursor runs(heap, doc->hglbRunTable, RunCursor::ToRead{});
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
     for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
         const TextRun* r = runs.At(b, o);

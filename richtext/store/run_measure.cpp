@@ -96,7 +96,7 @@ int16_t AfterHighest(unsigned i, unsigned bits) {
 
 // Both fitting modes: in a fit a line may break after a blank or after a hyphen short of the
 // limit, in a pull-up after a blank or a hyphen with a byte after it.
-template <bool kPullUp, bool kDots>
+template <bool kPullUp, bool kDots, bool kScreen>
 void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint16_t used) {
     const uint8_t* text = m->text + m->offset;
     const FontEntry* font = t.font;
@@ -107,7 +107,8 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
     // differs by.
     int32_t dotScreen = 0, dotLayout = 0;
     if constexpr (kDots) {
-        dotScreen = font->ScreenHalf.awWidths[t.space] - font->ScreenHalf.awWidths[uint8_t{' '}];
+        if constexpr (kScreen)
+            dotScreen = font->ScreenHalf.awWidths[t.space] - font->ScreenHalf.awWidths[uint8_t{' '}];
         dotLayout = font->PrinterHalf.awWidths[t.space] - font->PrinterHalf.awWidths[uint8_t{' '}];
     }
     // A pull-up's hyphen just before the group, which breaks before the group's first byte.
@@ -130,13 +131,13 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
         int32_t halfScreen = 0, halfLayout = 0;
 #pragma GCC unroll 8
         for (unsigned j = 0; j < kHalf; ++j) {
-            halfScreen += font->ScreenHalf.awWidths[g[j]];
+            if constexpr (kScreen) halfScreen += font->ScreenHalf.awWidths[g[j]];
             halfLayout += font->PrinterHalf.awWidths[g[j]];
         }
         int32_t groupScreen = halfScreen, groupLayout = halfLayout;
 #pragma GCC unroll 8
         for (unsigned j = kHalf; j < kGroup; ++j) {
-            groupScreen += font->ScreenHalf.awWidths[g[j]];
+            if constexpr (kScreen) groupScreen += font->ScreenHalf.awWidths[g[j]];
             groupLayout += font->PrinterHalf.awWidths[g[j]];
         }
         if (kDots && bits.spaces) {
@@ -176,7 +177,7 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
     for (; j < n; ++j) {
         const uint8_t b = text[i + j];
         const uint8_t shown = kDots && b == ' ' ? t.space : b;
-        sw += font->ScreenHalf.awWidths[shown];
+        if constexpr (kScreen) sw += font->ScreenHalf.awWidths[shown];
         lw += font->PrinterHalf.awWidths[shown];
         if (lw >= room) break;
     }
@@ -210,23 +211,20 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
     m->breakPos = breakPos;
 }
 
-bool FitPlain(RunMeasure* m, const FontEntry* font, uint16_t readable, uint16_t used) {
+template <bool kPullUp> bool FitPlain(RunMeasure* m, const FontEntry* font, uint16_t readable, uint16_t used) {
     PlainTables t;
     if (!PlainTablesOf(m, font, &t)) return false;
-    if (t.space == ' ')
-        FitPlainBytes<false, false>(m, t, readable, used);
-    else
-        FitPlainBytes<false, true>(m, t, readable, used);
-    return true;
-}
-
-bool PullUpPlain(RunMeasure* m, const FontEntry* font, uint16_t readable) {
-    PlainTables t;
-    if (!PlainTablesOf(m, font, &t)) return false;
-    if (t.space == ' ')
-        FitPlainBytes<true, false>(m, t, readable, 0);
-    else
-        FitPlainBytes<true, true>(m, t, readable, 0);
+    const bool dots = t.space != ' ';
+    if (m->layoutOnly) {
+        if (dots)
+            FitPlainBytes<kPullUp, true, false>(m, t, readable, used);
+        else
+            FitPlainBytes<kPullUp, false, false>(m, t, readable, used);
+    } else if (dots) {
+        FitPlainBytes<kPullUp, true, true>(m, t, readable, used);
+    } else {
+        FitPlainBytes<kPullUp, false, true>(m, t, readable, used);
+    }
     return true;
 }
 
@@ -270,12 +268,12 @@ void MeasureTextRun(RunMeasure* m, const FontEntry* font) {
     int32_t& lw = m->layoutWidth;
     switch (m->mode) {
     case MM_FIT: {
-        if (FitPlain(m, font, readable, used)) return;
+        if (FitPlain<false>(m, font, readable, used)) return;
         uint16_t i = 0;
         for (; i < readable; ++i) {
             const uint8_t b = text[i];
             const ByteWidths w = widths(i, false);
-            sw += w.screen;
+            if (!m->layoutOnly) sw += w.screen;
             lw += w.layout;
             if (IsBreakByte(b)) m->breakPos = static_cast<int16_t>(i + 2);
             if (m->layoutX + lw < m->limit) {
@@ -290,12 +288,12 @@ void MeasureTextRun(RunMeasure* m, const FontEntry* font) {
         return;
     }
     case MM_PULLUP: {
-        if (PullUpPlain(m, font, readable)) return;
+        if (FitPlain<true>(m, font, readable, 0)) return;
         uint16_t i = 0;
         for (; i < readable; ++i) {
             const uint8_t b = text[i];
             const ByteWidths w = widths(i, false);
-            sw += w.screen;
+            if (!m->layoutOnly) sw += w.screen;
             lw += w.layout;
             if (IsBreakByte(b))
                 m->breakPos = static_cast<int16_t>(i + 2);

@@ -68,6 +68,10 @@ struct RunMeasure {
     int32_t markerLayout = 0;
     uint16_t mode = MM_COUNT;
     bool justified = false; // spaces take the justification table's widths
+    // A fit that reads only where the layout widths reach: the fitting modes then leave out the
+    // screen widths of text (0), so that what follows from a screen x, a tab's screen width, means
+    // nothing.
+    bool layoutOnly = false;
 
     int32_t screenWidth = 0;
     int32_t layoutWidth = 0;

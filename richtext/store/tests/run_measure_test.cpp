@@ -199,24 +199,29 @@ TEST_F(RunMeasureTest, FittingStopsAtTheByteThatReachesTheLimitWithTheLastBreakB
                             ModelFit(c.text, from, runLength, INT32_MAX, false, dots, widths).layout;
                         // Past the whole run by more than a group of the widest bytes: nothing after
                         // the run may count.
-                        for (int32_t room = -2; room <= whole + 16 * 100; ++room) {
-                            LineScope scope(doc(), es(), heap(), &ps_, pos, &line);
-                            RunMeasure m = scope.Measure(mode);
-                            TextRun run{};
-                            run.wKind = RK_TEXT;
-                            run.wStyleLen = runLength;
-                            m.run = &run;
-                            m.offset = from;
-                            m.layoutX = 7;
-                            m.limit = 7 + room;
-                            MeasureRun(&m);
-                            const FitModel want =
-                                ModelFit(c.text, from, runLength, room, mode == MM_PULLUP, dots, widths);
-                            ASSERT_EQ(m.consumed, want.consumed) << where << " room " << room;
-                            ASSERT_EQ(m.breakPos, want.breakPos) << where << " room " << room;
-                            ASSERT_EQ(m.layoutWidth, want.layout) << where << " room " << room;
-                            ASSERT_EQ(m.screenWidth, want.screen) << where << " room " << room;
-                        }
+                        // A fit without screen widths breaks where the full one does.
+                        for (int32_t room = -2; room <= whole + 16 * 100; ++room)
+                            for (const bool layoutOnly : {false, true}) {
+                                LineScope scope(doc(), es(), heap(), &ps_, pos, &line);
+                                RunMeasure m = scope.Measure(mode);
+                                TextRun run{};
+                                run.wKind = RK_TEXT;
+                                run.wStyleLen = runLength;
+                                m.run = &run;
+                                m.offset = from;
+                                m.layoutX = 7;
+                                m.limit = 7 + room;
+                                m.layoutOnly = layoutOnly;
+                                MeasureRun(&m);
+                                const FitModel want =
+                                    ModelFit(c.text, from, runLength, room, mode == MM_PULLUP, dots, widths);
+                                const auto at = testing::Message()
+                                                << where << " room " << room << (layoutOnly ? " layout only" : "");
+                                ASSERT_EQ(m.consumed, want.consumed) << at;
+                                ASSERT_EQ(m.breakPos, want.breakPos) << at;
+                                ASSERT_EQ(m.layoutWidth, want.layout) << at;
+                                ASSERT_EQ(m.screenWidth, layoutOnly ? 0 : want.screen) << at;
+                            }
                     }
         }
     }
