@@ -2,12 +2,14 @@
 // callbacks become text, formats, rulers, fields and pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "../../engine/tests/edit_fixture.h"
+#include "richtext/engine/engine_window.h"
 #include "richtext/engine/fields.h"
 #include "richtext/files/rtf/rtf_export.h"
 #include "richtext/files/rtf/rtf_import.h"
@@ -349,6 +351,75 @@ TEST_F(RtfImportTest, ALoadLaysParagraphsOutAsAFullRelayoutDoes) {
     EXPECT_EQ(es()->dwLineCount, lines);
     EXPECT_EQ(Dump(engine_), loaded);
     EXPECT_EQ(Inconsistency(engine_), "");
+}
+
+// A procedure put in front of the engine: it notes the filter's callbacks it hears and, at the
+// code named, puts the engine's own procedure back.
+std::vector<WORD>* gHeard = nullptr;
+WORD gStepAsideAt = 0;
+
+LRESULT InFrontOfTheEngine(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND && wParam == IDC_RTFFILTER && gHeard) {
+        gHeard->push_back(HIWORD(lParam));
+        if (HIWORD(lParam) == gStepAsideAt)
+            SetWindowLong(hwnd, GWL_WNDPROC, reinterpret_cast<LRESULT>(&VELLUMIXWNDFN));
+    }
+    return CallWindowProc(&VELLUMIXWNDFN, hwnd, msg, wParam, lParam);
+}
+
+// A procedure in front of the engine hears each callback of the filter as the message it is, for
+// as long as it stands there, however often that changes during the load; the document comes in
+// the same.
+TEST_F(RtfImportTest, AProcedureInFrontOfTheEngineHearsTheCallbacks) {
+    const std::string rtf = kHead + "a\\par\\qc b\\par\\pard c}";
+    es()->wOptionFlags |= OF_NOTIFY;
+    // A load into a document that held one before: every load below is one.
+    ASSERT_EQ(Load(rtf), 0);
+    std::string plain;
+    std::vector<WORD> all;
+    auto load = [&](std::vector<WORD>* heard, bool inFront, WORD stepAsideAt, bool inFrontAtAlignment) {
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        gHeard = heard;
+        gStepAsideAt = stepAsideAt;
+        if (inFront) SetWindowLong(engine_, GWL_WNDPROC, reinterpret_cast<LRESULT>(&InFrontOfTheEngine));
+        parent().onNotify(VXN_ALIGNMENTCHANGED, [&](const kw::test::Recorded&) {
+            if (inFrontAtAlignment)
+                SetWindowLong(engine_, GWL_WNDPROC, reinterpret_cast<LRESULT>(&InFrontOfTheEngine));
+            return LRESULT{0};
+        });
+        es()->wStateFlags &= static_cast<uint16_t>(~SF_MODIFIED);
+        EXPECT_EQ(Load(rtf), 0);
+        SetWindowLong(engine_, GWL_WNDPROC, reinterpret_cast<LRESULT>(&VELLUMIXWNDFN));
+        parent().answer(VXN_ALIGNMENTCHANGED, 0);
+        gHeard = nullptr;
+        if (plain.empty()) plain = Dump(engine_);
+        EXPECT_EQ(Dump(engine_), plain);
+        EXPECT_EQ(Inconsistency(engine_), "");
+    };
+    load(nullptr, false, 0, false);
+    load(&all, true, 0, false);
+    const auto par = std::find(all.begin(), all.end(), RTFN_PAR);
+    const auto qc = std::find(all.begin(), all.end(), RTFN_QC);
+    ASSERT_NE(par, all.end());
+    ASSERT_NE(qc, all.end());
+    struct Case {
+        const char* name;
+        bool inFront;
+        WORD stepAsideAt;
+        bool inFrontAtAlignment;
+        std::vector<WORD> heard;
+    };
+    const std::vector<Case> cases = {
+        {"none in front", false, 0, false, {}},
+        {"stepping aside at the first paragraph end", true, RTFN_PAR, false, {all.begin(), par + 1}},
+        {"put in front at a change of alignment", false, 0, true, {qc + 1, all.end()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<WORD> heard;
+        load(&heard, c.inFront, c.stepAsideAt, c.inFrontAtAlignment);
+        EXPECT_EQ(heard, c.heard);
+    }
 }
 
 struct Rule {
