@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -162,8 +163,26 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
     if (size <= 0 && !keepSizeZero) size = 20;
     const uint8_t style = RunStyle(r);
     es->bCaretAttr = style;
-    if (ImportFont* f = FontOf(x.st, r.font)) {
+    const int16_t asked = size;
+    const FontTable* fonts = FontTableOf(x.w.doc);
+    auto same = [&](const RtfImportState::FormatMemo& m) {
+        return m.known && m.font == r.font && m.size == asked && m.style == style && m.colour == r.colour &&
+               m.table == fonts && m.tableCount == fonts->wCount && m.colourCount == es->wColorCount &&
+               m.tableChanges == x.st.tableChanges;
+    };
+    for (const RtfImportState::FormatMemo& m : x.st.formats)
+        if (same(m)) {
+            if (m.setsFont) es->wCaretFont = m.caretFont;
+            es->bCaretColor = m.caretColour;
+            return 0;
+        }
+    // Only a format that came from the table as it stands is kept: a size taken from the caret's
+    // font, or a font without a face, is looked up again each time.
+    bool keep = true;
+    ImportFont* const f = FontOf(x.st, r.font);
+    if (f) {
         if (size <= 0) {
+            keep = false;
             LockedFontEntry caret(FontTableOf(x.w.doc), es->wCaretFont);
             size = caret ? static_cast<int16_t>(caret.key()->nSize / 2) : 20;
         }
@@ -211,9 +230,28 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
             es->wCaretFont = static_cast<uint16_t>(font);
             // An entry without a face takes the caret's, which changes.
             if (!f->face.empty()) RememberFontChoice(x.st, {f->face, record.nSize, style, table->wCount, es->wCaretFont});
+            else keep = false;
         }
     }
     es->bCaretColor = ColourOf(x, r.colour);
+    if (keep) {
+        RtfImportState::FormatMemo& m = x.st.formats[x.st.nextFormat];
+        x.st.nextFormat = static_cast<uint8_t>((x.st.nextFormat + 1) % std::size(x.st.formats));
+        const FontTable* now = FontTableOf(x.w.doc);
+        m = RtfImportState::FormatMemo{};
+        m.known = true;
+        m.font = r.font;
+        m.size = asked;
+        m.colour = r.colour;
+        m.style = style;
+        m.table = now;
+        m.tableCount = now->wCount;
+        m.colourCount = es->wColorCount;
+        m.tableChanges = x.st.tableChanges;
+        m.setsFont = f != nullptr;
+        m.caretFont = es->wCaretFont;
+        m.caretColour = es->bCaretColor;
+    }
     return 0;
 }
 
@@ -585,12 +623,14 @@ int16_t Picture(Import& x, uint16_t code) {
 }
 
 int16_t FontTableStart(Import& x, uint16_t) {
+    ++x.st.tableChanges;
     x.st.hasFontTable = true;
     x.st.fonts.clear();
     return 0;
 }
 
 int16_t FontEntry(Import& x, uint16_t) {
+    ++x.st.tableChanges;
     const auto* f = reinterpret_cast<const RtfFontRecord*>(x.arg);
     if (!x.st.hasFontTable || !f) return 0;
     std::string face(f->name ? f->name : "",
@@ -607,11 +647,13 @@ int16_t DefaultFont(Import& x, uint16_t) {
 }
 
 int16_t ColourTable(Import& x, uint16_t) {
+    ++x.st.tableChanges;
     if (x.st.insert) return 0;
     return ResetColorTable(x.w.doc, x.es()) ? 0 : -1;
 }
 
 int16_t ColourEntry(Import& x, uint16_t) {
+    ++x.st.tableChanges;
     const auto* c = reinterpret_cast<const RtfColorRecord*>(x.arg);
     if (!c || c->number < 0) return 0;
     RtfImportState& st = x.st;

@@ -422,6 +422,44 @@ TEST_F(RtfImportTest, AProcedureInFrontOfTheEngineHearsTheCallbacks) {
     }
 }
 
+// Runs in a format met before take what the tables say when they come, whatever changed in them
+// since; the table of the document need not grow for that.
+TEST_F(RtfImportTest, RecurringFormatsFollowTheTablesAsTheyAreThen) {
+    struct Case {
+        const char* name;
+        std::string rtf;
+        std::vector<std::string> fonts;       // of each paragraph's first run
+        std::vector<COLORREF> colours;        // likewise
+    };
+    const std::string fonts = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}";
+    const std::vector<Case> cases = {
+        {"a font table given again",
+         fonts + "\\f1\\fs20 x\\par\\f0 a\\par{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0 c}",
+         {"Courier New 40 0", "Arial 40 0", "Courier New 40 0"},
+         {}},
+        {"a colour table given again",
+         fonts + "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\\f0\\fs20\\cf1 a\\par"
+                 "{\\colortbl;\\red0\\green0\\blue255;\\red255\\green0\\blue0;}\\cf1 b\\par\\cf2 c}",
+         {}, {RGB(255, 0, 0), RGB(0, 0, 255), RGB(255, 0, 0)}},
+        {"a colour taken again into the map", fonts + "{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs20\\cf1 a\\par"
+                                                 "{\\colortbl;\\red0\\green128\\blue0;}\\cf1 b}",
+         {}, {RGB(255, 0, 0), RGB(0, 128, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        ASSERT_EQ(Load(c.rtf), 0);
+        for (size_t i = 0; i < c.fonts.size(); ++i) EXPECT_EQ(FirstFont(i), c.fonts[i]) << "paragraph " << i;
+        const auto* table = static_cast<const COLORREF*>(doc()->lpColorTable);
+        for (size_t i = 0; i < c.colours.size(); ++i) {
+            const uint8_t index = FirstColour(i);
+            ASSERT_LT(index, es()->wColorCount) << "paragraph " << i;
+            EXPECT_EQ(table[index], c.colours[i]) << "paragraph " << i;
+        }
+        EXPECT_EQ(Inconsistency(engine_), "");
+    }
+}
+
 struct Rule {
     const char* name;
     std::string rtf;
