@@ -120,6 +120,8 @@ struct SessionScope {
     }
     ~SessionScope() {
         gSessions.erase(std::find(gSessions.begin(), gSessions.end(), &session));
+        // A filter read without an import goes its own way with nothing asked.
+        if (gSessions.empty()) RtfSetDirectParent(nullptr);
         if (session.engine.handle) UnlockEngineBlock(session.engine.hwnd, session.engine.handle);
     }
     RtfImportState& Add(EditState* es) {
