@@ -453,7 +453,8 @@ size_t PutTogether(const FitContext& w, const TextPiece* pieces, size_t count, i
     for (size_t k = 0; k < n; ++k) {
         const TextPiece& p = pieces[k];
         TakeStyle(es, p);
-        const UndoRecord* mine = fUndo ? OpenInsertRange(w, false) : nullptr;
+        // Without a list that records, a step opened would record nothing.
+        const UndoRecord* mine = list ? OpenInsertRange(w, false) : nullptr;
         if (k == covered) {
             // The bytes no run took leave the text again, so that both stay in step.
             const uint16_t at = es->wCaretColumn;
