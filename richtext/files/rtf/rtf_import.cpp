@@ -65,13 +65,22 @@ EngineHold HoldEngine(HWND hwnd, const EditState* es) {
 
 // A callback of an import's filter to the engine it reads into, while the engine keeps its own
 // procedure, goes to the sink without the message: what WM_COMMAND from the filter does there.
-bool TakeCallback(HWND filter, HWND parent, WPARAM id, uint16_t code, LRESULT* result) {
+bool TakeCallback(HWND filter, HWND parent, WPARAM id, uint16_t code, LPARAM argument, LRESULT* result) {
     const ImportSession* session = SessionOf(filter);
     if (!session || !session->engine.block || parent != session->engine.hwnd || id != IDC_RTFFILTER ||
         !HasEngineProcedure(parent))
         return false;
     EngineBlock* b = session->engine.block;
-    *result = RtfImportSink(parent, &b->doc, &b->edit, b->edit.lpHeap, &b->selection, nullptr, code);
+    RtfImportState* st = nullptr;
+    for (const auto& s : session->states)
+        if (s->es == &b->edit) st = s.get();
+    if (code == RTFN_RTFREADY || !st) {
+        *result = RtfImportSink(parent, &b->doc, &b->edit, b->edit.lpHeap, &b->selection, nullptr, code);
+        return true;
+    }
+    // The filter calling is there, and the argument is what it would answer.
+    *result = TakeImportCallback(parent, &b->doc, &b->edit, b->edit.lpHeap, &b->selection, nullptr, *st, code,
+                                 &argument);
     return true;
 }
 

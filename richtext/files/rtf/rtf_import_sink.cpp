@@ -892,24 +892,34 @@ int16_t RtfImportSink(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
                       PageSetup* ps, uint16_t code) {
     if (code == RTFN_RTFREADY) return RtfExportReady(es);
     RtfImportState* st = FindImportState(es);
+    if (!st || !IsWindow(st->filter)) return 0;
+    return TakeImportCallback(hwnd, doc, es, heap, sel, ps, *st, code, nullptr);
+}
+
+int16_t TakeImportCallback(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                           PageSetup* ps, RtfImportState& st, uint16_t code, const LPARAM* argument) {
     const ImportRow* row = RowOf(code);
-    if (!st || !row || !IsWindow(st->filter)) return 0;
+    if (!row) return 0;
     if (HasParts(es) && row->route != Route::Here) {
         if (row->route == Route::AllParts) {
             SendMessage(es->hwndHeader, VXM_RTFCALLBACK, code, 0);
             SendMessage(es->hwndFooter, VXM_RTFCALLBACK, code, 0);
-        } else if (st->headerOpen || st->footerOpen) {
+        } else if (st.headerOpen || st.footerOpen) {
             return static_cast<int16_t>(
-                SendMessage(st->headerOpen ? es->hwndHeader : es->hwndFooter, VXM_RTFCALLBACK, code, 0));
+                SendMessage(st.headerOpen ? es->hwndHeader : es->hwndFooter, VXM_RTFCALLBACK, code, 0));
         }
     }
-    if (Suppressed(*st, row->guard)) return 0;
-    if (code != RTFN_TEXT) PutQueuedRuns(*st);
+    if (Suppressed(st, row->guard)) return 0;
+    if (code != RTFN_TEXT) PutQueuedRuns(st);
     LPARAM arg = 0;
-    if (!RtfRunningCallbackArgument(st->filter, &arg)) arg = SendMessage(st->filter, RTFM_GETARG, 0, 0);
-    Import x{FitContext{hwnd, doc, es, heap, sel, ps ? ps : &st->ps}, *st, arg, code};
-    if (code != RTFN_TEXT && code != RTFN_PAR) SettleImportCaret(*st);
-    if ((row->guard & kPageFirst) && !(code == RTFN_PARD && st->styleDepth > 0)) ApplyPageSetup(x);
+    // A procedure put in front of the filter hears RTFM_GETARG.
+    if (argument && GetWindowLong(st.filter, GWL_WNDPROC) == reinterpret_cast<LRESULT>(&RTFWNDFN))
+        arg = *argument;
+    else if (!RtfRunningCallbackArgument(st.filter, &arg))
+        arg = SendMessage(st.filter, RTFM_GETARG, 0, 0);
+    Import x{FitContext{hwnd, doc, es, heap, sel, ps ? ps : &st.ps}, st, arg, code};
+    if (code != RTFN_TEXT && code != RTFN_PAR) SettleImportCaret(st);
+    if ((row->guard & kPageFirst) && !(code == RTFN_PARD && st.styleDepth > 0)) ApplyPageSetup(x);
     return row->handle(x, code);
 }
 

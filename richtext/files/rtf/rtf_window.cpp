@@ -97,7 +97,7 @@ LRESULT RtfNotifyParent(RtfFilterState* s, uint16_t code, LPARAM arg) {
     const HWND parent = GetParent(hwnd);
     const auto id = static_cast<WPARAM>(GetWindowWord(hwnd, GWW_ID));
     LRESULT result = 0;
-    if (!gDirectParent || !gDirectParent(hwnd, parent, id, code, &result))
+    if (!gDirectParent || !gDirectParent(hwnd, parent, id, code, s->callbackArgument, &result))
         result = SendMessage(parent, WM_COMMAND, id, MAKELPARAM(hwnd, code));
     gRunning = outer;
     return result;

@@ -422,6 +422,42 @@ TEST_F(RtfImportTest, AProcedureInFrontOfTheEngineHearsTheCallbacks) {
     }
 }
 
+// A procedure put in front of the filter during a load is asked for the arguments of the
+// callbacks after, as the engine asks any filter it cannot read straight.
+int gAskedForArgument = 0;
+
+LRESULT InFrontOfTheFilter(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == RTFM_GETARG) ++gAskedForArgument;
+    return CallWindowProc(&RTFWNDFN, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(RtfImportTest, AProcedureInFrontOfTheFilterIsAskedForTheArguments) {
+    const std::string rtf = kHead + "a\\par\\qc b\\par\\pard c}";
+    es()->wOptionFlags |= OF_NOTIFY;
+    ASSERT_EQ(Load(rtf), 0);
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    ASSERT_EQ(Load(rtf), 0);
+    const std::string plain = Dump(engine_);
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    gAskedForArgument = 0;
+    int before = -1;
+    parent().onNotify(VXN_ALIGNMENTCHANGED, [&](const kw::test::Recorded&) {
+        const HWND filter = GetDlgItem(engine_, kRtfFilterId);
+        if (filter && before < 0) {
+            before = gAskedForArgument;
+            SetWindowLong(filter, GWL_WNDPROC, reinterpret_cast<LRESULT>(&InFrontOfTheFilter));
+        }
+        return LRESULT{0};
+    });
+    es()->wStateFlags &= static_cast<uint16_t>(~SF_MODIFIED);
+    EXPECT_EQ(Load(rtf), 0);
+    parent().answer(VXN_ALIGNMENTCHANGED, 0);
+    EXPECT_EQ(before, 0);
+    EXPECT_GT(gAskedForArgument, 2) << "the text and the paragraph end after the change";
+    EXPECT_EQ(Dump(engine_), plain);
+    EXPECT_EQ(Inconsistency(engine_), "");
+}
+
 // Runs in a format met before take what the tables say when they come, whatever changed in them
 // since; the table of the document need not grow for that.
 TEST_F(RtfImportTest, RecurringFormatsFollowTheTablesAsTheyAreThen) {
