@@ -459,6 +459,15 @@ ScriptMetrics RaisedCaretMetrics(DocContext* doc, EditState* es, RunAnchor& anch
     return m;
 }
 
+// A run in the caret style put into the line: the line is as high as the style needs at least.
+void RaiseToCaretStyle(DocContext* doc, EditState* es, LineRecord* line, RunAnchor& anchor) {
+    const ScriptMetrics m = RaisedCaretMetrics(doc, es, anchor);
+    const int32_t before = LineHeight(*line);
+    if (m.ascent > line->wAscent) line->wAscent = static_cast<uint16_t>(m.ascent);
+    if (m.descent > line->wDescent) line->wDescent = static_cast<uint16_t>(m.descent);
+    AddDocHeight(es, LineHeight(*line) - before);
+}
+
 } // namespace
 
 namespace {
@@ -526,11 +535,7 @@ int16_t SplitMergeRunsAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
     uint16_t nb = 0, no = 0;
     if (!InsertRunRecord(hwnd, doc, es, heap, line, pos, b, o, &nb, &no, column == 0 ? 1 : 0, n)) return 0;
     place(column, nb, no);
-    const ScriptMetrics m = RaisedCaretMetrics(doc, es, took);
-    const int32_t before = LineHeight(*line);
-    if (m.ascent > line->wAscent) line->wAscent = static_cast<uint16_t>(m.ascent);
-    if (m.descent > line->wDescent) line->wDescent = static_cast<uint16_t>(m.descent);
-    AddDocHeight(es, LineHeight(*line) - before);
+    RaiseToCaretStyle(doc, es, line, took);
     return 1;
 }
 
@@ -621,11 +626,7 @@ int16_t PutAfterTail(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* h
     took.start = column;
     took.block = nb;
     took.offset = no;
-    const ScriptMetrics m = RaisedCaretMetrics(doc, es, took);
-    const int32_t before = LineHeight(*line);
-    if (m.ascent > line->wAscent) line->wAscent = static_cast<uint16_t>(m.ascent);
-    if (m.descent > line->wDescent) line->wDescent = static_cast<uint16_t>(m.descent);
-    AddDocHeight(es, LineHeight(*line) - before);
+    RaiseToCaretStyle(doc, es, line, took);
     return 1;
 }
 
