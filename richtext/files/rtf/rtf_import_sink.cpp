@@ -234,10 +234,9 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
         }
     }
     es->bCaretColor = ColourOf(x, r.colour);
-    if (keep) {
+    if (const FontTable* now = FontTableOf(x.w.doc); keep && now) {
         RtfImportState::FormatMemo& m = x.st.formats[x.st.nextFormat];
         x.st.nextFormat = static_cast<uint8_t>((x.st.nextFormat + 1) % std::size(x.st.formats));
-        const FontTable* now = FontTableOf(x.w.doc);
         m = RtfImportState::FormatMemo{};
         m.known = true;
         m.font = r.font;
