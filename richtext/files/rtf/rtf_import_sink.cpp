@@ -885,6 +885,16 @@ const ImportRow* RowOf(uint16_t code) {
     return nullptr;
 }
 
+// A procedure put in front of the filter hears RTFM_GETARG.
+LPARAM CallbackArgument(const RtfImportState& st, const LPARAM* argument) {
+    LPARAM arg = 0;
+    if (argument && GetWindowLong(st.filter, GWL_WNDPROC) == reinterpret_cast<LRESULT>(&RTFWNDFN))
+        arg = *argument;
+    else if (!RtfRunningCallbackArgument(st.filter, &arg))
+        arg = SendMessage(st.filter, RTFM_GETARG, 0, 0);
+    return arg;
+}
+
 } // namespace
 
 int16_t RtfImportSink(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
@@ -908,14 +918,16 @@ int16_t TakeImportCallback(HWND hwnd, DocContext* doc, EditState* es, MemoryMana
                 SendMessage(st.headerOpen ? es->hwndHeader : es->hwndFooter, VXM_RTFCALLBACK, code, 0));
         }
     }
-    if (Suppressed(st, row->guard)) return 0;
+    if (Suppressed(st, row->guard)) {
+        // The bits of a metafile are handed over with the callback.
+        if (code == RTFN_PICTMETAFILE)
+            if (const auto* p = reinterpret_cast<const RtfPictureRecord*>(CallbackArgument(st, argument));
+                p && p->metafileBits)
+                GlobalFree(p->metafileBits);
+        return 0;
+    }
     if (code != RTFN_TEXT) PutQueuedRuns(st);
-    LPARAM arg = 0;
-    // A procedure put in front of the filter hears RTFM_GETARG.
-    if (argument && GetWindowLong(st.filter, GWL_WNDPROC) == reinterpret_cast<LRESULT>(&RTFWNDFN))
-        arg = *argument;
-    else if (!RtfRunningCallbackArgument(st.filter, &arg))
-        arg = SendMessage(st.filter, RTFM_GETARG, 0, 0);
+    const LPARAM arg = CallbackArgument(st, argument);
     Import x{FitContext{hwnd, doc, es, heap, sel, ps ? ps : &st.ps}, st, arg, code};
     if (code != RTFN_TEXT && code != RTFN_PAR) SettleImportCaret(st);
     if ((row->guard & kPageFirst) && !(code == RTFN_PARD && st.styleDepth > 0)) ApplyPageSetup(x);

@@ -458,6 +458,28 @@ TEST_F(RtfImportTest, AProcedureInFrontOfTheFilterIsAskedForTheArguments) {
     EXPECT_EQ(Inconsistency(engine_), "");
 }
 
+// The bits of a metafile are the engine's from the callback on, whether the picture goes in or
+// is left out with the group it stands in; the fixture finds any block left behind.
+TEST_F(RtfImportTest, AMetafileLeftOutIsFreed) {
+    const std::string pict = "{\\pict\\wmetafile8 0100090000}";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"in an ignorable group", "{\\*\\unknown " + pict + "}"},
+        {"in the style sheet", "{\\stylesheet{\\s1 " + pict + " Heading;}}"},
+        {"in a dropped header", "{\\headerl " + pict + "}"},
+        {"in a group ignored after it began", "{\\*" + pict + "}"},
+    };
+    for (const auto& [name, group] : cases) {
+        SCOPED_TRACE(name);
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        ASSERT_EQ(Paste(kHead + group + "after}"), 1);
+        EXPECT_EQ(Text(), "after");
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        ASSERT_EQ(Load(kHead + group + "after}"), 0);
+        EXPECT_EQ(Text(), "after");
+        EXPECT_EQ(Inconsistency(engine_), "");
+    }
+}
+
 // Runs in a format met before take what the tables say when they come, whatever changed in them
 // since; the table of the document need not grow for that.
 TEST_F(RtfImportTest, RecurringFormatsFollowTheTablesAsTheyAreThen) {
