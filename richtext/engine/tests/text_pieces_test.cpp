@@ -173,11 +173,18 @@ TEST_F(TextPiecesTest, TogetherAsOneByOne) {
          false,
          false,
          {{"X", 4}, {"Y", 4}, {"Z", 2}, {"W", 1}, {"V", 2}}},
-        {"after a format taller than the line's, one lower", "abc", 0, 3, false, false,
+        {"after a format taller than the line's, one lower",
+         "abc",
+         0,
+         3,
+         false,
+         false,
          {{"x", 2}, {"y", 0}, {"z", 2}, {"w", 3}}},
-        {"many pieces in formats by turns", "abc\r\ndef", 1, 2, false, false, [] {
+        {"many pieces in formats by turns", "abc\r\ndef", 1, 2, false, false,
+         [] {
              std::vector<Piece> many;
-             for (int i = 0; i < 1500; ++i) many.push_back({std::string(1 + i % 3, static_cast<char>('a' + i % 26)), (i * 7) % 5});
+             for (int i = 0; i < 1500; ++i)
+                 many.push_back({std::string(1 + i % 3, static_cast<char>('a' + i % 26)), (i * 7) % 5});
              return many;
          }()},
     };
@@ -251,8 +258,9 @@ TEST_F(TextPiecesTest, RunsInOneTurnLeaveTheAnchorAsOneByOne) {
             EditState& es = v.es();
             for (const Piece& p : c.pieces) {
                 style(es, p);
-                ASSERT_EQ(InsertTextAtCaret(alone, &v->doc, &es, es.lpHeap, es.wCaretLineBlock, es.wCaretLineOffset,
-                                            p.text.data(), static_cast<uint16_t>(p.text.size()), &one),
+                ASSERT_EQ(InsertTextAtCaret(alone, &v->doc, &es, es.lpHeap, es.wCaretLineBlock,
+                                            es.wCaretLineOffset, p.text.data(),
+                                            static_cast<uint16_t>(p.text.size()), &one),
                           1);
                 es.wCaretColumn = static_cast<uint16_t>(es.wCaretColumn + p.text.size());
             }
@@ -278,14 +286,16 @@ TEST_F(TextPiecesTest, RunsInOneTurnLeaveTheAnchorAsOneByOne) {
             std::memcpy(t + c.column, bytes.data(), bytes.size());
             UnlockBlock(es.lpHeap, line->mhText);
             line->UsedLen = static_cast<uint16_t>(used + bytes.size());
-            EXPECT_EQ(SplitMergeRunsInTurn(together, &v->doc, &es, es.lpHeap, line, styled.data(), styled.size(), turn),
+            EXPECT_EQ(SplitMergeRunsInTurn(together, &v->doc, &es, es.lpHeap, line, styled.data(),
+                                           styled.size(), turn),
                       styled.size());
             UnlockLineRecord(&v->doc, es.lpHeap, es.wCaretLineBlock);
             EXPECT_EQ(es.wCaretColumn, c.column);
             es.wCaretColumn = static_cast<uint16_t>(es.wCaretColumn + bytes.size());
         }
-        EXPECT_EQ(std::to_string(turn.start) + "@" + std::to_string(turn.block) + ":" + std::to_string(turn.offset),
-                  std::to_string(one.start) + "@" + std::to_string(one.block) + ":" + std::to_string(one.offset));
+        EXPECT_EQ(
+            std::to_string(turn.start) + "@" + std::to_string(turn.block) + ":" + std::to_string(turn.offset),
+            std::to_string(one.start) + "@" + std::to_string(one.block) + ":" + std::to_string(one.offset));
         EXPECT_EQ(Dump(together), Dump(alone));
         EXPECT_EQ(Heights(together), Heights(alone));
         EXPECT_EQ(Caret(together), Caret(alone));

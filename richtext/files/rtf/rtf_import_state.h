@@ -108,7 +108,8 @@ RtfImportState* FindImportState(const EditState* es);
 // RtfImportSink for a callback of the state's filter while the filter is there; given the
 // argument the filter would answer RTFM_GETARG with, it is asked only when the filter has
 // another window procedure.
-int16_t TakeImportCallback(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
-                           PageSetup* ps, RtfImportState& st, uint16_t code, const win16::LPARAM* argument);
+int16_t TakeImportCallback(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                           Selection* sel, PageSetup* ps, RtfImportState& st, uint16_t code,
+                           const win16::LPARAM* argument);
 
 } // namespace kw::rtc

@@ -486,8 +486,8 @@ TEST_F(RtfImportTest, RecurringFormatsFollowTheTablesAsTheyAreThen) {
     struct Case {
         const char* name;
         std::string rtf;
-        std::vector<std::string> fonts;       // of each paragraph's first run
-        std::vector<COLORREF> colours;        // likewise
+        std::vector<std::string> fonts; // of each paragraph's first run
+        std::vector<COLORREF> colours;  // likewise
     };
     const std::string fonts = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}";
     const std::vector<Case> cases = {
@@ -498,10 +498,13 @@ TEST_F(RtfImportTest, RecurringFormatsFollowTheTablesAsTheyAreThen) {
         {"a colour table given again",
          fonts + "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\\f0\\fs20\\cf1 a\\par"
                  "{\\colortbl;\\red0\\green0\\blue255;\\red255\\green0\\blue0;}\\cf1 b\\par\\cf2 c}",
-         {}, {RGB(255, 0, 0), RGB(0, 0, 255), RGB(255, 0, 0)}},
-        {"a colour taken again into the map", fonts + "{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs20\\cf1 a\\par"
-                                                 "{\\colortbl;\\red0\\green128\\blue0;}\\cf1 b}",
-         {}, {RGB(255, 0, 0), RGB(0, 128, 0)}},
+         {},
+         {RGB(255, 0, 0), RGB(0, 0, 255), RGB(255, 0, 0)}},
+        {"a colour taken again into the map",
+         fonts + "{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs20\\cf1 a\\par"
+                 "{\\colortbl;\\red0\\green128\\blue0;}\\cf1 b}",
+         {},
+         {RGB(255, 0, 0), RGB(0, 128, 0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
