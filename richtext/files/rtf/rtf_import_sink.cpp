@@ -229,9 +229,8 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
             }
             es->wCaretFont = static_cast<uint16_t>(font);
             // An entry without a face takes the caret's, which changes.
-            if (!f->face.empty()) RememberFontChoice(x.st, {f->face, record.nSize, style, table->wCount, es->wCaretFont});
-            else
-                keep = false;
+            keep = !f->face.empty();
+            if (keep) RememberFontChoice(x.st, {f->face, record.nSize, style, table->wCount, es->wCaretFont});
         }
     }
     es->bCaretColor = ColourOf(x, r.colour);
