@@ -229,8 +229,9 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
             }
             es->wCaretFont = static_cast<uint16_t>(font);
             // An entry without a face takes the caret's, which changes.
-            keep = !f->face.empty();
-            if (keep) RememberFontChoice(x.st, {f->face, record.nSize, style, table->wCount, es->wCaretFont});
+            const bool faced = !f->face.empty();
+            if (faced) RememberFontChoice(x.st, {f->face, record.nSize, style, table->wCount, es->wCaretFont});
+            keep = keep && faced;
         }
     }
     es->bCaretColor = ColourOf(x, r.colour);
