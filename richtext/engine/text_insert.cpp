@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "richtext/engine/typing.h"
 
@@ -441,13 +442,20 @@ size_t PutTogether(const FitContext& w, const TextPiece* pieces, size_t count, i
         std::memcpy(bytes + at, pieces[k].text, pieces[k].length);
     UnlockBlock(w.heap, text);
     line->UsedLen = static_cast<uint16_t>(used + total);
+    // The runs go in first, in one turn; the undo steps need only the places of the pieces.
+    std::vector<StyledLength> styled;
+    styled.reserve(n);
+    for (size_t k = 0; k < n; ++k)
+        styled.push_back({pieces[k].length, pieces[k].font, pieces[k].attr, pieces[k].colour});
+    const size_t covered = SplitMergeRunsInTurn(w.hwnd, w.doc, es, w.heap, line, styled.data(), n, *anchor);
     UndoList* list = fUndo ? RecordingUndoList(w.doc, es) : nullptr;
     uint32_t uncovered = total;
     for (size_t k = 0; k < n; ++k) {
         const TextPiece& p = pieces[k];
         TakeStyle(es, p);
-        const UndoRecord* mine = fUndo ? OpenInsertRange(w, false) : nullptr;
-        if (!SplitMergeRuns(w.hwnd, w.doc, es, w.heap, line, p.length, anchor)) {
+        // Without a list that records, a step opened would record nothing.
+        const UndoRecord* mine = list ? OpenInsertRange(w, false) : nullptr;
+        if (k == covered) {
             // The bytes no run took leave the text again, so that both stay in step.
             const uint16_t at = es->wCaretColumn;
             if (auto* t = static_cast<char*>(LockBlock(w.heap, line->mhText))) {

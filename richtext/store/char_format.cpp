@@ -459,6 +459,15 @@ ScriptMetrics RaisedCaretMetrics(DocContext* doc, EditState* es, RunAnchor& anch
     return m;
 }
 
+// A run in the caret style put into the line: the line is as high as the style needs at least.
+void RaiseToCaretStyle(DocContext* doc, EditState* es, LineRecord* line, RunAnchor& anchor) {
+    const ScriptMetrics m = RaisedCaretMetrics(doc, es, anchor);
+    const int32_t before = LineHeight(*line);
+    if (m.ascent > line->wAscent) line->wAscent = static_cast<uint16_t>(m.ascent);
+    if (m.descent > line->wDescent) line->wDescent = static_cast<uint16_t>(m.descent);
+    AddDocHeight(es, LineHeight(*line) - before);
+}
+
 } // namespace
 
 namespace {
@@ -526,15 +535,124 @@ int16_t SplitMergeRunsAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
     uint16_t nb = 0, no = 0;
     if (!InsertRunRecord(hwnd, doc, es, heap, line, pos, b, o, &nb, &no, column == 0 ? 1 : 0, n)) return 0;
     place(column, nb, no);
-    const ScriptMetrics m = RaisedCaretMetrics(doc, es, took);
-    const int32_t before = LineHeight(*line);
-    if (m.ascent > line->wAscent) line->wAscent = static_cast<uint16_t>(m.ascent);
-    if (m.descent > line->wDescent) line->wDescent = static_cast<uint16_t>(m.descent);
-    AddDocHeight(es, LineHeight(*line) - before);
+    RaiseToCaretStyle(doc, es, line, took);
+    return 1;
+}
+
+// The anchor's run and the one after it while the anchor's run is text that ends at the caret
+// column: the next piece then needs neither a walk nor a look at them to find its place.
+struct RunTail {
+    bool known = false;
+    TextRun last{};
+    bool hasNext = false;
+    TextRun next{};
+};
+
+RunTail TailAt(DocContext* doc, EditState* es, MemoryManager* heap, const RunAnchor& anchor) {
+    RunTail tail;
+    if (anchor.offset == 0) return tail;
+    RunCursor runs(heap, doc->hglbRunTable);
+    const TextRun* r = runs.At(anchor.block, anchor.offset);
+    if (!r || !IsTextKind(r->wKind) || r->wStyleLen == 0 || anchor.start + r->wStyleLen != es->wCaretColumn)
+        return tail;
+    tail.known = true;
+    tail.last = *r;
+    if (r->wNextOffset != 0)
+        if (const TextRun* next = runs.At(r->wNextBlock, r->wNextOffset)) {
+            tail.hasNext = true;
+            tail.next = *next;
+        }
+    return tail;
+}
+
+// SplitMergeRunsAt for n bytes in the caret style right after the tail's run, the caret text:
+// the run takes them when it has the style, else the run after it when that has it, else a fresh
+// run after it does.
+int16_t PutAfterTail(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
+                     uint16_t n, RunAnchor& took, RunTail& tail) {
+    const uint16_t column = es->wCaretColumn;
+    const uint16_t block = took.block, offset = took.offset;
+    doc->wRunBlock = block;
+    took.start = took.block = took.offset = 0;
+    if (HasCaretStyle(es, tail.last)) {
+        RunCursor runs(heap, doc->hglbRunTable);
+        TextRun* r = runs.At(block, offset);
+        if (!r) return 0;
+        r->wStyleLen = static_cast<uint16_t>(r->wStyleLen + n);
+        tail.last.wStyleLen = r->wStyleLen;
+        took.start = static_cast<uint16_t>(column + n - tail.last.wStyleLen);
+        took.block = block;
+        took.offset = offset;
+        return 1;
+    }
+    if (tail.hasNext && HasCaretStyle(es, tail.next)) {
+        RunCursor runs(heap, doc->hglbRunTable);
+        TextRun* next = runs.At(tail.last.wNextBlock, tail.last.wNextOffset);
+        if (!next) return 0;
+        next->wStyleLen = static_cast<uint16_t>(next->wStyleLen + n);
+        took.start = column;
+        took.block = tail.last.wNextBlock;
+        took.offset = tail.last.wNextOffset;
+        tail.known = false; // the run now goes on past the bytes
+        return 1;
+    }
+    uint16_t nb = 0, no = 0;
+    if (!TakeRunSlot(hwnd, doc, es, heap, PackPos(block, offset), &nb, &no)) return 0;
+    {
+        RunCursor runs(heap, doc->hglbRunTable);
+        TextRun* fresh = runs.At(nb, no);
+        if (!fresh) return 0;
+        *fresh = TextRun{};
+        GiveCaretStyle(es, *fresh, n);
+        TextRun* r = runs.At(block, offset);
+        if (!r) {
+            // The fresh one's pointer is stale once the cursor moved to another block.
+            fresh = runs.At(nb, no);
+            if (fresh) {
+                BlockTable runTable(doc->hglbRunTable);
+                MarkRunSlotFree(doc, runTable.Entry(nb), nb, no, &fresh->wNextOffset);
+            }
+            return 0;
+        }
+        const uint16_t nextBlock = r->wNextBlock, nextOffset = r->wNextOffset;
+        r->wNextBlock = nb;
+        r->wNextOffset = no;
+        fresh = runs.At(nb, no);
+        if (!fresh) return 0;
+        fresh->wNextBlock = nextBlock;
+        fresh->wNextOffset = nextOffset;
+        tail.last = *fresh;
+    }
+    took.start = column;
+    took.block = nb;
+    took.offset = no;
+    RaiseToCaretStyle(doc, es, line, took);
     return 1;
 }
 
 } // namespace
+
+size_t SplitMergeRunsInTurn(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
+                            const StyledLength* pieces, size_t count, RunAnchor& anchor) {
+    if (!line) return 0;
+    const uint16_t column = es->wCaretColumn;
+    RunTail tail;
+    size_t k = 0;
+    for (; k < count; ++k) {
+        const StyledLength& p = pieces[k];
+        es->wCaretFont = p.font;
+        es->bCaretAttr = p.attr;
+        es->bCaretColor = p.colour;
+        const bool after = tail.known && tail.last.wStyleLen != 0 && es->wCaretColumn != 0 && CaretIsText(es);
+        if (after ? !PutAfterTail(hwnd, doc, es, heap, line, p.length, anchor, tail)
+                  : !SplitMergeRunsAt(hwnd, doc, es, heap, line, p.length, anchor))
+            break;
+        es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + p.length);
+        if (!after) tail = TailAt(doc, es, heap, anchor);
+    }
+    es->wCaretColumn = column;
+    return k;
+}
 
 int16_t SplitMergeRuns(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
                        uint16_t n, RunAnchor* spot) {

@@ -62,6 +62,20 @@ struct RunAnchor {
 // runs are entered there when it is known, and it names the run holding the last byte after.
 KW_RTC_API int16_t SplitMergeRuns(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                   LineRecord* line, uint16_t n, RunAnchor* anchor = nullptr);
+// Pieces of text the caller has put into the line one after another from the caret column, each
+// in its own style: the runs cover them as SplitMergeRuns would piece by piece with the caret
+// taking each piece's style and moving past it, and the anchor ends as it would. The caret keeps
+// its column and has the style of the last piece tried. Answers how many pieces the runs took;
+// fewer than count when the runs of the next could not be had.
+struct StyledLength {
+    uint16_t length;
+    uint16_t font;
+    uint8_t attr;
+    uint8_t colour;
+};
+KW_RTC_API size_t SplitMergeRunsInTurn(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                       LineRecord* line, const StyledLength* pieces, size_t count,
+                                       RunAnchor& anchor);
 // A line whose text stands in the caret style gets the caret font's heights (the first line of
 // a new view).
 KW_RTC_API void SetHeightsInCaretStyle(DocContext* doc, EditState* es, LineRecord* line);

@@ -8,6 +8,7 @@
 
 #include "edit_fixture.h"
 #include "richtext/engine/typing.h"
+#include "richtext/store/char_format.h"
 #include "richtext/store/font_table.h"
 
 namespace kw::rtc::test {
@@ -57,6 +58,8 @@ protected:
         }
         formats->push_back(
             Format{formats->front().font, 0, static_cast<uint8_t>(es.wColorCount > 1 ? 1 : 0)});
+        // The format the text was set in.
+        formats->push_back(Format{es.wCaretFont, es.bCaretAttr, es.bCaretColor});
         SendMessage(hwnd, VXM_CLEARUNDO, 0, 0);
         if (select) SendMessage(hwnd, VXM_SELECTALL, 0, 0);
         if (!wrap) es.wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
@@ -99,6 +102,16 @@ protected:
         for (const auto& r : parent().notifications())
             if (r.control() == hwnd) codes.push_back(r.code());
         return codes;
+    }
+
+    // Each line's ascent and descent, and the document's height.
+    static std::string Heights(HWND hwnd) {
+        BlockView v(hwnd);
+        std::string out;
+        ForEachLine(&v->doc, v.es().lpHeap, [&](LineRecord* line) {
+            out += std::to_string(line->wAscent) + '+' + std::to_string(line->wDescent) + ' ';
+        });
+        return out + "= " + std::to_string(Int64Value(v.es().qwDocHeight));
     }
 
     static std::string Caret(HWND hwnd) {
@@ -146,6 +159,34 @@ TEST_F(TextPiecesTest, TogetherAsOneByOne) {
          {{"x", 1}, {longText, 2}, {"y", 0}, {"z", 1}}},
         {"over a selection", "abc def", 0, 0, true, false, {{"x", 1}, {"y", 2}}},
         {"with wrapping", "abc", 0, 3, false, true, {{"x", 1}, {" lorem ipsum dolor sit amet", 2}, {"z", 0}}},
+        {"joining the text after, then inside it",
+         "abcdef\r\nghi",
+         0,
+         3,
+         false,
+         false,
+         {{"X", 1}, {"Y", 2}, {"Z", 4}, {"W", 1}, {"V", 1}}},
+        {"joining the text before, then in formats of its own",
+         "abcdef",
+         0,
+         6,
+         false,
+         false,
+         {{"X", 4}, {"Y", 4}, {"Z", 2}, {"W", 1}, {"V", 2}}},
+        {"after a format taller than the line's, one lower",
+         "abc",
+         0,
+         3,
+         false,
+         false,
+         {{"x", 2}, {"y", 0}, {"z", 2}, {"w", 3}}},
+        {"many pieces in formats by turns", "abc\r\ndef", 1, 2, false, false,
+         [] {
+             std::vector<Piece> many;
+             for (int i = 0; i < 1500; ++i)
+                 many.push_back({std::string(1 + i % 3, static_cast<char>('a' + i % 26)), (i * 7) % 5});
+             return many;
+         }()},
     };
     for (const Case& c : cases)
         for (const bool told : {false, true}) {
@@ -177,11 +218,91 @@ TEST_F(TextPiecesTest, TogetherAsOneByOne) {
             }
             EXPECT_EQ(Inconsistency(together), "");
             EXPECT_EQ(Caret(together), Caret(alone));
+            EXPECT_EQ(Heights(together), Heights(alone));
             EXPECT_EQ(UndoTrail(together), UndoTrail(alone));
             EXPECT_EQ(CodesOf(together), CodesOf(alone));
             DestroyWindow(alone);
             DestroyWindow(together);
         }
+}
+
+// The runs of pieces put in one turn end with the anchor naming the run and start that putting
+// them in one at a time leaves it naming, which the next piece finds its place by.
+TEST_F(TextPiecesTest, RunsInOneTurnLeaveTheAnchorAsOneByOne) {
+    struct Case {
+        const char* name;
+        std::string text;
+        uint16_t column;
+        std::vector<Piece> pieces;
+    } cases[] = {
+        {"new formats at the end mark", "", 0, {{"one", 1}, {"two", 0}, {"three", 2}}},
+        {"the last pieces in one format", "abc", 3, {{"x", 1}, {"y", 2}, {"z", 2}, {"w", 2}}},
+        {"joining the text after", "abcdef", 3, {{"X", 1}, {"Y", 2}, {"Z", 4}}},
+        {"joining the text after, then inside it", "abcdef", 3, {{"X", 1}, {"Z", 4}, {"W", 4}, {"V", 1}}},
+        {"at a line's start", "abc", 0, {{"X", 1}, {"Y", 1}, {"Z", 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Format> formats;
+        const HWND alone = Prepared(c.text, 0, c.column, false, false, false, &formats);
+        const HWND together = Prepared(c.text, 0, c.column, false, false, false, &formats);
+        auto style = [&](EditState& es, const Piece& p) {
+            const Format& f = formats[static_cast<size_t>(p.format)];
+            es.wCaretFont = f.font;
+            es.bCaretAttr = f.attr;
+            es.bCaretColor = f.colour;
+        };
+        RunAnchor one, turn;
+        {
+            BlockView v(alone);
+            EditState& es = v.es();
+            for (const Piece& p : c.pieces) {
+                style(es, p);
+                ASSERT_EQ(InsertTextAtCaret(alone, &v->doc, &es, es.lpHeap, es.wCaretLineBlock,
+                                            es.wCaretLineOffset, p.text.data(),
+                                            static_cast<uint16_t>(p.text.size()), &one),
+                          1);
+                es.wCaretColumn = static_cast<uint16_t>(es.wCaretColumn + p.text.size());
+            }
+        }
+        {
+            BlockView v(together);
+            EditState& es = v.es();
+            std::string bytes;
+            std::vector<StyledLength> styled;
+            for (const Piece& p : c.pieces) {
+                const Format& f = formats[static_cast<size_t>(p.format)];
+                bytes += p.text;
+                styled.push_back({static_cast<uint16_t>(p.text.size()), f.font, f.attr, f.colour});
+            }
+            LineRecord* line = LockLineRecord(&v->doc, es.lpHeap, es.wCaretLineBlock, es.wCaretLineOffset);
+            ASSERT_NE(line, nullptr);
+            const uint16_t used = line->UsedLen;
+            line->mhText = GrowBlock16(together, &v->doc, es.lpHeap, line->mhText,
+                                       static_cast<uint32_t>(used + bytes.size()));
+            auto* t = static_cast<char*>(LockBlock(es.lpHeap, line->mhText));
+            ASSERT_NE(t, nullptr);
+            std::memmove(t + c.column + bytes.size(), t + c.column, used - c.column);
+            std::memcpy(t + c.column, bytes.data(), bytes.size());
+            UnlockBlock(es.lpHeap, line->mhText);
+            line->UsedLen = static_cast<uint16_t>(used + bytes.size());
+            EXPECT_EQ(SplitMergeRunsInTurn(together, &v->doc, &es, es.lpHeap, line, styled.data(),
+                                           styled.size(), turn),
+                      styled.size());
+            UnlockLineRecord(&v->doc, es.lpHeap, es.wCaretLineBlock);
+            EXPECT_EQ(es.wCaretColumn, c.column);
+            es.wCaretColumn = static_cast<uint16_t>(es.wCaretColumn + bytes.size());
+        }
+        EXPECT_EQ(
+            std::to_string(turn.start) + "@" + std::to_string(turn.block) + ":" + std::to_string(turn.offset),
+            std::to_string(one.start) + "@" + std::to_string(one.block) + ":" + std::to_string(one.offset));
+        EXPECT_EQ(Dump(together), Dump(alone));
+        EXPECT_EQ(Heights(together), Heights(alone));
+        EXPECT_EQ(Caret(together), Caret(alone));
+        EXPECT_EQ(Inconsistency(together), "");
+        DestroyWindow(alone);
+        DestroyWindow(together);
+    }
 }
 
 } // namespace

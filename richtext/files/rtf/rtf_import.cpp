@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "richtext/engine/block_lifetime.h"
 #include "richtext/engine/engine_messages.h"
+#include "richtext/engine/engine_window.h"
 #include "richtext/engine/services_files.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/view_helpers.h"
@@ -21,11 +23,19 @@ namespace {
 
 std::vector<const EditState*> gClaimed;
 
+// The engine an import reads into, its block locked for as long as the import runs.
+struct EngineHold {
+    HWND hwnd = 0;
+    HGLOBAL handle = 0;
+    EngineBlock* block = nullptr;
+};
+
 // One import: the filter window and the states of the engines it feeds.
 struct ImportSession {
     HWND filter = 0;
     std::vector<std::unique_ptr<RtfImportState>> states;
     RtfImportState* queueHolder = nullptr;
+    EngineHold engine;
 };
 std::vector<ImportSession*> gSessions;
 
@@ -33,6 +43,45 @@ ImportSession* SessionOf(HWND filter) {
     for (ImportSession* s : gSessions)
         if (s->filter == filter) return s;
     return nullptr;
+}
+
+bool HasEngineProcedure(HWND hwnd) {
+    return GetWindowLong(hwnd, GWL_WNDPROC) == reinterpret_cast<LRESULT>(&VELLUMIXWNDFN);
+}
+
+// Only an engine with its own procedure and its own memory is held: its callbacks then reach the
+// sink as that procedure would hand them on.
+EngineHold HoldEngine(HWND hwnd, const EditState* es) {
+    if (!hwnd || !HasEngineProcedure(hwnd)) return {};
+    const HGLOBAL h = GetWindowWord(hwnd, 0);
+    auto* b = h ? static_cast<EngineBlock*>(GlobalLock(h)) : nullptr;
+    if (!b) return {};
+    if (&b->edit != es || (b->edit.wMiscFlags & MF_SHAREDHEAP)) {
+        UnlockEngineBlock(hwnd, h);
+        return {};
+    }
+    return {hwnd, h, b};
+}
+
+// A callback of an import's filter to the engine it reads into, while the engine keeps its own
+// procedure, goes to the sink without the message: what WM_COMMAND from the filter does there.
+bool TakeCallback(HWND filter, HWND parent, WPARAM id, uint16_t code, LPARAM argument, LRESULT* result) {
+    const ImportSession* session = SessionOf(filter);
+    if (!session || !session->engine.block || parent != session->engine.hwnd || id != IDC_RTFFILTER ||
+        !HasEngineProcedure(parent))
+        return false;
+    EngineBlock* b = session->engine.block;
+    RtfImportState* st = nullptr;
+    for (const auto& s : session->states)
+        if (s->es == &b->edit) st = s.get();
+    if (code == RTFN_RTFREADY || !st) {
+        *result = RtfImportSink(parent, &b->doc, &b->edit, b->edit.lpHeap, &b->selection, nullptr, code);
+        return true;
+    }
+    // The filter calling is there, and the argument is what it would answer.
+    *result = TakeImportCallback(parent, &b->doc, &b->edit, b->edit.lpHeap, &b->selection, nullptr, *st, code,
+                                 &argument);
+    return true;
 }
 
 // Document units of a twips value, rounded to a multiple of 10; the 5 follows the sign.
@@ -72,11 +121,18 @@ void EndState(RtfImportState& st, bool redraw, bool wrap) {
 // Registers the import for as long as it runs.
 struct SessionScope {
     ImportSession session;
-    explicit SessionScope(HWND filter) {
+    SessionScope(HWND filter, HWND engine, const EditState* es) {
         session.filter = filter;
+        session.engine = HoldEngine(engine, es);
         gSessions.push_back(&session);
+        RtfSetDirectParent(&TakeCallback);
     }
-    ~SessionScope() { gSessions.erase(std::find(gSessions.begin(), gSessions.end(), &session)); }
+    ~SessionScope() {
+        gSessions.erase(std::find(gSessions.begin(), gSessions.end(), &session));
+        // A filter read without an import goes its own way with nothing asked.
+        if (gSessions.empty()) RtfSetDirectParent(nullptr);
+        if (session.engine.handle) UnlockEngineBlock(session.engine.hwnd, session.engine.handle);
+    }
     RtfImportState& Add(EditState* es) {
         session.states.push_back(std::make_unique<RtfImportState>());
         session.states.back()->es = es;
@@ -150,7 +206,7 @@ int16_t LoadRtfFile(HWND hwnd, DocContext*, EditState* es, MemoryManager*, Selec
     if (!filter) return -1;
     int16_t result = 0;
     {
-        SessionScope scope(filter);
+        SessionScope scope(filter, hwnd, es);
         const bool panes = HasPanes(es);
         const HWND header = es->hwndHeader, footer = es->hwndFooter;
         if (panes) {
@@ -175,8 +231,8 @@ int16_t LoadRtfFile(HWND hwnd, DocContext*, EditState* es, MemoryManager*, Selec
                 SendMessage(part, VXM_RTFIMPORTEND, 0, MAKELONG(1, wrap ? 1 : 0));
             }
         }
+        caret.Restore(es);
     }
-    caret.Restore(es);
     return result;
 }
 
@@ -198,7 +254,7 @@ int16_t InsertRtfText(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
         return 0;
     }
     {
-        SessionScope scope(filter);
+        SessionScope scope(filter, hwnd, es);
         es->wPaneFlags &= static_cast<uint16_t>(~PF_HEADERFOOTER);
         RtfImportState& st = scope.Add(es);
         BeginState(st, es, filter, true);

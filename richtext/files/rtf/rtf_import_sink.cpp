@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -162,8 +163,26 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
     if (size <= 0 && !keepSizeZero) size = 20;
     const uint8_t style = RunStyle(r);
     es->bCaretAttr = style;
-    if (ImportFont* f = FontOf(x.st, r.font)) {
+    const int16_t asked = size;
+    const FontTable* fonts = FontTableOf(x.w.doc);
+    auto same = [&](const RtfImportState::FormatMemo& m) {
+        return m.known && m.font == r.font && m.size == asked && m.style == style && m.colour == r.colour &&
+               m.table == fonts && m.tableCount == fonts->wCount && m.colourCount == es->wColorCount &&
+               m.tableChanges == x.st.tableChanges;
+    };
+    for (const RtfImportState::FormatMemo& m : x.st.formats)
+        if (same(m)) {
+            if (m.setsFont) es->wCaretFont = m.caretFont;
+            es->bCaretColor = m.caretColour;
+            return 0;
+        }
+    // Only a format that came from the table as it stands is kept: a size taken from the caret's
+    // font, or a font without a face, is looked up again each time.
+    bool keep = true;
+    ImportFont* const f = FontOf(x.st, r.font);
+    if (f) {
         if (size <= 0) {
+            keep = false;
             LockedFontEntry caret(FontTableOf(x.w.doc), es->wCaretFont);
             size = caret ? static_cast<int16_t>(caret.key()->nSize / 2) : 20;
         }
@@ -210,10 +229,29 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
             }
             es->wCaretFont = static_cast<uint16_t>(font);
             // An entry without a face takes the caret's, which changes.
-            if (!f->face.empty()) RememberFontChoice(x.st, {f->face, record.nSize, style, table->wCount, es->wCaretFont});
+            const bool faced = !f->face.empty();
+            if (faced) RememberFontChoice(x.st, {f->face, record.nSize, style, table->wCount, es->wCaretFont});
+            keep = keep && faced;
         }
     }
     es->bCaretColor = ColourOf(x, r.colour);
+    if (const FontTable* now = FontTableOf(x.w.doc); keep && now) {
+        RtfImportState::FormatMemo& m = x.st.formats[x.st.nextFormat];
+        x.st.nextFormat = static_cast<uint8_t>((x.st.nextFormat + 1) % std::size(x.st.formats));
+        m = RtfImportState::FormatMemo{};
+        m.known = true;
+        m.font = r.font;
+        m.size = asked;
+        m.colour = r.colour;
+        m.style = style;
+        m.table = now;
+        m.tableCount = now->wCount;
+        m.colourCount = es->wColorCount;
+        m.tableChanges = x.st.tableChanges;
+        m.setsFont = f != nullptr;
+        m.caretFont = es->wCaretFont;
+        m.caretColour = es->bCaretColor;
+    }
     return 0;
 }
 
@@ -585,12 +623,14 @@ int16_t Picture(Import& x, uint16_t code) {
 }
 
 int16_t FontTableStart(Import& x, uint16_t) {
+    ++x.st.tableChanges;
     x.st.hasFontTable = true;
     x.st.fonts.clear();
     return 0;
 }
 
 int16_t FontEntry(Import& x, uint16_t) {
+    ++x.st.tableChanges;
     const auto* f = reinterpret_cast<const RtfFontRecord*>(x.arg);
     if (!x.st.hasFontTable || !f) return 0;
     std::string face(f->name ? f->name : "",
@@ -607,11 +647,13 @@ int16_t DefaultFont(Import& x, uint16_t) {
 }
 
 int16_t ColourTable(Import& x, uint16_t) {
+    ++x.st.tableChanges;
     if (x.st.insert) return 0;
     return ResetColorTable(x.w.doc, x.es()) ? 0 : -1;
 }
 
 int16_t ColourEntry(Import& x, uint16_t) {
+    ++x.st.tableChanges;
     const auto* c = reinterpret_cast<const RtfColorRecord*>(x.arg);
     if (!c || c->number < 0) return 0;
     RtfImportState& st = x.st;
@@ -844,30 +886,52 @@ const ImportRow* RowOf(uint16_t code) {
     return nullptr;
 }
 
+// A procedure put in front of the filter hears RTFM_GETARG.
+LPARAM CallbackArgument(const RtfImportState& st, const LPARAM* argument) {
+    LPARAM arg = 0;
+    if (argument && GetWindowLong(st.filter, GWL_WNDPROC) == reinterpret_cast<LRESULT>(&RTFWNDFN))
+        arg = *argument;
+    else if (!RtfRunningCallbackArgument(st.filter, &arg))
+        arg = SendMessage(st.filter, RTFM_GETARG, 0, 0);
+    return arg;
+}
+
 } // namespace
 
 int16_t RtfImportSink(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
                       PageSetup* ps, uint16_t code) {
     if (code == RTFN_RTFREADY) return RtfExportReady(es);
     RtfImportState* st = FindImportState(es);
+    if (!st || !IsWindow(st->filter)) return 0;
+    return TakeImportCallback(hwnd, doc, es, heap, sel, ps, *st, code, nullptr);
+}
+
+int16_t TakeImportCallback(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel,
+                           PageSetup* ps, RtfImportState& st, uint16_t code, const LPARAM* argument) {
     const ImportRow* row = RowOf(code);
-    if (!st || !row || !IsWindow(st->filter)) return 0;
+    if (!row) return 0;
     if (HasParts(es) && row->route != Route::Here) {
         if (row->route == Route::AllParts) {
             SendMessage(es->hwndHeader, VXM_RTFCALLBACK, code, 0);
             SendMessage(es->hwndFooter, VXM_RTFCALLBACK, code, 0);
-        } else if (st->headerOpen || st->footerOpen) {
+        } else if (st.headerOpen || st.footerOpen) {
             return static_cast<int16_t>(
-                SendMessage(st->headerOpen ? es->hwndHeader : es->hwndFooter, VXM_RTFCALLBACK, code, 0));
+                SendMessage(st.headerOpen ? es->hwndHeader : es->hwndFooter, VXM_RTFCALLBACK, code, 0));
         }
     }
-    if (Suppressed(*st, row->guard)) return 0;
-    if (code != RTFN_TEXT) PutQueuedRuns(*st);
-    LPARAM arg = 0;
-    if (!RtfRunningCallbackArgument(st->filter, &arg)) arg = SendMessage(st->filter, RTFM_GETARG, 0, 0);
-    Import x{FitContext{hwnd, doc, es, heap, sel, ps ? ps : &st->ps}, *st, arg, code};
-    if (code != RTFN_TEXT && code != RTFN_PAR) SettleImportCaret(*st);
-    if ((row->guard & kPageFirst) && !(code == RTFN_PARD && st->styleDepth > 0)) ApplyPageSetup(x);
+    if (Suppressed(st, row->guard)) {
+        // The bits of a metafile are handed over with the callback.
+        if (code == RTFN_PICTMETAFILE)
+            if (const auto* p = reinterpret_cast<const RtfPictureRecord*>(CallbackArgument(st, argument));
+                p && p->metafileBits)
+                GlobalFree(p->metafileBits);
+        return 0;
+    }
+    if (code != RTFN_TEXT) PutQueuedRuns(st);
+    const LPARAM arg = CallbackArgument(st, argument);
+    Import x{FitContext{hwnd, doc, es, heap, sel, ps ? ps : &st.ps}, st, arg, code};
+    if (code != RTFN_TEXT && code != RTFN_PAR) SettleImportCaret(st);
+    if ((row->guard & kPageFirst) && !(code == RTFN_PARD && st.styleDepth > 0)) ApplyPageSetup(x);
     return row->handle(x, code);
 }
 

@@ -78,6 +78,23 @@ struct RtfImportState {
     std::vector<FontChoice> fontChoices;
     size_t nextFontChoice = 0;
     size_t lastFontChoice = 0; // the choice that fitted last, looked at first
+
+    // The caret format the last run format came to, while nothing it came from has changed: most
+    // runs have the format of the one before but one.
+    struct FormatMemo {
+        bool known = false;
+        int16_t font = 0, size = 0, colour = 0;
+        uint8_t style = 0;
+        const void* table = nullptr;
+        uint16_t tableCount = 0, colourCount = 0;
+        uint32_t tableChanges = 0;
+        bool setsFont = false;
+        uint16_t caretFont = 0;
+        uint8_t caretColour = 0;
+    };
+    FormatMemo formats[8];
+    uint8_t nextFormat = 0;
+    uint32_t tableChanges = 0; // one more with each change to the font or colour table or map
 };
 
 // Settles the caret the runs of text went in before.
@@ -88,5 +105,11 @@ bool PutQueuedRuns(RtfImportState& st);
 
 // The state of the engine with this EditState in the import under way, or null.
 RtfImportState* FindImportState(const EditState* es);
+// RtfImportSink for a callback of the state's filter while the filter is there; given the
+// argument the filter would answer RTFM_GETARG with, it is asked only when the filter has
+// another window procedure.
+int16_t TakeImportCallback(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                           Selection* sel, PageSetup* ps, RtfImportState& st, uint16_t code,
+                           const win16::LPARAM* argument);
 
 } // namespace kw::rtc

@@ -309,5 +309,12 @@ KW_RTC_API win16::LRESULT RTFWNDFN(win16::HWND hwnd, win16::UINT msg, win16::WPA
 // While this module's filter window is in a callback, the callback's argument, as RTFM_GETARG
 // would answer it; false when the filter is in none, is gone or has another window procedure.
 KW_RTC_API bool RtfRunningCallbackArgument(win16::HWND filter, win16::LPARAM* argument);
+// A parent that takes a filter's callbacks in its own procedure's place: asked with the filter,
+// its parent, the filter's id, the code and what RTFM_GETARG answers before each WM_COMMAND, it
+// answers true with the result when it handled the callback as that procedure would, false to
+// have it sent.
+using RtfDirectParent = bool (*)(win16::HWND filter, win16::HWND parent, win16::WPARAM id, uint16_t code,
+                                 win16::LPARAM argument, win16::LRESULT* result);
+KW_RTC_API void RtfSetDirectParent(RtfDirectParent take);
 
 } // namespace kw::rtc

@@ -19,6 +19,7 @@ struct RunningCallback {
     const LPARAM* argument;
 };
 RunningCallback gRunning{};
+RtfDirectParent gDirectParent = nullptr;
 
 // Everything the state still holds: an open file, an output block not handed over, the work
 // areas of a read.
@@ -93,10 +94,17 @@ LRESULT RtfNotifyParent(RtfFilterState* s, uint16_t code, LPARAM arg) {
     const HWND hwnd = s->hwnd;
     const RunningCallback outer = gRunning;
     gRunning = {hwnd, &s->callbackArgument};
-    const LRESULT result = SendMessage(GetParent(hwnd), WM_COMMAND,
-                                       static_cast<WPARAM>(GetWindowWord(hwnd, GWW_ID)), MAKELPARAM(hwnd, code));
+    const HWND parent = GetParent(hwnd);
+    const auto id = static_cast<WPARAM>(GetWindowWord(hwnd, GWW_ID));
+    LRESULT result = 0;
+    if (!gDirectParent || !gDirectParent(hwnd, parent, id, code, s->callbackArgument, &result))
+        result = SendMessage(parent, WM_COMMAND, id, MAKELPARAM(hwnd, code));
     gRunning = outer;
     return result;
+}
+
+void RtfSetDirectParent(RtfDirectParent take) {
+    gDirectParent = take;
 }
 
 bool RtfRunningCallbackArgument(HWND filter, LPARAM* argument) {

@@ -2,12 +2,14 @@
 // callbacks become text, formats, rulers, fields and pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "../../engine/tests/edit_fixture.h"
+#include "richtext/engine/engine_window.h"
 #include "richtext/engine/fields.h"
 #include "richtext/files/rtf/rtf_export.h"
 #include "richtext/files/rtf/rtf_import.h"
@@ -349,6 +351,174 @@ TEST_F(RtfImportTest, ALoadLaysParagraphsOutAsAFullRelayoutDoes) {
     EXPECT_EQ(es()->dwLineCount, lines);
     EXPECT_EQ(Dump(engine_), loaded);
     EXPECT_EQ(Inconsistency(engine_), "");
+}
+
+// A procedure put in front of the engine: it notes the filter's callbacks it hears and, at the
+// code named, puts the engine's own procedure back.
+std::vector<WORD>* gHeard = nullptr;
+WORD gStepAsideAt = 0;
+
+LRESULT InFrontOfTheEngine(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND && wParam == IDC_RTFFILTER && gHeard) {
+        gHeard->push_back(HIWORD(lParam));
+        if (HIWORD(lParam) == gStepAsideAt)
+            SetWindowLong(hwnd, GWL_WNDPROC, reinterpret_cast<LRESULT>(&VELLUMIXWNDFN));
+    }
+    return CallWindowProc(&VELLUMIXWNDFN, hwnd, msg, wParam, lParam);
+}
+
+// A procedure in front of the engine hears each callback of the filter as the message it is, for
+// as long as it stands there, however often that changes during the load; the document comes in
+// the same.
+TEST_F(RtfImportTest, AProcedureInFrontOfTheEngineHearsTheCallbacks) {
+    const std::string rtf = kHead + "a\\par\\qc b\\par\\pard c}";
+    es()->wOptionFlags |= OF_NOTIFY;
+    // A load into a document that held one before: every load below is one.
+    ASSERT_EQ(Load(rtf), 0);
+    std::string plain;
+    std::vector<WORD> all;
+    auto load = [&](std::vector<WORD>* heard, bool inFront, WORD stepAsideAt, bool inFrontAtAlignment) {
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        gHeard = heard;
+        gStepAsideAt = stepAsideAt;
+        if (inFront) SetWindowLong(engine_, GWL_WNDPROC, reinterpret_cast<LRESULT>(&InFrontOfTheEngine));
+        parent().onNotify(VXN_ALIGNMENTCHANGED, [&](const kw::test::Recorded&) {
+            if (inFrontAtAlignment)
+                SetWindowLong(engine_, GWL_WNDPROC, reinterpret_cast<LRESULT>(&InFrontOfTheEngine));
+            return LRESULT{0};
+        });
+        es()->wStateFlags &= static_cast<uint16_t>(~SF_MODIFIED);
+        EXPECT_EQ(Load(rtf), 0);
+        SetWindowLong(engine_, GWL_WNDPROC, reinterpret_cast<LRESULT>(&VELLUMIXWNDFN));
+        parent().answer(VXN_ALIGNMENTCHANGED, 0);
+        gHeard = nullptr;
+        if (plain.empty()) plain = Dump(engine_);
+        EXPECT_EQ(Dump(engine_), plain);
+        EXPECT_EQ(Inconsistency(engine_), "");
+    };
+    load(nullptr, false, 0, false);
+    load(&all, true, 0, false);
+    const auto par = std::find(all.begin(), all.end(), RTFN_PAR);
+    const auto qc = std::find(all.begin(), all.end(), RTFN_QC);
+    ASSERT_NE(par, all.end());
+    ASSERT_NE(qc, all.end());
+    struct Case {
+        const char* name;
+        bool inFront;
+        WORD stepAsideAt;
+        bool inFrontAtAlignment;
+        std::vector<WORD> heard;
+    };
+    const std::vector<Case> cases = {
+        {"none in front", false, 0, false, {}},
+        {"stepping aside at the first paragraph end", true, RTFN_PAR, false, {all.begin(), par + 1}},
+        {"put in front at a change of alignment", false, 0, true, {qc + 1, all.end()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<WORD> heard;
+        load(&heard, c.inFront, c.stepAsideAt, c.inFrontAtAlignment);
+        EXPECT_EQ(heard, c.heard);
+    }
+}
+
+// A procedure put in front of the filter during a load is asked for the arguments of the
+// callbacks after, as the engine asks any filter it cannot read straight.
+int gAskedForArgument = 0;
+
+LRESULT InFrontOfTheFilter(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == RTFM_GETARG) ++gAskedForArgument;
+    return CallWindowProc(&RTFWNDFN, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(RtfImportTest, AProcedureInFrontOfTheFilterIsAskedForTheArguments) {
+    const std::string rtf = kHead + "a\\par\\qc b\\par\\pard c}";
+    es()->wOptionFlags |= OF_NOTIFY;
+    ASSERT_EQ(Load(rtf), 0);
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    ASSERT_EQ(Load(rtf), 0);
+    const std::string plain = Dump(engine_);
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    gAskedForArgument = 0;
+    int before = -1;
+    parent().onNotify(VXN_ALIGNMENTCHANGED, [&](const kw::test::Recorded&) {
+        const HWND filter = GetDlgItem(engine_, kRtfFilterId);
+        if (filter && before < 0) {
+            before = gAskedForArgument;
+            SetWindowLong(filter, GWL_WNDPROC, reinterpret_cast<LRESULT>(&InFrontOfTheFilter));
+        }
+        return LRESULT{0};
+    });
+    es()->wStateFlags &= static_cast<uint16_t>(~SF_MODIFIED);
+    EXPECT_EQ(Load(rtf), 0);
+    parent().answer(VXN_ALIGNMENTCHANGED, 0);
+    EXPECT_EQ(before, 0);
+    EXPECT_GT(gAskedForArgument, 2) << "the text and the paragraph end after the change";
+    EXPECT_EQ(Dump(engine_), plain);
+    EXPECT_EQ(Inconsistency(engine_), "");
+}
+
+// The bits of a metafile are the engine's from the callback on, whether the picture goes in or
+// is left out with the group it stands in; the fixture finds any block left behind.
+TEST_F(RtfImportTest, AMetafileLeftOutIsFreed) {
+    const std::string pict = "{\\pict\\wmetafile8 0100090000}";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"in an ignorable group", "{\\*\\unknown " + pict + "}"},
+        {"in the style sheet", "{\\stylesheet{\\s1 " + pict + " Heading;}}"},
+        {"in a dropped header", "{\\headerl " + pict + "}"},
+        {"in a group ignored after it began", "{\\*" + pict + "}"},
+    };
+    for (const auto& [name, group] : cases) {
+        SCOPED_TRACE(name);
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        ASSERT_EQ(Paste(kHead + group + "after}"), 1);
+        EXPECT_EQ(Text(), "after");
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        ASSERT_EQ(Load(kHead + group + "after}"), 0);
+        EXPECT_EQ(Text(), "after");
+        EXPECT_EQ(Inconsistency(engine_), "");
+    }
+}
+
+// Runs in a format met before take what the tables say when they come, whatever changed in them
+// since; the table of the document need not grow for that.
+TEST_F(RtfImportTest, RecurringFormatsFollowTheTablesAsTheyAreThen) {
+    struct Case {
+        const char* name;
+        std::string rtf;
+        std::vector<std::string> fonts; // of each paragraph's first run
+        std::vector<COLORREF> colours;  // likewise
+    };
+    const std::string fonts = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}";
+    const std::vector<Case> cases = {
+        {"a font table given again",
+         fonts + "\\f1\\fs20 x\\par\\f0 a\\par{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0 c}",
+         {"Courier New 40 0", "Arial 40 0", "Courier New 40 0"},
+         {}},
+        {"a colour table given again",
+         fonts + "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\\f0\\fs20\\cf1 a\\par"
+                 "{\\colortbl;\\red0\\green0\\blue255;\\red255\\green0\\blue0;}\\cf1 b\\par\\cf2 c}",
+         {},
+         {RGB(255, 0, 0), RGB(0, 0, 255), RGB(255, 0, 0)}},
+        {"a colour taken again into the map",
+         fonts + "{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs20\\cf1 a\\par"
+                 "{\\colortbl;\\red0\\green128\\blue0;}\\cf1 b}",
+         {},
+         {RGB(255, 0, 0), RGB(0, 128, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        ASSERT_EQ(Load(c.rtf), 0);
+        for (size_t i = 0; i < c.fonts.size(); ++i) EXPECT_EQ(FirstFont(i), c.fonts[i]) << "paragraph " << i;
+        const auto* table = static_cast<const COLORREF*>(doc()->lpColorTable);
+        for (size_t i = 0; i < c.colours.size(); ++i) {
+            const uint8_t index = FirstColour(i);
+            ASSERT_LT(index, es()->wColorCount) << "paragraph " << i;
+            EXPECT_EQ(table[index], c.colours[i]) << "paragraph " << i;
+        }
+        EXPECT_EQ(Inconsistency(engine_), "");
+    }
 }
 
 struct Rule {
