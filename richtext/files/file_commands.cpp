@@ -99,6 +99,9 @@ void RefreshPreview(EditState* es) {
 // The view rebuilt empty; false (and notification 7) when it could not be.
 bool RebuildView(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, Selection* sel, PageSetup* ps) {
     ReleaseView(hwnd, doc, es, heap);
+    // A parent that destroyed the window while its view went leaves the memory for the block's
+    // last holder to free: a new view would take the manager over before that.
+    if (!StillHasBlock(hwnd)) return false;
     if (BuildView(hwnd, doc, es, heap, sel, ps)) return true;
     es->wStateFlags &= static_cast<uint16_t>(~SF_READY);
     NotifyParent(hwnd, VXN_VIEWFAILED, es);
@@ -158,6 +161,9 @@ int16_t LoadDocumentCmd(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
     }
     if (!(memory && IsPaneEngine(hwnd))) {
         RebuildView(hwnd, doc, es, heap, sel, ps);
+        // The parent may destroy the window in any notification from here on: what is left of
+        // its block goes with the last holder, and nothing more is drawn or read into it.
+        if (!StillHasBlock(hwnd)) return 0;
         if (memory)
             es->wStateFlags = static_cast<uint16_t>((es->wStateFlags & ~SF_DRAWING) | (redraw ? SF_DRAWING : 0));
     }
@@ -169,25 +175,33 @@ int16_t LoadDocumentCmd(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
             SetRedraw(hwnd, doc, es, heap, 0);
         }
         const uint32_t result = ReadByMessage(hwnd, doc, es, heap, sel, ps, msg, lParam, wParam);
+        if (!StillHasBlock(hwnd)) return 0;
         if (result != 0) {
             if (result >> 16) {
                 RebuildView(hwnd, doc, es, heap, sel, ps);
+                if (!StillHasBlock(hwnd)) return 0;
                 es->wStateFlags &= static_cast<uint16_t>(~SF_DRAWING);
             }
             if (const uint16_t code = ReadNotification(static_cast<int16_t>(result & 0xFFFF)))
                 NotifyParent(hwnd, code, es);
+            if (!StillHasBlock(hwnd)) return 0;
             CaretToDocumentStart(hwnd, doc, es, heap, sel, ps, 1);
         } else {
             answer = 1;
             if (!SettleAfterRead(hwnd, doc, es, heap, sel, ps)) {
+                if (!StillHasBlock(hwnd)) return 0;
                 RebuildView(hwnd, doc, es, heap, sel, ps);
+                if (!StillHasBlock(hwnd)) return 0;
                 NotifyParent(hwnd, VXN_OUTOFMEMORY, es);
                 answer = 0;
             }
         }
     }
+    if (!StillHasBlock(hwnd)) return 0;
     if (!(memory && !redraw)) SetRedraw(hwnd, doc, es, heap, 1);
+    if (!StillHasBlock(hwnd)) return 0;
     NotifyParent(hwnd, VXN_NEWDOCUMENT, es);
+    if (!StillHasBlock(hwnd)) return 0;
     RefreshPreview(es);
     return answer;
 }
