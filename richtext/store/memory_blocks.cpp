@@ -1,15 +1,10 @@
 // Block carving: blocks made, freed and resized inside the segments the segment layer keeps.
-#include <algorithm>
 #include <cstring>
-#include <new>
-#include <utility>
-#include <vector>
 
 #include "richtext/store/engine_block.h"
 #include "richtext/store/memory_manager.h"
 #include "richtext/store/memory_segments.h"
 #include "richtext/store/notify.h"
-#include "richtext/store/utilities.h"
 #include "win16/win16.h"
 
 namespace kw::rtc {

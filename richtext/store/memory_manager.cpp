@@ -1,3 +1,5 @@
+// The segment and swap layer: segments made, locked, swapped out and read back, their room kept
+// in order for block carving, and the backing file.
 #include "richtext/store/memory_manager.h"
 
 #include <algorithm>
