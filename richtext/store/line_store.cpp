@@ -709,9 +709,10 @@ namespace record_lock {
 void* LockSlow(DocContext* doc, MemoryManager* heap, bool runs, uint16_t block, uint16_t offset) {
     if (!doc || !LineStoreExists(doc, heap)) return nullptr;
     const size_t size = runs ? sizeof(TextRun) : sizeof(LineRecord);
-    const uint16_t firstSlot = runs ? 1 : 0;
+    const size_t first = runs ? size : 0; // run slot 0 is never a run
     BlockTableEntry* e = HoldTable(doc, runs, runs ? doc->hglbRunTable : doc->hglbLineTable, block);
-    if (!e || offset % size != 0 || offset / size < firstSlot || offset / size >= e->wSlots) return nullptr;
+    const bool onStart = runs ? OnRecordStart<TextRun>(offset) : OnRecordStart<LineRecord>(offset);
+    if (!e || !onStart || offset < first || offset >= e->wSlots * size) return nullptr;
     auto* base = static_cast<uint8_t*>(LockBlock(heap, e->mhBlock));
     if (!base) return nullptr;
     (runs ? doc->wRunBlock : doc->wLineBlock) = block;

@@ -72,6 +72,14 @@ constexpr uint32_t kLineBlockBytes = kLineSlots * sizeof(LineRecord); // 16378
 constexpr uint32_t kRunBlockBytes = kRunSlots * sizeof(TextRun);      // 16380
 constexpr uint16_t kFreeSlot = 1; // in wNextOffset; no record in use can hold it
 
+// Whether an offset inside a block lies on a record's start. Cursors and record locks ask it on
+// every step along a chain: a multiple of the size shows by its product with the size's inverse
+// falling below the inverse, which takes one multiply where a remainder takes two and a shift.
+template <class Record> constexpr bool OnRecordStart(uint16_t offset) {
+    constexpr uint32_t inverse = UINT32_MAX / sizeof(Record) + 1;
+    return static_cast<uint32_t>(offset * inverse) < inverse;
+}
+
 // fLineFlags
 constexpr uint16_t LF_ALIGNMASK = 0x0003; // 0 left, 1 right, 2 centre, 3 justify
 constexpr uint16_t LF_VISIBLE = 0x0004;   // the caret can stand on the line
@@ -236,9 +244,9 @@ template <bool Runs> inline BlockTableEntry* HeldEntry(const DocContext* doc, ui
 template <class Record> inline Record* Lock(DocContext* doc, MemoryManager* heap, uint16_t block, uint16_t offset) {
     constexpr bool runs = std::is_same_v<Record, TextRun>;
     if (doc && heap && heap->wSegCount && doc->hglbLineTable && doc->hglbRunTable) {
-        const uint32_t slot = offset / static_cast<uint32_t>(sizeof(Record));
         if (BlockTableEntry* e = HeldEntry<runs>(doc, block);
-            e && slot * sizeof(Record) == offset && slot >= (runs ? 1u : 0u) && slot < e->wSlots) {
+            e && OnRecordStart<Record>(offset) && offset >= (runs ? sizeof(Record) : 0u) &&
+            offset < e->wSlots * sizeof(Record)) {
             auto* base = static_cast<uint8_t*>(LockBlock(heap, e->mhBlock));
             if (!base) return nullptr;
             (runs ? doc->wRunBlock : doc->wLineBlock) = block;

@@ -254,7 +254,8 @@ int16_t RunWalk(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, 
         es->dwCaretX = static_cast<uint32_t>(
             LineColumnToX(doc, es, heap, fc.ps, caretPos, &caret.rec, es->wCaretColumn));
     // The caret keeps the style it had before the walk.
-    UpdateCaretContext(hwnd, doc, es, heap, sel, const_cast<PageSetup*>(fc.ps), nullptr, 0, 0, 0, 1);
+    UpdateCaretContext(hwnd, doc, es, heap, sel, const_cast<PageSetup*>(fc.ps), caret.ok ? &caret.rec : nullptr, 0,
+                       0, 0, 1);
     if (result < 0 || gone()) return -1;
     if (!(bp.bFitFlags & BF_CHANGED)) return 0;
 

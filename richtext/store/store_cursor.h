@@ -119,9 +119,9 @@ public:
             if (!base_) return nullptr;
             block_ = block;
             mhBlock_ = entry->mhBlock;
-            slots_ = entry->wSlots;
+            end_ = entry->wSlots * static_cast<uint32_t>(sizeof(Record));
         }
-        if (offset % sizeof(Record) != 0 || offset / sizeof(Record) >= slots_) return nullptr;
+        if (offset >= end_ || !OnRecordStart<Record>(offset)) return nullptr;
         return reinterpret_cast<Record*>(base_ + offset);
     }
     // Unlocks the block and the table; the cursor locks them again when it is used.
@@ -152,7 +152,7 @@ private:
     BlockTable table_;
     uint16_t block_ = kNone;
     MemHandle mhBlock_ = 0;
-    uint16_t slots_ = 0;
+    uint32_t end_ = 0; // the bytes of the block's slots
     uint8_t* base_ = nullptr;
     bool toRead_ = false;
 };

@@ -563,3 +563,36 @@ TEST_F(LineStore, RemovingADrawingOrItsLineFreesItsSegmentsAndWhatItsRunsOwn) {
 
 } // namespace
 } // namespace kw::rtc::test
+
+namespace kw::rtc::test {
+namespace {
+
+// Every offset of a block and past it, a slot's start or not, is answered as the remainder and
+// quotient by the record size answer it, by cursors and record locks alike.
+template <class Record> void ExpectSlotsAsDivisionFinds(DocContext* doc, MemoryManager* heap, win16::HGLOBAL table,
+                                                        uint16_t slots) {
+    constexpr bool runs = std::is_same_v<Record, TextRun>;
+    StoreCursor<Record> cursor(heap, table);
+    for (uint32_t offset = 0; offset <= 0xFFFF; ++offset) {
+        const auto o = static_cast<uint16_t>(offset);
+        const bool slot = o % sizeof(Record) == 0 && o / sizeof(Record) < slots;
+        ASSERT_EQ(OnRecordStart<Record>(o), o % sizeof(Record) == 0) << o;
+        ASSERT_EQ(cursor.At(0, o) != nullptr, slot) << "cursor at " << o;
+        Record* locked = runs ? reinterpret_cast<Record*>(LockRunRecord(doc, heap, 0, o))
+                              : reinterpret_cast<Record*>(LockLineRecord(doc, heap, 0, o));
+        ASSERT_EQ(locked != nullptr, slot && (!runs || o != 0)) << "lock at " << o;
+        if (!locked) continue;
+        if constexpr (runs)
+            UnlockRunRecord(doc, heap, 0);
+        else
+            UnlockLineRecord(doc, heap, 0);
+    }
+}
+
+TEST_F(LineStore, EveryOffsetOfABlockIsASlotExactlyWhenTheDivisionSaysSo) {
+    ExpectSlotsAsDivisionFinds<LineRecord>(doc(), heap(), doc()->hglbLineTable, kLineSlots);
+    ExpectSlotsAsDivisionFinds<TextRun>(doc(), heap(), doc()->hglbRunTable, kRunSlots);
+}
+
+} // namespace
+} // namespace kw::rtc::test
