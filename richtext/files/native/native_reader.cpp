@@ -74,7 +74,7 @@ bool Reader::RulerRecord() {
             if (fileRes.wHorizontal != ps.wLayoutDpiX) pos = Scale(pos, ps.wLayoutDpiX, fileRes.wHorizontal);
             RulerEntry e{};
             e.lPos = pos;
-            e.lPosDoc = RoundedQuotient(pos * int32_t{es->wUnit}, ps.wLayoutDpiX);
+            e.lPosDoc = RoundedQuotient(int64_t{pos} * es->wUnit, ps.wLayoutDpiX);
             e.bKind = data[2 + i * 4 + 2];
             const auto* b = reinterpret_cast<const uint8_t*>(&e);
             r.insert(r.end(), b, b + sizeof e);

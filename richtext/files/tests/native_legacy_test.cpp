@@ -134,6 +134,23 @@ TEST_F(NativeLegacyTest, PageValuesInDotsBecomeDocumentUnits) {
     EXPECT_EQ(es()->wTextWidthDoc, unit * 6);
 }
 
+// A file's unit is any word it says: a ruler's position in those units can pass 32 bits on the way.
+TEST_F(NativeLegacyTest, ARulerInALargeUnitKeepsItsDocumentPosition) {
+    PageSetup ps{};
+    ReadPageSetup(es()->wPageSetupIndex, &ps, EngineModule().lpPageSetupTable);
+    Empty();
+    constexpr uint16_t kUnit = 64536, kDots = 63688;
+    const std::string ruler = B().u8(1).u8(0).u16(kDots).u8(RULER_RIGHTTAB).u8(0).s;
+    ASSERT_EQ(Read(File(0x00010300, Rec(NREC_RESOLUTION, B().u16(ps.wLayoutDpiX).u16(ps.wLayoutDpiY).s) +
+                                        Rec(NREC_UNIT, B().u16(kUnit).s) + Rec(NREC_RULER, ruler) +
+                                        OldLine("x", LF_VISIBLE | LF_HARDEND | LF_RULER) + OldRun(0, 0, 0, 1) +
+                                        kEndLine + OldLine("y") + OldRun(0, 0, 0, 1) + kEndLine)),
+              0u);
+    const int64_t doc = (int64_t{kDots} * kUnit * 10 + 5) / (int64_t{ps.wLayoutDpiX} * 10);
+    const std::string entry = " r" + std::to_string(RULER_RIGHTTAB) + ":" + std::to_string(kDots) + ":" + std::to_string(doc);
+    EXPECT_NE(Dump(engine_).find(entry), std::string::npos) << Dump(engine_);
+}
+
 TEST_F(NativeLegacyTest, OldFieldRecordsReplaceValuesAndSkipUnknownNames) {
     Empty();
     SetFieldName(doc(), es(), heap(), "F", -1, 12);

@@ -41,7 +41,7 @@ inline bool HasPlaceableBounds(const PictureObject& p) {
 }
 
 // (10n + 5) / (10d) rounded half away from zero; 0 for a zero divisor.
-KW_RTC_API int32_t RoundedQuotient(int32_t n, int32_t d);
+KW_RTC_API int32_t RoundedQuotient(int64_t n, int32_t d);
 
 // The four conversions between document units, device pixels and picture units; the
 // scale is per thousand, the resolution in pixels per inch, the unit per inch.

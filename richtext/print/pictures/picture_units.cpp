@@ -1,11 +1,14 @@
 #include "richtext/print/pictures/picture_object.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace kw::rtc {
 
-int32_t RoundedQuotient(int32_t n, int32_t d) {
+int32_t RoundedQuotient(int64_t n, int32_t d) {
     if (d == 0) return 0;
-    const int64_t num = int64_t{n} * 10 + (n >= 0 ? 5 : -5);
-    return static_cast<int32_t>(num / (int64_t{d} * 10));
+    const int64_t q = (n * 10 + (n >= 0 ? 5 : -5)) / (int64_t{d} * 10);
+    return static_cast<int32_t>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
 }
 
 PictureAxis HorizontalAxis(const PageSetup& ps, uint16_t unit) {
