@@ -401,19 +401,8 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
 // The bytes before `k` move to the empty head line in front; the line keeps the rest.
 bool SplitLineText(const FitContext& w, LineRecord* head, LineRecord* line, uint16_t k) {
     if (k == 0) return true;
-    uint16_t start = 0, rb = 0, ro = 0;
-    LocateTextPos(w.doc, w.heap, line, static_cast<uint16_t>(k - 1), &start, &rb, &ro);
-    if (!ro) return false;
-    uint16_t len = 0;
-    {
-        RunCursor runs(w.heap, w.doc->hglbRunTable);
-        const TextRun* r = runs.At(rb, ro);
-        if (!r) return false;
-        len = IsObjectKind(r->wKind) ? 1 : r->wStyleLen;
-    }
-    if (start + len > k &&
-        !SplitRun(w.hwnd, w.doc, w.es, w.heap, line, PackPos(rb, ro), static_cast<uint16_t>(k - start)))
-        return false;
+    uint32_t lastRun = 0;
+    if (!CutRunsBefore(w.hwnd, w.doc, w.es, w.heap, head, line, k, &lastRun)) return false;
     // The paragraph's text follows the text before it, as a load makes them one after another.
     MemHandle before = 0;
     {
@@ -421,17 +410,9 @@ bool SplitLineText(const FitContext& w, LineRecord* head, LineRecord* line, uint
         if (const LineRecord* prev = lines.At(head->wPrevBlock, head->wPrevOffset)) before = prev->mhText;
     }
     head->mhText = GrowBlock16(w.hwnd, w.doc, w.heap, 0, k, before);
-    if (!head->mhText) return false;
-    {
-        RunCursor runs(w.heap, w.doc->hglbRunTable);
-        TextRun* r = runs.At(rb, ro);
-        if (!r) return false;
-        head->wFirstRunBlock = line->wFirstRunBlock;
-        head->wFirstRunOffset = line->wFirstRunOffset;
-        line->wFirstRunBlock = r->wNextBlock;
-        line->wFirstRunOffset = r->wNextOffset;
-        r->wNextBlock = 0;
-        r->wNextOffset = 0;
+    if (!head->mhText) {
+        RejoinRuns(w.doc, w.heap, head, line, lastRun);
+        return false;
     }
     auto* to = static_cast<uint8_t*>(LockBlock(w.heap, head->mhText));
     auto* from = static_cast<uint8_t*>(LockBlock(w.heap, line->mhText));

@@ -163,6 +163,80 @@ void RemoveRunRecord(DocContext* doc, MemoryManager* heap, LineRecord* line, uin
     MarkRunSlotFree(doc, xc.Entry(xb), xb, xo, &x->wNextOffset);
 }
 
+namespace {
+
+// The run that holds byte n of the line, or its last run, placed in *outBlock and *outOffset with
+// its first byte in *outStart; the cursor holds it. Null when none was found or a link led nowhere.
+TextRun* FindTextPos(RunCursor& runs, const LineRecord* line, uint16_t n, uint16_t* outStart,
+                     uint16_t* outBlock, uint16_t* outOffset) {
+    *outStart = 0;
+    *outBlock = 0;
+    *outOffset = 0;
+    uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
+    uint32_t start = 0;
+    for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
+        TextRun* run = runs.At(b, o);
+        if (!run) break;
+        *outBlock = b;
+        *outOffset = o;
+        const uint32_t end = start + run->wStyleLen;
+        if (end > n || run->wNextOffset == 0) {
+            *outStart = static_cast<uint16_t>(end > n ? start : end);
+            return run;
+        }
+        start = end;
+        b = run->wNextBlock;
+        o = run->wNextOffset;
+    }
+    return nullptr;
+}
+
+// What the part split off a run is: an object belongs to one run, so the part split off an object
+// run is text in its style.
+struct RunPart {
+    uint16_t kind = RK_TEXT;
+    uint16_t length = 0;
+    RunStyle style;
+};
+
+RunPart PartOf(MemoryManager* heap, const TextRun& run) {
+    return RunPart{IsObjectKind(run.wKind) ? static_cast<uint16_t>(RK_TEXT) : run.wKind, run.wStyleLen,
+                   StyleOf(heap, run)};
+}
+
+// The run at (block, offset) keeps n bytes of `part`, a fresh run after it the rest; *kept is the
+// run, held by `runs`. False when no slot was left for the fresh one.
+bool SplitOff(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
+              uint16_t block, uint16_t offset, const RunPart& part, uint16_t n, RunCursor& runs,
+              TextRun** kept) {
+    *kept = nullptr;
+    const uint16_t keep = n < part.length ? n : part.length;
+    uint16_t nb = 0, no = 0;
+    if (!InsertRunRecord(hwnd, doc, es, heap, line, PackPos(block, offset), block, offset, &nb, &no, 0))
+        return false;
+    // The split-off part is mostly in the block of the run it came from: one cursor holds both.
+    TextRun* fresh = runs.At(nb, no);
+    if (!fresh) return false;
+    fresh->wKind = part.kind;
+    fresh->wStyleLen = static_cast<uint16_t>(part.length - keep);
+    SetStyle(*fresh, part.style);
+    *kept = runs.At(block, offset);
+    if (*kept) (*kept)->wStyleLen = keep;
+    return true;
+}
+
+// The line's runs up to `last` become the head's; those after it stay the line's.
+void DetachRunsAfter(LineRecord* head, LineRecord* line, TextRun& last) {
+    head->wFirstRunBlock = line->wFirstRunBlock;
+    head->wFirstRunOffset = line->wFirstRunOffset;
+    line->wFirstRunBlock = last.wNextBlock;
+    line->wFirstRunOffset = last.wNextOffset;
+    last.wNextBlock = 0;
+    last.wNextOffset = 0;
+}
+
+} // namespace
+
 void LocateTextPos(DocContext* doc, MemoryManager* heap, const LineRecord* line, uint16_t n,
                    uint16_t* outStart, uint16_t* outBlock, uint16_t* outOffset) {
     *outStart = 0;
@@ -170,51 +244,63 @@ void LocateTextPos(DocContext* doc, MemoryManager* heap, const LineRecord* line,
     *outOffset = 0;
     if (!line) return;
     RunCursor runs(heap, doc->hglbRunTable);
-    uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
-    uint32_t start = 0;
-    for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
-        const TextRun* run = runs.At(b, o);
-        if (!run) break;
-        *outBlock = b;
-        *outOffset = o;
-        const uint32_t end = start + run->wStyleLen;
-        if (end > n || run->wNextOffset == 0) {
-            *outStart = static_cast<uint16_t>(end > n ? start : end);
-            break;
-        }
-        start = end;
-        b = run->wNextBlock;
-        o = run->wNextOffset;
-    }
+    FindTextPos(runs, line, n, outStart, outBlock, outOffset);
     doc->wRunBlock = *outBlock;
 }
 
 int16_t SplitRun(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
                  uint32_t runPos, uint16_t n) {
-    uint16_t kind = 0, length = 0;
-    RunStyle style;
+    RunPart part;
     {
         RunCursor runs(heap, doc->hglbRunTable);
         const TextRun* r = runs.At(PosBlock(runPos), PosOffset(runPos));
         if (!r) return 0;
-        // An object belongs to one run; the part split off an object run is text in its style.
-        kind = IsObjectKind(r->wKind) ? RK_TEXT : r->wKind;
-        style = StyleOf(heap, *r);
-        length = r->wStyleLen;
+        part = PartOf(heap, *r);
     }
-    const uint16_t keep = n < length ? n : length;
-    const uint16_t block = PosBlock(runPos), offset = PosOffset(runPos);
-    uint16_t nb = 0, no = 0;
-    if (!InsertRunRecord(hwnd, doc, es, heap, line, runPos, block, offset, &nb, &no, 0)) return 0;
-    // The split-off part is mostly in the block of the run it came from: one cursor holds both.
     RunCursor runs(heap, doc->hglbRunTable);
-    TextRun* fresh = runs.At(nb, no);
-    if (!fresh) return 0;
-    fresh->wKind = kind;
-    fresh->wStyleLen = static_cast<uint16_t>(length - keep);
-    SetStyle(*fresh, style);
-    if (TextRun* r = runs.At(block, offset)) r->wStyleLen = keep;
+    TextRun* kept = nullptr;
+    return SplitOff(hwnd, doc, es, heap, line, PosBlock(runPos), PosOffset(runPos), part, n, runs, &kept) ? 1 : 0;
+}
+
+int16_t CutRunsBefore(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* head,
+                      LineRecord* line, uint16_t k, uint32_t* lastRun) {
+    *lastRun = 0;
+    if (!line || !head || k == 0) return 0;
+    uint16_t start = 0, rb = 0, ro = 0;
+    RunPart part;
+    {
+        RunCursor runs(heap, doc->hglbRunTable);
+        TextRun* r = FindTextPos(runs, line, static_cast<uint16_t>(k - 1), &start, &rb, &ro);
+        doc->wRunBlock = rb;
+        if (!ro) return 0;
+        if (!r) r = runs.At(rb, ro);
+        if (!r) return 0;
+        if (start + ByteLength(*r) <= k) {
+            DetachRunsAfter(head, line, *r);
+            *lastRun = PackPos(rb, ro);
+            return 1;
+        }
+        part = PartOf(heap, *r);
+    }
+    RunCursor runs(heap, doc->hglbRunTable);
+    TextRun* r = nullptr;
+    if (!SplitOff(hwnd, doc, es, heap, line, rb, ro, part, static_cast<uint16_t>(k - start), runs, &r) || !r)
+        return 0;
+    DetachRunsAfter(head, line, *r);
+    *lastRun = PackPos(rb, ro);
     return 1;
+}
+
+void RejoinRuns(DocContext* doc, MemoryManager* heap, LineRecord* head, LineRecord* line, uint32_t lastRun) {
+    RunCursor runs(heap, doc->hglbRunTable);
+    TextRun* r = runs.At(PosBlock(lastRun), PosOffset(lastRun));
+    if (!r) return;
+    r->wNextBlock = line->wFirstRunBlock;
+    r->wNextOffset = line->wFirstRunOffset;
+    line->wFirstRunBlock = head->wFirstRunBlock;
+    line->wFirstRunOffset = head->wFirstRunOffset;
+    head->wFirstRunBlock = 0;
+    head->wFirstRunOffset = 0;
 }
 
 int16_t MergeEqualRuns(DocContext* doc, MemoryManager* heap, LineRecord* line, uint32_t runPos) {
