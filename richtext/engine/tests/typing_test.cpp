@@ -1,8 +1,13 @@
 #include <algorithm>
 #include <cstring>
+#include <sstream>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "edit_fixture.h"
+#include "store_check.h"
+#include "richtext/engine/field_messages.h"
 #include "richtext/engine/typing.h"
 #include "richtext/store/caret_place.h"
 #include "richtext/store/memory_manager.h"
@@ -27,6 +32,129 @@ TEST_F(EditTest, TypedCharactersReadBackAndEnterSplitsTheParagraph) {
     Key(VK_RETURN, /*shift=*/true);
     EXPECT_EQ(Text(), "Hel\n|lo");
     EXPECT_EQ(es()->dwLineCount, 3u);
+}
+
+// Each byte of a line with the style of the run over it: kind, attribute, colour and font, an
+// object's from its record.
+std::string ByteStyles(EngineBlock* block, uint32_t pos) {
+    DocContext* doc = &block->doc;
+    MemoryManager* heap = block->edit.lpHeap;
+    const LineRecord* line = LockLineRecord(doc, heap, PosBlock(pos), PosOffset(pos));
+    if (!line) return "no line";
+    std::string out;
+    {
+        RunCursor runs(heap, doc->hglbRunTable, RunCursor::ToRead{});
+        for (uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset; o;) {
+            const TextRun* r = runs.At(b, o);
+            if (!r) break;
+            const auto* rec = IsObjectKind(r->wKind) && r->mhObject
+                                  ? static_cast<const uint8_t*>(LockBlockToRead(heap, r->mhObject))
+                                  : nullptr;
+            const std::string style = std::to_string(r->wKind) + '/' + std::to_string(rec ? rec[0] : r->bAttr) +
+                                      '/' + std::to_string(rec ? rec[1] : r->bColor) + '/' +
+                                      std::to_string(rec ? rec[2] | rec[3] << 8 : r->wFont) + ' ';
+            if (rec) UnlockBlock(heap, r->mhObject);
+            for (uint16_t i = 0; i < (IsObjectKind(r->wKind) ? 1 : r->wStyleLen); ++i) out += style;
+            b = r->wNextBlock;
+            o = r->wNextOffset;
+        }
+    }
+    UnlockLineRecord(doc, heap, PosBlock(pos));
+    return out;
+}
+
+// Runs "kind:length[/attribute] ..." divided at byte k > 0: a text run across it in two, the
+// others whole, those in front of it first.
+std::pair<std::string, std::string> DividedRuns(const std::string& runs, uint16_t k) {
+    std::istringstream in(runs);
+    std::string head, rest, run;
+    uint32_t start = 0;
+    auto add = [](std::string& to, const std::string& r) { to += (to.empty() ? "" : " ") + r; };
+    while (in >> run) {
+        const size_t colon = run.find(':'), slash = run.find('/');
+        const uint32_t length = std::stoul(run.substr(colon + 1, slash - colon - 1));
+        const std::string kind = run.substr(0, colon), attr = slash == std::string::npos ? "" : run.substr(slash);
+        if (start >= k) {
+            add(rest, run);
+        } else if (start + length <= k) {
+            add(head, run);
+        } else {
+            add(head, kind + ':' + std::to_string(k - start) + attr);
+            add(rest, kind + ':' + std::to_string(start + length - k) + attr);
+        }
+        start += length;
+    }
+    return {head, rest};
+}
+
+// A break at every column of a line holding text in two fonts, a tab and a field, the end mark
+// in a run of its own or sharing the last text's: the head takes the bytes in front of the caret
+// and the line the rest, every byte in its style; the caret keeps its style and has the height and x
+// that placing it there afresh gives, and the undo gives the line back.
+TEST_F(EditTest, ABreakAtEveryColumnKeepsEachBytesStyleAndUndoesToTheLine) {
+    for (const bool wrap : {true, false}) {
+        for (const bool undo : {true, false}) {
+            for (const bool shared : {false, true}) {
+                for (uint16_t k = 0;; ++k) {
+                    SCOPED_TRACE(std::string(wrap ? "wrap" : "no wrap") + (undo ? ", undo" : "") +
+                                 (shared ? ", end mark in the last text's run" : "") + ", column " +
+                                 std::to_string(k));
+                    TearDown();
+                    SetUp();
+                    es()->wStateFlags |= SF_READY;
+                    es()->wViewFlags =
+                        static_cast<uint16_t>(wrap ? es()->wViewFlags | VF_WRAP : es()->wViewFlags & ~VF_WRAP);
+                    if (undo) {
+                        es()->wOptionFlags |= OF_UNDO;
+                        Send(VXM_SETUNDODEPTH, 20);
+                    } else {
+                        es()->wOptionFlags &= static_cast<uint16_t>(~OF_UNDO);
+                    }
+                    const uint16_t plain = es()->wCaretFont, bold = Font(56, FS_BOLD);
+                    Type("ab");
+                    Key(VK_TAB);
+                    Type("cd");
+                    InsertFieldArgs field{10, 0x24, nullptr};
+                    ASSERT_EQ(Send(VXM_INSERTFIELD, 0, reinterpret_cast<LPARAM>(&field)), 1);
+                    Send(VXM_SETCARETPOS, 6, 0);
+                    es()->wCaretFont = bold;
+                    Type("ef");
+                    if (shared) {
+                        es()->wCaretFont = plain;
+                        Type("gh");
+                    }
+                    ASSERT_EQ(Walk().size(), 1u) << StoreDump();
+                    if (k >= Line(Walk()[0]).UsedLen) break;
+                    ASSERT_NE(Runs(Walk()[0]).find(shared ? " 0:3" : " 0:2 0:1"), std::string::npos);
+                    const std::string text = Text(), styles = ByteStyles(view_->get(), Walk()[0]),
+                                      runs = Runs(Walk()[0]), dump = Dump(engine_);
+                    Send(VXM_SETCARETPOS, k, 0);
+                    const EditState placed = *es();
+                    // Enter itself would open the field the caret stands on.
+                    ASSERT_EQ(InsertBreak(WorkerOf(engine_, view_->get()), 1, 1, 1, 1), 1);
+                    ASSERT_EQ(StoreFault(view_->get()), "") << StoreDump();
+                    ASSERT_EQ(Walk().size(), 2u) << StoreDump();
+                    EXPECT_EQ(Text(), text.substr(0, k) + "\n" + text.substr(k));
+                    EXPECT_EQ(ByteStyles(view_->get(), Walk()[0]) + ByteStyles(view_->get(), Walk()[1]), styles);
+                    if (k) EXPECT_EQ(std::make_pair(Runs(Walk()[0]), Runs(Walk()[1])), DividedRuns(runs, k));
+                    EXPECT_EQ(Caret(), "1:0");
+                    // The caret keeps the style it had; its line's height and x are the line's own.
+                    EXPECT_EQ(es()->wCaretFont, placed.wCaretFont);
+                    EXPECT_EQ(es()->bCaretAttr, placed.bCaretAttr);
+                    EXPECT_EQ(es()->bCaretColor, placed.bCaretColor);
+                    const EditState after = *es();
+                    Send(VXM_SETCARETPOS, 0, 1);
+                    EXPECT_EQ(es()->wCaretLineHeight, after.wCaretLineHeight);
+                    EXPECT_EQ(es()->dwCaretX, after.dwCaretX);
+                    EXPECT_EQ(es()->mhCaretRuler, after.mhCaretRuler);
+                    if (!undo) continue;
+                    ASSERT_EQ(Send(VXM_UNDO), 1);
+                    EXPECT_EQ(Dump(engine_), dump);
+                    EXPECT_EQ(StoreFault(view_->get()), "");
+                }
+            }
+        }
+    }
 }
 
 TEST_F(EditTest, ProtectedParagraphBeepsAndKeepsItsText) {
@@ -323,6 +451,37 @@ TEST_F(EditTest, AnEnterThatRunsOutOfMemoryInAWindowItsParentDestroysLeavesTheSt
         SetUp();
     }
     EXPECT_GT(destroyed, 0);
+}
+
+// The store fills up at each point of an Enter in the middle of a line, the window staying: what
+// the Enter could not finish leaves every line's runs over its own bytes, the text whole.
+TEST_F(EditTest, AnEnterThatRunsOutOfMemoryLeavesEveryLinesRunsOverItsText) {
+    int failed = 0;
+    for (uint32_t spare = 0; spare < 12; ++spare) {
+        SCOPED_TRACE(spare);
+        TearDown();
+        SetUp();
+        Type(std::string(40, 'x'));
+        for (int i = 0; i < 20; ++i) Key(VK_LEFT);
+        ext::FaultSpec never;
+        never.andAfter = true;
+        ext::ArmFault(ext::FaultPoint::GlobalAlloc, never);
+        ext::ArmFault(ext::FaultPoint::FileOpen, never);
+        ext::ArmFault(ext::FaultPoint::FileWrite, never);
+        std::vector<MemHandle> small;
+        while (AllocBlock(heap(), 256)) {}
+        while (const MemHandle h = AllocBlock(heap(), 16)) small.push_back(h);
+        for (uint32_t i = 0; i < spare && i < small.size(); ++i) FreeBlock(heap(), small[small.size() - 1 - i]);
+        Send(WM_KEYDOWN, VK_RETURN);
+        ext::DisarmAllFaults();
+        ASSERT_TRUE(IsWindow(engine_));
+        EXPECT_EQ(Inconsistency(engine_), "") << StoreDump();
+        std::string text = Text();
+        text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+        EXPECT_EQ(text, std::string(40, 'x'));
+        if (es()->dwLineCount < 2 || Line(Walk()[0]).UsedLen != 20) ++failed;
+    }
+    EXPECT_GT(failed, 0);
 }
 
 TEST_F(EditTest, PlainTextInsertionMapsCodesAndEndsParagraphsAtEachReturn) {
