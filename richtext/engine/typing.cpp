@@ -585,9 +585,11 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
     if (w.hwnd && !StillHasBlock(w.hwnd)) return 1;
     ++es->dwCaretLine;
     bool mustScroll = false;
+    LineRecord caretLine{};
     {
         LineLock lock(w, CaretLinePos(es));
         if (!lock) return 0;
+        caretLine = *lock.line;
         SetCaretX(w, lock.line);
         const uint16_t height = LineHeight(*lock.line);
         mustScroll = es->wCaretLineTop + headHeight + height > es->rcView.bottom;
@@ -597,9 +599,11 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
         }
     }
     // An Enter that only moved the caret to the next line has nothing to undo.
-    if (fUndo && (!overwrite || last))
-        RecordEdit(w.hwnd, w.doc, es, EditRecord{EditKind::Break, 0, 0, es->dwCaretLine, 0, 0});
-    UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), nullptr, 0, 0, 0, 1);
+    const bool recorded = fUndo && (!overwrite || last);
+    if (recorded) RecordEdit(w.hwnd, w.doc, es, EditRecord{EditKind::Break, 0, 0, es->dwCaretLine, 0, 0});
+    // The recorder may have changed the line; otherwise the caret line just read is the one.
+    UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps),
+                       recorded ? nullptr : &caretLine, 0, 0, 0, 1);
     if (fRepaint || !overwrite || last) {
         const int16_t repainted = Reformat(w);
         if (repainted < 0) return 0;
