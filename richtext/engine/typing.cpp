@@ -599,11 +599,10 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
         }
     }
     // An Enter that only moved the caret to the next line has nothing to undo.
-    const bool recorded = fUndo && (!overwrite || last);
-    if (recorded) RecordEdit(w.hwnd, w.doc, es, EditRecord{EditKind::Break, 0, 0, es->dwCaretLine, 0, 0});
-    // The recorder may have changed the line; otherwise the caret line just read is the one.
-    UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps),
-                       recorded ? nullptr : &caretLine, 0, 0, 0, 1);
+    if (fUndo && (!overwrite || last))
+        RecordEdit(w.hwnd, w.doc, es, EditRecord{EditKind::Break, 0, 0, es->dwCaretLine, 0, 0});
+    // Recording keeps to the undo list: the caret line just read is still the caret line.
+    UpdateCaretContext(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), &caretLine, 0, 0, 0, 1);
     if (fRepaint || !overwrite || last) {
         const int16_t repainted = Reformat(w);
         if (repainted < 0) return 0;
