@@ -1,5 +1,6 @@
 #include "richtext/store/paragraph_flags.h"
 
+#include <optional>
 #include <vector>
 
 #include "richtext/store/caret_context.h"
@@ -105,6 +106,8 @@ int32_t ApplyParagraphFlags(const FitContext& fc, uint32_t code, int16_t fHeight
     const uint32_t oldScrollX = es->dwScrollX;
     int32_t changed = 0;
     bool heightsMoved = false;
+    const uint32_t caretPos = PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
+    std::optional<LineRecord> caretLine;
     for (const uint32_t pos : LinesToChange(fc, fWholeParagraphs != 0)) {
         LineRecord* l = LockLineRecord(fc.doc, fc.heap, PosBlock(pos), PosOffset(pos));
         if (!l) break;
@@ -119,13 +122,14 @@ int32_t ApplyParagraphFlags(const FitContext& fc, uint32_t code, int16_t fHeight
                 heightsMoved = heightsMoved || delta != 0;
             }
         }
+        if (pos == caretPos) caretLine = *l;
         UnlockLineRecord(fc.doc, fc.heap, PosBlock(pos));
     }
     // The caret's x and the view's top move only with a line's alignment or height; the caret's
     // reports are made in any case.
     if (changed) RecomputeCaretX(fc);
-    UpdateCaretContext(fc.hwnd, fc.doc, es, fc.heap, fc.sel, const_cast<PageSetup*>(fc.ps), nullptr, 0, 0, 0,
-                       1);
+    UpdateCaretContext(fc.hwnd, fc.doc, es, fc.heap, fc.sel, const_cast<PageSetup*>(fc.ps),
+                       caretLine ? &*caretLine : nullptr, 0, 0, 0, 1);
     if (heightsMoved) CloseGapAboveFirstLine(fc.doc, es, fc.heap);
     ScrollCaretXIntoView(es);
     if (es->wStateFlags & SF_DRAWING) {
