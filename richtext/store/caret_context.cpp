@@ -179,7 +179,8 @@ void UpdateCaretContext(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
             lookBack = true;
         }
     }
-    const Scan scan = ScanLine(doc, heap, styleLine, column);
+    // Looking back, the caret holds no object; the line is read only for a style it takes.
+    const Scan scan = lookBack && fKeepStyle ? Scan{} : ScanLine(doc, heap, styleLine, column);
 
     Style style = oldStyle;
     uint16_t object = 0, width = 2;

@@ -1,5 +1,6 @@
 #include "richtext/store/paragraph_flags.h"
 
+#include <optional>
 #include <vector>
 
 #include "richtext/store/caret_context.h"
@@ -104,22 +105,32 @@ int32_t ApplyParagraphFlags(const FitContext& fc, uint32_t code, int16_t fHeight
     EditState* es = fc.es;
     const uint32_t oldScrollX = es->dwScrollX;
     int32_t changed = 0;
+    bool heightsMoved = false;
+    const uint32_t caretPos = PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
+    std::optional<LineRecord> caretLine;
     for (const uint32_t pos : LinesToChange(fc, fWholeParagraphs != 0)) {
         LineRecord* l = LockLineRecord(fc.doc, fc.heap, PosBlock(pos), PosOffset(pos));
         if (!l) break;
         const uint16_t before = l->fLineFlags;
         PackParagraphCode(&l->fLineFlags, code);
-        if (l->fLineFlags != before) ++changed;
-        if (fHeights) {
-            const int32_t delta = CALCLINEHEIGHT(fc.doc, es, fc.heap, l, 1);
-            AddDocHeight(es, delta);
+        // A line left as it was keeps its height: nothing its height comes from has moved.
+        if (l->fLineFlags != before) {
+            ++changed;
+            if (fHeights) {
+                const int32_t delta = CALCLINEHEIGHT(fc.doc, es, fc.heap, l, 1);
+                AddDocHeight(es, delta);
+                heightsMoved = heightsMoved || delta != 0;
+            }
         }
+        if (pos == caretPos) caretLine = *l;
         UnlockLineRecord(fc.doc, fc.heap, PosBlock(pos));
     }
-    RecomputeCaretX(fc);
-    UpdateCaretContext(fc.hwnd, fc.doc, es, fc.heap, fc.sel, const_cast<PageSetup*>(fc.ps), nullptr, 0, 0, 0,
-                       1);
-    if (fHeights) CloseGapAboveFirstLine(fc.doc, es, fc.heap);
+    // The caret's x and the view's top move only with a line's alignment or height; the caret's
+    // reports are made in any case.
+    if (changed) RecomputeCaretX(fc);
+    UpdateCaretContext(fc.hwnd, fc.doc, es, fc.heap, fc.sel, const_cast<PageSetup*>(fc.ps),
+                       caretLine ? &*caretLine : nullptr, 0, 0, 0, 1);
+    if (heightsMoved) CloseGapAboveFirstLine(fc.doc, es, fc.heap);
     ScrollCaretXIntoView(es);
     if (es->wStateFlags & SF_DRAWING) {
         if (es->dwScrollX != oldScrollX) {

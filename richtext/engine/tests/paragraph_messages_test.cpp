@@ -121,6 +121,61 @@ TEST_F(ParagraphMessagesTest, TheFirstChangeMarksTheDocumentModifiedOnce) {
     EXPECT_FALSE(es()->wStateFlags & SF_MODIFIED) << "nothing changed";
 }
 
+// A paragraph given the value it has keeps its layout, yet the caret still reports what the last
+// report got wrong; the next, new value lays the paragraph out and reports it as ever.
+TEST_F(ParagraphMessagesTest, ASetterGivenTheParagraphsOwnValueReportsAndTheNextNewValueLaysOut) {
+    struct Case {
+        UINT msg;
+        WPARAM value;
+        uint16_t mask;
+        int shift;
+        const char* changed;
+        WORD report;
+    } cases[] = {
+        {VXM_SETALIGNMENT, 1, LF_ALIGNMASK, 0, "00111000", VXN_ALIGNMENTCHANGED},
+        {VXM_SETSPACING, 2, LF_SPACINGMASK, LF_SPACINGSHIFT, "00222000", VXN_SPACINGCHANGED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msg);
+        CaretOn(3);
+        const uint32_t caretPos = Walk()[3];
+        // The caret's last report is not what the paragraph has.
+        es()->bCaretAlign = 3;
+        es()->bCaretSpacing = 2;
+        es()->wCaretLineTop = 0;
+        const int64_t height = Int64Value(es()->qwDocHeight);
+        int64_t before = 0;
+        for (uint32_t pos : Walk()) before += LineHeight(Line(pos));
+        const int64_t origin = Int64Value(es()->qwViewOrigin);
+        es()->dwCaretX = static_cast<uint32_t>(XOf(caretPos, 1));
+        const uint32_t x = es()->dwCaretX;
+        parent().clear();
+        EXPECT_EQ(Send(c.msg, 0), 0);
+        EXPECT_EQ(Flags(c.mask, c.shift), "00000000");
+        EXPECT_EQ(parent().notifications(VXN_ALIGNMENTCHANGED).size(), 1u);
+        EXPECT_EQ(parent().notifications(VXN_SPACINGCHANGED).size(), 1u);
+        EXPECT_EQ(es()->bCaretAlign, 0);
+        EXPECT_EQ(es()->bCaretSpacing, 0);
+        EXPECT_EQ(Int64Value(es()->qwDocHeight), height);
+        EXPECT_EQ(Int64Value(es()->qwViewOrigin), origin);
+        EXPECT_EQ(es()->dwCaretX, x);
+
+        parent().clear();
+        EXPECT_EQ(Send(c.msg, c.value), 0);
+        EXPECT_EQ(Flags(c.mask, c.shift), c.changed);
+        EXPECT_EQ(parent().notifications(c.report).size(), 1u);
+        EXPECT_EQ(es()->dwCaretX, static_cast<uint32_t>(XOf(caretPos, 1)));
+        int64_t after = 0;
+        for (uint32_t pos : Walk()) after += LineHeight(Line(pos));
+        EXPECT_EQ(Int64Value(es()->qwDocHeight) - height, after - before);
+        if (c.msg == VXM_SETSPACING)
+            EXPECT_GT(after, before);
+        else
+            EXPECT_NE(es()->dwCaretX, x) << "a right-aligned line puts its text elsewhere";
+        Send(c.msg, 0);
+    }
+}
+
 TEST_F(ParagraphMessagesTest, TheGuardsRefuseInTheFieldEditorAndSpacingWithoutEdits) {
     CaretOn(0);
     es()->wStateFlags |= SF_FIELDEDITOR;

@@ -170,12 +170,22 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
                m.table == fonts && m.tableCount == fonts->wCount && m.colourCount == es->wColorCount &&
                m.tableChanges == x.st.tableChanges;
     };
-    for (const RtfImportState::FormatMemo& m : x.st.formats)
-        if (same(m)) {
-            if (m.setsFont) es->wCaretFont = m.caretFont;
-            es->bCaretColor = m.caretColour;
-            return 0;
+    // The two formats that came last are looked at first.
+    uint8_t* const recent = x.st.recentFormats;
+    auto hit = [&](uint8_t i) {
+        const RtfImportState::FormatMemo& m = x.st.formats[i];
+        if (!same(m)) return false;
+        if (m.setsFont) es->wCaretFont = m.caretFont;
+        es->bCaretColor = m.caretColour;
+        if (recent[0] != i) {
+            recent[1] = recent[0];
+            recent[0] = i;
         }
+        return true;
+    };
+    if (hit(recent[1]) || hit(recent[0])) return 0;
+    for (uint8_t i = 0; i < std::size(x.st.formats); ++i)
+        if (i != recent[0] && i != recent[1] && hit(i)) return 0;
     // Only a format that came from the table as it stands is kept: a size taken from the caret's
     // font, or a font without a face, is looked up again each time.
     bool keep = true;

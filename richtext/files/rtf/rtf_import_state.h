@@ -94,6 +94,7 @@ struct RtfImportState {
     };
     FormatMemo formats[8];
     uint8_t nextFormat = 0;
+    uint8_t recentFormats[2] = {0, 1}; // the last format found, and the one before
     uint32_t tableChanges = 0; // one more with each change to the font or colour table or map
 };
 

@@ -249,6 +249,35 @@ TEST_F(CaretContext, ANewEmptyLineIsMeasuredInTheCaretStyle) {
     EXPECT_EQ(Runs(PackPos(nb, no)), "0:0");
 }
 
+// On a line of one byte the caret looks back to the end of the line before: it holds no object
+// there, whatever that line ends in, and takes that line's style unless it keeps its own.
+TEST_F(CaretContext, LookingBackTheCaretHoldsNoObjectAndTakesTheStyleUnlessKept) {
+    const uint32_t before = AppendLine("ab\x01", {{RK_TEXT, 2}, {uint16_t{10}, 1}});
+    auto* rec = static_cast<uint8_t*>(LockBlock(b()->edit.lpHeap, ObjectOf(before, 1)));
+    rec[0] = FS_BOLD;
+    UnlockBlock(b()->edit.lpHeap, ObjectOf(before, 1));
+    const uint32_t one = AppendLine("x", {{RK_TEXT, 1}});
+    struct Case {
+        int16_t keepStyle, objectAtCaret;
+        uint8_t attr;
+    } cases[] = {{1, 0, FS_ITALIC}, {1, 1, FS_ITALIC}, {0, 0, FS_BOLD}, {0, 1, FS_BOLD}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kept " << c.keepStyle << " object " << c.objectAtCaret);
+        EditState& es = b()->edit;
+        PutCaret(one, 0, 1);
+        es.bCaretAttr = FS_ITALIC;
+        es.wCaretObject = 10;
+        es.wCaretObjectWidth = 7;
+        parent().clear();
+        UpdateCaretContext(engine_, &b()->doc, &es, es.lpHeap, &b()->selection, nullptr, nullptr, 0, 0,
+                           c.objectAtCaret, c.keepStyle);
+        EXPECT_EQ(es.wCaretObject, 0);
+        EXPECT_EQ(es.wCaretObjectWidth, 2);
+        EXPECT_EQ(es.bCaretAttr, c.attr);
+        EXPECT_EQ(parent().notifications(VXN_CHARFORMATCHANGED).size(), 1u);
+    }
+}
+
 TEST_F(CaretContext, AtARunBoundaryTheSelectionDirectionPicksTheStyle) {
     const uint32_t line = AppendLine("abcdef", {{RK_TEXT, 3, 1}, {RK_TEXT, 3}});
     PutCaret(line, 3, 0);
