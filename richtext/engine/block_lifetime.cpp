@@ -9,16 +9,30 @@ using namespace win16;
 
 namespace {
 
-std::vector<HGLOBAL>& HeldBlocks() {
-    static std::vector<HGLOBAL> held;
+struct HeldBlock {
+    HGLOBAL h;
+    void (*release)(HGLOBAL);
+};
+
+std::vector<HeldBlock>& HeldBlocks() {
+    static std::vector<HeldBlock> held;
     return held;
+}
+
+std::vector<HeldBlock>::iterator FindHeld(HGLOBAL h) {
+    auto& held = HeldBlocks();
+    return std::find_if(held.begin(), held.end(), [h](const HeldBlock& k) { return k.h == h; });
+}
+
+void FreeUnowned(HGLOBAL h) {
+    FreeEngineBlock(0, h);
 }
 
 } // namespace
 
 void FreeOrHoldEngineBlock(HWND hwnd, HGLOBAL h) {
     if ((GlobalFlags(h) & GMEM_LOCKCOUNT) > 1)
-        HeldBlocks().push_back(h);
+        HeldBlocks().push_back({h, FreeUnowned});
     else
         FreeEngineBlock(hwnd, h);
 }
@@ -29,17 +43,28 @@ bool HasHeldBlocks() {
 
 void UnlockEngineBlock(HWND hwnd, HGLOBAL h) {
     if (!h) return;
-    auto& held = HeldBlocks();
-    const auto it = std::find(held.begin(), held.end(), h);
-    if (it == held.end()) {
+    if (FindHeld(h) == HeldBlocks().end()) {
         // A block freed with its window is not touched again: its handle may be someone else's now.
         if (GetWindowWord(hwnd, 0) == h) GlobalUnlock(h);
         return;
     }
+    UnlockHeldBlock(h);
+}
+
+void FreeOrHoldBlock(HGLOBAL h, void (*release)(HGLOBAL)) {
+    if (GlobalFlags(h) & GMEM_LOCKCOUNT)
+        HeldBlocks().push_back({h, release});
+    else
+        release(h);
+}
+
+void UnlockHeldBlock(HGLOBAL h) {
     GlobalUnlock(h);
-    if (GlobalFlags(h) & GMEM_LOCKCOUNT) return;
-    held.erase(it);
-    FreeEngineBlock(0, h);
+    const auto it = FindHeld(h);
+    if (it == HeldBlocks().end() || (GlobalFlags(h) & GMEM_LOCKCOUNT)) return;
+    void (*release)(HGLOBAL) = it->release;
+    HeldBlocks().erase(it);
+    release(h);
 }
 
 } // namespace kw::rtc

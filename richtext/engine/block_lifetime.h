@@ -17,4 +17,10 @@ void UnlockEngineBlock(win16::HWND hwnd, win16::HGLOBAL h);
 // Frees the block and everything it owns; hwnd is 0 once the window is gone.
 void FreeEngineBlock(win16::HWND hwnd, win16::HGLOBAL h);
 
+// The same for the block of another window of the engine's, which its handlers lock without
+// holding one of their own when the window goes: `release` frees it now when nothing holds it,
+// else at the last UnlockHeldBlock.
+void FreeOrHoldBlock(win16::HGLOBAL h, void (*release)(win16::HGLOBAL));
+void UnlockHeldBlock(win16::HGLOBAL h);
+
 } // namespace kw::rtc

@@ -65,7 +65,11 @@ void PlaceCaretLink(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
 int16_t RefreshView(HWND hwnd, EditState* es, int16_t fErase) {
     // A document worked on without a window has nothing to repaint.
     if (!hwnd) return 0;
-    if (es->hwndPreview) SendMessage(es->hwndPreview, PREVIEW_REFRESH, 0, 0);
+    if (es->hwndPreview) {
+        // The preview's page notifies the parent, which may destroy the window there.
+        SendMessage(es->hwndPreview, PREVIEW_REFRESH, 0, 0);
+        if (!StillHasBlock(hwnd)) return 0;
+    }
     if (es->hdcForeign) {
         SendMessage(hwnd, VXM_PAINTRECT, 0, 0);
         return 0;

@@ -281,37 +281,49 @@ TEST_F(PaneLife, NoPartReachesTheBlocksItHeldBeforeTheSessionEnded) {
 
 // A load tears the view down and builds a new one, notifying the parent on the way; a parent that
 // destroys the window in any of those notifications leaves nothing behind (the desk checks leaks).
+// With a preview open, the load's refresh paints the preview's page, which notifies too.
 TEST_F(EngineShell, AParentMayDestroyTheWindowInEveryNotificationOfALoad) {
     constexpr char kName[] = "C:\\LOADED.TXT";
     writeFile(kName, "a first paragraph\r\n\tand a second one\r\n");
     const auto load = [&](HWND w) { return SendMessage(w, VXM_LOADTEXTFILE, 0, reinterpret_cast<LPARAM>(kName)); };
-    std::vector<WORD> codes;
-    {
-        const HWND w = Create(VXS_NOTIFY | VXS_HEADERFOOTER);
-        parent().clear();
-        ASSERT_EQ(load(w), 1);
-        codes = Codes();
-        DestroyWindow(w);
-    }
-    ASSERT_GE(codes.size(), 2u);
-    for (size_t at = 0; at < codes.size(); ++at) {
-        kw::test::TestParent p;
-        long seen = -1000000; // creation notifications do not count
-        for (WORD code : codes)
-            p.onNotify(code, [&seen, at](const kw::test::Recorded& r) {
-                if (seen++ == static_cast<long>(at)) DestroyWindow(r.control());
-                return LRESULT{0};
-            });
-        const HWND w = CreateWindow(kEngineClass, "", WS_CHILD | VXS_NOTIFY | VXS_HEADERFOOTER, 0, 0, 300, 200, p,
-                                    kEngineId, library_, nullptr);
-        seen = 0;
-        p.clear();
-        load(w);
-        EXPECT_FALSE(IsWindow(w)) << "code " << codes[at] << " (notification " << at << ")";
-        EXPECT_EQ(EngineModule().wEngineWindowCount, 0) << "notification " << at;
-        EXPECT_FALSE(HasHeldBlocks()) << "notification " << at;
-        for (const std::string& what : ext::TakeMisuseReports())
-            ADD_FAILURE() << "code " << codes[at] << " (notification " << at << "): " << what;
+    for (const bool preview : {false, true}) {
+        // Every pass makes its window alike: the preview's page and its notices follow the parent's size.
+        const auto make = [&](kw::test::TestParent& p) {
+            const HWND w = CreateWindow(kEngineClass, "", WS_CHILD | WS_VISIBLE | VXS_NOTIFY | VXS_HEADERFOOTER, 0, 0, 300,
+                                        200, p, kEngineId, library_, nullptr);
+            if (preview) {
+                EXPECT_EQ(SendMessage(w, VXM_PREVIEWEX, 0, 0), 1);
+            }
+            p.clear();
+            return w;
+        };
+        std::vector<WORD> codes;
+        {
+            kw::test::TestParent p;
+            const HWND w = make(p);
+            ASSERT_EQ(load(w), 1);
+            for (const auto& r : p.notifications()) codes.push_back(r.code());
+            DestroyWindow(w);
+        }
+        ASSERT_GE(codes.size(), 2u);
+        for (size_t at = 0; at < codes.size(); ++at) {
+            kw::test::TestParent p;
+            long seen = -1000000; // creation notifications do not count
+            for (WORD code : codes)
+                p.onNotify(code, [&seen, at](const kw::test::Recorded& r) {
+                    if (seen++ == static_cast<long>(at)) DestroyWindow(r.control());
+                    return LRESULT{0};
+                });
+            const HWND w = make(p);
+            seen = 0;
+            load(w);
+            const std::string where = std::string(preview ? "preview open, " : "") + "code " +
+                                      std::to_string(codes[at]) + " (notification " + std::to_string(at) + ")";
+            EXPECT_FALSE(IsWindow(w)) << where;
+            EXPECT_EQ(EngineModule().wEngineWindowCount, 0) << where;
+            EXPECT_FALSE(HasHeldBlocks()) << where;
+            for (const std::string& what : ext::TakeMisuseReports()) ADD_FAILURE() << where << ": " << what;
+        }
     }
 }
 

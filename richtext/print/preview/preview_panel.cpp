@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "richtext/engine/block_lifetime.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/print/pages/pagination.h"
@@ -55,7 +56,7 @@ class Held {
 public:
     explicit Held(HGLOBAL h) : h_(h), p_(h ? GlobalLock(h) : nullptr) {}
     ~Held() {
-        if (p_) GlobalUnlock(h_);
+        if (p_) UnlockHeldBlock(h_);
     }
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;

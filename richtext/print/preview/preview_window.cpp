@@ -2,6 +2,7 @@
 // the engine, placing the monitor in the paper's proportions, and drawing the current page.
 #include <algorithm>
 
+#include "richtext/engine/block_lifetime.h"
 #include "richtext/engine/classes.h"
 #include "richtext/engine/engine_messages.h"
 #include "richtext/engine/field_editor.h"
@@ -32,7 +33,7 @@ template <class T> class Locked {
 public:
     explicit Locked(HGLOBAL h) : h_(h), p_(h ? static_cast<T*>(GlobalLock(h)) : nullptr) {}
     ~Locked() {
-        if (p_) GlobalUnlock(h_);
+        if (p_) UnlockHeldBlock(h_);
     }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
@@ -197,9 +198,7 @@ LRESULT CreatePreview(HWND hwnd, const PreviewParams* params) {
     return 0;
 }
 
-void DestroyPreviewBlock(HWND hwnd) {
-    const HGLOBAL handle = GetWindowWord(hwnd, 2);
-    if (!handle) return;
+void ReleasePreviewBlock(HGLOBAL handle) {
     if (auto* pb = static_cast<PreviewBlock*>(GlobalLock(handle))) {
         for (HBITMAP& bm : pb->hbmButtons)
             if (bm) DeleteObject(bm);
@@ -207,7 +206,15 @@ void DestroyPreviewBlock(HWND hwnd) {
         GlobalUnlock(handle);
     }
     GlobalFree(handle);
+}
+
+// A parent may destroy the engine, and the preview with it, in a notification of the preview's
+// own paint: the paint still holds the block then and frees it as it lets go.
+void DestroyPreviewBlock(HWND hwnd) {
+    const HGLOBAL handle = GetWindowWord(hwnd, 2);
+    if (!handle) return;
     SetWindowWord(hwnd, 2, 0);
+    FreeOrHoldBlock(handle, ReleasePreviewBlock);
 }
 
 // Pagination has not passed the page shown: the caret line beyond the paginated lines, or the
@@ -280,6 +287,8 @@ void PaintMonitor(HWND monitor) {
                 PrintDocumentCmd(engine, doc, es, heap, &b->selection, &ps, 5, reinterpret_cast<LPARAM>(&pb->range));
         }
         if (StillHasBlock(engine)) es->hdcPreview = 0;
+        // A parent that destroyed the engine in a notice of the page took the monitor and its DC.
+        if (!IsWindow(monitor)) return;
         ReleaseDC(monitor, dc);
     }
     EndPaint(monitor, &paint);
