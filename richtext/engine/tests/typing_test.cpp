@@ -136,7 +136,9 @@ TEST_F(EditTest, ABreakAtEveryColumnKeepsEachBytesStyleAndUndoesToTheLine) {
                     ASSERT_EQ(Walk().size(), 2u) << StoreDump();
                     EXPECT_EQ(Text(), text.substr(0, k) + "\n" + text.substr(k));
                     EXPECT_EQ(ByteStyles(view_->get(), Walk()[0]) + ByteStyles(view_->get(), Walk()[1]), styles);
-                    if (k) EXPECT_EQ(std::make_pair(Runs(Walk()[0]), Runs(Walk()[1])), DividedRuns(runs, k));
+                    if (k) {
+                        EXPECT_EQ(std::make_pair(Runs(Walk()[0]), Runs(Walk()[1])), DividedRuns(runs, k));
+                    }
                     EXPECT_EQ(Caret(), "1:0");
                     // The caret keeps the style it had; its line's height and x are the line's own.
                     EXPECT_EQ(es()->wCaretFont, placed.wCaretFont);
