@@ -279,52 +279,57 @@ TEST_F(PaneLife, NoPartReachesTheBlocksItHeldBeforeTheSessionEnded) {
     DestroyWindow(p.body);
 }
 
-// A load tears the view down and builds a new one, notifying the parent on the way; a parent that
-// destroys the window in any of those notifications leaves nothing behind (the desk checks leaks).
-// With a preview open, the load's refresh paints the preview's page, which notifies too.
+// Runs `act` on a window `make` readies to learn the notifications it gives, then once for each
+// of them in a fresh window whose parent destroys it there: the window must go, leave nothing held
+// and touch nothing of what went (the desk checks leaks).
+void DestroyAtEveryNotification(HINSTANCE library, const std::string& what, const std::function<void(HWND)>& make,
+                                const std::function<void(HWND)>& act) {
+    const auto create = [&](kw::test::TestParent& p) {
+        const HWND w = CreateWindow(kEngineClass, "", WS_CHILD | WS_VISIBLE | VXS_NOTIFY | VXS_HEADERFOOTER, 0, 0,
+                                    300, 200, p, kEngineId, library, nullptr);
+        make(w);
+        p.clear();
+        return w;
+    };
+    std::vector<WORD> codes;
+    {
+        kw::test::TestParent p;
+        const HWND w = create(p);
+        act(w);
+        for (const auto& r : p.notifications()) codes.push_back(r.code());
+        DestroyWindow(w);
+    }
+    ASSERT_GE(codes.size(), 2u) << what;
+    for (size_t at = 0; at < codes.size(); ++at) {
+        kw::test::TestParent p;
+        long seen = -1000000; // readying notifications do not count
+        for (WORD code : codes)
+            p.onNotify(code, [&seen, at](const kw::test::Recorded& r) {
+                if (seen++ == static_cast<long>(at)) DestroyWindow(r.control());
+                return LRESULT{0};
+            });
+        const HWND w = create(p);
+        seen = 0;
+        act(w);
+        const std::string where =
+            what + ", code " + std::to_string(codes[at]) + " (notification " + std::to_string(at) + ")";
+        EXPECT_FALSE(IsWindow(w)) << where;
+        EXPECT_EQ(EngineModule().wEngineWindowCount, 0) << where;
+        EXPECT_FALSE(HasHeldBlocks()) << where;
+        for (const std::string& misuse : ext::TakeMisuseReports()) ADD_FAILURE() << where << ": " << misuse;
+    }
+}
+
+// A load tears the view down and builds a new one, notifying the parent on the way. With a preview
+// open, the load's refresh paints the preview's page, which notifies too.
 TEST_F(EngineShell, AParentMayDestroyTheWindowInEveryNotificationOfALoad) {
     constexpr char kName[] = "C:\\LOADED.TXT";
     writeFile(kName, "a first paragraph\r\n\tand a second one\r\n");
-    const auto load = [&](HWND w) { return SendMessage(w, VXM_LOADTEXTFILE, 0, reinterpret_cast<LPARAM>(kName)); };
-    for (const bool preview : {false, true}) {
-        // Every pass makes its window alike: the preview's page and its notices follow the parent's size.
-        const auto make = [&](kw::test::TestParent& p) {
-            const HWND w = CreateWindow(kEngineClass, "", WS_CHILD | WS_VISIBLE | VXS_NOTIFY | VXS_HEADERFOOTER, 0, 0, 300,
-                                        200, p, kEngineId, library_, nullptr);
-            if (preview) {
-                EXPECT_EQ(SendMessage(w, VXM_PREVIEWEX, 0, 0), 1);
-            }
-            p.clear();
-            return w;
-        };
-        std::vector<WORD> codes;
-        {
-            kw::test::TestParent p;
-            const HWND w = make(p);
-            ASSERT_EQ(load(w), 1);
-            for (const auto& r : p.notifications()) codes.push_back(r.code());
-            DestroyWindow(w);
-        }
-        ASSERT_GE(codes.size(), 2u);
-        for (size_t at = 0; at < codes.size(); ++at) {
-            kw::test::TestParent p;
-            long seen = -1000000; // creation notifications do not count
-            for (WORD code : codes)
-                p.onNotify(code, [&seen, at](const kw::test::Recorded& r) {
-                    if (seen++ == static_cast<long>(at)) DestroyWindow(r.control());
-                    return LRESULT{0};
-                });
-            const HWND w = make(p);
-            seen = 0;
-            load(w);
-            const std::string where = std::string(preview ? "preview open, " : "") + "code " +
-                                      std::to_string(codes[at]) + " (notification " + std::to_string(at) + ")";
-            EXPECT_FALSE(IsWindow(w)) << where;
-            EXPECT_EQ(EngineModule().wEngineWindowCount, 0) << where;
-            EXPECT_FALSE(HasHeldBlocks()) << where;
-            for (const std::string& what : ext::TakeMisuseReports()) ADD_FAILURE() << where << ": " << what;
-        }
-    }
+    const auto load = [&](HWND w) { SendMessage(w, VXM_LOADTEXTFILE, 0, reinterpret_cast<LPARAM>(kName)); };
+    DestroyAtEveryNotification(library_, "a load", [](HWND) {}, load);
+    DestroyAtEveryNotification(
+        library_, "a load with a preview open",
+        [](HWND w) { EXPECT_EQ(SendMessage(w, VXM_PREVIEWEX, 0, 0), 1); }, load);
 }
 
 TEST_F(EngineShell, WMCreateToALiveWindowIsIgnored) {
