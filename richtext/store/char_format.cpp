@@ -539,8 +539,7 @@ int16_t SplitMergeRunsAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
             next->wStyleLen = static_cast<uint16_t>(next->wStyleLen + n);
             place(runEnd, nextBlock, nextOffset);
             return 1;
-        case Taker::Fresh:
-            break;
+        case Taker::Fresh: break;
         }
     }
     const uint32_t pos = PackPos(b, o);
@@ -598,7 +597,8 @@ void RaiseFresh(DocContext* doc, EditState* es, LineRecord* line, RunAnchor& too
     for (size_t i = 0; i < fresh; ++i) {
         const StyledLength& p = pieces[freshAt[i]];
         bool seen = false;
-        for (size_t k = 0; k < known && !seen; ++k) seen = raised[k].font == p.font && raised[k].attr == p.attr;
+        for (size_t k = 0; k < known && !seen; ++k)
+            seen = raised[k].font == p.font && raised[k].attr == p.attr;
         if (seen) continue;
         raised[known < std::size(raised) ? known++ : i % std::size(raised)] = Raised{p.font, p.attr};
         TakeStyleOf(es, p);

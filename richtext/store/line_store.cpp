@@ -483,8 +483,8 @@ int16_t TakeRunSlots(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* h
     return TakeSlots(hwnd, doc, heap, &doc->hglbRunTable, &es->wRunBlockCount, kRunKind, hints, n, out);
 }
 
-size_t TakeRunSlotsAsFar(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, const uint32_t* hints,
-                         size_t n, uint32_t* out) {
+size_t TakeRunSlotsAsFar(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                         const uint32_t* hints, size_t n, uint32_t* out) {
     return TakeSlotsAsFar(hwnd, doc, heap, &doc->hglbRunTable, &es->wRunBlockCount, kRunKind, hints, n, out);
 }
 

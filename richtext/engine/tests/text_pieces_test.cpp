@@ -135,14 +135,17 @@ protected:
             v.es().bCaretAttr = f.attr;
             v.es().bCaretColor = f.colour;
             answers.push_back(InsertTextUnsettled(w, p.text.data(), static_cast<uint32_t>(p.text.size()), 1));
-            if (turn) turn->push_back({p.text.data(), static_cast<uint16_t>(p.text.size()), f.font, f.attr, f.colour});
+            if (turn)
+                turn->push_back(
+                    {p.text.data(), static_cast<uint16_t>(p.text.size()), f.font, f.attr, f.colour});
         }
         ext::DisarmAllFaults();
         SettleCaret(w);
         return answers;
     }
 
-    static int16_t PutInTurns(HWND hwnd, const std::vector<TextPiece>& pieces, const ext::FaultSpec* fault = nullptr) {
+    static int16_t PutInTurns(HWND hwnd, const std::vector<TextPiece>& pieces,
+                              const ext::FaultSpec* fault = nullptr) {
         BlockView v(hwnd);
         const FitContext w = WorkerOf(hwnd, v.get());
         if (fault) ext::ArmFault(ext::FaultPoint::GlobalAlloc, *fault);
@@ -279,7 +282,8 @@ TEST_F(TextPiecesTest, TogetherAsOneByOne) {
             const HWND alone = Prepared(c.text, c.line, c.column, c.select, c.wrap, told, &formats);
             const HWND together = Prepared(c.text, c.line, c.column, c.select, c.wrap, told, &formats);
             std::vector<TextPiece> pieces;
-            EXPECT_EQ(PutOneByOne(alone, formats, c.pieces, &pieces), std::vector<int16_t>(c.pieces.size(), 1));
+            EXPECT_EQ(PutOneByOne(alone, formats, c.pieces, &pieces),
+                      std::vector<int16_t>(c.pieces.size(), 1));
             EXPECT_EQ(PutInTurns(together, pieces), 1);
             ExpectAsOneByOne(together, alone);
         }
@@ -304,7 +308,8 @@ TEST_F(TextPiecesTest, FreshRunsOfATurnLieWhereOneByOneTakesPutThem) {
         const HWND alone = Prepared("abc", 0, 3, false, false, false, &formats);
         const HWND together = Prepared("abc", 0, 3, false, false, false, &formats);
         std::vector<Piece> turn;
-        for (int i = 0; i < 40; ++i) turn.push_back({std::string(1 + i % 2, static_cast<char>('a' + i % 26)), 2 - i % 2});
+        for (int i = 0; i < 40; ++i)
+            turn.push_back({std::string(1 + i % 2, static_cast<char>('a' + i % 26)), 2 - i % 2});
         for (const HWND hwnd : {alone, together}) {
             std::vector<uint32_t> held;
             auto hold = [&](size_t n) {
