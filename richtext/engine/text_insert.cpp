@@ -438,8 +438,14 @@ size_t PutTogether(const FitContext& w, const TextPiece* pieces, size_t count, i
     }
     line->mhText = text;
     std::memmove(bytes + column + total, bytes + column, used - column);
-    for (size_t k = 0, at = column; k < n; at += pieces[k++].length)
-        std::memcpy(bytes + at, pieces[k].text, pieces[k].length);
+    for (size_t k = 0, at = column; k < n;) {
+        // Pieces whose bytes follow one another go over in one copy.
+        size_t length = pieces[k].length, next = k + 1;
+        while (next < n && pieces[next].text == pieces[k].text + length) length += pieces[next++].length;
+        std::memcpy(bytes + at, pieces[k].text, length);
+        at += length;
+        k = next;
+    }
     UnlockBlock(w.heap, text);
     line->UsedLen = static_cast<uint16_t>(used + total);
     // The runs go in first, in one turn; the undo steps need only the places of the pieces.

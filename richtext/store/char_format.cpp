@@ -1,5 +1,6 @@
 #include "richtext/store/char_format.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -472,6 +473,17 @@ void RaiseToCaretStyle(DocContext* doc, EditState* es, LineRecord* line, RunAnch
 
 namespace {
 
+// Who takes bytes in the caret style put in inside a run or at its end: the run when it has the
+// style, else the run after it when the bytes go in at the run's end (next() names it then, null
+// otherwise) and it has the style, else a fresh run.
+enum class Taker : uint8_t { Run, Next, Fresh };
+template <class NextRun> Taker TakerOf(const EditState* es, const TextRun& run, NextRun next) {
+    if (!CaretIsText(es)) return Taker::Fresh;
+    if (HasCaretStyle(es, run)) return Taker::Run;
+    const TextRun* after = next();
+    return after && HasCaretStyle(es, *after) ? Taker::Next : Taker::Fresh;
+}
+
 int16_t SplitMergeRunsAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
                          uint16_t n, RunAnchor& took) {
     const uint16_t givenStart = took.start, givenBlock = took.block, givenOffset = took.offset;
@@ -513,20 +525,21 @@ int16_t SplitMergeRunsAt(HWND hwnd, DocContext* doc, EditState* es, MemoryManage
             place(start, b, o);
             return 1;
         }
-        if (CaretIsText(es) && HasCaretStyle(es, *r)) {
+        runEnd = static_cast<uint16_t>(start + BytesOf(*r));
+        const uint16_t nextBlock = r->wNextBlock, nextOffset = r->wNextOffset;
+        TextRun* next = nullptr;
+        switch (TakerOf(es, *r, [&] {
+            return column == runEnd && nextOffset != 0 ? next = runs.At(nextBlock, nextOffset) : nullptr;
+        })) {
+        case Taker::Run:
             r->wStyleLen = static_cast<uint16_t>(r->wStyleLen + n);
             place(start, b, o);
             return 1;
-        }
-        runEnd = static_cast<uint16_t>(start + BytesOf(*r));
-        const uint16_t nextBlock = r->wNextBlock, nextOffset = r->wNextOffset;
-        if (CaretIsText(es) && column == runEnd && nextOffset != 0) {
-            TextRun* next = runs.At(nextBlock, nextOffset);
-            if (next && HasCaretStyle(es, *next)) {
-                next->wStyleLen = static_cast<uint16_t>(next->wStyleLen + n);
-                place(runEnd, nextBlock, nextOffset);
-                return 1;
-            }
+        case Taker::Next:
+            next->wStyleLen = static_cast<uint16_t>(next->wStyleLen + n);
+            place(runEnd, nextBlock, nextOffset);
+            return 1;
+        case Taker::Fresh: break;
         }
     }
     const uint32_t pos = PackPos(b, o);
@@ -565,69 +578,168 @@ RunTail TailAt(DocContext* doc, EditState* es, MemoryManager* heap, const RunAnc
     return tail;
 }
 
-// SplitMergeRunsAt for n bytes in the caret style right after the tail's run, the caret text:
-// the run takes them when it has the style, else the run after it when that has it, else a fresh
-// run after it does.
-int16_t PutAfterTail(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
-                     uint16_t n, RunAnchor& took, RunTail& tail) {
-    const uint16_t column = es->wCaretColumn;
+void TakeStyleOf(EditState* es, const StyledLength& p) {
+    es->wCaretFont = p.font;
+    es->bCaretAttr = p.attr;
+    es->bCaretColor = p.colour;
+}
+
+// The line is as high as the fresh runs of a stretch need, each raising it in its turn.
+void RaiseFresh(DocContext* doc, EditState* es, LineRecord* line, RunAnchor& took, const StyledLength* pieces,
+                const size_t* freshAt, size_t fresh) {
+    // The line only grows meanwhile: a style it was raised to once needs no second look. A turn's
+    // runs mostly take a few styles by turns.
+    struct Raised {
+        uint16_t font;
+        uint8_t attr;
+    } raised[4];
+    size_t known = 0;
+    for (size_t i = 0; i < fresh; ++i) {
+        const StyledLength& p = pieces[freshAt[i]];
+        bool seen = false;
+        for (size_t k = 0; k < known && !seen; ++k)
+            seen = raised[k].font == p.font && raised[k].attr == p.attr;
+        if (seen) continue;
+        raised[known < std::size(raised) ? known++ : i % std::size(raised)] = Raised{p.font, p.attr};
+        TakeStyleOf(es, p);
+        RaiseToCaretStyle(doc, es, line, took);
+    }
+}
+
+// The most fresh runs one stretch of a turn takes its slots for at once.
+constexpr size_t kFreshAtOnce = 64;
+
+// SplitMergeRunsAt for the pieces from the first on while each goes in right after the tail's
+// run, the caret text: the fresh runs among them take their slots together, where one take after
+// another would put them, and each is written once. Answers how many pieces went in, and with
+// *failed that the runs of the one after could not be had.
+size_t PutAfterTail(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
+                    const StyledLength* pieces, size_t count, RunAnchor& took, RunTail& tail, bool* failed) {
+    *failed = false;
     const uint16_t block = took.block, offset = took.offset;
-    doc->wRunBlock = block;
-    took.start = took.block = took.offset = 0;
-    if (HasCaretStyle(es, tail.last)) {
-        RunCursor runs(heap, doc->hglbRunTable);
-        TextRun* r = runs.At(block, offset);
-        if (!r) return 0;
-        r->wStyleLen = static_cast<uint16_t>(r->wStyleLen + n);
-        tail.last.wStyleLen = r->wStyleLen;
-        took.start = static_cast<uint16_t>(column + n - tail.last.wStyleLen);
-        took.block = block;
-        took.offset = offset;
-        return 1;
-    }
-    if (tail.hasNext && HasCaretStyle(es, tail.next)) {
-        RunCursor runs(heap, doc->hglbRunTable);
-        TextRun* next = runs.At(tail.last.wNextBlock, tail.last.wNextOffset);
-        if (!next) return 0;
-        next->wStyleLen = static_cast<uint16_t>(next->wStyleLen + n);
-        took.start = column;
-        took.block = tail.last.wNextBlock;
-        took.offset = tail.last.wNextOffset;
-        tail.known = false; // the run now goes on past the bytes
-        return 1;
-    }
-    uint16_t nb = 0, no = 0;
-    if (!TakeRunSlot(hwnd, doc, es, heap, PackPos(block, offset), &nb, &no)) return 0;
+    const uint32_t nextPos = PackPos(tail.last.wNextBlock, tail.last.wNextOffset);
+    // Which pieces begin a fresh run; those between go into the run before, and a last piece that
+    // the run after the tail takes ends the stretch.
+    size_t freshAt[kFreshAtOnce];
+    uint16_t freshLength[kFreshAtOnce];
+    uint16_t tailLength = 0;
+    size_t m = 0, fresh = 0;
+    bool endsInNext = false;
     {
-        RunCursor runs(heap, doc->hglbRunTable);
-        TextRun* fresh = runs.At(nb, no);
-        if (!fresh) return 0;
-        *fresh = TextRun{};
-        GiveCaretStyle(es, *fresh, n);
-        TextRun* r = runs.At(block, offset);
-        if (!r) {
-            // The fresh one's pointer is stale once the cursor moved to another block.
-            fresh = runs.At(nb, no);
-            if (fresh) {
-                BlockTable runTable(doc->hglbRunTable);
-                MarkRunSlotFree(doc, runTable.Entry(nb), nb, no, &fresh->wNextOffset);
+        TextRun last = tail.last;
+        while (m < count) {
+            const StyledLength& p = pieces[m];
+            TakeStyleOf(es, p);
+            const Taker taker = TakerOf(es, last, [&tail] { return tail.hasNext ? &tail.next : nullptr; });
+            if (taker == Taker::Fresh) {
+                if (fresh == kFreshAtOnce) break;
+                freshAt[fresh] = m;
+                freshLength[fresh++] = p.length;
+                GiveCaretStyle(es, last, p.length);
+            } else if (taker == Taker::Run) {
+                uint16_t& length = fresh ? freshLength[fresh - 1] : tailLength;
+                length = static_cast<uint16_t>(length + p.length);
             }
-            return 0;
+            ++m;
+            if (taker == Taker::Next) {
+                endsInNext = true;
+                break;
+            }
+            // A run without bytes is restyled by the next piece, not joined.
+            if (taker == Taker::Fresh && p.length == 0) break;
         }
-        const uint16_t nextBlock = r->wNextBlock, nextOffset = r->wNextOffset;
-        r->wNextBlock = nb;
-        r->wNextOffset = no;
-        fresh = runs.At(nb, no);
-        if (!fresh) return 0;
-        fresh->wNextBlock = nextBlock;
-        fresh->wNextOffset = nextOffset;
-        tail.last = *fresh;
     }
-    took.start = column;
-    took.block = nb;
-    took.offset = no;
-    RaiseToCaretStyle(doc, es, line, took);
-    return 1;
+    uint32_t slots[kFreshAtOnce];
+    size_t got = 0;
+    if (fresh) {
+        uint32_t hints[kFreshAtOnce];
+        hints[0] = PackPos(block, offset);
+        std::fill(hints + 1, hints + fresh, kHintTakenBefore);
+        got = TakeRunSlotsAsFar(hwnd, doc, es, heap, hints, fresh, slots);
+    }
+    // The caret has the style of the piece whose runs could not be had.
+    auto fail = [&](size_t done) {
+        TakeStyleOf(es, pieces[done]);
+        took.start = took.block = took.offset = 0;
+        *failed = true;
+        return done;
+    };
+    if (got < fresh) {
+        m = freshAt[got];
+        fresh = got;
+        endsInNext = false;
+        *failed = true;
+    }
+    RunCursor runs(heap, doc->hglbRunTable);
+    // The fresh runs first, each linked to the one after it, then the tail's run to the first: a
+    // block that cannot be had leaves the chain as it was.
+    TextRun last{};
+    for (size_t i = 0; i < fresh; ++i) {
+        TextRun* r = runs.At(PosBlock(slots[i]), PosOffset(slots[i]));
+        if (!r) {
+            runs.Release();
+            GiveBackSlots(doc, heap, true, slots, got);
+            return fail(0);
+        }
+        const StyledLength& p = pieces[freshAt[i]];
+        TakeStyleOf(es, p);
+        *r = TextRun{};
+        GiveCaretStyle(es, *r, freshLength[i]);
+        const uint32_t after = i + 1 < fresh ? slots[i + 1] : nextPos;
+        r->wNextBlock = PosBlock(after);
+        r->wNextOffset = PosOffset(after);
+        last = *r;
+    }
+    TextRun* r = runs.At(block, offset);
+    if (!r) {
+        runs.Release();
+        GiveBackSlots(doc, heap, true, slots, got);
+        return fail(0);
+    }
+    r->wStyleLen = static_cast<uint16_t>(r->wStyleLen + tailLength);
+    if (fresh) {
+        r->wNextBlock = PosBlock(slots[0]);
+        r->wNextOffset = PosOffset(slots[0]);
+    } else {
+        last = *r;
+    }
+    {
+        // The block of the run the last piece tried found its place after.
+        const size_t tried = *failed ? m : m - 1;
+        size_t before = 0;
+        while (before < fresh && freshAt[before] < tried) ++before;
+        doc->wRunBlock = before ? PosBlock(slots[before - 1]) : block;
+    }
+    uint32_t intoRuns = tailLength;
+    for (size_t i = 0; i < fresh; ++i) intoRuns += freshLength[i];
+    es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + intoRuns);
+    if (endsInNext) {
+        TextRun* next = runs.At(PosBlock(nextPos), PosOffset(nextPos));
+        if (!next) {
+            runs.Release();
+            RaiseFresh(doc, es, line, took, pieces, freshAt, fresh);
+            return fail(m - 1);
+        }
+        next->wStyleLen = static_cast<uint16_t>(next->wStyleLen + pieces[m - 1].length);
+        tail.known = false; // the run now goes on past the bytes
+    }
+    runs.Release();
+    RaiseFresh(doc, es, line, took, pieces, freshAt, fresh);
+    if (*failed) return fail(m);
+    TakeStyleOf(es, pieces[m - 1]);
+    if (endsInNext) {
+        took.start = es->wCaretColumn;
+        took.block = PosBlock(nextPos);
+        took.offset = PosOffset(nextPos);
+        es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + pieces[m - 1].length);
+        return m;
+    }
+    const uint32_t lastPos = fresh ? slots[fresh - 1] : PackPos(block, offset);
+    tail.last = last;
+    took.start = static_cast<uint16_t>(es->wCaretColumn - last.wStyleLen);
+    took.block = PosBlock(lastPos);
+    took.offset = PosOffset(lastPos);
+    return m;
 }
 
 } // namespace
@@ -638,17 +750,19 @@ size_t SplitMergeRunsInTurn(HWND hwnd, DocContext* doc, EditState* es, MemoryMan
     const uint16_t column = es->wCaretColumn;
     RunTail tail;
     size_t k = 0;
-    for (; k < count; ++k) {
+    while (k < count) {
         const StyledLength& p = pieces[k];
-        es->wCaretFont = p.font;
-        es->bCaretAttr = p.attr;
-        es->bCaretColor = p.colour;
-        const bool after = tail.known && tail.last.wStyleLen != 0 && es->wCaretColumn != 0 && CaretIsText(es);
-        if (after ? !PutAfterTail(hwnd, doc, es, heap, line, p.length, anchor, tail)
-                  : !SplitMergeRunsAt(hwnd, doc, es, heap, line, p.length, anchor))
-            break;
+        TakeStyleOf(es, p);
+        if (tail.known && tail.last.wStyleLen != 0 && es->wCaretColumn != 0 && CaretIsText(es)) {
+            bool failed = false;
+            k += PutAfterTail(hwnd, doc, es, heap, line, pieces + k, count - k, anchor, tail, &failed);
+            if (failed) break;
+            continue;
+        }
+        if (!SplitMergeRunsAt(hwnd, doc, es, heap, line, p.length, anchor)) break;
         es->wCaretColumn = static_cast<uint16_t>(es->wCaretColumn + p.length);
-        if (!after) tail = TailAt(doc, es, heap, anchor);
+        tail = TailAt(doc, es, heap, anchor);
+        ++k;
     }
     es->wCaretColumn = column;
     return k;

@@ -451,19 +451,24 @@ int16_t TakeRunSlot(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* he
 
 namespace {
 
-int16_t TakeSlots(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* table, uint16_t* count,
-                  const SlotKind& kind, const uint32_t* hints, size_t n, uint32_t* out) {
+size_t TakeSlotsAsFar(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* table, uint16_t* count,
+                      const SlotKind& kind, const uint32_t* hints, size_t n, uint32_t* out) {
     SlotTaker taker(hwnd, doc, heap, table, count, kind);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t hint = hints[i] == kHintTakenBefore && i ? out[i - 1] : hints[i];
         uint16_t b = 0, o = 0;
-        if (!taker.Take(PosBlock(hint), PosOffset(hint), &b, &o)) {
-            GiveBackSlots(doc, heap, &kind == &kRunKind, out, i);
-            return 0;
-        }
+        if (!taker.Take(PosBlock(hint), PosOffset(hint), &b, &o)) return i;
         out[i] = PackPos(b, o);
     }
-    return 1;
+    return n;
+}
+
+int16_t TakeSlots(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* table, uint16_t* count,
+                  const SlotKind& kind, const uint32_t* hints, size_t n, uint32_t* out) {
+    const size_t got = TakeSlotsAsFar(hwnd, doc, heap, table, count, kind, hints, n, out);
+    if (got == n) return 1;
+    GiveBackSlots(doc, heap, &kind == &kRunKind, out, got);
+    return 0;
 }
 
 } // namespace
@@ -476,6 +481,11 @@ int16_t TakeLineSlots(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
 int16_t TakeRunSlots(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap, const uint32_t* hints,
                      size_t n, uint32_t* out) {
     return TakeSlots(hwnd, doc, heap, &doc->hglbRunTable, &es->wRunBlockCount, kRunKind, hints, n, out);
+}
+
+size_t TakeRunSlotsAsFar(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                         const uint32_t* hints, size_t n, uint32_t* out) {
+    return TakeSlotsAsFar(hwnd, doc, heap, &doc->hglbRunTable, &es->wRunBlockCount, kRunKind, hints, n, out);
 }
 
 void GiveBackSlots(DocContext* doc, MemoryManager* heap, bool runs, const uint32_t* at, size_t n) {

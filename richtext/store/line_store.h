@@ -168,6 +168,10 @@ KW_RTC_API int16_t TakeLineSlots(win16::HWND hwnd, DocContext* doc, EditState* e
                                  const uint32_t* hints, size_t n, uint32_t* out);
 KW_RTC_API int16_t TakeRunSlots(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                 const uint32_t* hints, size_t n, uint32_t* out);
+// As TakeRunSlots, but the slots taken before one that cannot be had stay held: answers how many
+// were taken.
+KW_RTC_API size_t TakeRunSlotsAsFar(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
+                                    const uint32_t* hints, size_t n, uint32_t* out);
 // Slots taken and not used are free again.
 KW_RTC_API void GiveBackSlots(DocContext* doc, MemoryManager* heap, bool runs, const uint32_t* at, size_t n);
 // Writes records[i] at the taken slot at[i], linking them in order in front of the line at

@@ -2,6 +2,7 @@
 // list as putting them in one at a time does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "richtext/engine/typing.h"
 #include "richtext/store/char_format.h"
 #include "richtext/store/font_table.h"
+#include "win16/faults.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -60,6 +62,9 @@ protected:
             Format{formats->front().font, 0, static_cast<uint8_t>(es.wColorCount > 1 ? 1 : 0)});
         // The format the text was set in.
         formats->push_back(Format{es.wCaretFont, es.bCaretAttr, es.bCaretColor});
+        // Raised and lowered in the tall font.
+        formats->push_back(Format{(*formats)[2].font, static_cast<uint8_t>(FS_ITALIC | FS_SUPERSCRIPT), 0});
+        formats->push_back(Format{(*formats)[2].font, static_cast<uint8_t>(FS_ITALIC | FS_SUBSCRIPT), 0});
         SendMessage(hwnd, VXM_CLEARUNDO, 0, 0);
         if (select) SendMessage(hwnd, VXM_SELECTALL, 0, 0);
         if (!wrap) es.wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
@@ -112,6 +117,75 @@ protected:
             out += std::to_string(line->wAscent) + '+' + std::to_string(line->wDescent) + ' ';
         });
         return out + "= " + std::to_string(Int64Value(v.es().qwDocHeight));
+    }
+
+    // The pieces put in one at a time, each in its format, as a caller without turns puts them,
+    // with GlobalAlloc failing from the fault on when one is given; the answers, and in *turn the
+    // same pieces for one turn.
+    static std::vector<int16_t> PutOneByOne(HWND hwnd, const std::vector<Format>& formats,
+                                            const std::vector<Piece>& pieces, std::vector<TextPiece>* turn,
+                                            const ext::FaultSpec* fault = nullptr) {
+        BlockView v(hwnd);
+        const FitContext w = WorkerOf(hwnd, v.get());
+        std::vector<int16_t> answers;
+        if (fault) ext::ArmFault(ext::FaultPoint::GlobalAlloc, *fault);
+        for (const Piece& p : pieces) {
+            const Format& f = formats[static_cast<size_t>(p.format)];
+            v.es().wCaretFont = f.font;
+            v.es().bCaretAttr = f.attr;
+            v.es().bCaretColor = f.colour;
+            answers.push_back(InsertTextUnsettled(w, p.text.data(), static_cast<uint32_t>(p.text.size()), 1));
+            if (turn)
+                turn->push_back(
+                    {p.text.data(), static_cast<uint16_t>(p.text.size()), f.font, f.attr, f.colour});
+        }
+        ext::DisarmAllFaults();
+        SettleCaret(w);
+        return answers;
+    }
+
+    static int16_t PutInTurns(HWND hwnd, const std::vector<TextPiece>& pieces,
+                              const ext::FaultSpec* fault = nullptr) {
+        BlockView v(hwnd);
+        const FitContext w = WorkerOf(hwnd, v.get());
+        if (fault) ext::ArmFault(ext::FaultPoint::GlobalAlloc, *fault);
+        const int16_t all = InsertPiecesUnsettled(w, pieces.data(), pieces.size(), 1);
+        ext::DisarmAllFaults();
+        SettleCaret(w);
+        return all;
+    }
+
+    // Two windows alike after their pieces went in, one in turns and one piece at a time, undo
+    // taking back the same steps in both; both go.
+    void ExpectAsOneByOne(HWND together, HWND alone) {
+        EXPECT_EQ(Inconsistency(together), "");
+        EXPECT_EQ(Dump(together), Dump(alone));
+        EXPECT_EQ(RunPlaces(together), RunPlaces(alone));
+        EXPECT_EQ(Caret(together), Caret(alone));
+        EXPECT_EQ(Heights(together), Heights(alone));
+        EXPECT_EQ(CodesOf(together), CodesOf(alone));
+        EXPECT_EQ(UndoTrail(together), UndoTrail(alone));
+        DestroyWindow(alone);
+        DestroyWindow(together);
+    }
+
+    // Where each line's runs lie, in their order: slots taken together lie where single takes put them.
+    static std::string RunPlaces(HWND hwnd) {
+        BlockView v(hwnd);
+        DocContext* doc = &v->doc;
+        std::string out;
+        ForEachLine(doc, v.es().lpHeap, [&](LineRecord* line) {
+            RunCursor runs(v.es().lpHeap, doc->hglbRunTable);
+            for (uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset; o;) {
+                out += std::to_string(b) + ':' + std::to_string(o) + ' ';
+                const TextRun* r = runs.At(b, o);
+                if (!r) break;
+                b = r->wNextBlock;
+                o = r->wNextOffset;
+            }
+            out += '\n';
+        });
+        return out;
     }
 
     static std::string Caret(HWND hwnd) {
@@ -187,6 +261,19 @@ TEST_F(TextPiecesTest, TogetherAsOneByOne) {
                  many.push_back({std::string(1 + i % 3, static_cast<char>('a' + i % 26)), (i * 7) % 5});
              return many;
          }()},
+        {"raised and lowered in one font",
+         "abc",
+         0,
+         3,
+         false,
+         false,
+         {{"x", 2}, {"y", 5}, {"z", 2}, {"w", 6}, {"v", 5}, {"u", 2}}},
+        {"fresh runs filling two run blocks and going on in a third", "abc", 0, 3, false, false,
+         [] {
+             std::vector<Piece> many;
+             for (int i = 0; i < 2 * kRunSlots + 100; ++i) many.push_back({"x", 1 + i % 2});
+             return many;
+         }()},
     };
     for (const Case& c : cases)
         for (const bool told : {false, true}) {
@@ -195,35 +282,104 @@ TEST_F(TextPiecesTest, TogetherAsOneByOne) {
             const HWND alone = Prepared(c.text, c.line, c.column, c.select, c.wrap, told, &formats);
             const HWND together = Prepared(c.text, c.line, c.column, c.select, c.wrap, told, &formats);
             std::vector<TextPiece> pieces;
-            {
-                BlockView v(alone);
-                const FitContext w = WorkerOf(alone, v.get());
-                for (const Piece& p : c.pieces) {
-                    const Format& f = formats[static_cast<size_t>(p.format)];
-                    v.es().wCaretFont = f.font;
-                    v.es().bCaretAttr = f.attr;
-                    v.es().bCaretColor = f.colour;
-                    EXPECT_EQ(InsertTextUnsettled(w, p.text.data(), static_cast<uint32_t>(p.text.size()), 1),
-                              1);
-                    pieces.push_back(
-                        {p.text.data(), static_cast<uint16_t>(p.text.size()), f.font, f.attr, f.colour});
-                }
-                SettleCaret(w);
-            }
-            {
-                BlockView v(together);
-                const FitContext w = WorkerOf(together, v.get());
-                EXPECT_EQ(InsertPiecesUnsettled(w, pieces.data(), pieces.size(), 1), 1);
-                SettleCaret(w);
-            }
-            EXPECT_EQ(Inconsistency(together), "");
-            EXPECT_EQ(Caret(together), Caret(alone));
-            EXPECT_EQ(Heights(together), Heights(alone));
-            EXPECT_EQ(UndoTrail(together), UndoTrail(alone));
-            EXPECT_EQ(CodesOf(together), CodesOf(alone));
-            DestroyWindow(alone);
-            DestroyWindow(together);
+            EXPECT_EQ(PutOneByOne(alone, formats, c.pieces, &pieces),
+                      std::vector<int16_t>(c.pieces.size(), 1));
+            EXPECT_EQ(PutInTurns(together, pieces), 1);
+            ExpectAsOneByOne(together, alone);
         }
+}
+
+// The fresh runs of a turn lie in the slots that taking them one at a time would give them: the
+// slot after the run before when it is free, else the lowest free one, holes below the text's
+// runs and after them alike.
+TEST_F(TextPiecesTest, FreshRunsOfATurnLieWhereOneByOneTakesPutThem) {
+    struct Case {
+        const char* name;
+        size_t heldBefore, heldAfter; // slots held before the first piece goes in, and after
+        size_t every;                 // of the held slots, every so many is given back
+    } cases[] = {
+        {"holes below the last run", 10, 0, 2},
+        {"holes below the last run and after it", 10, 20, 3},
+        {"a few holes after the last run", 0, 40, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Format> formats;
+        const HWND alone = Prepared("abc", 0, 3, false, false, false, &formats);
+        const HWND together = Prepared("abc", 0, 3, false, false, false, &formats);
+        std::vector<Piece> turn;
+        for (int i = 0; i < 40; ++i)
+            turn.push_back({std::string(1 + i % 2, static_cast<char>('a' + i % 26)), 2 - i % 2});
+        for (const HWND hwnd : {alone, together}) {
+            std::vector<uint32_t> held;
+            auto hold = [&](size_t n) {
+                BlockView v(hwnd);
+                for (size_t i = 0; i < n; ++i) {
+                    uint16_t b = 0, o = 0;
+                    EXPECT_EQ(TakeRunSlot(hwnd, &v->doc, &v.es(), v.es().lpHeap, 0, &b, &o), 1);
+                    held.push_back(PackPos(b, o));
+                }
+            };
+            hold(c.heldBefore);
+            EXPECT_EQ(PutOneByOne(hwnd, formats, {{"p", 1}}, nullptr), std::vector<int16_t>{1});
+            hold(c.heldAfter);
+            std::vector<uint32_t> back;
+            for (size_t i = 0; i < held.size(); i += c.every) back.push_back(held[i]);
+            BlockView v(hwnd);
+            GiveBackSlots(&v->doc, v.es().lpHeap, true, back.data(), back.size());
+        }
+        std::vector<TextPiece> pieces;
+        EXPECT_EQ(PutOneByOne(alone, formats, turn, &pieces), std::vector<int16_t>(turn.size(), 1));
+        EXPECT_EQ(PutInTurns(together, pieces), 1);
+        ExpectAsOneByOne(together, alone);
+    }
+}
+
+// A turn whose runs run out of slots part way keeps the pieces whose runs were had, the bytes of
+// the rest leave the text again, and the store, the caret, undo and what the parent hears are as
+// putting the pieces in one at a time leaves them.
+TEST_F(TextPiecesTest, ATurnOutOfRunSlotsPartWayKeepsWhatOneByOneKeeps) {
+    struct Case {
+        const char* name;
+        size_t freeSlots;
+        std::vector<Piece> pieces;
+    } cases[] = {
+        // The first piece splits the text's run: it takes two slots.
+        {"no slot for the first", 0, {{"a", 1}, {"b", 2}, {"c", 1}}},
+        {"slots for the first piece only", 2, {{"a", 1}, {"b", 2}, {"c", 1}, {"d", 2}}},
+        {"slots for the first pieces", 3, {{"a", 1}, {"b", 2}, {"c", 1}, {"d", 2}, {"e", 1}, {"f", 2}}},
+        {"pieces joining the last run had before the one that finds none",
+         2,
+         {{"a", 1}, {"b", 1}, {"c", 1}, {"d", 2}, {"e", 2}, {"f", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Format> formats;
+        const HWND alone = Prepared("abc", 0, 3, false, false, false, &formats);
+        const HWND together = Prepared("abc", 0, 3, false, false, false, &formats);
+        for (const HWND hwnd : {alone, together}) {
+            BlockView v(hwnd);
+            EditState& es = v.es();
+            // Slots held by no run: the table keeps as many free as the case has.
+            auto freeSlots = [&] {
+                BlockTable table(v->doc.hglbRunTable);
+                size_t n = 0;
+                for (uint16_t i = 0; i < table.Count(); ++i) n += table.Entry(i)->wFreeSlots;
+                return n;
+            };
+            for (uint16_t b = 0, o = 0; freeSlots() > c.freeSlots;)
+                ASSERT_EQ(TakeRunSlot(hwnd, &v->doc, &es, es.lpHeap, 0, &b, &o), 1);
+        }
+        parent().clear();
+        ext::FaultSpec fault;
+        fault.nth = 1;
+        fault.andAfter = true;
+        std::vector<TextPiece> pieces;
+        const std::vector<int16_t> answers = PutOneByOne(alone, formats, c.pieces, &pieces, &fault);
+        EXPECT_NE(std::count(answers.begin(), answers.end(), 0), 0) << "some piece finds no run";
+        EXPECT_EQ(PutInTurns(together, pieces, &fault), 0);
+        ExpectAsOneByOne(together, alone);
+    }
 }
 
 // The runs of pieces put in one turn end with the anchor naming the run and start that putting
@@ -297,6 +453,7 @@ TEST_F(TextPiecesTest, RunsInOneTurnLeaveTheAnchorAsOneByOne) {
             std::to_string(turn.start) + "@" + std::to_string(turn.block) + ":" + std::to_string(turn.offset),
             std::to_string(one.start) + "@" + std::to_string(one.block) + ":" + std::to_string(one.offset));
         EXPECT_EQ(Dump(together), Dump(alone));
+        EXPECT_EQ(RunPlaces(together), RunPlaces(alone));
         EXPECT_EQ(Heights(together), Heights(alone));
         EXPECT_EQ(Caret(together), Caret(alone));
         EXPECT_EQ(Inconsistency(together), "");
