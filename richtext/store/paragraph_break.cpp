@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "richtext/store/fit_parts.h"
@@ -52,7 +53,36 @@ struct Scratch {
     std::vector<MemHandle> blocks;
     std::vector<uint16_t> heights, restHeights, sizes;
     std::vector<LineRecord> bare, records;
+    std::vector<LineExtent> extents;
 };
+
+// What each piece asks of the height of a line it is on; a font's metrics are read once.
+void ReadExtents(const FitContext& fc, const std::vector<Piece>& pieces, std::vector<LineExtent>* extents) {
+    FontTable* table = FontTableOf(fc.doc);
+    struct Seen {
+        uint16_t font;
+        bool known;
+        TextHeights heights;
+    };
+    Seen seen[8];
+    size_t seenCount = 0;
+    extents->assign(pieces.size(), LineExtent{});
+    for (size_t j = 0; j < pieces.size(); ++j) {
+        const TextRun& r = pieces[j].run;
+        const uint16_t index = CheckedFontIndex(table, r.wFont);
+        const Seen* s = nullptr;
+        for (size_t i = 0; i < seenCount && !s; ++i)
+            if (seen[i].font == index) s = &seen[i];
+        Seen read{index, false, {}};
+        if (!s) {
+            LockedFontEntry font(table, index);
+            if (font) read = Seen{index, true, TextHeightsOf(*font.get())};
+            if (seenCount < std::size(seen)) seen[seenCount++] = read;
+            s = &read;
+        }
+        if (s->known) (*extents)[j].AddText(s->heights, r.bAttr);
+    }
+}
 
 // The paragraph's runs when they are all text, none of them empty, and cover its bytes; *uniform
 // when they are of one font and script, so that all its lines are as high.
@@ -301,7 +331,18 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     };
     const uint8_t state = head->bLineState;
     const bool stateMoves = state == 5 || state == 8;
-    AddDocHeight(es, CALCLINEHEIGHT(fc.doc, es, fc.heap, head, 1));
+    // A line's height from its pieces' fonts, as its runs would give it.
+    std::vector<LineExtent>& extents = own.extents;
+    ReadExtents(fc, pieces, &extents);
+    size_t firstPiece = 0;
+    auto extentOf = [&](size_t i) {
+        const uint16_t from = i ? breaks[i - 1].at : 0, to = i < n ? breaks[i].at : used;
+        while (PieceEnd(pieces[firstPiece]) <= from) ++firstPiece;
+        LineExtent e;
+        for (size_t j = firstPiece; j < pieces.size() && pieces[j].start < to; ++j) e.Add(extents[j]);
+        return e;
+    };
+    AddDocHeight(es, SetLineHeight(es, head, extentOf(0)));
     const uint16_t headHeight = LineHeight(*head);
     // One font and script: every line is as high as the head, unless a page break below adds to it.
     const bool likeHead = uniform && !(head->fLineFlags & LF_PAGEEND);
@@ -342,13 +383,13 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
             // Measured once without the spacing, which a new line (never a page end) adds on top.
             bare[i] = *l;
             bare[i].fLineFlags &= static_cast<uint16_t>(~LF_SPACINGMASK);
-            CALCLINEHEIGHT(fc.doc, es, fc.heap, &bare[i], 1);
+            SetLineHeight(es, &bare[i], extentOf(i));
             l->wAscent = bare[i].wAscent;
             l->wDescent = bare[i].wDescent;
             l->wAscent = static_cast<uint16_t>(l->wAscent + LineSpacingExtra(es, l));
             AddDocHeight(es, LineHeight(*l));
         } else if (i == 1 && !likeHead) {
-            AddDocHeight(es, CALCLINEHEIGHT(fc.doc, es, fc.heap, l, 1));
+            AddDocHeight(es, SetLineHeight(es, l, extentOf(i)));
         } else {
             l->wAscent = ascent;
             l->wDescent = descent;
