@@ -256,6 +256,9 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     breaks.push_back({bp->Offset, static_cast<uint8_t>(bp->bFitFlags & kFitBits)});
     BreakParam probe = *bp;
     {
+        // The fits measure the paragraph's runs, the one split by a break twice: their fonts are
+        // locked once for all of them.
+        HeldFonts fonts(fc.doc);
         PageSetup copy;
         const PageSetup* ps = LayoutPageSetup(es, fc.ps, &copy);
         const uint8_t* ruler = LockLineRuler(fc.heap, &p);
@@ -271,7 +274,7 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
             rest.wFirstRunOffset = PosOffset(pieces[j].pos);
             probe.lLimit = probe.lRightIndent;
             const uint8_t* bytes = text.data() + s;
-            if (FitLineSource(fc, &probe, {&rest, linePos, bytes, bytes, ruler, ps, &head, false})) break;
+            if (FitLineSource(fc, &probe, {&rest, linePos, bytes, bytes, ruler, ps, &head, false, &fonts})) break;
             s = static_cast<uint16_t>(s + probe.Offset);
             breaks.push_back({s, static_cast<uint8_t>(probe.bFitFlags & kFitBits)});
         }
