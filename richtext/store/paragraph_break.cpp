@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include "richtext/store/fit_parts.h"
@@ -59,28 +58,36 @@ struct Scratch {
 // What each piece asks of the height of a line it is on; a font's metrics are read once.
 void ReadExtents(const FitContext& fc, const std::vector<Piece>& pieces, std::vector<LineExtent>* extents) {
     FontTable* table = FontTableOf(fc.doc);
-    struct Seen {
-        uint16_t font;
-        bool known;
-        TextHeights heights;
-    };
-    Seen seen[8];
-    size_t seenCount = 0;
-    extents->assign(pieces.size(), LineExtent{});
-    for (size_t j = 0; j < pieces.size(); ++j) {
-        const TextRun& r = pieces[j].run;
+    constexpr size_t kSeen = 8;
+    uint16_t fonts[kSeen];
+    bool known[kSeen];
+    TextHeights heights[kSeen];
+    size_t seen = 0;
+    extents->resize(pieces.size());
+    LineExtent* out = extents->data();
+    for (const Piece& piece : pieces) {
+        const TextRun& r = piece.run;
         const uint16_t index = CheckedFontIndex(table, r.wFont);
-        const Seen* s = nullptr;
-        for (size_t i = 0; i < seenCount && !s; ++i)
-            if (seen[i].font == index) s = &seen[i];
-        Seen read{index, false, {}};
-        if (!s) {
+        size_t i = 0;
+        while (i < seen && fonts[i] != index) ++i;
+        bool has = false;
+        TextHeights h{};
+        if (i < seen) {
+            has = known[i];
+            h = heights[i];
+        } else {
             LockedFontEntry font(table, index);
-            if (font) read = Seen{index, true, TextHeightsOf(*font.get())};
-            if (seenCount < std::size(seen)) seen[seenCount++] = read;
-            s = &read;
+            has = static_cast<bool>(font);
+            if (has) h = TextHeightsOf(*font.get());
+            if (seen < kSeen) {
+                fonts[seen] = index;
+                known[seen] = has;
+                heights[seen++] = h;
+            }
         }
-        if (s->known) (*extents)[j].AddText(s->heights, r.bAttr);
+        LineExtent e;
+        if (has) e.AddText(h, r.bAttr);
+        *out++ = e;
     }
 }
 
