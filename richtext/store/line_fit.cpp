@@ -319,6 +319,7 @@ int16_t FitLineSource(const FitContext& fc, BreakParam* bp, const FitSource& src
     m.linePos = linePos;
     m.text = src.measured;
     m.mode = MM_FIT;
+    m.fonts = src.fonts;
     // Where a line breaks follows from layout widths alone.
     m.layoutOnly = true;
     m.layoutX = start;

@@ -10,6 +10,8 @@
 
 namespace kw::rtc {
 
+class HeldFonts;
+
 // bFitFlags
 constexpr uint8_t BF_FORCED = 0x01;
 constexpr uint8_t BF_PARTWORD = 0x02;
@@ -65,6 +67,7 @@ struct FitSource {
     const PageSetup* ps;
     const TextRun* head;
     bool startsParagraph;
+    HeldFonts* fonts = nullptr; // of the runs, when the caller holds them
 };
 // TEXTLINEFIT of a line given by its source.
 int16_t FitLineSource(const FitContext& fc, BreakParam* bp, const FitSource& src);

@@ -10,11 +10,28 @@
 
 namespace kw::rtc {
 
-bool StartsParagraph(DocContext* doc, MemoryManager* heap, const LineRecord* line) {
-    LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
-    const LineRecord* prev = lines.At(line->wPrevBlock, line->wPrevOffset);
+namespace {
+
+bool EndsParagraph(const LineRecord* prev, const LineRecord* line) {
     if (!prev || prev == line) return true;
     return (prev->fLineFlags & LF_HARDEND) && !(prev->fLineFlags & LF_SOFTEND);
+}
+
+} // namespace
+
+bool StartsParagraph(DocContext* doc, MemoryManager* heap, const LineRecord* line) {
+    const uint16_t b = line->wPrevBlock, o = line->wPrevOffset;
+    // Every line measured asks: in the table the store holds, the block is read without a cursor.
+    if (const BlockTableEntry* e = heap ? record_lock::HeldEntry<false>(doc, b) : nullptr) {
+        if (!OnRecordStart<LineRecord>(o) || o >= e->wSlots * sizeof(LineRecord)) return true;
+        const auto* base = static_cast<const uint8_t*>(LockBlockToRead(heap, e->mhBlock));
+        if (!base) return true;
+        const bool starts = EndsParagraph(reinterpret_cast<const LineRecord*>(base + o), line);
+        UnlockBlock(heap, e->mhBlock);
+        return starts;
+    }
+    LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
+    return EndsParagraph(lines.At(b, o), line);
 }
 
 LineScope::LineScope(DocContext* d, EditState* e, MemoryManager* h, const PageSetup* given, uint32_t linePos,
@@ -414,15 +431,25 @@ uint16_t LineSpacingExtra(const EditState* es, const LineRecord* line) {
     return static_cast<uint16_t>(height < base ? base - height : 0);
 }
 
+int32_t SetLineHeight(const EditState* es, LineRecord* line, const LineExtent& extent) {
+    const int32_t old = LineHeight(*line);
+    line->wAscent = static_cast<uint16_t>(std::clamp(extent.ascent, 0, 0xFFFF));
+    line->wDescent = static_cast<uint16_t>(std::clamp(extent.descent, 0, 0xFFFF));
+    line->wAscent = static_cast<uint16_t>(line->wAscent + LineSpacingExtra(es, line));
+    if (line->fLineFlags & LF_PAGEEND) line->wDescent = static_cast<uint16_t>(line->wDescent + 3);
+    return static_cast<int32_t>(LineHeight(*line)) - old;
+}
+
 int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
                        int16_t fRecount) {
-    const int32_t old = LineHeight(*line);
-    int32_t asc = 0, desc = 0;
+    LineExtent extent;
+    int32_t& asc = extent.ascent;
+    int32_t& desc = extent.descent;
     FontTable* table = FontTableOf(doc);
     // A line's runs use a few fonts: the metrics of each are read once.
     struct Metrics {
         uint16_t font;
-        int32_t A, D, I;
+        TextHeights heights;
     };
     Metrics seen[4];
     size_t seenCount = 0, nextSeen = 0;
@@ -439,19 +466,12 @@ int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, Line
             if (!m) {
                 LockedFontEntry font(table, index);
                 if (font) {
-                    const auto& tm = font->ScreenHalf.tm;
                     Metrics& slot = seen[seenCount < 4 ? seenCount++ : nextSeen++ % 4];
-                    slot = Metrics{index, tm.tmAscent, tm.tmDescent, tm.tmInternalLeading};
+                    slot = Metrics{index, TextHeightsOf(*font.get())};
                     m = &slot;
                 }
             }
-            if (m) {
-                const int32_t A = m->A, D = m->D, I = m->I;
-                asc = std::max(asc, A);
-                desc = std::max(desc, D);
-                if (r->bAttr & FS_SUPERSCRIPT) asc = std::max(asc, A + A / 2 - I);
-                if (r->bAttr & FS_SUBSCRIPT) desc = std::max(desc, A / 2 + D - I);
-            }
+            if (m) extent.AddText(m->heights, r->bAttr);
         } else if (r->mhObject && SegmentOfHandle(heap, r->mhObject)) {
             auto* rec = static_cast<uint8_t*>(LockBlock(heap, r->mhObject));
             const uint32_t room = rec ? LockedBlockBytes(rec) : 0;
@@ -500,11 +520,7 @@ int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, Line
         b = r->wNextBlock;
         o = r->wNextOffset;
     }
-    line->wAscent = static_cast<uint16_t>(std::clamp(asc, 0, 0xFFFF));
-    line->wDescent = static_cast<uint16_t>(std::clamp(desc, 0, 0xFFFF));
-    line->wAscent = static_cast<uint16_t>(line->wAscent + LineSpacingExtra(es, line));
-    if (line->fLineFlags & LF_PAGEEND) line->wDescent = static_cast<uint16_t>(line->wDescent + 3);
-    return static_cast<int32_t>(LineHeight(*line)) - old;
+    return SetLineHeight(es, line, extent);
 }
 
 int32_t FieldLineMeasure(DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps) {

@@ -1,10 +1,12 @@
 #pragma once
 // Measuring laid-out lines: heights, alignment offsets, the x of a column and the column at an
 // x, line widths, the stretched spaces of a justified line and the widest line.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "richtext/store/engine_block.h"
+#include "richtext/store/font_table.h"
 #include "richtext/store/line_store.h"
 #include "richtext/store/page_setup.h"
 #include "richtext/store/rtc_api.h"
@@ -71,6 +73,32 @@ KW_RTC_API void MeasureLineWidth(const LineScope& scope, uint16_t n, int32_t* sc
 KW_RTC_API int16_t BuildJustifyTable(const LineScope& scope);
 KW_RTC_API int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
                                   int16_t fRecount);
+// What the runs of a line ask of its height, gathered run by run: a text run asks its font's
+// ascent and descent, and a script run what its shift up or down adds to them.
+struct TextHeights {
+    int32_t ascent, descent, leading;
+};
+struct LineExtent {
+    int32_t ascent = 0, descent = 0;
+    void AddText(const TextHeights& h, uint8_t attr) {
+        const int32_t A = h.ascent, D = h.descent, I = h.leading;
+        ascent = std::max(ascent, A);
+        descent = std::max(descent, D);
+        if (attr & FS_SUPERSCRIPT) ascent = std::max(ascent, A + A / 2 - I);
+        if (attr & FS_SUBSCRIPT) descent = std::max(descent, A / 2 + D - I);
+    }
+    void Add(const LineExtent& other) {
+        ascent = std::max(ascent, other.ascent);
+        descent = std::max(descent, other.descent);
+    }
+};
+inline TextHeights TextHeightsOf(const FontEntry& font) {
+    const auto& tm = font.ScreenHalf.tm;
+    return {tm.tmAscent, tm.tmDescent, tm.tmInternalLeading};
+}
+// The line's ascent and descent from what its runs ask, with the spacing and a page end's room
+// added; the change of its height.
+KW_RTC_API int32_t SetLineHeight(const EditState* es, LineRecord* line, const LineExtent& extent);
 // The document height moved by a line's change of height.
 KW_RTC_API void AddDocHeight(EditState* es, int64_t delta);
 // The caret line measured again, its change added to the document height; the change.

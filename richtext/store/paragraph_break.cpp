@@ -52,7 +52,44 @@ struct Scratch {
     std::vector<MemHandle> blocks;
     std::vector<uint16_t> heights, restHeights, sizes;
     std::vector<LineRecord> bare, records;
+    std::vector<LineExtent> extents;
 };
+
+// What each piece asks of the height of a line it is on; a font's metrics are read once.
+void ReadExtents(const FitContext& fc, const std::vector<Piece>& pieces, std::vector<LineExtent>* extents) {
+    FontTable* table = FontTableOf(fc.doc);
+    constexpr size_t kSeen = 8;
+    uint16_t fonts[kSeen];
+    bool known[kSeen];
+    TextHeights heights[kSeen];
+    size_t seen = 0;
+    extents->resize(pieces.size());
+    LineExtent* out = extents->data();
+    for (const Piece& piece : pieces) {
+        const TextRun& r = piece.run;
+        const uint16_t index = CheckedFontIndex(table, r.wFont);
+        size_t i = 0;
+        while (i < seen && fonts[i] != index) ++i;
+        bool has = false;
+        TextHeights h{};
+        if (i < seen) {
+            has = known[i];
+            h = heights[i];
+        } else {
+            LockedFontEntry font(table, index);
+            has = static_cast<bool>(font);
+            if (has) h = TextHeightsOf(*font.get());
+            if (seen < kSeen) {
+                fonts[seen] = index;
+                known[seen] = has;
+                heights[seen++] = h;
+            }
+        }
+        LineExtent e;
+        if (has) e.AddText(h, r.bAttr);
+        *out++ = e;
+    }
+}
 
 // The paragraph's runs when they are all text, none of them empty, and cover its bytes; *uniform
 // when they are of one font and script, so that all its lines are as high.
@@ -226,6 +263,9 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     breaks.push_back({bp->Offset, static_cast<uint8_t>(bp->bFitFlags & kFitBits)});
     BreakParam probe = *bp;
     {
+        // The fits measure the paragraph's runs, the one split by a break twice: their fonts are
+        // locked once for all of them.
+        HeldFonts fonts(fc.doc);
         PageSetup copy;
         const PageSetup* ps = LayoutPageSetup(es, fc.ps, &copy);
         const uint8_t* ruler = LockLineRuler(fc.heap, &p);
@@ -241,7 +281,7 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
             rest.wFirstRunOffset = PosOffset(pieces[j].pos);
             probe.lLimit = probe.lRightIndent;
             const uint8_t* bytes = text.data() + s;
-            if (FitLineSource(fc, &probe, {&rest, linePos, bytes, bytes, ruler, ps, &head, false})) break;
+            if (FitLineSource(fc, &probe, {&rest, linePos, bytes, bytes, ruler, ps, &head, false, &fonts})) break;
             s = static_cast<uint16_t>(s + probe.Offset);
             breaks.push_back({s, static_cast<uint8_t>(probe.bFitFlags & kFitBits)});
         }
@@ -301,7 +341,18 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     };
     const uint8_t state = head->bLineState;
     const bool stateMoves = state == 5 || state == 8;
-    AddDocHeight(es, CALCLINEHEIGHT(fc.doc, es, fc.heap, head, 1));
+    // A line's height from its pieces' fonts, as its runs would give it.
+    std::vector<LineExtent>& extents = own.extents;
+    ReadExtents(fc, pieces, &extents);
+    size_t firstPiece = 0;
+    auto extentOf = [&](size_t i) {
+        const uint16_t from = i ? breaks[i - 1].at : 0, to = i < n ? breaks[i].at : used;
+        while (PieceEnd(pieces[firstPiece]) <= from) ++firstPiece;
+        LineExtent e;
+        for (size_t j = firstPiece; j < pieces.size() && pieces[j].start < to; ++j) e.Add(extents[j]);
+        return e;
+    };
+    AddDocHeight(es, SetLineHeight(es, head, extentOf(0)));
     const uint16_t headHeight = LineHeight(*head);
     // One font and script: every line is as high as the head, unless a page break below adds to it.
     const bool likeHead = uniform && !(head->fLineFlags & LF_PAGEEND);
@@ -342,13 +393,13 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
             // Measured once without the spacing, which a new line (never a page end) adds on top.
             bare[i] = *l;
             bare[i].fLineFlags &= static_cast<uint16_t>(~LF_SPACINGMASK);
-            CALCLINEHEIGHT(fc.doc, es, fc.heap, &bare[i], 1);
+            SetLineHeight(es, &bare[i], extentOf(i));
             l->wAscent = bare[i].wAscent;
             l->wDescent = bare[i].wDescent;
             l->wAscent = static_cast<uint16_t>(l->wAscent + LineSpacingExtra(es, l));
             AddDocHeight(es, LineHeight(*l));
         } else if (i == 1 && !likeHead) {
-            AddDocHeight(es, CALCLINEHEIGHT(fc.doc, es, fc.heap, l, 1));
+            AddDocHeight(es, SetLineHeight(es, l, extentOf(i)));
         } else {
             l->wAscent = ascent;
             l->wDescent = descent;

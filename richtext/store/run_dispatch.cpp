@@ -73,9 +73,13 @@ void MeasureRun(RunMeasure* m) {
     m->marker = 0;
     const uint16_t kind = m->run->wKind;
     if (IsTextKind(kind)) {
-        FontTable* table = FontTableOf(m->doc);
-        LockedFontEntry font(table, CheckedFontIndex(table, m->run->wFont));
-        MeasureTextRun(m, font.get());
+        if (const FontEntry* held = m->fonts ? m->fonts->Find(m->run->wFont) : nullptr) {
+            MeasureTextRun(m, held);
+        } else {
+            FontTable* table = FontTableOf(m->doc);
+            LockedFontEntry font(table, CheckedFontIndex(table, m->run->wFont));
+            MeasureTextRun(m, font.get());
+        }
         if (m->breakPos) m->objectStop = 0;
     } else if (kind == RK_TAB) {
         m->consumed = 1;

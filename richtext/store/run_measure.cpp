@@ -124,6 +124,28 @@ void FitPlainBytes(RunMeasure* m, const PlainTables& t, uint16_t readable, uint1
             uint8_t rest[kGroup] = {};
             std::memcpy(rest, text + i, readable - i);
             bits = BitsOfGroup<kDots>(rest);
+            // The short group that ends the run is summed whole too, and walked byte by byte only
+            // when it reaches the limit: each byte of padding adds the width of byte 0, taken off
+            // again.
+            const int32_t pad = kGroup - (readable - i);
+            int32_t restScreen = 0, restLayout = 0;
+#pragma GCC unroll 16
+            for (unsigned j = 0; j < kGroup; ++j) {
+                if constexpr (kScreen) restScreen += font->ScreenHalf.awWidths[rest[j]];
+                restLayout += font->PrinterHalf.awWidths[rest[j]];
+            }
+            if constexpr (kScreen) restScreen -= pad * font->ScreenHalf.awWidths[0];
+            restLayout -= pad * font->PrinterHalf.awWidths[0];
+            if (kDots && bits.spaces) {
+                const int32_t shown = __builtin_popcount(bits.spaces);
+                restScreen += shown * dotScreen;
+                restLayout += shown * dotLayout;
+            }
+            if (static_cast<int64_t>(lw) + restLayout < room) {
+                sw += restScreen;
+                lw += restLayout;
+                walkFrom = readable - i;
+            }
             break;
         }
         const uint8_t* g = text + i;

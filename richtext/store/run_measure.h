@@ -3,6 +3,7 @@
 // covers and, when fitting, the break opportunity it offers. Every width of layout comes from
 // here; text widths are read from the two width tables of the run's font.
 #include <cstdint>
+#include <optional>
 
 #include "richtext/store/engine_block.h"
 #include "richtext/store/font_table.h"
@@ -47,6 +48,38 @@ static_assert(sizeof(JustifyEntry) == kJustifyEntryBytes);
 // The justification entry of the space at a line offset, or null.
 KW_RTC_API const JustifyEntry* FindJustifyEntry(const DocContext* doc, uint16_t offset);
 
+// Fonts a walk over many runs locks once each, as it first meets them, for as long as it lives,
+// rather than once a run. A run whose font is not held (past the few kept, or not to be had) is
+// measured as any other.
+class KW_RTC_API HeldFonts {
+public:
+    explicit HeldFonts(DocContext* doc) : table_(FontTableOf(doc)) {}
+    HeldFonts(const HeldFonts&) = delete;
+    HeldFonts& operator=(const HeldFonts&) = delete;
+    // The entry of a run's font word, held from now on; null when it cannot be held.
+    const FontEntry* Find(uint16_t font) {
+        const uint16_t index = CheckedFontIndex(table_, font);
+        for (uint8_t i = 0; i < count_; ++i)
+            if (indices_[i] == index) return entries_[i]->get();
+        if (count_ == kKept) return nullptr;
+        std::optional<LockedFontEntry>& slot = entries_[count_];
+        slot.emplace(table_, index);
+        if (!*slot) {
+            slot.reset();
+            return nullptr;
+        }
+        indices_[count_++] = index;
+        return slot->get();
+    }
+
+private:
+    static constexpr uint8_t kKept = 8;
+    FontTable* table_;
+    uint8_t count_ = 0;
+    uint16_t indices_[kKept] = {};
+    std::optional<LockedFontEntry> entries_[kKept];
+};
+
 // One measurement: the inputs first, then what the measurer reports.
 struct RunMeasure {
     DocContext* doc = nullptr;
@@ -72,6 +105,7 @@ struct RunMeasure {
     // screen widths of text (0), so that what follows from a screen x, a tab's screen width, means
     // nothing.
     bool layoutOnly = false;
+    HeldFonts* fonts = nullptr; // of text runs, when the walk holds them
 
     int32_t screenWidth = 0;
     int32_t layoutWidth = 0;

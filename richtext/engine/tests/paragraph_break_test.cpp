@@ -242,6 +242,7 @@ TEST_P(OnePassBreakTest, AWholeParagraphLineRefittedLeavesWhatBreakingLineByLine
         bool fonts; // parts of the line in larger and smaller type
         bool below; // the line ends in a line break and the caret stands on the next line
         uint16_t spacing = 0; // 1: one and a half lines, 2: double
+        bool scripts = false; // parts raised and lowered as well
     };
     const Refit refits[] = {
         {2, 5, 3, 0, 4, 1, 9, 0, false},
@@ -259,6 +260,10 @@ TEST_P(OnePassBreakTest, AWholeParagraphLineRefittedLeavesWhatBreakingLineByLine
         {2, 0, 0, 0, 0, 0, 9, 0, true, false, 1},
         {5, 0, 0, 0, 0, 0, 9, 0, true, false, 2},
         {3, 0, 0, 0, 0, 0, 9, 0, false, false, 2},
+        // Raised and lowered parts across the breaks, in mixed type and alone.
+        {2, 0, 0, 0, 0, 0, 9, 0, true, false, 0, true},
+        {4, 0, 0, 0, 0, 0, 9, 0, true, false, 1, true},
+        {3, 0, 0, 0, 0, 0, 9, 0, false, false, 0, true},
     };
     const std::string text = RandomParagraphs(21, 6000, 30, 120);
     for (const Refit& r : refits) {
@@ -266,11 +271,19 @@ TEST_P(OnePassBreakTest, AWholeParagraphLineRefittedLeavesWhatBreakingLineByLine
             BlockView v(w);
             v.es().wViewFlags &= static_cast<uint16_t>(~VF_WRAP);
             SendMessage(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-            if (!r.fonts) return;
             struct Part {
                 uint16_t column, length;
-                int16_t points;
+                int16_t points; // or the attributes of a raised or lowered part
             };
+            if (r.scripts) {
+                for (const Part& part : {Part{20, 50, FS_SUPERSCRIPT}, Part{110, 3, FS_SUBSCRIPT},
+                                         Part{140, 45, FS_SUBSCRIPT | FS_BOLD}}) {
+                    SendMessage(w, VXM_SETCARETPOS, part.column, static_cast<LPARAM>(r.line));
+                    SendMessage(w, VXM_SELECTRANGE, part.length, 0);
+                    SendMessage(w, VXM_SETCHARFORMAT, static_cast<WPARAM>(part.points), -1);
+                }
+            }
+            if (!r.fonts) return;
             for (const Part& part : {Part{12, 30, 20}, Part{70, 4, 8}, Part{150, 60, 16}}) {
                 SendMessage(w, VXM_SETCARETPOS, part.column, static_cast<LPARAM>(r.line));
                 SendMessage(w, VXM_SELECTRANGE, part.length, 0);

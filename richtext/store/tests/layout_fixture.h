@@ -51,14 +51,15 @@ protected:
         StoreTest::TearDown();
     }
 
-    void MakeFonts() {
-        table_.hglbEntries = win16::GlobalAlloc(win16::GMEM_MOVEABLE | win16::GMEM_ZEROINIT, 2 * 10);
+    // Font f is f + 1 times as tall as font 0.
+    void MakeFonts(uint16_t count = 2) {
+        table_.hglbEntries = win16::GlobalAlloc(win16::GMEM_MOVEABLE | win16::GMEM_ZEROINIT, count * 10u);
         table_.lpHeap = heap();
         table_.lpDocContext = doc();
         table_.lpEditState = es();
-        table_.wCount = 2;
+        table_.wCount = count;
         auto* keys = static_cast<FontTableEntry*>(win16::GlobalLock(table_.hglbEntries));
-        for (int f = 0; f < 2; ++f) {
+        for (int f = 0; f < count; ++f) {
             keys[f].mhFontEntry = AllocBlock(heap(), sizeof(FontEntry));
             auto* e = static_cast<FontEntry*>(LockBlock(heap(), keys[f].mhFontEntry));
             std::memset(e, 0, sizeof *e);
@@ -80,6 +81,13 @@ protected:
         // A table keeps its array locked while it lives.
         table_.lpEntries = keys;
         doc()->lpFontTable = &table_;
+    }
+
+    void UseFonts(uint16_t count) {
+        doc()->lpFontTable = nullptr;
+        win16::GlobalUnlock(table_.hglbEntries);
+        win16::GlobalFree(table_.hglbEntries);
+        MakeFonts(count);
     }
 
     void SetWidth(uint16_t font, uint8_t byte, uint16_t screen, uint16_t layout) {

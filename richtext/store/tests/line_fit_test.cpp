@@ -138,6 +138,47 @@ TEST_F(LineFitTest, BreakRulesOfSpacesHyphensAndObjects) {
     }
 }
 
+// The fits of a paragraph keep its fonts locked as they meet them, a few of them: a paragraph in
+// more fonts than that, coming back to them, has each run measured in its own font all the same.
+TEST_F(LineFitTest, AParagraphInManyFontsBreaksWhereItsRunsOwnWidthsReachTheLimit) {
+    constexpr uint16_t kFonts = 11;
+    UseFonts(kFonts);
+    auto width = [](uint16_t font) { return 20 + 4 * font; };
+    for (uint16_t f = 0; f < kFonts; ++f) SetWidth(f, 'a', 10, static_cast<uint16_t>(width(f)));
+    const uint16_t order[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 9, 8, 7, 6, 5, 4,
+                              3, 2, 1, 0, 9, 3, 10, 0, 8, 5, 1, 7, 2, 6, 4, 10, 0};
+    std::vector<RunSpec> runs;
+    std::string text;
+    for (uint16_t f : order) {
+        runs.push_back(RunSpec{RK_TEXT, 3, 0, f});
+        text += "aaa";
+    }
+    // No byte offers a break: each line ends in front of the byte that reaches 400 units, or
+    // behind it when it starts its run, as a run gives its line at least a byte.
+    std::string expected;
+    int32_t sum = 0;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        sum += width(order[i / 3]);
+        if (sum < 400 || i == start) continue;
+        const size_t end = i % 3 == 0 ? i + 1 : i;
+        expected += text.substr(start, end - start) + "|";
+        start = end;
+        sum = end == i ? width(order[i / 3]) : 0;
+    }
+    expected = "first|" + expected + text.substr(start) + "|";
+    // Away from the selection, on the line before, the paragraph is broken in one pass.
+    Para("first");
+    const uint32_t pos = AppendLine(text, runs);
+    Remeasure(pos);
+    PutCaret(pos, 0, 1);
+    es()->dwLineCount = static_cast<uint32_t>(Walk().size());
+    es()->qwDocHeight = MakeInt64(SumOfHeights());
+    ReformatCaret();
+    EXPECT_EQ(Lines(), expected);
+    ExpectHeightsAdd();
+}
+
 TEST_F(LineFitTest, CaretAndSelectionStayOnTheirTextAcrossARelayout) {
     const uint32_t pos = Para("aaaa bbbb cccc dddd eeee ffff");
     PutCaret(pos, 26, 0);
