@@ -569,8 +569,7 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
             es->wCaretColumn = 0;
             if (!SplitMergeRuns(w.hwnd, w.doc, es, w.heap, line, 0)) return 0;
         }
-        CALCLINEHEIGHT(w.doc, es, w.heap, head, 1);
-        CALCLINEHEIGHT(w.doc, es, w.heap, line, 1);
+        MeasureBrokenLineHeights(w.doc, es, w.heap, head, line);
         AddDocHeight(es, LineHeight(*head) + LineHeight(*line) - oldHeight);
         NoteHeight(es, line);
         headHeight = LineHeight(*head);

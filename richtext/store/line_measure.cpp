@@ -440,38 +440,57 @@ int32_t SetLineHeight(const EditState* es, LineRecord* line, const LineExtent& e
     return static_cast<int32_t>(LineHeight(*line)) - old;
 }
 
-int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
-                       int16_t fRecount) {
-    LineExtent extent;
-    int32_t& asc = extent.ascent;
-    int32_t& desc = extent.descent;
-    FontTable* table = FontTableOf(doc);
-    // A line's runs use a few fonts: the metrics of each are read once.
+namespace {
+
+// The runs of one line after another read with one cursor, and each font's metrics read once
+// for all of them.
+class ExtentReader {
+public:
+    ExtentReader(DocContext* doc, EditState* es, MemoryManager* heap)
+        : doc_(doc), es_(es), heap_(heap), table_(FontTableOf(doc)),
+          runs_(heap, doc->hglbRunTable, RunCursor::ToRead{}) {}
+
+    // What the line's runs ask of its height; a field's line count is counted again on fRecount.
+    LineExtent Read(const LineRecord* line, int16_t fRecount);
+
+private:
+    const TextHeights* HeightsOf(uint16_t index);
+
     struct Metrics {
         uint16_t font;
         TextHeights heights;
     };
-    Metrics seen[4];
-    size_t seenCount = 0, nextSeen = 0;
-    RunCursor runs(heap, doc->hglbRunTable, RunCursor::ToRead{});
+    DocContext* doc_;
+    EditState* es_;
+    MemoryManager* heap_;
+    FontTable* table_;
+    RunCursor runs_;
+    Metrics seen_[4];
+    size_t seenCount_ = 0, nextSeen_ = 0;
+};
+
+const TextHeights* ExtentReader::HeightsOf(uint16_t index) {
+    for (size_t i = 0; i < seenCount_; ++i)
+        if (seen_[i].font == index) return &seen_[i].heights;
+    LockedFontEntry font(table_, index);
+    if (!font) return nullptr;
+    Metrics& slot = seen_[seenCount_ < 4 ? seenCount_++ : nextSeen_++ % 4];
+    slot = Metrics{index, TextHeightsOf(*font.get())};
+    return &slot.heights;
+}
+
+LineExtent ExtentReader::Read(const LineRecord* line, int16_t fRecount) {
+    LineExtent extent;
+    int32_t& asc = extent.ascent;
+    int32_t& desc = extent.descent;
+    FontTable* table = table_;
+    MemoryManager* heap = heap_;
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
-    for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
-        const TextRun* r = runs.At(b, o);
+    for (uint32_t left = runs_.WalkLimit(); o != 0 && left > 0; --left) {
+        const TextRun* r = runs_.At(b, o);
         if (!r) break;
         if (r->wKind <= RK_MARK4) {
-            const uint16_t index = CheckedFontIndex(table, r->wFont);
-            const Metrics* m = nullptr;
-            for (size_t i = 0; i < seenCount && !m; ++i)
-                if (seen[i].font == index) m = &seen[i];
-            if (!m) {
-                LockedFontEntry font(table, index);
-                if (font) {
-                    Metrics& slot = seen[seenCount < 4 ? seenCount++ : nextSeen++ % 4];
-                    slot = Metrics{index, TextHeightsOf(*font.get())};
-                    m = &slot;
-                }
-            }
-            if (m) extent.AddText(m->heights, r->bAttr);
+            if (const TextHeights* h = HeightsOf(CheckedFontIndex(table, r->wFont))) extent.AddText(*h, r->bAttr);
         } else if (r->mhObject && SegmentOfHandle(heap, r->mhObject)) {
             auto* rec = static_cast<uint8_t*>(LockBlock(heap, r->mhObject));
             const uint32_t room = rec ? LockedBlockBytes(rec) : 0;
@@ -485,7 +504,7 @@ int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, Line
                     uint8_t lines = 1;
                     if (fr->fOptions & FO_MULTILINE) {
                         if (fr->fOptions & FO_LINKED) {
-                            const MemHandle value = FindFieldValue(doc, es, r->wKind);
+                            const MemHandle value = FindFieldValue(doc_, es_, r->wKind);
                             const auto* v =
                                 value ? static_cast<const uint8_t*>(LockBlock(heap, value)) : nullptr;
                             if (v) {
@@ -520,7 +539,23 @@ int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, Line
         b = r->wNextBlock;
         o = r->wNextOffset;
     }
+    return extent;
+}
+
+} // namespace
+
+int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
+                       int16_t fRecount) {
+    const LineExtent extent = ExtentReader(doc, es, heap).Read(line, fRecount);
     return SetLineHeight(es, line, extent);
+}
+
+int32_t MeasureBrokenLineHeights(DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* head,
+                                 LineRecord* rest) {
+    ExtentReader reader(doc, es, heap);
+    const LineExtent headExtent = reader.Read(head, 1);
+    const LineExtent restExtent = reader.Read(rest, 1);
+    return SetLineHeight(es, head, headExtent) + SetLineHeight(es, rest, restExtent);
 }
 
 int32_t FieldLineMeasure(DocContext* doc, EditState* es, MemoryManager* heap, const PageSetup* ps) {

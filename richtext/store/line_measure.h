@@ -73,6 +73,10 @@ KW_RTC_API void MeasureLineWidth(const LineScope& scope, uint16_t n, int32_t* sc
 KW_RTC_API int16_t BuildJustifyTable(const LineScope& scope);
 KW_RTC_API int32_t CALCLINEHEIGHT(DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* line,
                                   int16_t fRecount);
+// The two lines a break leaves measured as CALCLINEHEIGHT measures each, the head first, with
+// one walk of the run table; the change of their heights together.
+KW_RTC_API int32_t MeasureBrokenLineHeights(DocContext* doc, EditState* es, MemoryManager* heap, LineRecord* head,
+                                            LineRecord* rest);
 // What the runs of a line ask of its height, gathered run by run: a text run asks its font's
 // ascent and descent, and a script run what its shift up or down adds to them.
 struct TextHeights {

@@ -8,8 +8,10 @@
 #include "edit_fixture.h"
 #include "store_check.h"
 #include "richtext/engine/field_messages.h"
+#include "richtext/engine/fields.h"
 #include "richtext/engine/typing.h"
 #include "richtext/store/caret_place.h"
+#include "richtext/store/line_measure.h"
 #include "richtext/store/memory_manager.h"
 #include "richtext/store/notify.h"
 #include "win16/faults.h"
@@ -154,6 +156,59 @@ TEST_F(EditTest, ABreakAtEveryColumnKeepsEachBytesStyleAndUndoesToTheLine) {
                     EXPECT_EQ(Dump(engine_), dump);
                     EXPECT_EQ(StoreFault(view_->get()), "");
                 }
+            }
+        }
+    }
+}
+
+// A field's line count is counted again when the break measures the line it goes to, before or
+// after the break: both lines stand as a fresh measure leaves them.
+TEST_F(EditTest, ABreakBesideAFieldCountsTheFieldsLinesAgainOnTheLineItGoesTo) {
+    struct Case {
+        const char* name;
+        uint16_t breakAt;
+        uint16_t fieldLine, fieldColumn;
+    } cases[] = {
+        {"the field before the break", 3, 0, 2},
+        {"the field after the break", 1, 1, 1},
+    };
+    for (const bool wrap : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (wrap ? ", wrap" : ", no wrap"));
+            TearDown();
+            SetUp();
+            es()->wStateFlags |= SF_READY;
+            es()->wViewFlags =
+                static_cast<uint16_t>(wrap ? es()->wViewFlags | VF_WRAP : es()->wViewFlags & ~VF_WRAP);
+            Type("ab");
+            InsertFieldArgs field{10, 0x24, nullptr};
+            ASSERT_EQ(Send(VXM_INSERTFIELD, 0, reinterpret_cast<LPARAM>(&field)), 1);
+            Type("cd");
+            auto fieldRecord = [&](uint16_t column, uint32_t line) {
+                Send(VXM_SETCARETPOS, column, line);
+                FieldSpot at;
+                FieldRecord fr{};
+                EXPECT_TRUE(FindRunAtCaret(doc(), es(), heap(), &at));
+                EXPECT_TRUE(CopyFieldRecord(heap(), at.object, &fr));
+                return std::make_pair(at.object, fr);
+            };
+            auto [object, fr] = fieldRecord(2, 0);
+            const uint8_t counted = fr.bFormat;
+            fr.bFormat = 5; // a count gone stale
+            ASSERT_TRUE(WriteFieldRecord(heap(), object, fr));
+            Send(VXM_SETCARETPOS, c.breakAt, 0);
+            ASSERT_EQ(InsertBreak(WorkerOf(engine_, view_->get()), 1, 1, 1, 1), 1);
+            ASSERT_EQ(StoreFault(view_->get()), "") << StoreDump();
+            ASSERT_EQ(Walk().size(), 2u) << StoreDump();
+            EXPECT_EQ(fieldRecord(c.fieldColumn, c.fieldLine).second.bFormat, counted);
+            for (const uint32_t pos : Walk()) {
+                LineRecord* l = LockLineRecord(doc(), heap(), PosBlock(pos), PosOffset(pos));
+                ASSERT_NE(l, nullptr);
+                const LineRecord kept = *l;
+                EXPECT_EQ(CALCLINEHEIGHT(doc(), es(), heap(), l, 1), 0) << "line at " << pos;
+                EXPECT_EQ(l->wAscent, kept.wAscent);
+                EXPECT_EQ(l->wDescent, kept.wDescent);
+                UnlockLineRecord(doc(), heap(), PosBlock(pos));
             }
         }
     }
