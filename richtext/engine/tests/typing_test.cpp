@@ -471,6 +471,20 @@ TEST_F(EditTest, TypingOnPastAFullLineKeepsEveryCharacterAndUndoesToTheStart) {
     }
 }
 
+// The store's manager full but for `spare` small blocks, with no more memory, swap file or write
+// to be had.
+void FillTheStore(MemoryManager* heap, uint32_t spare) {
+    ext::FaultSpec never;
+    never.andAfter = true;
+    ext::ArmFault(ext::FaultPoint::GlobalAlloc, never);
+    ext::ArmFault(ext::FaultPoint::FileOpen, never);
+    ext::ArmFault(ext::FaultPoint::FileWrite, never);
+    std::vector<MemHandle> small;
+    while (AllocBlock(heap, 256)) {}
+    while (const MemHandle h = AllocBlock(heap, 16)) small.push_back(h);
+    for (uint32_t i = 0; i < spare && i < small.size(); ++i) FreeBlock(heap, small[small.size() - 1 - i]);
+}
+
 // The store fills up at several points of an Enter in the middle of a line; the parent destroys
 // the window on the first report, and the Enter still comes back safely.
 TEST_F(EditTest, AnEnterThatRunsOutOfMemoryInAWindowItsParentDestroysLeavesTheStoreAlone) {
@@ -479,15 +493,7 @@ TEST_F(EditTest, AnEnterThatRunsOutOfMemoryInAWindowItsParentDestroysLeavesTheSt
         SCOPED_TRACE(spare);
         Type(std::string(40, 'x'));
         for (int i = 0; i < 20; ++i) Key(VK_LEFT);
-        ext::FaultSpec never;
-        never.andAfter = true;
-        ext::ArmFault(ext::FaultPoint::GlobalAlloc, never);
-        ext::ArmFault(ext::FaultPoint::FileOpen, never);
-        ext::ArmFault(ext::FaultPoint::FileWrite, never);
-        std::vector<MemHandle> small;
-        while (AllocBlock(heap(), 256)) {}
-        while (const MemHandle h = AllocBlock(heap(), 16)) small.push_back(h);
-        for (uint32_t i = 0; i < spare && i < small.size(); ++i) FreeBlock(heap(), small[small.size() - 1 - i]);
+        FillTheStore(heap(), spare);
         view_.reset();
         for (const WORD code : {VXN_OUTOFMEMORY, VXN_LINEBLOCKFREED})
             parent().onNotify(code, [](const kw::test::Recorded& r) {
@@ -520,15 +526,7 @@ TEST_F(EditTest, AnEnterThatRunsOutOfMemoryLeavesEveryLinesRunsOverItsText) {
         SetUp();
         Type(std::string(40, 'x'));
         for (int i = 0; i < 20; ++i) Key(VK_LEFT);
-        ext::FaultSpec never;
-        never.andAfter = true;
-        ext::ArmFault(ext::FaultPoint::GlobalAlloc, never);
-        ext::ArmFault(ext::FaultPoint::FileOpen, never);
-        ext::ArmFault(ext::FaultPoint::FileWrite, never);
-        std::vector<MemHandle> small;
-        while (AllocBlock(heap(), 256)) {}
-        while (const MemHandle h = AllocBlock(heap(), 16)) small.push_back(h);
-        for (uint32_t i = 0; i < spare && i < small.size(); ++i) FreeBlock(heap(), small[small.size() - 1 - i]);
+        FillTheStore(heap(), spare);
         Send(WM_KEYDOWN, VK_RETURN);
         ext::DisarmAllFaults();
         ASSERT_TRUE(IsWindow(engine_));
