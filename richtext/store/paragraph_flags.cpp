@@ -22,9 +22,8 @@ bool EndsParagraph(const LineRecord& l) {
 
 constexpr uint32_t kLastLine = 0; // the document's last line sits at block 0, offset 0
 
-// The lines a change reaches, in document order, by position, into *reached; a load sets a
-// fresh paragraph's flags twice each, so the list is kept from call to call.
-void LinesToChange(const FitContext& fc, bool whole, std::vector<uint32_t>* reached) {
+// The lines a change reaches, in document order, by position.
+std::vector<uint32_t> LinesToChange(const FitContext& fc, bool whole) {
     EditState* es = fc.es;
     const Selection* sel = fc.sel;
     uint32_t first = es->dwCaretLine, last = es->dwCaretLine;
@@ -34,30 +33,29 @@ void LinesToChange(const FitContext& fc, bool whole, std::vector<uint32_t>* reac
         last = aLower ? sel->dwLineB : sel->dwLineA;
         if ((aLower ? sel->wColumnB : sel->wColumnA) == 0) --last;
     }
-    std::vector<uint32_t>& out = *reached;
-    out.clear();
+    std::vector<uint32_t> out;
     LineCursor lines(fc.heap, fc.doc->hglbLineTable);
     const LineRecord* lastLine = lines.At(0, 0);
-    if (!lastLine) return;
+    if (!lastLine) return out;
     const uint32_t firstPos = PackPos(lastLine->wNextBlock, lastLine->wNextOffset);
     uint32_t pos = PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
     // Walk from the caret line to the first line of the range; the chain is circular, so
     // the walk is bounded by the line numbers and stops at either end of the document.
     for (uint32_t n = es->dwCaretLine; n > first && pos != firstPos; --n) {
         const LineRecord* l = lines.At(PosBlock(pos), PosOffset(pos));
-        if (!l) return;
+        if (!l) return out;
         pos = PackPos(l->wPrevBlock, l->wPrevOffset);
     }
     for (uint32_t n = es->dwCaretLine; n < first && pos != kLastLine; ++n) {
         const LineRecord* l = lines.At(PosBlock(pos), PosOffset(pos));
-        if (!l) return;
+        if (!l) return out;
         pos = PackPos(l->wNextBlock, l->wNextOffset);
     }
     if (whole) {
         std::vector<uint32_t> before;
         for (uint32_t p = pos; p != firstPos;) {
             const LineRecord* l = lines.At(PosBlock(p), PosOffset(p));
-            if (!l) return;
+            if (!l) return out;
             p = PackPos(l->wPrevBlock, l->wPrevOffset);
             const LineRecord* prev = lines.At(PosBlock(p), PosOffset(p));
             if (!prev || EndsParagraph(*prev)) break;
@@ -73,6 +71,7 @@ void LinesToChange(const FitContext& fc, bool whole, std::vector<uint32_t>* reac
         if (n >= last && (!whole || EndsParagraph(*l))) break;
         pos = PackPos(l->wNextBlock, l->wNextOffset);
     }
+    return out;
 }
 
 void RecomputeCaretX(const FitContext& fc) {
@@ -109,9 +108,7 @@ int32_t ApplyParagraphFlags(const FitContext& fc, uint32_t code, int16_t fHeight
     bool heightsMoved = false;
     const uint32_t caretPos = PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
     std::optional<LineRecord> caretLine;
-    static thread_local std::vector<uint32_t> reached;
-    LinesToChange(fc, fWholeParagraphs != 0, &reached);
-    for (const uint32_t pos : reached) {
+    for (const uint32_t pos : LinesToChange(fc, fWholeParagraphs != 0)) {
         LineRecord* l = LockLineRecord(fc.doc, fc.heap, PosBlock(pos), PosOffset(pos));
         if (!l) break;
         const uint16_t before = l->fLineFlags;
