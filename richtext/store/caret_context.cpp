@@ -170,8 +170,12 @@ void UpdateCaretContext(HWND hwnd, DocContext* doc, EditState* es, MemoryManager
     LineRecord styleLine = caret;
     uint16_t column = es->wCaretColumn;
     bool lookBack = false;
-    if (!fNoLookBack1 && !fNoLookBack2 && caret.UsedLen == 1 &&
-        !(caret.wPrevBlock == 0 && caret.wPrevOffset == 0)) {
+    const bool looksBack = !fNoLookBack1 && !fNoLookBack2 && caret.UsedLen == 1 &&
+                           !(caret.wPrevBlock == 0 && caret.wPrevOffset == 0);
+    if (looksBack && fKeepStyle) {
+        // The line before would be read only for a style that is kept.
+        lookBack = true;
+    } else if (looksBack) {
         LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
         if (const LineRecord* prev = lines.At(caret.wPrevBlock, caret.wPrevOffset)) {
             styleLine = *prev;

@@ -295,6 +295,24 @@ public:
         LetGo();
         return Grow(outBlock, outOffset);
     }
+    // The slot right after one just taken from the block still locked, when it is free: what Take
+    // gives for that hint first, without the way round the room list.
+    bool TakeAfter(uint16_t block, uint16_t offset, uint16_t* outOffset) {
+        if (!base_ || lockedBlock_ != block || block >= n_) return false;
+        BlockTableEntry* e = entries_->Entry(block);
+        const uint32_t next = static_cast<uint32_t>(offset) + kind_.size;
+        if (!e || e->wFreeSlots == 0 || next + kind_.size > static_cast<uint32_t>(e->wSlots) * kind_.size ||
+            SlotNextOffset(base_, static_cast<uint16_t>(next)) != kFreeSlot)
+            return false;
+        SlotNextOffset(base_, static_cast<uint16_t>(next)) = 0;
+        --e->wFreeSlots;
+        if (room_ && e->wFreeSlots == 0 && block != fullBlock_) {
+            room_->withRoom.erase(block);
+            fullBlock_ = block;
+        }
+        *outOffset = static_cast<uint16_t>(next);
+        return true;
+    }
     ~SlotTaker() { LetGo(); }
     SlotTaker(const SlotTaker&) = delete;
     SlotTaker& operator=(const SlotTaker&) = delete;
@@ -457,6 +475,10 @@ size_t TakeSlotsAsFar(HWND hwnd, DocContext* doc, MemoryManager* heap, HGLOBAL* 
     for (size_t i = 0; i < n; ++i) {
         const uint32_t hint = hints[i] == kHintTakenBefore && i ? out[i - 1] : hints[i];
         uint16_t b = 0, o = 0;
+        if (hints[i] == kHintTakenBefore && i && taker.TakeAfter(PosBlock(hint), PosOffset(hint), &o)) {
+            out[i] = PackPos(PosBlock(hint), o);
+            continue;
+        }
         if (!taker.Take(PosBlock(hint), PosOffset(hint), &b, &o)) return i;
         out[i] = PackPos(b, o);
     }

@@ -58,6 +58,9 @@ public:
     HeldFonts& operator=(const HeldFonts&) = delete;
     // The entry of a run's font word, held from now on; null when it cannot be held.
     const FontEntry* Find(uint16_t font) {
+        // A font word met before names the entry it named then: the table holds still meanwhile.
+        for (uint8_t i = 0; i < count_; ++i)
+            if (words_[i] == font) return entries_[i]->get();
         const uint16_t index = CheckedFontIndex(table_, font);
         for (uint8_t i = 0; i < count_; ++i)
             if (indices_[i] == index) return entries_[i]->get();
@@ -68,6 +71,7 @@ public:
             slot.reset();
             return nullptr;
         }
+        words_[count_] = font;
         indices_[count_++] = index;
         return slot->get();
     }
@@ -77,6 +81,7 @@ private:
     FontTable* table_;
     uint8_t count_ = 0;
     uint16_t indices_[kKept] = {};
+    uint16_t words_[kKept] = {}; // the font word each entry was first found by
     std::optional<LockedFontEntry> entries_[kKept];
 };
 
