@@ -8,6 +8,7 @@
 #include "richtext/engine/typing.h"
 
 #include "richtext/engine/deletion.h"
+#include "richtext/engine/paragraph_load.h"
 #include "richtext/engine/undo_list.h"
 #include "richtext/engine/undo_records.h"
 #include "richtext/engine/view_helpers.h"
@@ -304,6 +305,10 @@ int16_t PutText(const FitContext& w, int16_t fIndentToCaret, const char* text, u
         stretch.clear();
         return ok;
     };
+    ParagraphLoad load(w, wrap, [&](const std::string& paragraph) {
+        return static_cast<int16_t>(PutStretch(w, paragraph, wrap) && EndParagraph(w, wrap));
+    });
+    bool lastTaken = false; // the last paragraph went to the load
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
     for (size_t i = 0; i < length; ++i) {
         // The bytes up to the next line end or tab go in as they are, unless they hold codes.
@@ -327,11 +332,15 @@ int16_t PutText(const FitContext& w, int16_t fIndentToCaret, const char* text, u
         const uint8_t c = bytes[i];
         if (c == 13) {
             // CR LF ends a paragraph; a lone CR does too, and never skips the byte after it.
-            if (!flush() || !EndParagraph(w, wrap)) return 0;
+            const int16_t taken = load.Put(stretch);
+            if (!taken) return 0;
+            lastTaken = taken > 0;
+            if (taken < 0 && (!flush() || !EndParagraph(w, wrap))) return 0;
             if (i + 1 < length && bytes[i + 1] == 10) ++i;
             stretch = indent;
         } else if (c == TC_TAB) {
-            if (!flush()) return 0;
+            lastTaken = false;
+            if (!load.Flush() || !flush()) return 0;
             LineRecord* line = LockLineRecord(w.doc, w.heap, es->wCaretLineBlock, es->wCaretLineOffset);
             if (!line) return 0;
             const bool full = line->UsedLen >= kMaxInsertLine;
@@ -345,8 +354,12 @@ int16_t PutText(const FitContext& w, int16_t fIndentToCaret, const char* text, u
             if (!ok) return 0;
         }
     }
-    if (!flush()) return 0;
-    if (!FitParagraph(w, wrap)) return 0;
+    if (!load.Flush()) return 0;
+    if (lastTaken && stretch.empty() && load.BuiltLast()) {
+        if (!load.SettleOnLastLine()) return 0;
+    } else if (!flush() || !FitParagraph(w, wrap)) {
+        return 0;
+    }
     drawingOff.reset();
     if (!settle) return 1;
     if (!SettleCaret(w)) return 0;

@@ -34,6 +34,9 @@ inline bool UndoOn(const FitContext& fc) {
     return (fc.es->wOptionFlags & OF_UNDO) && fc.doc->lpUndoList;
 }
 
+// The fit's flags that say how the line it fitted ends.
+constexpr uint8_t kBreakFitBits = BF_FORCED | BF_OBJECTSTOP40 | BF_OBJECTSTOP;
+
 // What a continuation line takes over from the line it continues.
 constexpr uint16_t kContinuedFlags = LF_ALIGNMASK | LF_SPACINGMASK | LF_HARDEND | LF_SOFTEND | LF_RULER;
 

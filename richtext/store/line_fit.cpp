@@ -333,15 +333,16 @@ int16_t FitLineSource(const FitContext& fc, BreakParam* bp, const FitSource& src
     int32_t remembered = -1;
     bool rememberedBeforeObject = false;
     bool reachedEnd = false;
-    const TextRun* lastRun = nullptr;
-    TextRun lastCopy{};
+    bool measuredAny = false;
+    uint16_t lastKind = 0; // of the last run measured
     uint32_t lastEnd = 0;
     int16_t objectStop = 0;
     RunCursor runs(fc.heap, fc.doc->hglbRunTable, RunCursor::ToRead{});
     uint16_t b = line->wFirstRunBlock, o = line->wFirstRunOffset;
     const TextRun* head = src.head;
+    const TextRun* after = src.after;
     for (uint32_t left = runs.WalkLimit(); o != 0 && left > 0; --left) {
-        const TextRun* r = head ? head : runs.At(b, o);
+        const TextRun* r = head ? head : after ? after++ : runs.At(b, o);
         head = nullptr;
         if (!r) break;
         m.run = r;
@@ -361,8 +362,8 @@ int16_t FitLineSource(const FitContext& fc, BreakParam* bp, const FitSource& src
             }
         }
         objectStop = m.objectStop;
-        lastCopy = *r;
-        lastRun = &lastCopy;
+        measuredAny = true;
+        lastKind = r->wKind;
         lastEnd = static_cast<uint32_t>(offset) + RunBytes(*r);
         offset = static_cast<uint16_t>(offset + m.consumed);
         if (r->wNextOffset == 0) reachedEnd = lx < bp->lLimit;
@@ -371,8 +372,8 @@ int16_t FitLineSource(const FitContext& fc, BreakParam* bp, const FitSource& src
         o = r->wNextOffset;
     }
     bp->Offset = 0;
-    if (reachedEnd && used > 0 && lastRun &&
-        (lastRun->wKind == RK_TAB || (lastLine && lastRun->wKind == RK_TEXT && lastEnd >= used))) {
+    if (reachedEnd && used > 0 && measuredAny &&
+        (lastKind == RK_TAB || (lastLine && lastKind == RK_TEXT && lastEnd >= used))) {
         bp->lSpare = 0;
         return 1;
     }

@@ -68,6 +68,9 @@ struct FitSource {
     const TextRun* head;
     bool startsParagraph;
     HeldFonts* fonts = nullptr; // of the runs, when the caller holds them
+    // The runs after the head, in order, when they are not in the run table yet: the last one's
+    // wNextOffset is 0, the others' anything else.
+    const TextRun* after = nullptr;
 };
 // TEXTLINEFIT of a line given by its source.
 int16_t FitLineSource(const FitContext& fc, BreakParam* bp, const FitSource& src);

@@ -22,7 +22,6 @@ namespace {
 
 bool onePass = true;
 
-constexpr uint8_t kFitBits = BF_FORCED | BF_OBJECTSTOP40 | BF_OBJECTSTOP;
 constexpr uint8_t kScriptBits = FS_SUPERSCRIPT | FS_SUBSCRIPT;
 
 struct Piece {
@@ -260,7 +259,7 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     // The breaks, each found by the fit of the paragraph's rest as the line it would become.
     std::vector<Break>& breaks = own.breaks;
     breaks.clear();
-    breaks.push_back({bp->Offset, static_cast<uint8_t>(bp->bFitFlags & kFitBits)});
+    breaks.push_back({bp->Offset, static_cast<uint8_t>(bp->bFitFlags & kBreakFitBits)});
     BreakParam probe = *bp;
     {
         // The fits measure the paragraph's runs, the one split by a break twice: their fonts are
@@ -283,7 +282,7 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
             const uint8_t* bytes = text.data() + s;
             if (FitLineSource(fc, &probe, {&rest, linePos, bytes, bytes, ruler, ps, &head, false, &fonts})) break;
             s = static_cast<uint16_t>(s + probe.Offset);
-            breaks.push_back({s, static_cast<uint8_t>(probe.bFitFlags & kFitBits)});
+            breaks.push_back({s, static_cast<uint8_t>(probe.bFitFlags & kBreakFitBits)});
         }
         if (ruler) UnlockBlock(fc.heap, p.mhRuler);
     }
@@ -433,7 +432,7 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
     const auto undo = UndoOn(fc) ? CurrentLayoutHooks().undoAdjustForInsert : nullptr;
     uint32_t endsBelow = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (i) bp->bFitFlags = static_cast<uint8_t>((bp->bFitFlags & ~kFitBits) | breaks[i].fitBits);
+        if (i) bp->bFitFlags = static_cast<uint8_t>((bp->bFitFlags & ~kBreakFitBits) | breaks[i].fitBits);
         bp->bFitFlags |= BF_CHANGED | BF_CONTINUATION;
         const uint16_t k = lengthOf(i);
         const uint16_t moveLen = static_cast<uint16_t>(used - breaks[i].at);
@@ -456,7 +455,7 @@ int16_t BreakParagraphInOnePass(const FitContext& fc, BreakParam* bp, uint32_t* 
         if (fc.sel->dwLineA > line) fc.sel->dwLineA += endsBelow;
         if (fc.sel->dwLineB > line) fc.sel->dwLineB += endsBelow;
     }
-    bp->bFitFlags = static_cast<uint8_t>((bp->bFitFlags & ~kFitBits) | (probe.bFitFlags & kFitBits));
+    bp->bFitFlags = static_cast<uint8_t>((bp->bFitFlags & ~kBreakFitBits) | (probe.bFitFlags & kBreakFitBits));
     bp->lSpare = probe.lSpare;
     bp->Offset = probe.Offset;
     *pos = lines[n];

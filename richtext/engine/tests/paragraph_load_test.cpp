@@ -1,0 +1,168 @@
+// Paragraphs a text insertion builds at once in front of the last line leave the text, runs,
+// heights, flags, caret, view, counts, undo list and the parent's notices as putting them in one
+// by one leaves them. Two windows take the same steps, one of them the one-by-one way, and are
+// compared after every step and every undo; the slots records lie in may differ.
+#include <functional>
+#include <string>
+
+#include "edit_fixture.h"
+#include "layout_snapshot.h"
+#include "layout_text.h"
+#include "richtext/engine/paragraph_load.h"
+#include "richtext/engine/undo_list.h"
+#include "richtext/store/char_format.h"
+#include "richtext/store/layout_hooks.h"
+#include "richtext/store/line_fit.h"
+#include "store_check.h"
+
+namespace kw::rtc::test {
+namespace {
+
+using namespace win16;
+
+std::string undoReports;
+void (*undoFollows)(DocContext*, EditState*, const BreakParam*, uint16_t) = nullptr;
+
+void ReportMovedDown(DocContext* doc, EditState* es, const BreakParam* bp, uint16_t count) {
+    undoReports += std::to_string(bp->dwLine) + ':' + std::to_string(bp->Offset) + ':' +
+                   std::to_string(bp->bFitFlags) + ':' + std::to_string(bp->lSpare) + ':' + std::to_string(count) +
+                   ' ';
+    undoFollows(doc, es, bp, count);
+}
+
+struct Setting {
+    const char* name;
+    uint16_t width; // pixels
+    bool wrap;
+    bool undo;
+    uint16_t spacing; // 0 single, 1 one and a half, 2 double
+    bool large; // 20-point bold type
+};
+
+class ParagraphLoadTest : public EditTest, public ::testing::WithParamInterface<Setting> {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        if (HasFatalFailure()) return;
+        oneByOne_ = NewEngine();
+        ASSERT_NE(oneByOne_, 0);
+        for (HWND w : {engine_, oneByOne_}) Prepare(w);
+        saved_ = CurrentLayoutHooks();
+        ASSERT_NE(saved_.undoAdjustForInsert, nullptr);
+        undoFollows = saved_.undoAdjustForInsert;
+        LayoutHooks reporting = saved_;
+        reporting.undoAdjustForInsert = &ReportMovedDown;
+        SetLayoutHooks(reporting);
+    }
+    void TearDown() override {
+        if (undoFollows) SetLayoutHooks(saved_);
+        SetDirectParagraphLoad(true);
+        if (oneByOne_) DestroyWindow(oneByOne_);
+        EditTest::TearDown();
+    }
+    void Prepare(HWND w) {
+        SetTimesRoman12(w);
+        if (GetParam().large) {
+            FontRecord record{};
+            record.nSize = 20 * 4;
+            record.lf.lfHeight = 20 * 4;
+            record.lf.lfWeight = FW_BOLD;
+            SendMessage(w, VXM_SETFONT, FM_SIZE | kSizeQuarterPoints, reinterpret_cast<LPARAM>(&record));
+        }
+        SendMessage(w, VXM_SETTEXTWIDTHPIXELS, GetParam().width, 0);
+        if (GetParam().spacing) SendMessage(w, VXM_SETSPACING, GetParam().spacing, 0);
+        BlockView v(w);
+        EditState& e = v.es();
+        e.wViewFlags =
+            static_cast<uint16_t>(GetParam().wrap ? e.wViewFlags | VF_WRAP : e.wViewFlags & ~VF_WRAP);
+        if (GetParam().undo) {
+            e.wOptionFlags |= OF_UNDO;
+            SendMessage(w, VXM_SETUNDODEPTH, 100, 0);
+        }
+    }
+
+    // The step in both windows, the reference one by one; then both must agree.
+    void Both(const std::string& step, const std::function<void(HWND)>& f) {
+        SetDirectParagraphLoad(false);
+        SetFocus(oneByOne_);
+        undoReports.clear();
+        parent().clear();
+        f(oneByOne_);
+        const std::string expectedReports = undoReports;
+        const std::vector<WORD> expectedNotices = Codes();
+        SetDirectParagraphLoad(true);
+        SetFocus(engine_);
+        undoReports.clear();
+        parent().clear();
+        f(engine_);
+        EXPECT_EQ(undoReports, expectedReports) << step;
+        EXPECT_EQ(Codes(), expectedNotices) << step;
+        const std::string expected = Snapshot(oneByOne_), actual = Snapshot(engine_);
+        ASSERT_EQ(FirstDifference(actual, expected), "") << step;
+        BlockView v(engine_);
+        ASSERT_EQ(StoreFault(v.get()), "") << step;
+    }
+    void Load(const std::string& step, const std::string& text) {
+        Both(step, [&](HWND w) { SendMessage(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); });
+    }
+    void UndoAll(const std::string& step) {
+        for (int i = 0; i < 6; ++i)
+            Both(step + ", undo " + std::to_string(i), [](HWND w) { SendMessage(w, VXM_UNDO, 0, 0); });
+    }
+
+    HWND oneByOne_ = 0;
+    LayoutHooks saved_{};
+};
+
+std::string LongWord(size_t n) {
+    std::string w;
+    for (size_t i = 0; i < n; ++i) w += static_cast<char>('a' + i % 26);
+    return w;
+}
+
+TEST_P(ParagraphLoadTest, ALoadLeavesWhatPuttingEachParagraphInLeaves) {
+    const std::string words = RandomParagraphs(21, 6000, 1, 90);
+    const std::string cases[] = {
+        words,
+        "one line only\r\n",
+        "first\r\nsecond paragraph\r\n" + words.substr(0, 700) + "last without its end",
+        "a\r\n\r\n\r\nb after empty ones\r\n" + words.substr(0, 900) + "\r\n\r\n",
+        "short " + LongWord(300) + " tail words here\r\nnext one\r\n" + LongWord(40) + "\r\n",
+        "spaces" + std::string(300, ' ') + "x\r\n" + std::string(200, ' ') + "\r\nlone\rcarriage\rreturns\r\n",
+        "one\ttwo three four five\r\nsix seven eight nine ten eleven twelve\r\n\tthirteen\r\nfourteen\r\n",
+        std::string("codes \x01\x02\x03\x04\x05 and controls \x10\x1f in\r\nthe text\r\n"),
+        "a paragraph longer than a line holds: " + std::string(17000, 'w') + "\r\nafter it\r\n",
+        words + words,
+    };
+    int n = 0;
+    for (const std::string& text : cases) {
+        Load("load " + std::to_string(n++), text);
+        Both("relayout", [](HWND w) { SendMessage(w, VXM_REFORMATALL, 0, 0); });
+    }
+    Load("load again", words);
+    // Paragraph by paragraph at the end, as a reader that inserts as it goes puts them.
+    for (const std::string& paragraph :
+         {std::string("one paragraph\r\n"), words.substr(0, 400) + "\r\n", std::string("two\r\nparagraphs\r\n"),
+          std::string("no end"), std::string("\r\nafter an end\r\n")})
+        Both("paste at the end: " + paragraph.substr(0, 12), [&](HWND w) {
+            SendMessage(w, VXM_CARETTOEND, 0, 0);
+            SendMessage(w, VXM_REPLACESELECTION, paragraph.size(), reinterpret_cast<LPARAM>(paragraph.c_str()));
+        });
+    Both("typing after a load", [&](HWND w) {
+        SendMessage(w, VXM_SETCARETPOS, 2, 3);
+        for (char c : std::string(" typed words\rand a paragraph")) SendMessage(w, WM_CHAR, c, 0);
+    });
+    if (GetParam().undo) UndoAll("after the load");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ParagraphLoadTest,
+    ::testing::Values(Setting{"Wrap600Undo", 600, true, true, 0, false}, Setting{"Wrap600", 600, true, false, 0, false},
+                      Setting{"Wrap97Undo", 97, true, true, 0, false}, Setting{"Wrap9", 9, true, false, 0, false},
+                      Setting{"Wrap240OneAndAHalfLarge", 240, true, true, 1, true},
+                      Setting{"Wrap150Double", 150, true, false, 2, false},
+                      Setting{"NoWrap300Undo", 300, false, true, 0, false}),
+    [](const ::testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kw::rtc::test
