@@ -81,6 +81,7 @@ void BM_LoadRtfDocument(benchmark::State& state) {
         if (Load(*v) != 0) state.SkipWithError("the load failed");
         state.PauseTiming();
         state.counters["lines"] = v->block->edit.dwLineCount;
+        state.counters["swapMB"] = static_cast<double>(v->block->edit.lpHeap->qwSwapBytesWritten) / (1 << 20);
         v.reset();
         state.ResumeTiming();
     }

@@ -12,6 +12,7 @@
 #include "richtext/engine/field_attributes.h"
 #include "richtext/engine/fields.h"
 #include "richtext/engine/services_files.h"
+#include "richtext/engine/paragraph_load.h"
 #include "richtext/engine/services_print.h"
 #include "richtext/engine/typing.h"
 #include "richtext/files/rtf/rtf_export.h"
@@ -269,15 +270,19 @@ int16_t TakeFormat(Import& x, const RtfRunRecord& r, bool keepSizeZero) {
 // an import's text is one.
 size_t TypedPrefix(const char* text, size_t length) {
     constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    size_t n = 0;
-    for (; n + 8 <= length; n += 8) {
+    // A byte below 0x20 (bytes from 0x80 up never count), or a byte equal to 0x7F, among eight.
+    auto untyped = [&](size_t at) {
         uint64_t v = 0;
-        std::memcpy(&v, text + n, 8);
-        // A byte below 0x20 (bytes from 0x80 up never count), or a byte equal to 0x7F.
+        std::memcpy(&v, text + at, 8);
         const uint64_t low = (v - 0x20 * kOnes) & ~v & kHighs;
         const uint64_t del = v ^ (0x7F * kOnes);
-        if (low | ((del - kOnes) & ~del & kHighs)) break;
-    }
+        return (low | ((del - kOnes) & ~del & kHighs)) != 0;
+    };
+    size_t n = 0;
+    for (; n + 8 <= length; n += 8)
+        if (untyped(n)) break;
+    // The last few bytes are looked at as the last eight.
+    if (n < length && n + 8 > length && length >= 8 && !untyped(length - 8)) return length;
     while (n < length && IsTypedByte(static_cast<uint8_t>(text[n]))) ++n;
     return n;
 }
@@ -381,8 +386,36 @@ int16_t Tab(Import& x, uint16_t) {
     return InsertTab(x.w, 0, 1) ? 0 : -1;
 }
 
+bool HoldsOwnRuns(const RtfImportState& st) {
+    return st.holder && *st.holder == &st && st.queuedAt && !st.queued.empty();
+}
+
+// A paragraph of text runs alone is built in front of the last line at once: 1 built, 0 failed,
+// -1 not taken.
+int16_t BuildQueuedParagraph(Import& x) {
+    RtfImportState& st = x.st;
+    if ((st.fieldDepth > 0 && st.multiLine) || st.hasResult || st.inInstruction) return -1;
+    std::vector<TextPiece>& pieces = st.builtPieces;
+    pieces.clear();
+    for (const RtfImportState::QueuedRun& q : st.queued)
+        pieces.push_back({st.queuedText.data() + q.offset, q.length, q.font, q.attr, q.colour});
+    const int16_t built = BuildStyledParagraph(x.w, pieces.data(), pieces.size(), st.rulerChanged);
+    if (built > 0) {
+        *st.holder = nullptr;
+        st.queued.clear();
+        st.queuedText.clear();
+        st.unsettled.reset();
+    }
+    return built;
+}
+
 int16_t Par(Import& x, uint16_t) {
     RtfImportState& st = x.st;
+    if (HoldsOwnRuns(st)) {
+        const int16_t built = BuildQueuedParagraph(x);
+        if (built >= 0) return built ? 0 : -1;
+        PutQueuedRuns(st);
+    }
     if (st.fieldDepth > 0 && st.multiLine) return 0;
     if (FlushResult(x) < 0) return -1;
     // Laid out once broken off, so that the paragraph gets the lines a full relayout gives it. The
@@ -937,7 +970,8 @@ int16_t TakeImportCallback(HWND hwnd, DocContext* doc, EditState* es, MemoryMana
                 GlobalFree(p->metafileBits);
         return 0;
     }
-    if (code != RTFN_TEXT) PutQueuedRuns(st);
+    // A paragraph's end takes its runs in itself when it can build the paragraph at once.
+    if (code != RTFN_TEXT && !(code == RTFN_PAR && HoldsOwnRuns(st))) PutQueuedRuns(st);
     const LPARAM arg = CallbackArgument(st, argument);
     Import x{FitContext{hwnd, doc, es, heap, sel, ps ? ps : &st.ps}, st, arg, code};
     if (code != RTFN_TEXT && code != RTFN_PAR) SettleImportCaret(st);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "richtext/engine/typing.h"
 #include "richtext/files/rtf/rtf_protocol.h"
 #include "richtext/store/engine_block.h"
 #include "richtext/store/line_fit.h"
@@ -65,6 +66,8 @@ struct RtfImportState {
     std::string queuedText;
     std::vector<QueuedRun> queued;
     RtfImportState** holder = nullptr;
+    // The queued runs as a paragraph built at once takes them, kept from paragraph to paragraph.
+    std::vector<TextPiece> builtPieces;
 
     // The font table entries the last runs' formats came to, while the table keeps its count:
     // an import asks for the same few again and again.
