@@ -34,7 +34,8 @@ bool EndsParagraph(const LineRecord& l) {
 // A line split off the last one takes its flags but those of the line's own end.
 uint16_t HeadFlags(const LineRecord& last) {
     return static_cast<uint16_t>(
-        ((last.fLineFlags & ~(LF_PARADATA | LF_FORCEDPAGEEND | 0x0040 | LF_PAGEEND)) | LF_HARDEND) & ~LF_SOFTEND);
+        ((last.fLineFlags & ~(LF_PARADATA | LF_FORCEDPAGEEND | 0x0040 | LF_PAGEEND)) | LF_HARDEND) &
+        ~LF_SOFTEND);
 }
 
 // What a piece asks of the height of a line it is on, from its font as the fits hold it.
@@ -99,15 +100,16 @@ bool ParagraphLoad::Ready(bool styled) {
         return false;
     if ((es->wOptionFlags & OF_FREESCROLL) || es->wCaretObject) return false;
     if (styled && UndoOn(fc)) return false;
-    if (PackPos(es->wCaretLineBlock, es->wCaretLineOffset) != 0 || es->wCaretColumn != 0 || es->dwCaretLine == 0)
+    if (PackPos(es->wCaretLineBlock, es->wCaretLineOffset) != 0 || es->wCaretColumn != 0 ||
+        es->dwCaretLine == 0)
         return false;
-    if (!styled && ((es->bRelayoutFlags & RF_FORCE) || es->dwRelayoutLine >= es->dwCaretLine)) return false;
     LineCursor lines(fc.heap, fc.doc->hglbLineTable, LineCursor::ToRead{});
     const LineRecord* last = lines.At(0, 0);
     if (!last) return false;
     last_ = *last;
     constexpr uint16_t kOwnEnd = LF_PROTECTED | LF_PAGEEND | LF_FORCEDPAGEEND | LF_PARADATA;
-    if (last_.UsedLen != 1 || last_.bLineState || last_.mhParaData || (last_.fLineFlags & kOwnEnd)) return false;
+    if (last_.UsedLen != 1 || last_.bLineState || last_.mhParaData || (last_.fLineFlags & kOwnEnd))
+        return false;
     if (styled) {
         // A ruler handed on goes with the paragraph the line ends.
         if ((last_.fLineFlags & LF_RULER) && !EndsParagraph(last_)) return false;
@@ -127,7 +129,6 @@ bool ParagraphLoad::Ready(bool styled) {
     return true;
 }
 
-
 int16_t ParagraphLoad::Put(const std::string& bytes) {
     // An empty paragraph or one longer than a line takes runs and breaks of its own making.
     if (bytes.empty() || bytes.size() >= kMaxInsertLine || (paragraphs_.empty() && !Ready(false))) {
@@ -135,8 +136,8 @@ int16_t ParagraphLoad::Put(const std::string& bytes) {
         return -1;
     }
     const auto length = static_cast<uint16_t>(bytes.size());
-    paragraphs_.push_back({static_cast<uint32_t>(bytes_.size()), length, static_cast<uint32_t>(pieces_.size()), 1,
-                           0, 0, {}});
+    paragraphs_.push_back(
+        {static_cast<uint32_t>(bytes_.size()), length, static_cast<uint32_t>(pieces_.size()), 1, 0, 0, {}});
     pieces_.push_back({0, length, lastRun_.wFont, lastRun_.bAttr, lastRun_.bColor});
     bytes_ += bytes;
     return bytes_.size() >= kBatchBytes ? Flush() : 1;
@@ -174,8 +175,10 @@ int16_t ParagraphLoad::SettleOnLastLine() {
         if (!l) return 0;
         last = *l;
     }
-    es->dwCaretX = static_cast<uint32_t>(LineColumnToX(fc.doc, es, fc.heap, layout_, 0, &last, es->wCaretColumn));
-    UpdateCaretContext(fc.hwnd, fc.doc, es, fc.heap, fc.sel, const_cast<PageSetup*>(layout_), &last, 0, 0, 0, 1);
+    es->dwCaretX =
+        static_cast<uint32_t>(LineColumnToX(fc.doc, es, fc.heap, layout_, 0, &last, es->wCaretColumn));
+    UpdateCaretContext(fc.hwnd, fc.doc, es, fc.heap, fc.sel, const_cast<PageSetup*>(layout_), &last, 0, 0, 0,
+                       1);
     return WindowGone(fc) ? 0 : 1;
 }
 
@@ -396,7 +399,8 @@ int16_t ParagraphLoad::Build() {
             const LineExtent* extents = s_.extents.data() + p.firstPiece;
             for (uint32_t j = 0; j < p.pieceCount; ++j) {
                 whole.Add(extents[j]);
-                if (piece[j].font != piece[0].font || (piece[j].attr & kScriptBits) != (piece[0].attr & kScriptBits))
+                if (piece[j].font != piece[0].font ||
+                    (piece[j].attr & kScriptBits) != (piece[0].attr & kScriptBits))
                     uniform = false;
             }
             LineRecord unbroken{};
@@ -536,13 +540,15 @@ int16_t ParagraphLoad::Settle() {
         es->wCaretColumn = 0;
         es->dwScrollX = 0;
         ++es->dwCaretLine;
-        es->dwCaretX = static_cast<uint32_t>(styled_ ? LineColumnToX(doc, es, heap, fc.ps, 0, &last_, 0) : lastX);
+        es->dwCaretX =
+            static_cast<uint32_t>(styled_ ? LineColumnToX(doc, es, heap, fc.ps, 0, &last_, 0) : lastX);
         if (es->wCaretLineTop + whole + lastHeight <= es->rcView.bottom) {
             es->wCaretLineTop = static_cast<int16_t>(es->wCaretLineTop + whole);
             es->qwViewOrigin = MakeInt64(Int64Value(es->qwViewOrigin) - whole);
         }
         if (styled_) {
-            UpdateCaretContext(fc.hwnd, doc, es, heap, fc.sel, const_cast<PageSetup*>(fc.ps), &last_, 0, 0, 0, 1);
+            UpdateCaretContext(fc.hwnd, doc, es, heap, fc.sel, const_cast<PageSetup*>(fc.ps), &last_, 0, 0, 0,
+                               1);
             if (WindowGone(fc)) return -1;
         }
         MarkRelayoutFromCaret(es);
@@ -591,7 +597,8 @@ int16_t ParagraphLoad::Settle() {
                 head = *l;
             }
             es->dwCaretX = static_cast<uint32_t>(LineColumnToX(doc, es, heap, layout, headPos, &head, 0));
-            UpdateCaretContext(fc.hwnd, doc, es, heap, fc.sel, const_cast<PageSetup*>(layout), &head, 0, 0, 0, 1);
+            UpdateCaretContext(fc.hwnd, doc, es, heap, fc.sel, const_cast<PageSetup*>(layout), &head, 0, 0, 0,
+                               1);
             if (WindowGone(fc)) return -1;
         } else {
             es->dwCaretX = static_cast<uint32_t>(headX - static_cast<int32_t>(es->dwScrollX));

@@ -115,8 +115,8 @@ private:
     std::vector<Paragraph> left_; // for the general way, after those built
     PageSetup layoutCopy_{};
     const PageSetup* layout_ = nullptr; // the page set-up the layout reads
-    LineRecord last_{};    // the document's last line
-    TextRun lastRun_{};    // its run
+    LineRecord last_{};                 // the document's last line
+    TextRun lastRun_{};                 // its run
     uint32_t lastRunPos_ = 0;
     MemHandle textBefore_ = 0; // of the line in front of it
 };

@@ -45,9 +45,9 @@ inline std::string Snapshot(win16::HWND hwnd) {
         const LineRecord* l = lines.At(b, o);
         if (!l) return body.str() + "broken chain";
         number[PackPos(b, o)] = n;
-        body << n << " used " << l->UsedLen << " h " << l->wAscent << '+' << l->wDescent << " f" << l->fLineFlags
-             << " s" << +l->bLineState << '/' << +l->bLineMark << " ruler " << ruler(l->mhRuler, n) << " data "
-             << l->mhParaData << " runs";
+        body << n << " used " << l->UsedLen << " h " << l->wAscent << '+' << l->wDescent << " f"
+             << l->fLineFlags << " s" << +l->bLineState << '/' << +l->bLineMark << " ruler "
+             << ruler(l->mhRuler, n) << " data " << l->mhParaData << " runs";
         for (uint16_t rb = l->wFirstRunBlock, ro = l->wFirstRunOffset; ro;) {
             const TextRun* r = runs.At(rb, ro);
             if (!r) break;
@@ -56,7 +56,8 @@ inline std::string Snapshot(win16::HWND hwnd) {
             ro = r->wNextOffset;
         }
         if (l->mhText && l->UsedLen) {
-            body << " [" << std::string(static_cast<const char*>(LockBlockToRead(heap, l->mhText)), l->UsedLen)
+            body << " ["
+                 << std::string(static_cast<const char*>(LockBlockToRead(heap, l->mhText)), l->UsedLen)
                  << ']';
             UnlockBlock(heap, l->mhText);
         }
@@ -70,14 +71,15 @@ inline std::string Snapshot(win16::HWND hwnd) {
         return it == number.end() ? std::string("?") : std::to_string(it->second);
     };
     std::ostringstream out;
-    out << "caret " << es.dwCaretLine << ':' << es.wCaretColumn << " on " << line(es.wCaretLineBlock, es.wCaretLineOffset)
-        << " top " << es.wCaretLineTop << " x " << es.dwCaretX << " origin " << Int64Value(es.qwViewOrigin)
-        << " height " << Int64Value(es.qwDocHeight) << " lines " << es.dwLineCount << " pages " << es.wPageCount
-        << " page " << es.wPage << " state " << (es.wStateFlags & ~SF_CARET) << " scroll " << es.dwScrollX << " relayout "
-        << es.dwRelayoutLine << '/' << +es.bRelayoutFlags << " on " << line(es.wRelayoutBlock, es.wRelayoutOffset)
-        << " style " << es.wCaretFont << '/' << +es.bCaretAttr << '/' << +es.bCaretColor << '/'
-        << +es.bCaretAlign << '/' << +es.bCaretSpacing << " object " << es.wCaretObject << '/'
-        << es.wCaretObjectWidth << " line height " << es.wCaretLineHeight << '\n';
+    out << "caret " << es.dwCaretLine << ':' << es.wCaretColumn << " on "
+        << line(es.wCaretLineBlock, es.wCaretLineOffset) << " top " << es.wCaretLineTop << " x "
+        << es.dwCaretX << " origin " << Int64Value(es.qwViewOrigin) << " height "
+        << Int64Value(es.qwDocHeight) << " lines " << es.dwLineCount << " pages " << es.wPageCount << " page "
+        << es.wPage << " state " << (es.wStateFlags & ~SF_CARET) << " scroll " << es.dwScrollX << " relayout "
+        << es.dwRelayoutLine << '/' << +es.bRelayoutFlags << " on "
+        << line(es.wRelayoutBlock, es.wRelayoutOffset) << " style " << es.wCaretFont << '/' << +es.bCaretAttr
+        << '/' << +es.bCaretColor << '/' << +es.bCaretAlign << '/' << +es.bCaretSpacing << " object "
+        << es.wCaretObject << '/' << es.wCaretObjectWidth << " line height " << es.wCaretLineHeight << '\n';
     const Selection& s = v->selection;
     out << "selection " << s.dwLineA << ':' << s.wColumnA << ' ' << s.dwLineB << ':' << s.wColumnB << '\n';
     if (const auto* undo = static_cast<const UndoList*>(doc->lpUndoList)) {

@@ -25,8 +25,8 @@ void (*undoFollows)(DocContext*, EditState*, const BreakParam*, uint16_t) = null
 
 void ReportMovedDown(DocContext* doc, EditState* es, const BreakParam* bp, uint16_t count) {
     undoReports += std::to_string(bp->dwLine) + ':' + std::to_string(bp->Offset) + ':' +
-                   std::to_string(bp->bFitFlags) + ':' + std::to_string(bp->lSpare) + ':' + std::to_string(count) +
-                   ' ';
+                   std::to_string(bp->bFitFlags) + ':' + std::to_string(bp->lSpare) + ':' +
+                   std::to_string(count) + ' ';
     undoFollows(doc, es, bp, count);
 }
 
@@ -36,7 +36,7 @@ struct Setting {
     bool wrap;
     bool undo;
     uint16_t spacing; // 0 single, 1 one and a half, 2 double
-    bool large; // 20-point bold type
+    bool large;       // 20-point bold type
 };
 
 class ParagraphLoadTest : public EditTest, public ::testing::WithParamInterface<Setting> {
@@ -128,7 +128,8 @@ TEST_P(ParagraphLoadTest, ALoadLeavesWhatPuttingEachParagraphInLeaves) {
         "first\r\nsecond paragraph\r\n" + words.substr(0, 700) + "last without its end",
         "a\r\n\r\n\r\nb after empty ones\r\n" + words.substr(0, 900) + "\r\n\r\n",
         "short " + LongWord(300) + " tail words here\r\nnext one\r\n" + LongWord(40) + "\r\n",
-        "spaces" + std::string(300, ' ') + "x\r\n" + std::string(200, ' ') + "\r\nlone\rcarriage\rreturns\r\n",
+        "spaces" + std::string(300, ' ') + "x\r\n" + std::string(200, ' ') +
+            "\r\nlone\rcarriage\rreturns\r\n",
         "one\ttwo three four five\r\nsix seven eight nine ten eleven twelve\r\n\tthirteen\r\nfourteen\r\n",
         std::string("codes \x01\x02\x03\x04\x05 and controls \x10\x1f in\r\nthe text\r\n"),
         "a paragraph longer than a line holds: " + std::string(17000, 'w') + "\r\nafter it\r\n",
@@ -142,11 +143,12 @@ TEST_P(ParagraphLoadTest, ALoadLeavesWhatPuttingEachParagraphInLeaves) {
     Load("load again", words);
     // Paragraph by paragraph at the end, as a reader that inserts as it goes puts them.
     for (const std::string& paragraph :
-         {std::string("one paragraph\r\n"), words.substr(0, 400) + "\r\n", std::string("two\r\nparagraphs\r\n"),
-          std::string("no end"), std::string("\r\nafter an end\r\n")})
+         {std::string("one paragraph\r\n"), words.substr(0, 400) + "\r\n",
+          std::string("two\r\nparagraphs\r\n"), std::string("no end"), std::string("\r\nafter an end\r\n")})
         Both("paste at the end: " + paragraph.substr(0, 12), [&](HWND w) {
             SendMessage(w, VXM_CARETTOEND, 0, 0);
-            SendMessage(w, VXM_REPLACESELECTION, paragraph.size(), reinterpret_cast<LPARAM>(paragraph.c_str()));
+            SendMessage(w, VXM_REPLACESELECTION, paragraph.size(),
+                        reinterpret_cast<LPARAM>(paragraph.c_str()));
         });
     Both("typing after a load", [&](HWND w) {
         SendMessage(w, VXM_SETCARETPOS, 2, 3);
@@ -155,14 +157,17 @@ TEST_P(ParagraphLoadTest, ALoadLeavesWhatPuttingEachParagraphInLeaves) {
     if (GetParam().undo) UndoAll("after the load");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, ParagraphLoadTest,
-    ::testing::Values(Setting{"Wrap600Undo", 600, true, true, 0, false}, Setting{"Wrap600", 600, true, false, 0, false},
-                      Setting{"Wrap97Undo", 97, true, true, 0, false}, Setting{"Wrap9", 9, true, false, 0, false},
-                      Setting{"Wrap240OneAndAHalfLarge", 240, true, true, 1, true},
-                      Setting{"Wrap150Double", 150, true, false, 2, false},
-                      Setting{"NoWrap300Undo", 300, false, true, 0, false}),
-    [](const ::testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, ParagraphLoadTest,
+                         ::testing::Values(Setting{"Wrap600Undo", 600, true, true, 0, false},
+                                           Setting{"Wrap600", 600, true, false, 0, false},
+                                           Setting{"Wrap97Undo", 97, true, true, 0, false},
+                                           Setting{"Wrap9", 9, true, false, 0, false},
+                                           Setting{"Wrap240OneAndAHalfLarge", 240, true, true, 1, true},
+                                           Setting{"Wrap150Double", 150, true, false, 2, false},
+                                           Setting{"NoWrap300Undo", 300, false, true, 0, false}),
+                         [](const ::testing::TestParamInfo<Setting>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace kw::rtc::test

@@ -21,9 +21,18 @@ using namespace win16;
 // Paragraphs of words in which some words are bold, italic, red, in Arial, larger, raised or
 // lowered, in paragraphs with and without indents, alignment, spacing and tab stops.
 std::string Document(unsigned seed, size_t paragraphs, const std::string& page) {
-    static const char* const kGroups[] = {"{\\b ", "{\\i ", "{\\cf1 ", "{\\f1 ", "{\\fs40 ", "{\\super ", "{\\sub "};
-    static const char* const kFormats[] = {"",       "\\li720",        "\\qc",      "\\qr",        "\\qj",
-                                           "\\sl360", "\\sl480",       "\\fi-360\\li720", "\\ri1440", "\\tx2880\\tx4320",
+    static const char* const kGroups[] = {"{\\b ",    "{\\i ",     "{\\cf1 ", "{\\f1 ",
+                                          "{\\fs40 ", "{\\super ", "{\\sub "};
+    static const char* const kFormats[] = {"",
+                                           "\\li720",
+                                           "\\qc",
+                                           "\\qr",
+                                           "\\qj",
+                                           "\\sl360",
+                                           "\\sl480",
+                                           "\\fi-360\\li720",
+                                           "\\ri1440",
+                                           "\\tx2880\\tx4320",
                                            "\\li360\\sl480\\qc"};
     std::mt19937 rng(seed);
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}}"
@@ -135,9 +144,12 @@ TEST_P(RtfParagraphBuildTest, ALoadLeavesWhatPuttingEachParagraphInLeaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RtfParagraphBuildTest,
-                         ::testing::Values(Page{"Letter", ""}, Page{"Narrow", "\\paperw4000\\margl500\\margr500"},
+                         ::testing::Values(Page{"Letter", ""},
+                                           Page{"Narrow", "\\paperw4000\\margl500\\margr500"},
                                            Page{"VeryNarrow", "\\paperw1600\\margl400\\margr400"}),
-                         [](const ::testing::TestParamInfo<Page>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Page>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace kw::rtc::test
