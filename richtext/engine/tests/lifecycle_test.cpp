@@ -1,5 +1,6 @@
 // The engine window's life against a parent and panes that do unexpected things: windows
 // destroyed in the middle of creation, panes that go on their own, messages out of turn.
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -330,6 +331,26 @@ TEST_F(EngineShell, AParentMayDestroyTheWindowInEveryNotificationOfALoad) {
     DestroyAtEveryNotification(
         library_, "a load with a preview open",
         [](HWND w) { EXPECT_EQ(SendMessage(w, VXM_PREVIEWEX, 0, 0), 1); }, load);
+    // An import's paragraphs built at once in front of the last line, with rulers, alignment and
+    // styles, whose caret reports notify on the way.
+    constexpr char kRtf[] = "C:\\LOADED.RTF";
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}";
+    for (int i = 0; i < 12; ++i)
+        rtf += std::string(i % 3 ? "\\pard\\qc " : "\\pard\\li720\\tx1440 ") +
+               "a paragraph with {\\b bold} and {\\i italic} words in it\\par ";
+    writeFile(kRtf, rtf + "}");
+    DestroyAtEveryNotification(
+        library_, "an RTF load", [](HWND w) { SendMessage(w, VXM_SETTEXTWIDTHPIXELS, 150, 0); },
+        [&](HWND w) { SendMessage(w, VXM_LOADRTFFILE, 0, reinterpret_cast<LPARAM>(kRtf)); });
+    DestroyAtEveryNotification(
+        library_, "an RTF paste", [](HWND w) { SendMessage(w, VXM_SETTEXTWIDTHPIXELS, 150, 0); },
+        [&](HWND w) {
+            const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, rtf.size() + 2);
+            std::memcpy(GlobalLock(h), (rtf + "}").c_str(), rtf.size() + 2);
+            GlobalUnlock(h);
+            SendMessage(w, VXM_INSERTRTF, 0, MAKELONG(h, 0));
+            GlobalFree(h);
+        });
 }
 
 TEST_F(EngineShell, WMCreateToALiveWindowIsIgnored) {

@@ -217,11 +217,19 @@ int16_t LoadRtfFile(HWND hwnd, DocContext*, EditState* es, MemoryManager*, Selec
         BeginState(st, es, filter, insert);
         ProgressRecord progress{};
         ProgressBegin(hwnd, es, &progress, IDS_LOAD);
+        // A parent may destroy the window in any notice of the load, and the filter with it: the
+        // load ends there, and nothing is sent to either again.
+        if (!IsWindow(hwnd)) {
+            if (IsWindow(filter)) DestroyWindow(filter);
+            return -1;
+        }
         st.progress = &progress;
         const LRESULT r = SendMessage(filter, RTFM_READFILE, 0, reinterpret_cast<LPARAM>(fileName));
         result = r == 4 ? -1 : r == 11 ? -5 : 0;
-        DestroyWindow(filter);
+        if (IsWindow(filter)) DestroyWindow(filter);
+        if (!IsWindow(hwnd)) return -1;
         ProgressEnd(hwnd, es, &progress);
+        if (!IsWindow(hwnd)) return -1;
         EndState(st, redraw, wrap);
         Remove(es);
         if (panes) {
@@ -259,7 +267,12 @@ int16_t InsertRtfText(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
         RtfImportState& st = scope.Add(es);
         BeginState(st, es, filter, true);
         SendMessage(filter, RTFM_READMEMORY, 0, reinterpret_cast<LPARAM>(text));
-        DestroyWindow(filter);
+        if (IsWindow(filter)) DestroyWindow(filter);
+        if (!IsWindow(hwnd)) {
+            GlobalUnlock(hText);
+            if (wait) SetCursor(previous);
+            return 0;
+        }
         EndState(st, false, wrap);
         Remove(es);
         es->wPaneFlags |= panes;
