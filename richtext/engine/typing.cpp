@@ -398,22 +398,40 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
     return 1;
 }
 
-// The bytes before `k` move to the empty head line in front; the line keeps the rest.
-bool SplitLineText(const FitContext& w, LineRecord* head, LineRecord* line, uint16_t k) {
+// What a break's split takes of memory, had before anything changes so that a break memory
+// refuses leaves the line as it was: the head's text block (its text follows the text before it,
+// as a load makes them one after another) and room for the runs the split makes.
+struct SplitRoom {
+    MemHandle headText = 0;
+};
+
+bool MakeSplitRoom(const FitContext& w, uint32_t pos, uint16_t k, SplitRoom* room) {
+    uint32_t slots[2] = {kHintTakenBefore, kHintTakenBefore};
+    slots[0] = 0;
+    if (!TakeRunSlots(w.hwnd, w.doc, w.es, w.heap, slots, 2, slots)) return false;
+    GiveBackSlots(w.doc, w.heap, true, slots, 2);
     if (k == 0) return true;
-    uint32_t lastRun = 0;
-    if (!CutRunsBefore(w.hwnd, w.doc, w.es, w.heap, head, line, k, &lastRun)) return false;
-    // The paragraph's text follows the text before it, as a load makes them one after another.
     MemHandle before = 0;
     {
         LineCursor lines(w.heap, w.doc->hglbLineTable, LineCursor::ToRead{});
-        if (const LineRecord* prev = lines.At(head->wPrevBlock, head->wPrevOffset)) before = prev->mhText;
+        const LineRecord* line = lines.At(PosBlock(pos), PosOffset(pos));
+        if (!line) return false;
+        if (const LineRecord* prev = lines.At(line->wPrevBlock, line->wPrevOffset)) before = prev->mhText;
     }
-    head->mhText = GrowBlock16(w.hwnd, w.doc, w.heap, 0, k, before);
-    if (!head->mhText) {
-        RejoinRuns(w.doc, w.heap, head, line, lastRun);
+    room->headText = GrowBlock16(w.hwnd, w.doc, w.heap, 0, k, before);
+    return room->headText != 0;
+}
+
+// The bytes before `k` move to the empty head line in front, into the block made for them; the
+// line keeps the rest.
+bool SplitLineText(const FitContext& w, LineRecord* head, LineRecord* line, uint16_t k, MemHandle headText) {
+    if (k == 0) return true;
+    uint32_t lastRun = 0;
+    if (!CutRunsBefore(w.hwnd, w.doc, w.es, w.heap, head, line, k, &lastRun)) {
+        FreeBlock(w.heap, headText);
         return false;
     }
+    head->mhText = headText;
     auto* to = static_cast<uint8_t*>(LockBlock(w.heap, head->mhText));
     auto* from = static_cast<uint8_t*>(LockBlock(w.heap, line->mhText));
     if (to && from) {
@@ -503,9 +521,22 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
             SelectRange(w.hwnd, w.doc, es, w.heap, w.sel, const_cast<PageSetup*>(w.ps), column, number);
             fullRefresh = true;
         }
+        uint16_t at = 0;
+        {
+            LineLock lock(w, pos);
+            if (!lock) return 0;
+            const uint16_t used = lock.line->UsedLen;
+            at = overwrite && last && used ? static_cast<uint16_t>(used - 1) : es->wCaretColumn;
+            if (at > used) at = used;
+            if (!used) at = 0;
+        }
+        SplitRoom room;
+        if (!MakeSplitRoom(w, pos, at, &room)) return 0;
         uint16_t hb = 0, ho = 0;
-        if (!InsertLineRecord(w.hwnd, w.doc, es, w.heap, pos, PosBlock(pos), PosOffset(pos), &hb, &ho))
+        if (!InsertLineRecord(w.hwnd, w.doc, es, w.heap, pos, PosBlock(pos), PosOffset(pos), &hb, &ho)) {
+            if (room.headText) FreeBlock(w.heap, room.headText);
             return 0;
+        }
         ++es->dwLineCount;
         LineLock headLock(w, PackPos(hb, ho));
         LineLock lock(w, pos);
@@ -554,13 +585,8 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
                 line->mhRuler = 0;
             }
         }
-        uint16_t at =
-            overwrite && last && line->UsedLen ? static_cast<uint16_t>(line->UsedLen - 1) : es->wCaretColumn;
-        if (at > line->UsedLen) at = line->UsedLen;
         oldHeight = LineHeight(*line);
-        if (at && line->UsedLen) {
-            if (!SplitLineText(w, head, line, at)) return 0;
-        }
+        if (at && !SplitLineText(w, head, line, at, room.headText)) return 0;
         if (!head->wFirstRunOffset) {
             es->wCaretColumn = 0;
             if (!SplitMergeRuns(w.hwnd, w.doc, es, w.heap, head, 0)) return 0;

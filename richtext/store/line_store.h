@@ -202,11 +202,9 @@ KW_RTC_API void LocateTextPos(DocContext* doc, MemoryManager* heap, const LineRe
 KW_RTC_API int16_t SplitRun(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                             LineRecord* line, uint32_t runPos, uint16_t n);
 // The runs of the line's bytes before k (k > 0) go to the empty head, the run holding byte k - 1
-// split there; *lastRun is the head's last run, which RejoinRuns gives back to the line.
+// split there; *lastRun is the head's last run.
 KW_RTC_API int16_t CutRunsBefore(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                  LineRecord* head, LineRecord* line, uint16_t k, uint32_t* lastRun);
-KW_RTC_API void RejoinRuns(DocContext* doc, MemoryManager* heap, LineRecord* head, LineRecord* line,
-                           uint32_t lastRun);
 KW_RTC_API int16_t MergeEqualRuns(DocContext* doc, MemoryManager* heap, LineRecord* line, uint32_t runPos);
 KW_RTC_API int16_t AdjustRunsAfterEdit(win16::HWND hwnd, DocContext* doc, EditState* es, MemoryManager* heap,
                                        LineRecord* line, uint16_t column, int16_t delta, int16_t fRemeasure);

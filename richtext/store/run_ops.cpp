@@ -291,18 +291,6 @@ int16_t CutRunsBefore(HWND hwnd, DocContext* doc, EditState* es, MemoryManager* 
     return 1;
 }
 
-void RejoinRuns(DocContext* doc, MemoryManager* heap, LineRecord* head, LineRecord* line, uint32_t lastRun) {
-    RunCursor runs(heap, doc->hglbRunTable);
-    TextRun* r = runs.At(PosBlock(lastRun), PosOffset(lastRun));
-    if (!r) return;
-    r->wNextBlock = line->wFirstRunBlock;
-    r->wNextOffset = line->wFirstRunOffset;
-    line->wFirstRunBlock = head->wFirstRunBlock;
-    line->wFirstRunOffset = head->wFirstRunOffset;
-    head->wFirstRunBlock = 0;
-    head->wFirstRunOffset = 0;
-}
-
 int16_t MergeEqualRuns(DocContext* doc, MemoryManager* heap, LineRecord* line, uint32_t runPos) {
     RunCursor rc(heap, doc->hglbRunTable), nc(heap, doc->hglbRunTable);
     TextRun* r = rc.At(PosBlock(runPos), PosOffset(runPos));

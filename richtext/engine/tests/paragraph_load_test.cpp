@@ -14,6 +14,7 @@
 #include "richtext/store/layout_hooks.h"
 #include "richtext/store/line_fit.h"
 #include "store_check.h"
+#include "win16/faults.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -155,6 +156,32 @@ TEST_P(ParagraphLoadTest, ALoadLeavesWhatPuttingEachParagraphInLeaves) {
         for (char c : std::string(" typed words\rand a paragraph")) SendMessage(w, WM_CHAR, c, 0);
     });
     if (GetParam().undo) UndoAll("after the load");
+}
+
+// Memory that runs out at any point of a load leaves a whole store whose caret knows its line,
+// whatever paragraphs went in, and the same load later comes out whole.
+TEST_P(ParagraphLoadTest, ALoadThatRunsOutOfMemoryLeavesAWholeStore) {
+    const std::string text = RandomParagraphs(23, 100000, 1, 90);
+    SendMessage(oneByOne_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    const LRESULT whole = SendMessage(oneByOne_, WM_GETTEXTLENGTH, 0, 0);
+    for (uint32_t nth = 1; nth <= 24; nth += 2) {
+        SCOPED_TRACE("allocation " + std::to_string(nth));
+        ext::FaultSpec fault;
+        fault.nth = nth;
+        fault.andAfter = true;
+        ext::ArmFault(ext::FaultPoint::GlobalAlloc, fault);
+        SendMessage(engine_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        ext::DisarmFault(ext::FaultPoint::GlobalAlloc);
+        {
+            BlockView v(engine_);
+            ASSERT_EQ(StoreFault(v.get()), "");
+        }
+        const std::string caret = Snapshot(engine_).substr(0, Snapshot(engine_).find(" top "));
+        const size_t colon = caret.find(':'), on = caret.find(" on ");
+        EXPECT_EQ(caret.substr(6, colon - 6), caret.substr(on + 4)) << caret;
+        SendMessage(engine_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        EXPECT_EQ(SendMessage(engine_, WM_GETTEXTLENGTH, 0, 0), whole);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ParagraphLoadTest,
