@@ -104,9 +104,43 @@ bool LoadDocument(HWND engine, const std::string& markup, std::string* error) {
     std::string line;
     Format f;
     bool first = true;
+    // Paragraphs of plain text in one format go in as one text, each after the first behind its
+    // line end, as the engine takes many paragraphs at once; the first comes after a break and the
+    // format as any paragraph does. A message's length is a 16-bit word.
+    std::string together;
+    auto putTogether = [&] {
+        if (together.empty()) return true;
+        const bool ok = InsertPlain(engine, together);
+        SendMessage(engine, VXM_SETALIGNMENT, f.align, 0);
+        together.clear();
+        return ok;
+    };
+    auto fails = [&] {
+        *error = "the engine ran out of memory";
+        return false;
+    };
     for (int number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty() && line[0] == '#') continue;
+        // The engine indents a paragraph after a line end to the caret's place, which only a
+        // left-aligned paragraph without tab stops starts at.
+        const bool plain = !line.empty() && line[0] != '@' && f.align == 0 && f.tabs.empty() &&
+                           line.find('{') == std::string::npos && line.find("\\t") == std::string::npos &&
+                           line.size() + 2 < 0xFFFF;
+        if (plain && !together.empty() && together.size() + line.size() + 2 < 0xFFFF) {
+            together += "\r\n";
+            together += line;
+            continue;
+        }
+        if (!putTogether()) return fails();
+        if (plain) {
+            if (!first) SendMessage(engine, VXM_INSERTBREAK, 0, 0);
+            first = false;
+            ApplyCharFormat(engine, f);
+            SendMessage(engine, VXM_SETALIGNMENT, f.align, 0);
+            together = line;
+            continue;
+        }
         if (!line.empty() && line[0] == '@') {
             std::istringstream words(line.substr(1));
             std::string verb;
@@ -159,12 +193,9 @@ bool LoadDocument(HWND engine, const std::string& markup, std::string* error) {
         }
         if (!first) SendMessage(engine, VXM_INSERTBREAK, 0, 0);
         first = false;
-        if (!InsertParagraph(engine, line, &f)) {
-            *error = "the engine ran out of memory";
-            return false;
-        }
+        if (!InsertParagraph(engine, line, &f)) return fails();
     }
-    return true;
+    return putTogether() || fails();
 }
 
 } // namespace kw::host

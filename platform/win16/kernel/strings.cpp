@@ -287,6 +287,18 @@ std::string Utf8ToCp1252(std::string_view s, Utf8Invalid invalid) {
     out.reserve(s.size());
     size_t i = 0;
     while (i < s.size()) {
+        // Bytes below 0x80 stand for themselves: a run of them goes over at once, eight at a time.
+        size_t ascii = i;
+        for (uint64_t w = 0; ascii + 8 <= s.size(); ascii += 8) {
+            std::memcpy(&w, s.data() + ascii, 8);
+            if (w & 0x8080808080808080ull) break;
+        }
+        while (ascii < s.size() && static_cast<uint8_t>(s[ascii]) < 0x80) ++ascii;
+        if (ascii > i) {
+            out.append(s.data() + i, ascii - i);
+            i = ascii;
+            continue;
+        }
         auto c = static_cast<uint8_t>(s[i]);
         uint32_t u = 0;
         size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
