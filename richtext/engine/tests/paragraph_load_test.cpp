@@ -184,6 +184,54 @@ TEST_P(ParagraphLoadTest, ALoadThatRunsOutOfMemoryLeavesAWholeStore) {
     }
 }
 
+// A reader that puts plain left-aligned paragraphs in as one text, after a break and the format as
+// for one paragraph, leaves what a break, the format and the text for each paragraph leave.
+TEST_P(ParagraphLoadTest, ParagraphsAsOneTextLeaveWhatAMessagePerParagraphLeaves) {
+    const std::string words = RandomParagraphs(24, 3000, 1, 60);
+    std::vector<std::string> paragraphs;
+    for (size_t at = 0; at < words.size();) {
+        const size_t end = words.find("\r\n", at);
+        paragraphs.push_back(words.substr(at, end - at));
+        at = end + 2;
+    }
+    auto start = [](HWND w) {
+        const std::string title = "a centred title";
+        SendMessage(w, VXM_REPLACESELECTION, title.size(), reinterpret_cast<LPARAM>(title.c_str()));
+        SendMessage(w, VXM_SETALIGNMENT, 2, 0);
+        SendMessage(w, VXM_SETCHARFORMAT, FS_BOLD, 0);
+    };
+    start(oneByOne_);
+    for (const std::string& p : paragraphs) {
+        SendMessage(oneByOne_, VXM_INSERTBREAK, 0, 0);
+        SendMessage(oneByOne_, VXM_SETCHARFORMAT, 0, 0);
+        SendMessage(oneByOne_, VXM_REPLACESELECTION, p.size(), reinterpret_cast<LPARAM>(p.c_str()));
+        SendMessage(oneByOne_, VXM_SETALIGNMENT, 0, 0);
+    }
+    start(engine_);
+    std::string text;
+    for (const std::string& p : paragraphs) text += (text.empty() ? "" : "\r\n") + p;
+    SendMessage(engine_, VXM_INSERTBREAK, 0, 0);
+    SendMessage(engine_, VXM_SETCHARFORMAT, 0, 0);
+    SendMessage(engine_, VXM_SETALIGNMENT, 0, 0);
+    SendMessage(engine_, VXM_REPLACESELECTION, text.size(), reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessage(engine_, VXM_SETALIGNMENT, 0, 0);
+    // The caret, its reports and the undo list follow the messages; the document is what counts.
+    auto document = [](HWND w) {
+        const std::string s = Snapshot(w);
+        return s.substr(s.find("\n0 used"));
+    };
+    const std::string together = document(engine_);
+    // A paragraph put in at the end and then broken off keeps the line breaks its last line got
+    // beside the end mark, which a relayout may move; paragraphs put in as one text do not. With
+    // wrap off only a relayout breaks lines.
+    SendMessage(engine_, VXM_REFORMATALL, 0, 0);
+    if (GetParam().wrap) {
+        EXPECT_EQ(FirstDifference(document(engine_), together), "");
+    }
+    SendMessage(oneByOne_, VXM_REFORMATALL, 0, 0);
+    EXPECT_EQ(FirstDifference(document(engine_), document(oneByOne_)), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, ParagraphLoadTest,
                          ::testing::Values(Setting{"Wrap600Undo", 600, true, true, 0, false},
                                            Setting{"Wrap600", 600, true, false, 0, false},
