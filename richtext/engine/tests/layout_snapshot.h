@@ -3,9 +3,12 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "engine_fixture.h"
 #include "richtext/engine/undo_list.h"
+#include "richtext/store/layout_hooks.h"
+#include "richtext/store/line_fit.h"
 #include "richtext/store/ruler_block.h"
 #include "richtext/store/store_cursor.h"
 
@@ -105,5 +108,42 @@ inline std::string FirstDifference(const std::string& a, const std::string& b) {
         before = la;
     }
 }
+
+// Every move of bytes down the layout reports to the undo list, which follows it: while one of
+// these lives, the reports are kept in order with what they say.
+class UndoReports {
+public:
+    UndoReports() {
+        saved_ = CurrentLayoutHooks();
+        follows() = saved_.undoAdjustForInsert;
+        text().clear();
+        LayoutHooks reporting = saved_;
+        if (follows()) reporting.undoAdjustForInsert = &Report;
+        SetLayoutHooks(reporting);
+    }
+    ~UndoReports() { SetLayoutHooks(saved_); }
+    UndoReports(const UndoReports&) = delete;
+    UndoReports& operator=(const UndoReports&) = delete;
+    bool Hooked() const { return follows() != nullptr; }
+    // What was reported since the last call.
+    std::string Take() { return std::exchange(text(), std::string()); }
+
+private:
+    using Hook = void (*)(DocContext*, EditState*, const BreakParam*, uint16_t);
+    static Hook& follows() {
+        static Hook hook = nullptr;
+        return hook;
+    }
+    static std::string& text() {
+        static std::string reports;
+        return reports;
+    }
+    static void Report(DocContext* doc, EditState* es, const BreakParam* bp, uint16_t count) {
+        text() += std::to_string(bp->dwLine) + ':' + std::to_string(bp->Offset) + ':' + std::to_string(bp->bFitFlags) +
+                  ':' + std::to_string(bp->lSpare) + ':' + std::to_string(count) + ' ';
+        follows()(doc, es, bp, count);
+    }
+    LayoutHooks saved_{};
+};
 
 } // namespace kw::rtc::test

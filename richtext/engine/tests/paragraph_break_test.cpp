@@ -2,11 +2,13 @@
 // undo list byte for byte as breaking it one line at a time does: two windows take the same steps,
 // one of them the old way, and are compared after every step and every undo.
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "edit_fixture.h"
+#include "layout_snapshot.h"
 #include "layout_text.h"
 #include "richtext/engine/undo_list.h"
 #include "richtext/store/char_format.h"
@@ -21,8 +23,8 @@ namespace {
 
 using namespace win16;
 
-// Everything of a window's layout but where the text blocks lie.
-std::string Snapshot(HWND hwnd) {
+// Everything of a window's layout but where the text blocks lie, with where each record lies.
+std::string PlacedSnapshot(HWND hwnd) {
     BlockView v(hwnd);
     DocContext* doc = &v->doc;
     MemoryManager* heap = v->edit.lpHeap;
@@ -75,31 +77,6 @@ std::string Snapshot(HWND hwnd) {
     return out.str();
 }
 
-// The first line where two snapshots part, with the line before it.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-    std::istringstream x(a), y(b);
-    std::string la, lb, before;
-    for (int n = 0;; ++n) {
-        const bool ha = static_cast<bool>(std::getline(x, la)), hb = static_cast<bool>(std::getline(y, lb));
-        if (!ha && !hb) return {};
-        if (!ha || !hb || la != lb)
-            return "line " + std::to_string(n) + " after\n  " + before + "\nis\n  " + (ha ? la : "(none)") +
-                   "\nnot\n  " + (hb ? lb : "(none)");
-        before = la;
-    }
-}
-
-// Every move of bytes down the layout reports to the undo list, which follows it: the reports are
-// kept, in order, with what they say.
-std::string undoReports;
-void (*undoFollows)(DocContext*, EditState*, const BreakParam*, uint16_t) = nullptr;
-
-void ReportMovedDown(DocContext* doc, EditState* es, const BreakParam* bp, uint16_t count) {
-    undoReports += std::to_string(bp->dwLine) + ':' + std::to_string(bp->Offset) + ':' +
-                   std::to_string(bp->bFitFlags) + ':' + std::to_string(count) + ' ';
-    undoFollows(doc, es, bp, count);
-}
-
 struct Setting {
     const char* name;
     uint16_t width; // pixels
@@ -115,15 +92,11 @@ protected:
         lineByLine_ = NewEngine();
         ASSERT_NE(lineByLine_, 0);
         for (HWND w : {engine_, lineByLine_}) Prepare(w);
-        saved_ = CurrentLayoutHooks();
-        ASSERT_NE(saved_.undoAdjustForInsert, nullptr);
-        undoFollows = saved_.undoAdjustForInsert;
-        LayoutHooks reporting = saved_;
-        reporting.undoAdjustForInsert = &ReportMovedDown;
-        SetLayoutHooks(reporting);
+        reports_.emplace();
+        ASSERT_TRUE(reports_->Hooked());
     }
     void TearDown() override {
-        if (undoFollows) SetLayoutHooks(saved_);
+        reports_.reset();
         SetOnePassParagraphBreak(true);
         if (lineByLine_) DestroyWindow(lineByLine_);
         EditTest::TearDown();
@@ -145,15 +118,14 @@ protected:
     void Both(const std::string& step, const std::function<void(HWND)>& f) {
         SetOnePassParagraphBreak(false);
         SetFocus(lineByLine_);
-        undoReports.clear();
+        reports_->Take();
         f(lineByLine_);
-        const std::string expectedReports = undoReports;
+        const std::string expectedReports = reports_->Take();
         SetOnePassParagraphBreak(true);
         SetFocus(engine_);
-        undoReports.clear();
         f(engine_);
-        EXPECT_EQ(undoReports, expectedReports) << step;
-        const std::string expected = Snapshot(lineByLine_), actual = Snapshot(engine_);
+        EXPECT_EQ(reports_->Take(), expectedReports) << step;
+        const std::string expected = PlacedSnapshot(lineByLine_), actual = PlacedSnapshot(engine_);
         ASSERT_EQ(FirstDifference(actual, expected), "") << step;
         BlockView v(engine_);
         ASSERT_EQ(StoreFault(v.get()), "") << step;
@@ -175,7 +147,7 @@ protected:
     uint32_t Lines() { return es()->dwLineCount; }
 
     HWND lineByLine_ = 0;
-    LayoutHooks saved_{};
+    std::optional<UndoReports> reports_;
     int steps_ = 0;
 };
 

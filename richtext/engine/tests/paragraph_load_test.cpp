@@ -3,6 +3,7 @@
 // by one leaves them. Two windows take the same steps, one of them the one-by-one way, and are
 // compared after every step and every undo; the slots records lie in may differ.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "edit_fixture.h"
@@ -21,16 +22,6 @@ namespace {
 
 using namespace win16;
 
-std::string undoReports;
-void (*undoFollows)(DocContext*, EditState*, const BreakParam*, uint16_t) = nullptr;
-
-void ReportMovedDown(DocContext* doc, EditState* es, const BreakParam* bp, uint16_t count) {
-    undoReports += std::to_string(bp->dwLine) + ':' + std::to_string(bp->Offset) + ':' +
-                   std::to_string(bp->bFitFlags) + ':' + std::to_string(bp->lSpare) + ':' +
-                   std::to_string(count) + ' ';
-    undoFollows(doc, es, bp, count);
-}
-
 struct Setting {
     const char* name;
     uint16_t width; // pixels
@@ -48,15 +39,11 @@ protected:
         oneByOne_ = NewEngine();
         ASSERT_NE(oneByOne_, 0);
         for (HWND w : {engine_, oneByOne_}) Prepare(w);
-        saved_ = CurrentLayoutHooks();
-        ASSERT_NE(saved_.undoAdjustForInsert, nullptr);
-        undoFollows = saved_.undoAdjustForInsert;
-        LayoutHooks reporting = saved_;
-        reporting.undoAdjustForInsert = &ReportMovedDown;
-        SetLayoutHooks(reporting);
+        reports_.emplace();
+        ASSERT_TRUE(reports_->Hooked());
     }
     void TearDown() override {
-        if (undoFollows) SetLayoutHooks(saved_);
+        reports_.reset();
         SetDirectParagraphLoad(true);
         if (oneByOne_) DestroyWindow(oneByOne_);
         EditTest::TearDown();
@@ -86,17 +73,16 @@ protected:
     void Both(const std::string& step, const std::function<void(HWND)>& f) {
         SetDirectParagraphLoad(false);
         SetFocus(oneByOne_);
-        undoReports.clear();
+        reports_->Take();
         parent().clear();
         f(oneByOne_);
-        const std::string expectedReports = undoReports;
+        const std::string expectedReports = reports_->Take();
         const std::vector<WORD> expectedNotices = Codes();
         SetDirectParagraphLoad(true);
         SetFocus(engine_);
-        undoReports.clear();
         parent().clear();
         f(engine_);
-        EXPECT_EQ(undoReports, expectedReports) << step;
+        EXPECT_EQ(reports_->Take(), expectedReports) << step;
         EXPECT_EQ(Codes(), expectedNotices) << step;
         const std::string expected = Snapshot(oneByOne_), actual = Snapshot(engine_);
         ASSERT_EQ(FirstDifference(actual, expected), "") << step;
@@ -112,7 +98,7 @@ protected:
     }
 
     HWND oneByOne_ = 0;
-    LayoutHooks saved_{};
+    std::optional<UndoReports> reports_;
 };
 
 std::string LongWord(size_t n) {
