@@ -399,15 +399,11 @@ int16_t InsertCharCore(const FitContext& w, uint16_t ch, int16_t fUndo) {
 }
 
 // What a break's split takes of memory, had before anything changes so that a break memory
-// refuses leaves the line as it was: the head's text block (its text follows the text before it,
-// as a load makes them one after another) and room for the runs the split makes.
-struct SplitRoom {
-    MemHandle headText = 0;
-};
-
-bool MakeSplitRoom(const FitContext& w, uint32_t pos, uint16_t k, SplitRoom* room) {
-    uint32_t slots[2] = {kHintTakenBefore, kHintTakenBefore};
-    slots[0] = 0;
+// refuses leaves the line as it was: room for the runs the split makes, and the head's text block
+// of k bytes (its text follows the text before it, as a load makes them one after another).
+bool MakeSplitRoom(const FitContext& w, uint32_t pos, uint16_t k, MemHandle* headText) {
+    *headText = 0;
+    uint32_t slots[2] = {0, kHintTakenBefore};
     if (!TakeRunSlots(w.hwnd, w.doc, w.es, w.heap, slots, 2, slots)) return false;
     GiveBackSlots(w.doc, w.heap, true, slots, 2);
     if (k == 0) return true;
@@ -418,8 +414,8 @@ bool MakeSplitRoom(const FitContext& w, uint32_t pos, uint16_t k, SplitRoom* roo
         if (!line) return false;
         if (const LineRecord* prev = lines.At(line->wPrevBlock, line->wPrevOffset)) before = prev->mhText;
     }
-    room->headText = GrowBlock16(w.hwnd, w.doc, w.heap, 0, k, before);
-    return room->headText != 0;
+    *headText = GrowBlock16(w.hwnd, w.doc, w.heap, 0, k, before);
+    return *headText != 0;
 }
 
 // The bytes before `k` move to the empty head line in front, into the block made for them; the
@@ -530,11 +526,11 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
             if (at > used) at = used;
             if (!used) at = 0;
         }
-        SplitRoom room;
-        if (!MakeSplitRoom(w, pos, at, &room)) return 0;
+        MemHandle headText = 0;
+        if (!MakeSplitRoom(w, pos, at, &headText)) return 0;
         uint16_t hb = 0, ho = 0;
         if (!InsertLineRecord(w.hwnd, w.doc, es, w.heap, pos, PosBlock(pos), PosOffset(pos), &hb, &ho)) {
-            if (room.headText) FreeBlock(w.heap, room.headText);
+            if (headText) FreeBlock(w.heap, headText);
             return 0;
         }
         ++es->dwLineCount;
@@ -586,7 +582,7 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
             }
         }
         oldHeight = LineHeight(*line);
-        if (at && !SplitLineText(w, head, line, at, room.headText)) return 0;
+        if (at && !SplitLineText(w, head, line, at, headText)) return 0;
         if (!head->wFirstRunOffset) {
             es->wCaretColumn = 0;
             if (!SplitMergeRuns(w.hwnd, w.doc, es, w.heap, head, 0)) return 0;
