@@ -14,9 +14,10 @@
 
 namespace kw::rtc::test {
 
-// Everything of a window's layout but where its records and text blocks lie: a line or run is
-// named by its place in the document. The caret shows only in the window with the focus.
-inline std::string Snapshot(win16::HWND hwnd) {
+// Everything of a window's layout but where its text blocks lie: a line or run is named by its
+// place in the document, and with `placed` by its slot too. The caret shows only in the window
+// with the focus.
+inline std::string Snapshot(win16::HWND hwnd, bool placed = false) {
     BlockView v(hwnd);
     DocContext* doc = &v->doc;
     MemoryManager* heap = v->edit.lpHeap;
@@ -48,13 +49,17 @@ inline std::string Snapshot(win16::HWND hwnd) {
         const LineRecord* l = lines.At(b, o);
         if (!l) return body.str() + "broken chain";
         number[PackPos(b, o)] = n;
-        body << n << " used " << l->UsedLen << " h " << l->wAscent << '+' << l->wDescent << " f"
+        body << n;
+        if (placed) body << " at " << b << '/' << o << " <" << l->wPrevBlock << '/' << l->wPrevOffset;
+        body << " used " << l->UsedLen << " h " << l->wAscent << '+' << l->wDescent << " f"
              << l->fLineFlags << " s" << +l->bLineState << '/' << +l->bLineMark << " ruler "
              << ruler(l->mhRuler, n) << " data " << l->mhParaData << " runs";
         for (uint16_t rb = l->wFirstRunBlock, ro = l->wFirstRunOffset; ro;) {
             const TextRun* r = runs.At(rb, ro);
             if (!r) break;
-            body << ' ' << r->wKind << ':' << r->wStyleLen << ':' << r->mhObject;
+            body << ' ';
+            if (placed) body << rb << '/' << ro << ':';
+            body << r->wKind << ':' << r->wStyleLen << ':' << r->mhObject;
             rb = r->wNextBlock;
             ro = r->wNextOffset;
         }

@@ -3,7 +3,6 @@
 // one of them the old way, and are compared after every step and every undo.
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,60 +21,6 @@ namespace kw::rtc::test {
 namespace {
 
 using namespace win16;
-
-// Everything of a window's layout but where the text blocks lie, with where each record lies.
-std::string PlacedSnapshot(HWND hwnd) {
-    BlockView v(hwnd);
-    DocContext* doc = &v->doc;
-    MemoryManager* heap = v->edit.lpHeap;
-    const EditState& es = v->edit;
-    std::ostringstream out;
-    out << "caret " << es.dwCaretLine << ':' << es.wCaretColumn << " at " << es.wCaretLineBlock << '/'
-        << es.wCaretLineOffset << " top " << es.wCaretLineTop << " x " << es.dwCaretX << " origin "
-        << Int64Value(es.qwViewOrigin) << " height " << Int64Value(es.qwDocHeight) << " lines "
-        << es.dwLineCount << " pages " << es.wPageCount << " page " << es.wPage << " modified "
-        << (es.wStateFlags & SF_MODIFIED) << " scroll " << es.dwScrollX << " relayout " << es.dwRelayoutLine
-        << '/' << +es.bRelayoutFlags << '\n';
-    const Selection& s = v->selection;
-    out << "selection " << s.dwLineA << ':' << s.wColumnA << ' ' << s.dwLineB << ':' << s.wColumnB << '\n';
-    if (const auto* undo = static_cast<const UndoList*>(doc->lpUndoList)) {
-        out << "undo";
-        for (const RecordList::Node* n = undo->Head(); n; n = n->next) {
-            const auto* r = static_cast<const UndoRecord*>(n->element);
-            out << ' ' << r->Kind() << '@' << r->dwLine << ':' << r->wColumn << '^' << r->wLineTop;
-        }
-        out << '\n';
-    }
-    LineCursor lines(heap, doc->hglbLineTable, LineCursor::ToRead{});
-    RunCursor runs(heap, doc->hglbRunTable, RunCursor::ToRead{});
-    const LineRecord* last = lines.At(0, 0);
-    if (!last) return out.str() + "no last line";
-    uint16_t b = last->wNextBlock, o = last->wNextOffset;
-    for (uint32_t n = 0; n <= es.dwLineCount; ++n) {
-        const LineRecord* l = lines.At(b, o);
-        if (!l) return out.str() + "broken chain";
-        out << b << '/' << o << " <" << l->wPrevBlock << '/' << l->wPrevOffset << " used " << l->UsedLen
-            << " h " << l->wAscent << '+' << l->wDescent << " f" << l->fLineFlags << " s" << +l->bLineState
-            << '/' << +l->bLineMark << " ruler " << l->mhRuler << " data " << l->mhParaData << " runs";
-        for (uint16_t rb = l->wFirstRunBlock, ro = l->wFirstRunOffset; ro;) {
-            const TextRun* r = runs.At(rb, ro);
-            if (!r) break;
-            out << ' ' << rb << '/' << ro << ':' << r->wKind << ':' << r->wStyleLen << ':' << r->mhObject;
-            rb = r->wNextBlock;
-            ro = r->wNextOffset;
-        }
-        if (l->mhText && l->UsedLen) {
-            out << " [" << std::string(static_cast<const char*>(LockBlockToRead(heap, l->mhText)), l->UsedLen)
-                << ']';
-            UnlockBlock(heap, l->mhText);
-        }
-        out << '\n';
-        if (b == 0 && o == 0) break;
-        b = l->wNextBlock;
-        o = l->wNextOffset;
-    }
-    return out.str();
-}
 
 struct Setting {
     const char* name;
@@ -125,7 +70,7 @@ protected:
         SetFocus(engine_);
         f(engine_);
         EXPECT_EQ(reports_->Take(), expectedReports) << step;
-        const std::string expected = PlacedSnapshot(lineByLine_), actual = PlacedSnapshot(engine_);
+        const std::string expected = Snapshot(lineByLine_, true), actual = Snapshot(engine_, true);
         ASSERT_EQ(FirstDifference(actual, expected), "") << step;
         BlockView v(engine_);
         ASSERT_EQ(StoreFault(v.get()), "") << step;
