@@ -20,9 +20,6 @@ namespace {
 
 constexpr uint8_t kBlank = 0x20;
 
-bool EndsParagraph(const LineRecord& line) {
-    return (line.fLineFlags & LF_HARDEND) && !(line.fLineFlags & LF_SOFTEND);
-}
 
 } // namespace
 

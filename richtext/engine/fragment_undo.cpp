@@ -38,9 +38,6 @@ MemHandle NewBlock(MemoryManager* heap, const std::vector<uint8_t>& bytes) {
     return h;
 }
 
-bool EndsParagraph(const LineRecord& line) {
-    return (line.fLineFlags & LF_HARDEND) && !(line.fLineFlags & LF_SOFTEND);
-}
 
 // The ruler goes to every line of the caret line's paragraph that shares the caret line's.
 void ShareRuler(DocContext* doc, MemoryManager* heap, uint32_t pos, MemHandle old, MemHandle ruler) {

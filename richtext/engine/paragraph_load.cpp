@@ -27,16 +27,6 @@ constexpr uint32_t kFittedLine = 0x00010001u;
 
 constexpr uint8_t kScriptBits = FS_SUPERSCRIPT | FS_SUBSCRIPT;
 
-bool EndsParagraph(const LineRecord& l) {
-    return (l.fLineFlags & LF_HARDEND) && !(l.fLineFlags & LF_SOFTEND);
-}
-
-// A line split off the last one takes its flags but those of the line's own end.
-uint16_t HeadFlags(const LineRecord& last) {
-    return static_cast<uint16_t>(
-        ((last.fLineFlags & ~(LF_PARADATA | LF_FORCEDPAGEEND | 0x0040 | LF_PAGEEND)) | LF_HARDEND) &
-        ~LF_SOFTEND);
-}
 
 // What a piece asks of the height of a line it is on, from its font as the fits hold it.
 LineExtent PieceExtent(DocContext* doc, HeldFonts* fonts, uint16_t fontWord, uint8_t attr) {
@@ -225,7 +215,7 @@ bool ParagraphLoad::Fit() {
     EditState* es = fc.es;
     const PageSetup* ps = layout_;
     LineRecord head{};
-    head.fLineFlags = HeadFlags(last_);
+    head.fLineFlags = SplitHeadFlags(last_, true);
     head.bLineMark = last_.bLineMark;
     head.mhRuler = (last_.fLineFlags & LF_RULER) ? last_.mhRuler : 0;
     head.wFirstRunBlock = PosBlock(lastRunPos_);
@@ -378,7 +368,7 @@ int16_t ParagraphLoad::Build() {
         return 0;
     }
 
-    const uint16_t headFlags = HeadFlags(last_);
+    const uint16_t headFlags = SplitHeadFlags(last_, true);
     const uint16_t restFlags =
         static_cast<uint16_t>((headFlags & kContinuedFlags) | (LineShown(es, last_) ? LF_VISIBLE : 0));
     const MemHandle paragraphRuler = handsRuler ? last_.mhRuler : 0;

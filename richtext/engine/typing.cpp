@@ -539,12 +539,7 @@ int16_t InsertBreak(const FitContext& w, int16_t fRepaint, int16_t fKeepRuler, i
         if (!headLock || !lock) return 0;
         LineRecord* head = headLock.line;
         LineRecord* line = lock.line;
-        head->fLineFlags = static_cast<uint16_t>(
-            (line->fLineFlags & ~(LF_PARADATA | LF_FORCEDPAGEEND | 0x0040 | LF_PAGEEND)) | LF_HARDEND);
-        if (fHardBreak)
-            head->fLineFlags &= static_cast<uint16_t>(~LF_SOFTEND);
-        else
-            head->fLineFlags |= LF_SOFTEND;
+        head->fLineFlags = SplitHeadFlags(*line, fHardBreak != 0);
         head->bLineMark = line->bLineMark;
         head->mhParaData = line->mhParaData;
         line->mhParaData = 0;

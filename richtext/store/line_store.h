@@ -124,6 +124,17 @@ inline bool IsObjectKind(uint16_t kind) {
 inline uint16_t LineHeight(const LineRecord& line) {
     return static_cast<uint16_t>(line.wAscent + line.wDescent);
 }
+// A hard end that is not a soft one ends the paragraph.
+inline bool EndsParagraph(const LineRecord& line) {
+    return (line.fLineFlags & LF_HARDEND) && !(line.fLineFlags & LF_SOFTEND);
+}
+// The flags of a line split off the front of `line`: its own but those of the line's own end,
+// ended hard, or softly for a soft break.
+inline uint16_t SplitHeadFlags(const LineRecord& line, bool hard) {
+    const auto flags = static_cast<uint16_t>(
+        (line.fLineFlags & ~(LF_PARADATA | LF_FORCEDPAGEEND | 0x0040 | LF_PAGEEND)) | LF_HARDEND);
+    return static_cast<uint16_t>(hard ? flags & ~LF_SOFTEND : flags | LF_SOFTEND);
+}
 // Where the text of the line at `pos` ends: on the document's last line (position 0) in front of
 // its final byte, which typing and deletion never touch.
 inline uint16_t TextEndOf(const LineRecord& line, uint32_t pos) {

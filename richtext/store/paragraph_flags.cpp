@@ -16,9 +16,6 @@ using namespace win16;
 
 namespace {
 
-bool EndsParagraph(const LineRecord& l) {
-    return (l.fLineFlags & LF_HARDEND) && !(l.fLineFlags & LF_SOFTEND);
-}
 
 constexpr uint32_t kLastLine = 0; // the document's last line sits at block 0, offset 0
 

@@ -22,9 +22,6 @@ namespace {
 
 enum class Walk { From, Document, Range };
 
-bool EndsParagraph(const LineRecord& l) {
-    return (l.fLineFlags & LF_HARDEND) && !(l.fLineFlags & LF_SOFTEND);
-}
 
 struct LineInfo {
     bool ok = false;

@@ -20,9 +20,6 @@ uint32_t CaretPos(const EditState* es) {
     return PackPos(es->wCaretLineBlock, es->wCaretLineOffset);
 }
 
-bool EndsParagraph(const LineRecord& l) {
-    return (l.fLineFlags & LF_HARDEND) && !(l.fLineFlags & LF_SOFTEND);
-}
 
 void MarkModified(const FitContext& fc) {
     if ((fc.es->wOptionFlags & OF_NOTIFY) && !(fc.es->wStateFlags & SF_MODIFIED))
