@@ -26,6 +26,13 @@ inline std::string RandomParagraphs(unsigned seed, size_t bytes, unsigned minWor
     return t;
 }
 
+// A word of n letters, a to z over and over.
+inline std::string LongWord(size_t n) {
+    std::string w;
+    for (size_t i = 0; i < n; ++i) w += static_cast<char>('a' + i % 26);
+    return w;
+}
+
 inline void SetTimesRoman12(win16::HWND w) {
     FontRecord record{};
     record.nSize = 12 * 4;

@@ -1,21 +1,15 @@
 // A paragraph broken into all its lines at once leaves the store, caret, selection, counts and
 // undo list byte for byte as breaking it one line at a time does: two windows take the same steps,
 // one of them the old way, and are compared after every step and every undo.
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "edit_fixture.h"
-#include "layout_snapshot.h"
 #include "layout_text.h"
-#include "richtext/engine/undo_list.h"
 #include "richtext/store/char_format.h"
 #include "richtext/store/font_table.h"
-#include "richtext/store/layout_hooks.h"
 #include "richtext/store/line_fit.h"
 #include "richtext/store/paragraph_break.h"
-#include "store_check.h"
+#include "twin_windows.h"
 
 namespace kw::rtc::test {
 namespace {
@@ -29,52 +23,17 @@ struct Setting {
     bool undo;
 };
 
-class OnePassBreakTest : public EditTest, public ::testing::WithParamInterface<Setting> {
+class OnePassBreakTest : public TwinWindowTest, public ::testing::WithParamInterface<Setting> {
 protected:
     void SetUp() override {
         EditTest::SetUp();
         if (HasFatalFailure()) return;
-        lineByLine_ = NewEngine();
-        ASSERT_NE(lineByLine_, 0);
-        for (HWND w : {engine_, lineByLine_}) Prepare(w);
-        reports_.emplace();
-        ASSERT_TRUE(reports_->Hooked());
-    }
-    void TearDown() override {
-        reports_.reset();
-        SetOnePassParagraphBreak(true);
-        if (lineByLine_) DestroyWindow(lineByLine_);
-        EditTest::TearDown();
-    }
-    void Prepare(HWND w) {
-        SetTimesRoman12(w);
-        SendMessage(w, VXM_SETTEXTWIDTHPIXELS, GetParam().width, 0);
-        BlockView v(w);
-        EditState& e = v.es();
-        e.wViewFlags =
-            static_cast<uint16_t>(GetParam().wrap ? e.wViewFlags | VF_WRAP : e.wViewFlags & ~VF_WRAP);
-        if (GetParam().undo) {
-            e.wOptionFlags |= OF_UNDO;
-            SendMessage(w, VXM_SETUNDODEPTH, 100, 0);
+        SetUpTwins(&SetOnePassParagraphBreak, true);
+        if (HasFatalFailure()) return;
+        for (HWND w : {engine_, Reference()}) {
+            SetTimesRoman12(w);
+            SetView(w, GetParam().width, GetParam().wrap, GetParam().undo);
         }
-    }
-
-    // The step in both windows, the reference one line by line; then both must agree.
-    void Both(const std::string& step, const std::function<void(HWND)>& f) {
-        SetOnePassParagraphBreak(false);
-        SetFocus(lineByLine_);
-        reports_->Take();
-        f(lineByLine_);
-        const std::string expectedReports = reports_->Take();
-        SetOnePassParagraphBreak(true);
-        SetFocus(engine_);
-        f(engine_);
-        EXPECT_EQ(reports_->Take(), expectedReports) << step;
-        const std::string expected = Snapshot(lineByLine_, true), actual = Snapshot(engine_, true);
-        ASSERT_EQ(FirstDifference(actual, expected), "") << step;
-        BlockView v(engine_);
-        ASSERT_EQ(StoreFault(v.get()), "") << step;
-        ++steps_;
     }
     void Paste(const std::string& step, uint16_t column, uint32_t line, const std::string& text) {
         Both(step, [&](HWND w) {
@@ -82,25 +41,8 @@ protected:
             SendMessage(w, VXM_REPLACESELECTION, text.size(), reinterpret_cast<LPARAM>(text.c_str()));
         });
     }
-    void Load(const std::string& step, const std::string& text) {
-        Both(step, [&](HWND w) { SendMessage(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); });
-    }
-    void UndoAll(const std::string& step) {
-        for (int i = 0; i < 12; ++i)
-            Both(step + ", undo " + std::to_string(i), [](HWND w) { SendMessage(w, VXM_UNDO, 0, 0); });
-    }
     uint32_t Lines() { return es()->dwLineCount; }
-
-    HWND lineByLine_ = 0;
-    std::optional<UndoReports> reports_;
-    int steps_ = 0;
 };
-
-std::string LongWord(size_t n) {
-    std::string w;
-    for (size_t i = 0; i < n; ++i) w += static_cast<char>('a' + i % 26);
-    return w;
-}
 
 TEST_P(OnePassBreakTest, LoadsAndPastesLeaveWhatBreakingLineByLineLeaves) {
     const std::string words = RandomParagraphs(11, 5000, 1, 120);
@@ -140,7 +82,7 @@ TEST_P(OnePassBreakTest, LoadsAndPastesLeaveWhatBreakingLineByLineLeaves) {
         SendMessage(w, VXM_REPLACESELECTION, paste.size(), reinterpret_cast<LPARAM>(paste.c_str()));
     });
     Both("a relayout", [](HWND w) { SendMessage(w, VXM_REFORMATALL, 0, 0); });
-    if (GetParam().undo) UndoAll("after the pastes");
+    if (GetParam().undo) UndoAll("after the pastes", 12);
     EXPECT_GT(steps_, 10);
 }
 

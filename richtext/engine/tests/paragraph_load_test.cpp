@@ -2,19 +2,13 @@
 // heights, flags, caret, view, counts, undo list and the parent's notices as putting them in one
 // by one leaves them. Two windows take the same steps, one of them the one-by-one way, and are
 // compared after every step and every undo; the slots records lie in may differ.
-#include <functional>
-#include <optional>
 #include <string>
+#include <vector>
 
-#include "edit_fixture.h"
-#include "layout_snapshot.h"
 #include "layout_text.h"
 #include "richtext/engine/paragraph_load.h"
-#include "richtext/engine/undo_list.h"
 #include "richtext/store/char_format.h"
-#include "richtext/store/layout_hooks.h"
-#include "richtext/store/line_fit.h"
-#include "store_check.h"
+#include "twin_windows.h"
 #include "win16/faults.h"
 
 namespace kw::rtc::test {
@@ -31,22 +25,14 @@ struct Setting {
     bool large;       // 20-point bold type
 };
 
-class ParagraphLoadTest : public EditTest, public ::testing::WithParamInterface<Setting> {
+class ParagraphLoadTest : public TwinWindowTest, public ::testing::WithParamInterface<Setting> {
 protected:
     void SetUp() override {
         EditTest::SetUp();
         if (HasFatalFailure()) return;
-        oneByOne_ = NewEngine();
-        ASSERT_NE(oneByOne_, 0);
-        for (HWND w : {engine_, oneByOne_}) Prepare(w);
-        reports_.emplace();
-        ASSERT_TRUE(reports_->Hooked());
-    }
-    void TearDown() override {
-        reports_.reset();
-        SetDirectParagraphLoad(true);
-        if (oneByOne_) DestroyWindow(oneByOne_);
-        EditTest::TearDown();
+        SetUpTwins(&SetDirectParagraphLoad, false);
+        if (HasFatalFailure()) return;
+        for (HWND w : {engine_, Reference()}) Prepare(w);
     }
     void Prepare(HWND w) {
         SetTimesRoman12(w);
@@ -57,55 +43,10 @@ protected:
             record.lf.lfWeight = FW_BOLD;
             SendMessage(w, VXM_SETFONT, FM_SIZE | kSizeQuarterPoints, reinterpret_cast<LPARAM>(&record));
         }
-        SendMessage(w, VXM_SETTEXTWIDTHPIXELS, GetParam().width, 0);
         if (GetParam().spacing) SendMessage(w, VXM_SETSPACING, GetParam().spacing, 0);
-        BlockView v(w);
-        EditState& e = v.es();
-        e.wViewFlags =
-            static_cast<uint16_t>(GetParam().wrap ? e.wViewFlags | VF_WRAP : e.wViewFlags & ~VF_WRAP);
-        if (GetParam().undo) {
-            e.wOptionFlags |= OF_UNDO;
-            SendMessage(w, VXM_SETUNDODEPTH, 100, 0);
-        }
+        SetView(w, GetParam().width, GetParam().wrap, GetParam().undo);
     }
-
-    // The step in both windows, the reference one by one; then both must agree.
-    void Both(const std::string& step, const std::function<void(HWND)>& f) {
-        SetDirectParagraphLoad(false);
-        SetFocus(oneByOne_);
-        reports_->Take();
-        parent().clear();
-        f(oneByOne_);
-        const std::string expectedReports = reports_->Take();
-        const std::vector<WORD> expectedNotices = Codes();
-        SetDirectParagraphLoad(true);
-        SetFocus(engine_);
-        parent().clear();
-        f(engine_);
-        EXPECT_EQ(reports_->Take(), expectedReports) << step;
-        EXPECT_EQ(Codes(), expectedNotices) << step;
-        const std::string expected = Snapshot(oneByOne_), actual = Snapshot(engine_);
-        ASSERT_EQ(FirstDifference(actual, expected), "") << step;
-        BlockView v(engine_);
-        ASSERT_EQ(StoreFault(v.get()), "") << step;
-    }
-    void Load(const std::string& step, const std::string& text) {
-        Both(step, [&](HWND w) { SendMessage(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); });
-    }
-    void UndoAll(const std::string& step) {
-        for (int i = 0; i < 6; ++i)
-            Both(step + ", undo " + std::to_string(i), [](HWND w) { SendMessage(w, VXM_UNDO, 0, 0); });
-    }
-
-    HWND oneByOne_ = 0;
-    std::optional<UndoReports> reports_;
 };
-
-std::string LongWord(size_t n) {
-    std::string w;
-    for (size_t i = 0; i < n; ++i) w += static_cast<char>('a' + i % 26);
-    return w;
-}
 
 TEST_P(ParagraphLoadTest, ALoadLeavesWhatPuttingEachParagraphInLeaves) {
     const std::string words = RandomParagraphs(21, 6000, 1, 90);
@@ -141,15 +82,15 @@ TEST_P(ParagraphLoadTest, ALoadLeavesWhatPuttingEachParagraphInLeaves) {
         SendMessage(w, VXM_SETCARETPOS, 2, 3);
         for (char c : std::string(" typed words\rand a paragraph")) SendMessage(w, WM_CHAR, c, 0);
     });
-    if (GetParam().undo) UndoAll("after the load");
+    if (GetParam().undo) UndoAll("after the load", 6);
 }
 
 // Memory that runs out at any point of a load leaves a whole store whose caret knows its line,
 // whatever paragraphs went in, and the same load later comes out whole.
 TEST_P(ParagraphLoadTest, ALoadThatRunsOutOfMemoryLeavesAWholeStore) {
     const std::string text = RandomParagraphs(23, 100000, 1, 90);
-    SendMessage(oneByOne_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    const LRESULT whole = SendMessage(oneByOne_, WM_GETTEXTLENGTH, 0, 0);
+    SendMessage(Reference(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    const LRESULT whole = SendMessage(Reference(), WM_GETTEXTLENGTH, 0, 0);
     for (uint32_t nth = 1; nth <= 24; nth += 2) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
         ext::FaultSpec fault;
@@ -186,12 +127,12 @@ TEST_P(ParagraphLoadTest, ParagraphsAsOneTextLeaveWhatAMessagePerParagraphLeaves
         SendMessage(w, VXM_SETALIGNMENT, 2, 0);
         SendMessage(w, VXM_SETCHARFORMAT, FS_BOLD, 0);
     };
-    start(oneByOne_);
+    start(Reference());
     for (const std::string& p : paragraphs) {
-        SendMessage(oneByOne_, VXM_INSERTBREAK, 0, 0);
-        SendMessage(oneByOne_, VXM_SETCHARFORMAT, 0, 0);
-        SendMessage(oneByOne_, VXM_REPLACESELECTION, p.size(), reinterpret_cast<LPARAM>(p.c_str()));
-        SendMessage(oneByOne_, VXM_SETALIGNMENT, 0, 0);
+        SendMessage(Reference(), VXM_INSERTBREAK, 0, 0);
+        SendMessage(Reference(), VXM_SETCHARFORMAT, 0, 0);
+        SendMessage(Reference(), VXM_REPLACESELECTION, p.size(), reinterpret_cast<LPARAM>(p.c_str()));
+        SendMessage(Reference(), VXM_SETALIGNMENT, 0, 0);
     }
     start(engine_);
     std::string text;
@@ -214,8 +155,8 @@ TEST_P(ParagraphLoadTest, ParagraphsAsOneTextLeaveWhatAMessagePerParagraphLeaves
     if (GetParam().wrap) {
         EXPECT_EQ(FirstDifference(document(engine_), together), "");
     }
-    SendMessage(oneByOne_, VXM_REFORMATALL, 0, 0);
-    EXPECT_EQ(FirstDifference(document(engine_), document(oneByOne_)), "");
+    SendMessage(Reference(), VXM_REFORMATALL, 0, 0);
+    EXPECT_EQ(FirstDifference(document(engine_), document(Reference())), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ParagraphLoadTest,

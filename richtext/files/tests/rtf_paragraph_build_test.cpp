@@ -3,13 +3,10 @@
 // breaking them off one by one leaves them. Two windows read the same file, one of them the one by
 // one way, and are compared after every step.
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 
-#include "../../engine/tests/edit_fixture.h"
-#include "../../engine/tests/layout_snapshot.h"
-#include "../../engine/tests/store_check.h"
+#include "../../engine/tests/twin_windows.h"
 #include "richtext/engine/paragraph_load.h"
 #include "richtext/files/rtf/rtf_import.h"
 
@@ -63,43 +60,21 @@ struct Page {
     const char* rtf;
 };
 
-class RtfParagraphBuildTest : public EditTest, public ::testing::WithParamInterface<Page> {
+class RtfParagraphBuildTest : public TwinWindowTest, public ::testing::WithParamInterface<Page> {
 protected:
     void SetUp() override {
         EditTest::SetUp();
         if (HasFatalFailure()) return;
-        oneByOne_ = NewEngine();
-        ASSERT_NE(oneByOne_, 0);
-        for (HWND w : {engine_, oneByOne_}) {
+        SetUpTwins(&SetDirectParagraphLoad, false);
+        if (HasFatalFailure()) return;
+        for (HWND w : {engine_, Reference()}) {
             BlockView v(w);
             v.es().wUnit = 1000;
             v.es().wViewFlags |= VF_WRAP;
         }
     }
-    void TearDown() override {
-        SetDirectParagraphLoad(true);
-        if (oneByOne_) DestroyWindow(oneByOne_);
-        EditTest::TearDown();
-    }
 
-    // The step in both windows, the reference one by one; then both must agree.
-    void Both(const std::string& step, const std::function<void(HWND)>& f) {
-        SetDirectParagraphLoad(false);
-        SetFocus(oneByOne_);
-        parent().clear();
-        f(oneByOne_);
-        const std::vector<WORD> expectedNotices = Codes();
-        SetDirectParagraphLoad(true);
-        SetFocus(engine_);
-        parent().clear();
-        f(engine_);
-        EXPECT_EQ(Codes(), expectedNotices) << step;
-        const std::string expected = Snapshot(oneByOne_), actual = Snapshot(engine_);
-        ASSERT_EQ(FirstDifference(actual, expected), "") << step;
-        BlockView v(engine_);
-        ASSERT_EQ(StoreFault(v.get()), "") << step;
-    }
-    void Load(const std::string& step, const std::string& rtf) {
+    void LoadRtf(const std::string& step, const std::string& rtf) {
         writeFile("C:\\IN.RTF", rtf);
         Both(step, [](HWND w) {
             BlockView v(w);
@@ -115,8 +90,6 @@ protected:
             GlobalFree(h);
         });
     }
-
-    HWND oneByOne_ = 0;
 };
 
 TEST_P(RtfParagraphBuildTest, ALoadLeavesWhatPuttingEachParagraphInLeaves) {
@@ -134,7 +107,7 @@ TEST_P(RtfParagraphBuildTest, ALoadLeavesWhatPuttingEachParagraphInLeaves) {
     };
     int n = 0;
     for (const std::string& rtf : cases) {
-        Load("load " + std::to_string(n++), rtf);
+        LoadRtf("load " + std::to_string(n++), rtf);
         Both("relayout", [](HWND w) { SendMessage(w, VXM_REFORMATALL, 0, 0); });
     }
     Both("caret to the end", [](HWND w) { SendMessage(w, VXM_CARETTOEND, 0, 0); });
